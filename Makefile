@@ -1,0 +1,37 @@
+# Kestrelcut: the two set-up commands are `make run` and `make test`; both install what is
+# missing first (scripts/bootstrap, idempotent).
+
+JOBS ?= $(shell nproc)
+TEST_BUILD ?= build/test
+RELEASE_BUILD ?= build/release
+
+.PHONY: all bootstrap test test-build bench run clean
+
+all: test-build
+
+bootstrap:
+	@bash scripts/bootstrap
+
+$(TEST_BUILD)/build.ninja:
+	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKC_SANITIZE=ON -DKC_BUILD_TESTS=ON
+
+test-build: bootstrap $(TEST_BUILD)/build.ninja
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+
+test: test-build
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+$(RELEASE_BUILD)/build.ninja:
+	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKC_BUILD_TESTS=OFF -DKC_BUILD_BENCHMARKS=ON
+
+bench: bootstrap $(RELEASE_BUILD)/build.ninja
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	@for b in $(RELEASE_BUILD)/benchmarks/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
+
+run: bootstrap $(RELEASE_BUILD)/build.ninja
+	@if [ ! -f app/CMakeLists.txt ]; then echo "The application window is not built yet: only the core library and its tests exist."; exit 1; fi
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target kestrelcut
+	$(RELEASE_BUILD)/app/kestrelcut
+
+clean:
+	rm -rf build
