@@ -1,0 +1,16 @@
+#pragma once
+
+namespace kc {
+
+// Tone adjustments of a picture item; the default values are neutral.
+struct ImageAdjustments {
+    double brightness = 0; // offset, as a fraction of full scale
+    double contrast = 0;   // change about mid-gray
+    double gamma = 1;
+    bool invert = false;
+    double sharpen = 0;    // 0 means none
+
+    bool operator==(const ImageAdjustments&) const = default;
+};
+
+} // namespace kc

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "LaserCore/document/ImageAdjustments.h"
+#include "LaserCore/document/Polyline.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <variant>
+#include <vector>
+
+namespace kc {
+
+// Vector outlines; their own coordinates only give the shape, the item's frame gives size and place.
+struct ShapeContent {
+    std::vector<Polyline> paths;
+    bool operator==(const ShapeContent&) const = default;
+};
+
+// The bytes of an encoded picture file (implicitly shared, so copies of a design are cheap) and
+// its tone adjustments.
+struct ImageContent {
+    QByteArray data;
+    ImageAdjustments adjustments;
+    bool operator==(const ImageContent&) const = default;
+};
+
+// Characters (lines separated by line feeds) and the font's PostScript name.
+struct TextContent {
+    QString text;
+    QString fontName;
+    bool operator==(const TextContent&) const = default;
+};
+
+// What an item holds.
+using ItemContent = std::variant<ShapeContent, ImageContent, TextContent>;
+
+} // namespace kc

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "LaserCore/document/ItemContent.h"
+#include "LaserCore/document/PenPath.h"
+#include "LaserCore/document/Polyline.h"
+#include "LaserCore/document/Rect.h"
+#include "LaserCore/document/TextStyle.h"
+#include "LaserCore/document/VectorPath.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+namespace kc {
+
+// One object on the bed. Placement: (x, y) is the minimum corner of the unrotated frame; flips
+// mirror about the frame's centre lines first, then the rotation turns about the frame's centre.
+struct JobItem {
+    QUuid id;
+    QString name;
+    QUuid layerID;
+    ItemContent content;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    double rotation = 0; // degrees, anticlockwise
+    bool flipX = false;
+    bool flipY = false;
+    std::optional<QUuid> groupID;
+    bool hidden = false;
+    TextStyle textStyle;
+    std::optional<PenPath> pen;
+    std::optional<int> sheet;
+    std::optional<std::vector<Polyline>> clip; // unit coordinates of the frame
+    std::optional<double> cornerRadius;        // mm; a rounded rectangle replaces the paths
+    std::optional<std::vector<VectorPath>> nodes;
+
+    bool operator==(const JobItem&) const = default;
+
+    bool isImage() const { return std::holds_alternative<ImageContent>(content); }
+    bool isShape() const { return std::holds_alternative<ShapeContent>(content); }
+    bool isText() const { return std::holds_alternative<TextContent>(content); }
+
+    Rect frame() const { return Rect(x, y, width, height); }
+
+    // Rotation modulo 360 is not 0 (a rotation that is not a number counts as not 0), or a flip.
+    bool isTransformed() const;
+
+    // Item-local point (as if neither rotated nor flipped) to the bed, and back.
+    Point2 transform(Point2 local) const;
+    Point2 untransform(Point2 bed) const;
+
+    // Axis-aligned box of the rotated, flipped frame on the bed.
+    Rect bounds() const;
+
+    // The clip mask on the bed; absent when the item has no clip.
+    std::optional<std::vector<Polyline>> clipOnBed() const;
+
+    // Bed outlines in unit coordinates of this item's frame (the inverse of clipOnBed).
+    std::vector<Polyline> unitClip(const std::vector<Polyline>& bedOutlines) const;
+};
+
+// The copies with their text-on-path references moved from the sources to the copies made of
+// them (copies and sources pair up by position).
+std::vector<JobItem> relinkingText(std::vector<JobItem> copies, const std::vector<JobItem>& sources);
+
+} // namespace kc

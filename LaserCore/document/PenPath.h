@@ -1,0 +1,18 @@
+#pragma once
+
+#include "LaserCore/document/Point2.h"
+
+#include <vector>
+
+namespace kc {
+
+// A freehand pen stroke as drawn.
+struct PenPath {
+    std::vector<Point2> points;
+    bool closed = false;
+    bool smooth = false;
+
+    bool operator==(const PenPath&) const = default;
+};
+
+} // namespace kc

@@ -1,0 +1,29 @@
+#include "LaserCore/document/Polyline.h"
+
+namespace kc {
+
+double Polyline::length() const
+{
+    if (points.size() < 2)
+        return 0;
+    double total = 0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        total += distance(points[i - 1], points[i]);
+    if (closed)
+        total += distance(points.back(), points.front());
+    return total;
+}
+
+double Polyline::signedArea() const
+{
+    double sum = 0;
+    const std::size_t count = points.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Point2& a = points[i];
+        const Point2& b = points[(i + 1) % count];
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return sum / 2;
+}
+
+} // namespace kc

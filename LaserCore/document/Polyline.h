@@ -1,0 +1,24 @@
+#pragma once
+
+#include "LaserCore/document/Point2.h"
+
+#include <vector>
+
+namespace kc {
+
+// A list of points; when closed, a segment joins the last point back to the first (the first
+// point is never repeated at the end).
+struct Polyline {
+    std::vector<Point2> points;
+    bool closed = false;
+
+    bool operator==(const Polyline&) const = default;
+
+    // Sum of the segment lengths, including the closing one when closed; 0 below two points.
+    double length() const;
+
+    // Half the shoelace sum taken cyclically: positive when the points run anticlockwise.
+    double signedArea() const;
+};
+
+} // namespace kc

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "LaserCore/document/Point2.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kc {
+
+// An axis-aligned rectangle in millimetres (origin = minimum corner). The null rectangle stands
+// for "no area at all" (the bounds of nothing) and is the neutral element of unite().
+struct Rect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    bool null = false;
+
+    Rect() = default;
+    constexpr Rect(double x_, double y_, double width_, double height_)
+        : x(x_), y(y_), width(width_), height(height_) {}
+
+    static Rect nullRect()
+    {
+        Rect r;
+        r.x = r.y = std::numeric_limits<double>::infinity();
+        r.null = true;
+        return r;
+    }
+
+    bool isNull() const { return null; }
+    double minX() const { return x; }
+    double minY() const { return y; }
+    double maxX() const { return x + width; }
+    double maxY() const { return y + height; }
+    double midX() const { return x + width / 2; }
+    double midY() const { return y + height / 2; }
+    Point2 center() const { return {midX(), midY()}; }
+
+    // The smallest rectangle holding this one and `other`; a null side contributes nothing.
+    Rect united(const Rect& other) const
+    {
+        if (null)
+            return other;
+        if (other.null)
+            return *this;
+        const double left = std::min(minX(), other.minX());
+        const double bottom = std::min(minY(), other.minY());
+        const double right = std::max(maxX(), other.maxX());
+        const double top = std::max(maxY(), other.maxY());
+        return Rect(left, bottom, right - left, top - bottom);
+    }
+
+    Rect united(Point2 point) const { return united(Rect(point.x, point.y, 0, 0)); }
+
+    bool operator==(const Rect& other) const
+    {
+        if (null || other.null)
+            return null == other.null;
+        return x == other.x && y == other.y && width == other.width && height == other.height;
+    }
+};
+
+} // namespace kc

@@ -1,0 +1,45 @@
+#include "LaserCore/machine/MachineProfile.h"
+
+#include <charconv>
+
+namespace kc {
+
+const MachineProfile& MachineProfile::genericGRBL()
+{
+    static const MachineProfile profile{
+        QStringLiteral("generic-grbl"), QStringLiteral("GRBL Laser"), 200, 200, 1000, false, 0, 6000, {}, {},
+        std::nullopt, std::nullopt};
+    return profile;
+}
+
+QString MachineProfile::brand() const
+{
+    const QStringList words = displayName.split(u' ', Qt::SkipEmptyParts);
+    return words.isEmpty() ? QString() : words.first();
+}
+
+bool MachineProfile::detectsItself() const
+{
+    // This machine is recognised by its bed size instead of its build information.
+    return !identifiers.isEmpty() || id == QStringLiteral("quorvane-n6-modules");
+}
+
+QString MachineProfile::moduleLabel(double watts)
+{
+    if (watts == infraredModule)
+        return QStringLiteral("1W IR");
+    // to_chars in general format with precision 6 is printf's "%g" in the C locale; printf itself
+    // would follow the user's LC_NUMERIC, which Qt sets at start-up ("5,5W").
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, watts, std::chars_format::general, 6);
+    if (error != std::errc{})
+        return QStringLiteral("W");
+    return QString::fromLatin1(buffer, end - buffer) + QStringLiteral("W");
+}
+
+bool MachineProfile::isInfrared(std::optional<double> watts)
+{
+    return watts && *watts == infraredModule;
+}
+
+} // namespace kc
