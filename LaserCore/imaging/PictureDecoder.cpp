@@ -1,0 +1,198 @@
+#include "LaserCore/imaging/PictureDecoder.h"
+
+#include "LaserCore/base/Rounding.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+namespace kc::PictureDecoder {
+
+namespace {
+
+// Four bytes per pixel is the widest format either decoder produces.
+constexpr std::int64_t maxDecodedPixels =
+    static_cast<std::int64_t>(allocationLimitMegabytes) * 1024 * 1024 / 4;
+
+// Longest side libheif may even parse; keeps its own buffers bounded before we see a size.
+constexpr int heifMaxSide = 65535;
+
+bool isHeif(const QByteArray& data)
+{
+    if (data.size() < 12)
+        return false;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
+    const int length = static_cast<int>(std::min<qsizetype>(data.size(), 1 << 20));
+    return heif_check_filetype(bytes, length) != heif_filetype_no;
+}
+
+// The size whose longer side is `maxPixelSize`, keeping the proportions; `size` itself when it
+// already fits.
+QSize cappedSize(QSize size, int maxPixelSize)
+{
+    const int longer = std::max(size.width(), size.height());
+    if (maxPixelSize <= 0 || longer <= maxPixelSize)
+        return size;
+    const double factor = static_cast<double>(maxPixelSize) / longer;
+    const int width = std::max(1, saturatingRound<int>(size.width() * factor));
+    const int height = std::max(1, saturatingRound<int>(size.height() * factor));
+    return {std::min(width, maxPixelSize), std::min(height, maxPixelSize)};
+}
+
+std::optional<QImage> capped(QImage image, int maxPixelSize)
+{
+    if (image.isNull())
+        return std::nullopt;
+    const QSize target = cappedSize(image.size(), maxPixelSize);
+    if (target != image.size())
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+struct HeifContextDeleter {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HeifHandleDeleter {
+    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct HeifImageDeleter {
+    void operator()(heif_image* image) const { heif_image_release(image); }
+};
+using HeifContext = std::unique_ptr<heif_context, HeifContextDeleter>;
+using HeifHandle = std::unique_ptr<heif_image_handle, HeifHandleDeleter>;
+using HeifImage = std::unique_ptr<heif_image, HeifImageDeleter>;
+
+// The primary image's handle, with its context kept alive beside it. `data` must outlive both:
+// the context reads it in place.
+struct HeifPrimary {
+    HeifContext context;
+    HeifHandle handle;
+};
+
+std::optional<HeifPrimary> openHeif(const QByteArray& data)
+{
+    HeifContext context(heif_context_alloc());
+    if (!context)
+        return std::nullopt;
+    heif_context_set_maximum_image_size_limit(context.get(), heifMaxSide);
+    if (heif_context_read_from_memory_without_copy(context.get(), data.constData(),
+                                                   static_cast<size_t>(data.size()), nullptr)
+            .code != heif_error_Ok)
+        return std::nullopt;
+    heif_image_handle* raw = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &raw).code != heif_error_Ok || !raw)
+        return std::nullopt;
+    return HeifPrimary{std::move(context), HeifHandle(raw)};
+}
+
+// libheif applies the picture's rotation and mirroring while decoding, and reports the size
+// after them.
+std::optional<QImage> decodeHeif(const QByteArray& data, int maxPixelSize)
+{
+    std::optional<HeifPrimary> primary = openHeif(data);
+    if (!primary)
+        return std::nullopt;
+    const int width = heif_image_handle_get_width(primary->handle.get());
+    const int height = heif_image_handle_get_height(primary->handle.get());
+    if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > maxDecodedPixels)
+        return std::nullopt;
+    const bool hasAlpha = heif_image_handle_has_alpha_channel(primary->handle.get()) != 0;
+
+    heif_image* rawImage = nullptr;
+    const heif_error error =
+        heif_decode_image(primary->handle.get(), &rawImage, heif_colorspace_RGB,
+                          hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
+    HeifImage decoded(rawImage);
+    if (error.code != heif_error_Ok || !decoded)
+        return std::nullopt;
+
+    int stride = 0;
+    const std::uint8_t* plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+    const int planeWidth = heif_image_get_width(decoded.get(), heif_channel_interleaved);
+    const int planeHeight = heif_image_get_height(decoded.get(), heif_channel_interleaved);
+    if (!plane || planeWidth <= 0 || planeHeight <= 0 || stride < planeWidth * (hasAlpha ? 4 : 3))
+        return std::nullopt;
+    // The view borrows libheif's buffer; the conversion makes our own copy before it is freed.
+    const QImage view(plane, planeWidth, planeHeight, stride,
+                      hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    QImage image = view.convertToFormat(hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    decoded.reset();
+    return capped(std::move(image), maxPixelSize);
+}
+
+std::optional<QImage> decodeWithQt(const QByteArray& data, int maxPixelSize)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(allocationLimitMegabytes);
+    // The stored size is scaled before the orientation is applied; the longer side is the same
+    // either way, so capping the stored size caps the upright picture.
+    const QSize stored = reader.size();
+    if (stored.isValid() && !stored.isEmpty()) {
+        const QSize target = cappedSize(stored, maxPixelSize);
+        if (target != stored)
+            reader.setScaledSize(target);
+    }
+    QImage image;
+    if (!reader.read(&image))
+        return std::nullopt;
+    return capped(std::move(image), maxPixelSize);
+}
+
+} // namespace
+
+std::optional<QImage> decodeUpright(const QByteArray& data, int maxPixelSize)
+{
+    if (data.isEmpty())
+        return std::nullopt;
+    try {
+        return isHeif(data) ? decodeHeif(data, maxPixelSize) : decodeWithQt(data, maxPixelSize);
+    } catch (const std::bad_alloc&) {
+        // A picture that still does not fit in memory is treated like an unreadable one.
+        return std::nullopt;
+    }
+}
+
+std::optional<QSize> uprightSize(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return std::nullopt;
+    if (isHeif(data)) {
+        std::optional<HeifPrimary> primary = openHeif(data);
+        if (!primary)
+            return std::nullopt;
+        const QSize size(heif_image_handle_get_width(primary->handle.get()),
+                         heif_image_handle_get_height(primary->handle.get()));
+        if (size.width() <= 0 || size.height() <= 0)
+            return std::nullopt;
+        return size;
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty())
+        return std::nullopt;
+    // Orientations 5 to 8 turn the picture by a quarter.
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        return stored.transposed();
+    return stored;
+}
+
+} // namespace kc::PictureDecoder

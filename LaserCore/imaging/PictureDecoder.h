@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <optional>
+
+namespace kc {
+
+// Turns the bytes of a picture file into an upright image without trusting the file: the
+// decoders refuse pictures whose pixels would not fit a fixed memory budget, and large pictures
+// are decoded scaled down where the format allows it. HEIC (and the other HEIF brands libheif
+// reads) goes through libheif, every other format through Qt's image readers.
+namespace PictureDecoder {
+
+// Largest memory, in megabytes, one decoded picture may take before it is scaled to its cap.
+inline constexpr int allocationLimitMegabytes = 512;
+
+// The picture with its orientation applied and its longer side at most `maxPixelSize` (smaller
+// pictures keep their size); absent when the data is no readable picture.
+std::optional<QImage> decodeUpright(const QByteArray& data, int maxPixelSize);
+
+// The picture's pixel size in its displayed orientation, read from its header only.
+std::optional<QSize> uprightSize(const QByteArray& data);
+
+} // namespace PictureDecoder
+
+} // namespace kc

@@ -1,0 +1,300 @@
+#include "LaserCore/imaging/GrayBitmap.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <numeric>
+
+using namespace kc;
+
+namespace {
+
+QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(KC_TEST_DATA_DIR "/pictures/") + QString::fromUtf8(name));
+    if (!file.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "missing fixture " << name;
+    return file.readAll();
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format)) << "could not encode " << format;
+    return bytes;
+}
+
+// Mean of the pixels in columns [x0, x1) over all rows.
+double meanOfColumns(const GrayBitmap& bitmap, int x0, int x1)
+{
+    double sum = 0;
+    for (int y = 0; y < bitmap.height; ++y)
+        for (int x = x0; x < x1; ++x)
+            sum += bitmap.at(x, y);
+    return sum / (double(x1 - x0) * bitmap.height);
+}
+
+std::uint32_t crc32(const QByteArray& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (char byte : bytes) {
+        crc ^= static_cast<std::uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A real PNG whose header claims `width` × `height` pixels (checksum fixed so readers trust it).
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QImage small(4, 4, QImage::Format_Grayscale8);
+    small.fill(0);
+    QByteArray png = encoded(small, "PNG");
+    // Signature (8), chunk length (4), "IHDR" (4), then width and height, big-endian.
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = char((width >> (24 - 8 * i)) & 0xFF);
+        png[20 + i] = char((height >> (24 - 8 * i)) & 0xFF);
+    }
+    const std::uint32_t crc = crc32(png.mid(12, 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = char((crc >> (24 - 8 * i)) & 0xFF);
+    return png;
+}
+
+} // namespace
+
+TEST(GrayBitmapDecoding, JpegWithOrientationSixIsUpright)
+{
+    const QByteArray jpeg = fixture("orientation6.jpg"); // stored 40 × 30, top half black
+    const std::optional<QSizeF> size = GrayBitmap::pixelSize(jpeg);
+    ASSERT_TRUE(size) << "pixel size of an oriented JPEG must be readable";
+    EXPECT_EQ(*size, QSizeF(30, 40)) << "orientation 6 turns the stored 40 × 30 picture upright";
+
+    const std::optional<QImage> upright = GrayBitmap::decode(jpeg, GrayBitmap::decodingSize);
+    ASSERT_TRUE(upright);
+    EXPECT_EQ(upright->size(), QSize(30, 40));
+
+    const std::optional<GrayBitmap> gray = GrayBitmap::decode(jpeg, 30, 40);
+    ASSERT_TRUE(gray);
+    EXPECT_LT(meanOfColumns(*gray, 17, 30), 40) << "the stored top rows must end up on the right";
+    EXPECT_GT(meanOfColumns(*gray, 0, 13), 215) << "the stored bottom rows must end up on the left";
+}
+
+TEST(GrayBitmapDecoding, CapLimitsTheLongerSideAndKeepsProportions)
+{
+    const QByteArray jpeg = fixture("orientation6.jpg");
+    const std::optional<QImage> capped = GrayBitmap::decode(jpeg, 20);
+    ASSERT_TRUE(capped);
+    EXPECT_EQ(capped->size(), QSize(15, 20));
+
+    QImage wide(300, 100, QImage::Format_RGB32);
+    wide.fill(Qt::gray);
+    const std::optional<QImage> png = GrayBitmap::decode(encoded(wide, "PNG"), 60);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->size(), QSize(60, 20));
+    const std::optional<QImage> small = GrayBitmap::decode(encoded(wide, "PNG"), 6000);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->size(), QSize(300, 100)) << "smaller pictures keep their size";
+}
+
+TEST(GrayBitmapDecoding, HeicDecodes)
+{
+    const QByteArray heic = fixture("left-dark.heic"); // 64 × 32, left half black
+    const std::optional<QSizeF> size = GrayBitmap::pixelSize(heic);
+    ASSERT_TRUE(size) << "HEIC pixel size";
+    EXPECT_EQ(*size, QSizeF(64, 32));
+    const std::optional<GrayBitmap> gray = GrayBitmap::decode(heic, 64, 32);
+    ASSERT_TRUE(gray) << "HEIC must decode through libheif";
+    EXPECT_LT(meanOfColumns(*gray, 0, 28), 40);
+    EXPECT_GT(meanOfColumns(*gray, 36, 64), 215);
+
+    const std::optional<QImage> capped = GrayBitmap::decode(heic, 16);
+    ASSERT_TRUE(capped);
+    EXPECT_EQ(capped->size(), QSize(16, 8));
+}
+
+TEST(GrayBitmapDecoding, FormatsOfferedForPicturesDecode)
+{
+    QImage picture(8, 4, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    for (const char* format : {"PNG", "JPEG", "BMP", "TIFF", "WEBP"}) {
+        const std::optional<GrayBitmap> gray = GrayBitmap::decode(encoded(picture, format), 8, 4);
+        ASSERT_TRUE(gray) << format << " must decode";
+        EXPECT_LT(meanOfColumns(*gray, 0, 8), 20) << format;
+    }
+}
+
+TEST(GrayBitmapDecoding, UnreadableDataGivesNothing)
+{
+    const QByteArray heic = fixture("left-dark.heic");
+    const QByteArray jpeg = fixture("orientation6.jpg");
+    const QByteArray cases[] = {QByteArray(), QByteArray("not a picture at all"), heic.left(40),
+                                jpeg.left(30), QByteArray(4096, '\0')};
+    for (const QByteArray& data : cases) {
+        EXPECT_FALSE(GrayBitmap::decode(data, 100)) << data.size() << " bytes";
+        EXPECT_FALSE(GrayBitmap::decode(data, 10, 10, ImageAdjustments{})) << data.size() << " bytes";
+        EXPECT_FALSE(GrayBitmap::pixelSize(data)) << data.size() << " bytes";
+    }
+}
+
+TEST(GrayBitmapDecoding, HugeClaimedSizeIsRefusedWithoutExhaustingMemory)
+{
+    // 60000 × 60000 RGBA would need over 13 GB.
+    const QByteArray hostile = pngClaiming(60000, 60000);
+    const std::optional<QSizeF> size = GrayBitmap::pixelSize(hostile);
+    ASSERT_TRUE(size) << "the header itself is readable";
+    EXPECT_EQ(*size, QSizeF(60000, 60000));
+    EXPECT_FALSE(GrayBitmap::decode(hostile, GrayBitmap::decodingSize));
+    EXPECT_FALSE(GrayBitmap::decode(hostile, 100, 100));
+}
+
+TEST(GrayBitmapDecoding, RequestedSizesOutsideTheBudgetAreRefusedBeforeDecoding)
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    const QByteArray png = encoded(picture, "PNG");
+    EXPECT_FALSE(GrayBitmap::decode(png, 0, 10, ImageAdjustments{}));
+    EXPECT_FALSE(GrayBitmap::decode(png, 10, -1, ImageAdjustments{}));
+    EXPECT_FALSE(GrayBitmap::decode(png, 30000, 30000, ImageAdjustments{})) << "900 megapixels is over the budget";
+    EXPECT_FALSE(GrayBitmap::render(picture, 0, 4));
+    EXPECT_FALSE(GrayBitmap::alpha(picture, 4, 0));
+}
+
+TEST(GrayBitmapRendering, ColoursBecomeGrayAndTransparencyWhite)
+{
+    QImage picture(4, 1, QImage::Format_ARGB32);
+    picture.setPixel(0, 0, qRgba(0, 0, 0, 255));
+    picture.setPixel(1, 0, qRgba(255, 255, 255, 255));
+    picture.setPixel(2, 0, qRgba(0, 0, 0, 0));
+    picture.setPixel(3, 0, qRgba(0, 0, 0, 128));
+    const std::optional<GrayBitmap> gray = GrayBitmap::render(picture, 4, 1);
+    ASSERT_TRUE(gray);
+    EXPECT_EQ(gray->pixels, (std::vector<std::uint8_t>{0, 255, 255, 127}));
+    const std::optional<std::vector<std::uint8_t>> opacity = GrayBitmap::alpha(picture, 4, 1);
+    ASSERT_TRUE(opacity);
+    EXPECT_EQ(*opacity, (std::vector<std::uint8_t>{255, 255, 0, 128}));
+}
+
+TEST(GrayBitmapRendering, StretchesToTheAskedSize)
+{
+    QImage picture(100, 50, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.fillRect(0, 0, 50, 50, Qt::black);
+    painter.end();
+    const std::optional<GrayBitmap> down = GrayBitmap::render(picture, 10, 20);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->width, 10);
+    EXPECT_EQ(down->height, 20);
+    EXPECT_EQ(down->at(0, 0), 0);
+    EXPECT_EQ(down->at(9, 19), 255);
+    const std::optional<GrayBitmap> up = GrayBitmap::render(picture, 400, 10);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->at(0, 5), 0);
+    EXPECT_EQ(up->at(399, 5), 255);
+}
+
+TEST(GrayBitmapRendering, InvertedTransparentBackgroundStaysWhite)
+{
+    QImage picture(20, 10, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            picture.setPixel(x, y, qRgba(0, 0, 0, 255));
+    const QByteArray png = encoded(picture, "PNG");
+
+    const std::optional<GrayBitmap> plain = GrayBitmap::decode(png, 20, 10, ImageAdjustments{});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->at(2, 5), 0);
+    EXPECT_EQ(plain->at(17, 5), 255) << "transparent background decodes white";
+
+    ImageAdjustments invert;
+    invert.invert = true;
+    const std::optional<GrayBitmap> inverted = GrayBitmap::decode(png, 20, 10, invert);
+    ASSERT_TRUE(inverted);
+    EXPECT_EQ(inverted->at(2, 5), 255) << "opaque dark parts turn light";
+    EXPECT_EQ(inverted->at(17, 5), 255) << "transparent background stays white under inversion";
+}
+
+TEST(GrayBitmapTone, TableFollowsGammaContrastBrightnessClampInvert)
+{
+    GrayBitmap ramp(256, 1, std::uint8_t{0});
+    std::iota(ramp.pixels.begin(), ramp.pixels.end(), 0);
+
+    const GrayBitmap identity = ramp.adjusted(ImageAdjustments{});
+    EXPECT_EQ(identity, ramp) << "the default adjustments change nothing";
+
+    ImageAdjustments hard;
+    hard.contrast = 1;
+    const GrayBitmap threshold = ramp.adjusted(hard);
+    EXPECT_EQ(threshold.at(127, 0), 0);
+    EXPECT_EQ(threshold.at(128, 0), 255);
+
+    ImageAdjustments flat;
+    flat.contrast = -1;
+    EXPECT_EQ(ramp.adjusted(flat), GrayBitmap(256, 1, std::uint8_t{128})) << "contrast −1 makes every level mid-gray";
+
+    ImageAdjustments bright;
+    bright.brightness = 0.2;
+    const GrayBitmap brighter = ramp.adjusted(bright);
+    EXPECT_EQ(brighter.at(0, 0), 51);
+    EXPECT_EQ(brighter.at(203, 0), 254);
+    EXPECT_EQ(brighter.at(204, 0), 255);
+
+    ImageAdjustments zeroGamma;
+    zeroGamma.gamma = 0;
+    ImageAdjustments tinyGamma;
+    tinyGamma.gamma = 0.05;
+    ImageAdjustments negativeGamma;
+    negativeGamma.gamma = -3;
+    EXPECT_EQ(ramp.adjusted(zeroGamma), ramp.adjusted(tinyGamma));
+    EXPECT_EQ(ramp.adjusted(negativeGamma), ramp.adjusted(tinyGamma));
+
+    ImageAdjustments gammaTwo;
+    gammaTwo.gamma = 2;
+    EXPECT_EQ(ramp.adjusted(gammaTwo).at(64, 0), 128) << "(64/255)^(1/2) × 255 = 127.75";
+
+    ImageAdjustments inverted;
+    inverted.invert = true;
+    inverted.brightness = 0.2;
+    const GrayBitmap invertedRamp = ramp.adjusted(inverted);
+    EXPECT_EQ(invertedRamp.at(0, 0), 204) << "brightness and clamping come before the inversion";
+    EXPECT_EQ(invertedRamp.at(255, 0), 0);
+}
+
+TEST(GrayBitmapSharpen, KnownValuesAndEdges)
+{
+    const GrayBitmap flat(5, 4, std::uint8_t{90});
+    EXPECT_EQ(flat.sharpened(2.5), flat) << "a flat bitmap does not change";
+
+    GrayBitmap dot(3, 3, std::uint8_t{0});
+    dot.at(1, 1) = 255;
+    EXPECT_EQ(dot.sharpened(1), dot) << "the dot stays 255, its neighbours are clamped at 0";
+
+    const GrayBitmap line(3, 1, std::vector<std::uint8_t>{100, 200, 100});
+    EXPECT_EQ(line.sharpened(1).pixels, (std::vector<std::uint8_t>{67, 255, 67}));
+
+    ImageAdjustments sharpen;
+    sharpen.sharpen = 1;
+    EXPECT_EQ(line.adjusted(sharpen).pixels, (std::vector<std::uint8_t>{67, 255, 67}));
+    EXPECT_EQ(GrayBitmap().sharpened(1), GrayBitmap());
+}
+
+TEST(GrayBitmapImage, GrayImageOverACopyOfThePixels)
+{
+    const GrayBitmap bitmap(2, 1, std::vector<std::uint8_t>{0, 255});
+    const QImage image = bitmap.image();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(qGray(image.pixel(0, 0)), 0) << "left pixel black";
+    EXPECT_EQ(qGray(image.pixel(1, 0)), 255);
+    EXPECT_TRUE(GrayBitmap().image().isNull());
+}
