@@ -1,0 +1,75 @@
+#include "LaserCore/imaging/PictureToolsSupport.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kc::PictureToolsSupport {
+
+std::optional<QImage> decodeUpright(const QByteArray& data, int maxPixelSize)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid() && maxPixelSize > 0 && std::max(stored.width(), stored.height()) > maxPixelSize)
+        reader.setScaledSize(stored.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+namespace {
+
+std::optional<QByteArray> encoded(const QImage& image, const char* format, int quality)
+{
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    QImageWriter writer(&buffer, format);
+    if (quality >= 0)
+        writer.setQuality(quality);
+    if (!writer.write(image))
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+std::optional<QByteArray> encodedPNG(const QImage& image) { return encoded(image, "png", -1); }
+
+std::optional<QByteArray> encodedJPEG(const QImage& image, int quality)
+{
+    return encoded(image, "jpeg", std::clamp(quality, 0, 100));
+}
+
+cv::Mat grayView(const QImage& grayscale8)
+{
+    Q_ASSERT(grayscale8.format() == QImage::Format_Grayscale8);
+    return cv::Mat(grayscale8.height(), grayscale8.width(), CV_8UC1,
+                   const_cast<uchar*>(grayscale8.constBits()),
+                   static_cast<std::size_t>(grayscale8.bytesPerLine()));
+}
+
+QImage grayImage(const cv::Mat& gray)
+{
+    Q_ASSERT(gray.type() == CV_8UC1);
+    QImage image(gray.cols, gray.rows, QImage::Format_Grayscale8);
+    if (image.isNull())
+        return image;
+    for (int row = 0; row < gray.rows; ++row)
+        std::copy_n(gray.ptr<uchar>(row), gray.cols, image.scanLine(row));
+    return image;
+}
+
+} // namespace kc::PictureToolsSupport
