@@ -1,6 +1,7 @@
 #include "LaserCore/imaging/BackgroundRemoval.h"
 
 #include "LaserCore/base/Rounding.h"
+#include "LaserCore/imaging/GrayBitmap.h"
 #include "LaserCore/imaging/PictureToolsSupport.h"
 
 #include <QPainter>
@@ -258,7 +259,7 @@ QByteArray removeBackground(const QByteArray& data, bool croppedToSubject)
 
 QByteArray removeBackground(const QByteArray& data, bool croppedToSubject, const SubjectFinder& findSubject)
 {
-    const std::optional<QImage> picture = PictureToolsSupport::decodeUpright(data, decodeSize);
+    const std::optional<QImage> picture = GrayBitmap::decode(data, decodeSize);
     if (!picture)
         throw Failure(Failure::Kind::unreadable);
 

@@ -1,6 +1,7 @@
 #include "LaserCore/imaging/ImageCrop.h"
 
 #include "LaserCore/base/Rounding.h"
+#include "LaserCore/imaging/GrayBitmap.h"
 #include "LaserCore/imaging/PictureToolsSupport.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ std::optional<QByteArray> encoded(const QImage& image)
 
 std::optional<QByteArray> crop(const QByteArray& data, const Rect& rectangle)
 {
-    const std::optional<QImage> picture = PictureToolsSupport::decodeUpright(data, decodeSize);
+    const std::optional<QImage> picture = GrayBitmap::decode(data, decodeSize);
     if (!picture)
         return std::nullopt;
     // QImage::copy would pad with black beyond the edge; cutting keeps only real pixels.

@@ -1,6 +1,7 @@
 #include "LaserCore/imaging/LaserReady.h"
 
 #include "LaserCore/base/Rounding.h"
+#include "LaserCore/imaging/GrayBitmap.h"
 #include "LaserCore/imaging/PictureToolsSupport.h"
 
 #include <opencv2/imgproc.hpp>
@@ -223,7 +224,7 @@ std::optional<QByteArray> enhance(const QByteArray& data)
     Working working;
     {
         // Scoped so the decoded colour picture is freed before the filters allocate.
-        const std::optional<QImage> picture = PictureToolsSupport::decodeUpright(data, largestPixelSize);
+        const std::optional<QImage> picture = GrayBitmap::decode(data, largestPixelSize);
         if (!picture || picture->width() < 1 || picture->height() < 1)
             return std::nullopt;
         working = desaturated(*picture);

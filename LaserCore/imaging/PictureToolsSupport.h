@@ -13,10 +13,6 @@
 
 namespace kc::PictureToolsSupport {
 
-// A picture decoded upright (its orientation applied), no larger than maxPixelSize on its longer
-// side; nothing when the data is not a picture we can read.
-std::optional<QImage> decodeUpright(const QByteArray& data, int maxPixelSize);
-
 // The image encoded as PNG; nothing when the encoder fails.
 std::optional<QByteArray> encodedPNG(const QImage& image);
 

@@ -1,10 +1,10 @@
 #include "LaserCore/imaging/Trace.h"
 
 #include "LaserCore/base/Rounding.h"
+#include "LaserCore/imaging/GrayBitmap.h"
 #include "LaserCore/imaging/PictureToolsSupport.h"
 
 #include <QImage>
-#include <QPainter>
 
 #include <opencv2/imgproc.hpp>
 
@@ -98,20 +98,16 @@ std::optional<QImage> invertedLightArtwork(const QImage& picture)
     return gray;
 }
 
-// The picture drawn on white, as gray.
+// The picture drawn on white at its own size, as gray.
 std::optional<QImage> onWhite(const QImage& picture)
 {
-    QImage canvas(picture.size(), QImage::Format_RGB32);
-    if (canvas.isNull())
+    const std::optional<GrayBitmap> gray = GrayBitmap::render(picture, picture.width(), picture.height());
+    if (!gray)
         return std::nullopt;
-    canvas.fill(Qt::white);
-    QPainter painter(&canvas);
-    painter.drawImage(0, 0, picture);
-    painter.end();
-    QImage gray = canvas.convertToFormat(QImage::Format_Grayscale8);
-    if (gray.isNull())
+    QImage image = gray->image();
+    if (image.isNull())
         return std::nullopt;
-    return gray;
+    return image;
 }
 
 // The picture split into dark shapes (255) on a light background (0), ready for contour
@@ -271,7 +267,7 @@ double area(const std::vector<Point2>& points) { return Polyline{points, true}.s
 
 std::vector<Polyline> outlines(const QByteArray& data, double detail)
 {
-    const std::optional<QImage> picture = PictureToolsSupport::decodeUpright(data, outlineDecodeSize);
+    const std::optional<QImage> picture = GrayBitmap::decode(data, outlineDecodeSize);
     if (!picture)
         throw Failure(Failure::Kind::unreadable);
     std::optional<QImage> gray = invertedLightArtwork(*picture);
@@ -284,7 +280,7 @@ std::vector<Polyline> outlines(const QByteArray& data, double detail)
 
 std::vector<Polyline> silhouette(const QByteArray& data, bool holes, bool whiteIsBackground)
 {
-    const std::optional<QImage> picture = PictureToolsSupport::decodeUpright(data, silhouetteDecodeSize);
+    const std::optional<QImage> picture = GrayBitmap::decode(data, silhouetteDecodeSize);
     if (!picture)
         throw Failure(Failure::Kind::unreadable);
     const QImage rgba = premultipliedRGBA(*picture);
@@ -305,7 +301,7 @@ std::vector<Polyline> silhouette(const QByteArray& data, bool holes, bool whiteI
 
 std::optional<double> aspect(const QByteArray& data)
 {
-    const std::optional<QImage> picture = PictureToolsSupport::decodeUpright(data, silhouetteDecodeSize);
+    const std::optional<QImage> picture = GrayBitmap::decode(data, silhouetteDecodeSize);
     if (!picture || picture->width() <= 0)
         return std::nullopt;
     return double(picture->height()) / picture->width();
