@@ -1,0 +1,94 @@
+#include "LaserCore/document/DocumentFile.h"
+
+#include "LaserCore/document/DocumentJson.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace kc {
+
+namespace {
+
+QString fileName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// The system's own description of a failure, as a sentence of its own.
+QString systemReason(const QString& description)
+{
+    return QStringLiteral("The system reported: %1.").arg(description);
+}
+
+[[noreturn]] void failSaving(const QString& path, const QString& reason)
+{
+    throw DocumentFile::Error(QStringLiteral("The design couldn\u2019t be saved as \u201C%1\u201D. %2")
+                                  .arg(fileName(path), systemReason(reason)));
+}
+
+} // namespace
+
+void DocumentFile::save(const Document& document, const QString& path)
+{
+    // Encoding first: a design that cannot be written must not touch the file at all.
+    const QByteArray text = DocumentJson::encode(document);
+
+    QSaveFile file(path);
+    // Unbuffered, so that a short write (a full disk, a file size limit) reaches this loop:
+    // through the buffer Qt would report it as success and commit a truncated file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        failSaving(path, file.errorString());
+    qint64 written = 0;
+    while (written < text.size()) {
+        const qint64 count = file.write(text.constData() + written, text.size() - written);
+        if (count <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            failSaving(path, reason);
+        }
+        written += count;
+    }
+    if (!file.commit())
+        failSaving(path, file.errorString());
+}
+
+Document DocumentFile::open(const QString& path)
+{
+    return DocumentJson::decode(readBytes(path));
+}
+
+QByteArray DocumentFile::readBytes(const QString& path, qint64 sizeLimit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("The design \u201C%1\u201D couldn\u2019t be opened. %2")
+                        .arg(fileName(path), systemReason(file.errorString())));
+    auto tooLarge = [&] {
+        return Error(QStringLiteral("The file \u201C%1\u201D is too large to be a design.").arg(fileName(path)));
+    };
+    if (file.size() > sizeLimit)
+        throw tooLarge();
+
+    // Read in pieces rather than trusting the size: a device or a growing file may report 0.
+    QByteArray bytes;
+    bytes.reserve(std::min(file.size(), sizeLimit) + 1);
+    constexpr qint64 piece = 1 << 20;
+    while (true) {
+        const QByteArray chunk = file.read(std::min(piece, sizeLimit + 1 - bytes.size()));
+        if (chunk.isEmpty()) {
+            if (file.error() != QFileDevice::NoError)
+                throw Error(QStringLiteral("The design \u201C%1\u201D couldn\u2019t be read. %2")
+                                .arg(fileName(path), systemReason(file.errorString())));
+            break;
+        }
+        bytes.append(chunk);
+        if (bytes.size() > sizeLimit)
+            throw tooLarge();
+    }
+    return bytes;
+}
+
+} // namespace kc

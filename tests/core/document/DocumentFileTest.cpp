@@ -1,0 +1,129 @@
+#include "DocumentSamples.h"
+
+#include "LaserCore/document/DocumentFile.h"
+#include "LaserCore/document/DocumentJson.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <limits>
+#include <sys/resource.h>
+
+using namespace kc;
+
+namespace {
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+const QString fixturePath = QStringLiteral(KC_TEST_DATA_DIR "/documents/every-field.laserjob");
+
+// Limits the size of files this process may write, so that writing fails even for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(DocumentFile, CommittedFixtureReadsAndWritesBackByteForByte)
+{
+    const QByteArray committed = contentsOf(fixturePath);
+    ASSERT_FALSE(committed.isEmpty());
+    const Document document = DocumentFile::open(fixturePath);
+    EXPECT_EQ(document, kc::test::everyFieldDocument()) << "the fixture no longer reads as the sample design";
+    EXPECT_EQ(DocumentJson::encode(document), committed) << "the writer's text has changed";
+}
+
+TEST(DocumentFile, SaveThenOpenGivesTheSameDesign)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("design.laserjob"));
+    const Document document = kc::test::everyFieldDocument();
+    DocumentFile::save(document, path);
+    EXPECT_EQ(DocumentFile::open(path), document);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("design.laserjob")})
+        << "the temporary file of the atomic save was left behind";
+}
+
+TEST(DocumentFile, FailedSaveLeavesTheOldFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("design.laserjob"));
+    const QByteArray old = "previous design";
+    writeFile(path, old);
+
+    Document unwritable = kc::test::everyFieldDocument();
+    unwritable.layers[0].powerPercent = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_THROW(DocumentFile::save(unwritable, path), JsonFields::WriteError);
+    EXPECT_EQ(contentsOf(path), old) << "a design that cannot be encoded touched the file";
+
+    {
+        const FileSizeLimit limit(64); // far smaller than the design's text
+        QString message;
+        try {
+            DocumentFile::save(kc::test::everyFieldDocument(), path);
+        } catch (const DocumentFile::Error& error) {
+            message = QString::fromUtf8(error.what());
+        }
+        EXPECT_EQ(message, QStringLiteral("The design couldn\u2019t be saved as \u201Cdesign.laserjob\u201D. The system reported: File too large."))
+            << "a short write must fail with the system's reason";
+    }
+    EXPECT_EQ(contentsOf(path), old) << "a failed write replaced the file";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("design.laserjob")});
+
+    EXPECT_THROW(DocumentFile::save(Document{}, dir.filePath(QStringLiteral("missing/design.laserjob"))),
+                 DocumentFile::Error);
+}
+
+TEST(DocumentFile, OpeningFailuresAreTypedSentences)
+{
+    QTemporaryDir dir;
+    try {
+        DocumentFile::open(dir.filePath(QStringLiteral("absent.laserjob")));
+        ADD_FAILURE() << "opened a file that does not exist";
+    } catch (const DocumentFile::Error& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("The design \u201Cabsent.laserjob\u201D couldn\u2019t be opened.")))
+            << error.what();
+    }
+
+    const QString big = dir.filePath(QStringLiteral("big.laserjob"));
+    writeFile(big, QByteArray(2000, ' '));
+    EXPECT_THROW(DocumentFile::readBytes(big, 1000), DocumentFile::Error);
+    EXPECT_EQ(DocumentFile::readBytes(big, 2000).size(), 2000);
+
+    const QString notJson = dir.filePath(QStringLiteral("picture.laserjob"));
+    writeFile(notJson, "\x89PNG\r\n");
+    EXPECT_THROW(DocumentFile::open(notJson), JsonFields::ReadError);
+}
