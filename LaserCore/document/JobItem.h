@@ -61,6 +61,14 @@ struct JobItem {
 
     // Bed outlines in unit coordinates of this item's frame (the inverse of clipOnBed).
     std::vector<Polyline> unitClip(const std::vector<Polyline>& bedOutlines) const;
+
+    // The outline as editable Bézier paths in box coordinates (the frame as if neither rotated
+    // nor flipped); absent for items that cannot be point-edited (pictures, text, text on a path).
+    std::optional<std::vector<VectorPath>> editableOutline() const;
+
+    // Stores edited paths (box coordinates): rewrites the burnable outline, keeps the nodes for
+    // the next edit and refits the frame so the outline stays where it was on the bed.
+    void setOutline(const std::vector<VectorPath>& paths);
 };
 
 // The copies with their text-on-path references moved from the sources to the copies made of

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LaserCore/document/Point2.h"
+#include "LaserCore/document/Polyline.h"
 
 #include <optional>
 #include <vector>
@@ -51,6 +52,10 @@ struct VectorPath {
     Segment segment(int index) const;
 
     Point2 point(int segmentIndex, double t) const;
+
+    // The path as straight pieces, `scale` times finer than the default: straight segments add
+    // only their end point, every curved segment 8 … 96 pieces. Keeps the closed flag.
+    Polyline flattened(double scale) const;
 };
 
 // A reference to one node of one path of an item's outline.
