@@ -1,0 +1,110 @@
+#include "LaserCore/vector/ClipperAdapter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kc {
+namespace {
+
+using namespace ClipperAdapter;
+
+Polyline square(double x, double y, double side, bool anticlockwise = true)
+{
+    Polyline outline{{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}}, true};
+    if (!anticlockwise)
+        std::reverse(outline.points.begin(), outline.points.end());
+    return outline;
+}
+
+double totalArea(const std::vector<Polyline>& outlines)
+{
+    double area = 0;
+    for (const Polyline& outline : outlines)
+        area += outline.signedArea();
+    return area;
+}
+
+TEST(ClipperAdapter, MillimetresSurviveTheRoundTripToUnits)
+{
+    for (const double millimetres : {0.0, 12.345678, -250.5, 0.00001, 1200.0, -0.00049}) {
+        const std::optional<std::int64_t> units = toUnits(millimetres);
+        ASSERT_TRUE(units.has_value()) << millimetres;
+        EXPECT_NEAR(toMillimetres(*units), millimetres, 0.5 / unitsPerMillimetre) << millimetres;
+    }
+}
+
+TEST(ClipperAdapter, CoordinatesThatCannotBeUnitsAreRefused)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const double millimetres : {nan, infinity, -infinity, 1e20, -1e300})
+        EXPECT_FALSE(toUnits(millimetres).has_value()) << millimetres;
+}
+
+TEST(ClipperAdapter, OverlappingSquaresUniteIntoOneAnticlockwiseOutline)
+{
+    const std::vector<Polyline> united = unite({square(0, 0, 10), square(5, 5, 10)}, FillRule::nonZero);
+    ASSERT_EQ(united.size(), 1u);
+    EXPECT_TRUE(united[0].closed);
+    EXPECT_NEAR(united[0].signedArea(), 175, 1e-6);
+}
+
+TEST(ClipperAdapter, PointsThatAreNotNumbersAreLeftOut)
+{
+    Polyline withHoles = square(0, 0, 10);
+    withHoles.points.insert(withHoles.points.begin() + 2, Point2(std::nan(""), 3));
+    withHoles.points.push_back(Point2(4, std::numeric_limits<double>::infinity()));
+    const std::vector<Polyline> united = unite({withHoles}, FillRule::nonZero);
+    ASSERT_EQ(united.size(), 1u);
+    EXPECT_NEAR(united[0].signedArea(), 100, 1e-6);
+}
+
+TEST(ClipperAdapter, SubtractingLeavesAClockwiseHole)
+{
+    const std::vector<Polyline> result =
+        combine(Operation::subtract, {square(0, 0, 10)}, FillRule::nonZero, {square(3, 3, 4)}, FillRule::nonZero);
+    ASSERT_EQ(result.size(), 2u);
+    int outer = 0, holes = 0;
+    for (const Polyline& outline : result)
+        (outline.signedArea() > 0 ? outer : holes) += 1;
+    EXPECT_EQ(outer, 1);
+    EXPECT_EQ(holes, 1);
+    EXPECT_NEAR(totalArea(result), 84, 1e-6);
+}
+
+TEST(ClipperAdapter, FillRuleDecidesWhetherAnInnerOutlineIsAHole)
+{
+    // Both outlines run anticlockwise: the inner one is covered twice.
+    const std::vector<Polyline> nested{square(0, 0, 10), square(3, 3, 4)};
+    EXPECT_NEAR(totalArea(unite(nested, FillRule::nonZero)), 100, 1e-6);
+    EXPECT_NEAR(totalArea(unite(nested, FillRule::evenOdd)), 84, 1e-6);
+}
+
+TEST(ClipperAdapter, IntersectionAndExclusiveOr)
+{
+    const std::vector<Polyline> a{square(0, 0, 10)};
+    const std::vector<Polyline> b{square(5, 0, 10)};
+    EXPECT_NEAR(totalArea(combine(Operation::intersect, a, FillRule::nonZero, b, FillRule::nonZero)), 50, 1e-6);
+    EXPECT_NEAR(totalArea(combine(Operation::exclusiveOr, a, FillRule::nonZero, b, FillRule::nonZero)), 100, 1e-6);
+}
+
+TEST(ClipperAdapter, OutOfRangeCoordinatesFailWithTheUsersSentence)
+{
+    try {
+        unite({square(0, 0, 1e15)}, FillRule::nonZero);
+        FAIL() << "a square beyond the clipper's range was combined";
+    } catch (const Failure& failure) {
+        EXPECT_FALSE(failure.sentence().isEmpty());
+    }
+}
+
+TEST(ClipperAdapter, DegenerateInputGivesNothing)
+{
+    EXPECT_TRUE(unite({}, FillRule::nonZero).empty());
+    EXPECT_TRUE(unite({Polyline{{{0, 0}, {1, 1}}, true}}, FillRule::nonZero).empty());
+}
+
+} // namespace
+} // namespace kc
