@@ -34,7 +34,7 @@ QString failureSentence(Failure::Kind kind)
 // is scaled back up, which gives the cut-out a soft edge a few pixels wide.
 constexpr int segmentationSize = 512;
 // The band along the picture's edge that is taken as background, as a share of its shorter side.
-constexpr double borderBandShare = 0.02;
+constexpr double borderBandShare = 0.005;
 // How far (in any channel, 0 … 255) a pixel must differ from the border's colour to stand out.
 constexpr int standsOut = 32;
 // Fewer pixels than this share of the picture standing out is no subject at all.

@@ -5,6 +5,7 @@
 #include "LaserCore/imaging/PictureToolsSupport.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kc {
 
@@ -54,13 +55,20 @@ Rect clamped(const Rect& rectangle)
 QRect pixelRect(const Rect& rectangle, QSize pixelSize)
 {
     const Rect r = clamped(rectangle);
-    const double w = pixelSize.width();
-    const double h = pixelSize.height();
-    const int left = pixels(r.minX() * w);
-    const int top = pixels((1 - r.maxY()) * h);
-    const int width = std::max(1, pixels(r.width * w));
-    const int height = std::max(1, pixels(r.height * h));
-    return QRect(left, top, width, height);
+    const double w = std::max(0, pixelSize.width());
+    const double h = std::max(0, pixelSize.height());
+    const std::int64_t left = pixels(r.minX() * w);
+    const std::int64_t top = pixels((1 - r.maxY()) * h);
+    const std::int64_t width = std::max(1, pixels(r.width * w));
+    const std::int64_t height = std::max(1, pixels(r.height * h));
+    // Rounding can reach one pixel past the edge; the cut never does. Clipping in 64 bits keeps
+    // QRect's own arithmetic (right = left + width - 1) from overflowing on absurd sizes.
+    const std::int64_t right = std::min<std::int64_t>(left + width, pixelSize.width());
+    const std::int64_t bottom = std::min<std::int64_t>(top + height, pixelSize.height());
+    if (right <= left || bottom <= top)
+        return {};
+    return QRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                 static_cast<int>(bottom - top));
 }
 
 std::optional<QByteArray> encoded(const QImage& image)
@@ -75,8 +83,7 @@ std::optional<QByteArray> crop(const QByteArray& data, const Rect& rectangle)
     const std::optional<QImage> picture = GrayBitmap::decode(data, decodeSize);
     if (!picture)
         return std::nullopt;
-    // QImage::copy would pad with black beyond the edge; cutting keeps only real pixels.
-    const QRect kept = pixelRect(rectangle, picture->size()).intersected(picture->rect());
+    const QRect kept = pixelRect(rectangle, picture->size());
     if (kept.isEmpty())
         return std::nullopt;
     const QImage cut = picture->copy(kept);

@@ -24,9 +24,9 @@ inline constexpr int decodeSize = 12000;
 // only a sliver (0.001 or less wide or high) is left.
 Rect clamped(const Rect& rectangle);
 
-// The pixels of a picture of `pixelSize` that the (clamped) rectangle keeps; rows count from the
-// top, edges are rounded half away from zero and the size is at least 1 × 1. It may reach one
-// pixel past the picture's edge; cutting clips it.
+// The pixels of a picture of `pixelSize` that the (clamped) rectangle keeps: rows count from the
+// top, edges are rounded half away from zero, the size is at least 1 × 1 before it is cut to the
+// picture (rounding may reach one pixel past its edge). Empty for a picture without pixels.
 QRect pixelRect(const Rect& rectangle, QSize pixelSize);
 
 // The image encoded the way a cropped picture is stored: JPEG (quality 0.95) when it has no alpha

@@ -29,7 +29,9 @@ QString failureSentence(Failure::Kind kind)
 
 // Contour detection works on at most this many pixels along the longer side.
 constexpr int detectionSize = 1024;
-// Tones are pushed apart about mid-gray before the picture is split into dark and light.
+// Tones are pushed apart about mid-gray before the picture is split into dark and light. The
+// split lies at the pivot itself, so the boost moves no pixel across it: mid-gray is the line
+// between shape and background, and the boost only saturates the tones on either side.
 constexpr double contrastBoost = 1.5;
 constexpr double contrastPivot = 127.5;
 // Simplification tolerance, in picture widths.

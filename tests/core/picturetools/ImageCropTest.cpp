@@ -47,7 +47,9 @@ TEST(ImageCropTest, PixelRectangleCountsRowsFromTheTop)
         {"top half, middle columns", Rect(0.25, 0.5, 0.5, 0.5), QSize(1000, 800), QRect(250, 0, 500, 400)},
         {"bottom-left quarter", Rect(0, 0, 0.5, 0.5), QSize(1000, 800), QRect(0, 400, 500, 400)},
         {"whole picture", Rect(0, 0, 1, 1), QSize(7, 3), QRect(0, 0, 7, 3)},
-        {"halves round away from zero", Rect(0.5, 0, 0.5, 1), QSize(5, 1), QRect(3, 0, 3, 1)},
+        {"halves round away from zero, cut at the edge", Rect(0.5, 0, 0.5, 1), QSize(5, 1), QRect(3, 0, 2, 1)},
+        {"halves round away from zero", Rect(0.3, 0, 0.5, 1), QSize(5, 1), QRect(2, 0, 3, 1)},
+        {"no pixels", Rect(0, 0, 1, 1), QSize(0, 0), QRect()},
         {"never below one pixel", Rect(0.4, 0.4, 0.002, 0.002), QSize(10, 10), QRect(4, 6, 1, 1)},
     };
     for (const auto& c : cases)
