@@ -305,3 +305,18 @@ TEST(ItemOutline, ShapeInBoxFollowsTheContentPlacement)
     picture.content = ImageContent{};
     EXPECT_TRUE(ItemOutline::shapeInBox(picture).empty());
 }
+
+TEST(EditableOutline, PenStrokeWithNoContentToPlaceItByFallsBackToTheFit)
+{
+    // A rounded box whose content holds no points: the pen stroke has no bounds to be stretched
+    // from, so the rounded outline is fitted instead of producing infinite coordinates.
+    JobItem item = shapeItem({}, Rect(0, 0, 30, 20));
+    item.cornerRadius = 3;
+    item.pen = PenPath{{{0, 0}, {5, 5}, {10, 0}}, false, true};
+    const auto paths = item.editableOutline();
+    ASSERT_TRUE(paths.has_value());
+    ASSERT_EQ(paths->size(), 1u);
+    EXPECT_TRUE(paths->front().closed);
+    for (const VectorNode& n : paths->front().nodes)
+        EXPECT_TRUE(std::isfinite(n.p.x) && std::isfinite(n.p.y));
+}
