@@ -42,6 +42,18 @@ void fitOutline(benchmark::State& state)
 }
 BENCHMARK(fitOutline)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// Every point a corner (a traced saw-tooth edge): the fit must stay linear in the points.
+void fitSawTooth(benchmark::State& state)
+{
+    Polyline outline;
+    for (int i = 0; i < state.range(0); ++i)
+        outline.points.emplace_back(i * 0.5, (i % 2) * 0.5);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VectorFit::path(outline, 0.03));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(fitSawTooth)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 JobItem editedItem(int points)
 {
     JobItem item;

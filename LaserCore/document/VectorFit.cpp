@@ -5,6 +5,7 @@
 #include <numbers>
 #include <optional>
 #include <span>
+#include <unordered_set>
 
 namespace kc::VectorFit {
 
@@ -252,8 +253,13 @@ public:
             nodes.pop_back();
             nodes.front().hIn = incoming;
         }
+        std::unordered_set<Point2, Point2Hash> cornerPoints;
+        for (int i = 0; i < c; ++i) {
+            if (corner[static_cast<std::size_t>(i)])
+                cornerPoints.insert(at(i));
+        }
         for (VectorNode& node : nodes)
-            node.smooth = node.hIn && node.hOut && !isCornerPoint(node.p);
+            node.smooth = node.hIn && node.hOut && !cornerPoints.contains(node.p);
         return VectorPath{std::move(nodes), closed};
     }
 
@@ -311,15 +317,6 @@ private:
             if (breaks.back() != c - 1)
                 breaks.push_back(c - 1);
         }
-    }
-
-    bool isCornerPoint(Point2 point) const
-    {
-        for (int i = 0; i < c; ++i) {
-            if (corner[static_cast<std::size_t>(i)] && at(i) == point)
-                return true;
-        }
-        return false;
     }
 
     bool isLongFrom(int index) const
