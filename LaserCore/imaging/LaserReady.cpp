@@ -162,6 +162,32 @@ QImage rendered(const cv::Mat& gray, const cv::Mat& alpha)
     return image;
 }
 
+bool isOpaque(const QImage& premultipliedRGBA)
+{
+    for (int row = 0; row < premultipliedRGBA.height(); ++row) {
+        const uchar* pixel = premultipliedRGBA.constScanLine(row);
+        for (int column = 0; column < premultipliedRGBA.width(); ++column, pixel += 4)
+            if (pixel[3] != 255)
+                return false;
+    }
+    return true;
+}
+
+// The red channel of an opaque gray picture (red, green and blue are equal) as a gray image.
+QImage grayChannel(const QImage& premultipliedRGBA)
+{
+    QImage gray(premultipliedRGBA.size(), QImage::Format_Grayscale8);
+    if (gray.isNull())
+        return gray;
+    for (int row = 0; row < gray.height(); ++row) {
+        const uchar* pixel = premultipliedRGBA.constScanLine(row);
+        uchar* out = gray.scanLine(row);
+        for (int column = 0; column < gray.width(); ++column, pixel += 4)
+            out[column] = pixel[0];
+    }
+    return gray;
+}
+
 } // namespace
 
 QImage stretchedLevels(QImage premultipliedRGBA)
@@ -237,6 +263,9 @@ std::optional<QByteArray> enhance(const QByteArray& data)
     const QImage result = stretchedLevels(rendered(gray, working.alpha));
     if (result.isNull())
         return std::nullopt;
+    // An opaque result is stored as one gray channel: the same pixels in a quarter of the data.
+    if (isOpaque(result))
+        return PictureToolsSupport::encodedPNG(grayChannel(result));
     return PictureToolsSupport::encodedPNG(result);
 }
 

@@ -28,7 +28,12 @@ std::optional<QByteArray> encoded(const QImage& image, const char* format, int q
 
 } // namespace
 
-std::optional<QByteArray> encodedPNG(const QImage& image) { return encoded(image, "png", -1); }
+// Qt maps PNG quality q to zlib level (100 − q) × 9 ÷ 91: 80 is level 1. The fastest level that
+// still compresses writes a large picture several times faster than Qt's default for files about
+// a fifth larger, which suits the interactive tools that produce these pictures.
+constexpr int pngQuality = 80;
+
+std::optional<QByteArray> encodedPNG(const QImage& image) { return encoded(image, "png", pngQuality); }
 
 std::optional<QByteArray> encodedJPEG(const QImage& image, int quality)
 {

@@ -13,7 +13,7 @@
 
 namespace kc::PictureToolsSupport {
 
-// The image encoded as PNG; nothing when the encoder fails.
+// The image encoded as PNG with fast compression; nothing when the encoder fails.
 std::optional<QByteArray> encodedPNG(const QImage& image);
 
 // The image encoded as JPEG at the given quality (0 … 100); nothing when the encoder fails.

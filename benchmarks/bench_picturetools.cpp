@@ -1,0 +1,98 @@
+// The picture tools on a 12-megapixel photo-like picture: laser-ready enhancement at full size,
+// the subject cut-out (decoded at 3000 pixels), tracing outlines (1600) and cropping.
+#include "LaserCore/imaging/BackgroundRemoval.h"
+#include "LaserCore/imaging/ImageCrop.h"
+#include "LaserCore/imaging/LaserReady.h"
+#include "LaserCore/imaging/Trace.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QByteArray photo()
+{
+    static const QByteArray data = [] {
+        QImage image(4000, 3000, QImage::Format_RGB32);
+        QLinearGradient sky(0, 0, 0, 3000);
+        sky.setColorAt(0, QColor(170, 190, 210));
+        sky.setColorAt(1, QColor(120, 110, 90));
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), sky);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(160, 70, 40));
+        painter.drawEllipse(QPointF(2000, 1600), 900, 1100);
+        painter.setBrush(QColor(40, 40, 50));
+        painter.drawEllipse(QPointF(1700, 1300), 120, 90);
+        painter.drawEllipse(QPointF(2300, 1300), 120, 90);
+        painter.end();
+        // Sensor-like noise, the same every run.
+        QRandomGenerator noise(7);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int n = int(noise.bounded(13)) - 6;
+                const QRgb p = line[x];
+                line[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n, 0, 255),
+                               std::clamp(qBlue(p) + n, 0, 255));
+            }
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "jpeg").write(image);
+        return bytes;
+    }();
+    return data;
+}
+
+void enhance(benchmark::State& state)
+{
+    const QByteArray data = photo();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kc::LaserReady::enhance(data));
+}
+BENCHMARK(enhance)->Unit(benchmark::kMillisecond);
+
+void removeBackground(benchmark::State& state)
+{
+    const QByteArray data = photo();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kc::BackgroundRemoval::removeBackground(data, false));
+}
+BENCHMARK(removeBackground)->Unit(benchmark::kMillisecond);
+
+void traceOutlines(benchmark::State& state)
+{
+    const QByteArray data = photo();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kc::Trace::outlines(data, 0.5));
+}
+BENCHMARK(traceOutlines)->Unit(benchmark::kMillisecond);
+
+void crop(benchmark::State& state)
+{
+    const QByteArray data = photo();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kc::ImageCrop::crop(data, kc::Rect(0.25, 0.25, 0.5, 0.5)));
+}
+BENCHMARK(crop)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
