@@ -38,17 +38,20 @@ struct Working {
     cv::Mat alpha; // CV_8UC1
 };
 
-// The level below which `share` of the counted pixels lie, in 0 … 1.
-double percentile(const std::array<std::int64_t, 256>& histogram, std::int64_t counted, double share)
+using Histogram = std::array<std::int64_t, 256>;
+
+// The first level whose running total exceeds the whole part of `share` of the counted pixels;
+// 255 when none does.
+int firstLevelBeyond(const Histogram& histogram, std::int64_t counted, double share)
 {
     const auto limit = static_cast<std::int64_t>(static_cast<double>(counted) * share);
     std::int64_t running = 0;
     for (int level = 0; level < 256; ++level) {
         running += histogram[static_cast<std::size_t>(level)];
         if (running > limit)
-            return level / 255.0;
+            return level;
     }
-    return 1.0;
+    return 255;
 }
 
 double luma(const uchar* rgba) { return (lumaRed * rgba[0] + lumaGreen * rgba[1] + lumaBlue * rgba[2]) / 255.0; }
@@ -63,7 +66,7 @@ struct Levels {
 // spread of tones (a flat gray) is left alone.
 Levels automaticLevels(const QImage& rgba)
 {
-    std::array<std::int64_t, 256> histogram{};
+    Histogram histogram{};
     std::int64_t counted = 0;
     for (int row = 0; row < rgba.height(); ++row) {
         const uchar* pixel = rgba.constScanLine(row);
@@ -76,7 +79,8 @@ Levels automaticLevels(const QImage& rgba)
     }
     if (counted == 0)
         return {};
-    const Levels found{percentile(histogram, counted, autoLevelsClip), percentile(histogram, counted, 1 - autoLevelsClip)};
+    const Levels found{firstLevelBeyond(histogram, counted, autoLevelsClip) / 255.0,
+                       firstLevelBeyond(histogram, counted, 1 - autoLevelsClip) / 255.0};
     if (found.hi - found.lo < autoLevelsSmallestSpan)
         return {};
     return found;
@@ -93,6 +97,8 @@ Working desaturated(const QImage& picture)
     auto stretched = [&](uchar channel) { return std::clamp((channel / 255.0 - levels.lo) * scale, 0.0, 1.0); };
 
     Working working;
+    if (rgba.isNull())
+        return working;
     working.gray.create(rgba.height(), rgba.width(), CV_32FC1);
     working.alpha.create(rgba.height(), rgba.width(), CV_8UC1);
     for (int row = 0; row < rgba.height(); ++row) {
@@ -200,7 +206,7 @@ QImage stretchedLevels(QImage premultipliedRGBA)
 
     auto unpremultipliedRed = [](const uchar* pixel) { return pixel[0] * 255.0 / pixel[3]; };
 
-    std::array<std::int64_t, 256> histogram{};
+    Histogram histogram{};
     std::int64_t counted = 0;
     for (int row = 0; row < image.height(); ++row) {
         const uchar* pixel = image.constScanLine(row);
@@ -215,18 +221,8 @@ QImage stretchedLevels(QImage premultipliedRGBA)
     if (counted == 0)
         return image;
 
-    auto firstLevelBeyond = [&](double share) {
-        const auto limit = static_cast<std::int64_t>(static_cast<double>(counted) * share);
-        std::int64_t running = 0;
-        for (int level = 0; level < 256; ++level) {
-            running += histogram[static_cast<std::size_t>(level)];
-            if (running > limit)
-                return level;
-        }
-        return 255;
-    };
-    const int lo = firstLevelBeyond(0.01);
-    const int hi = firstLevelBeyond(0.99);
+    const int lo = firstLevelBeyond(histogram, counted, 0.01);
+    const int hi = firstLevelBeyond(histogram, counted, 0.99);
     if (hi - lo < 8)
         return image;
 
@@ -248,19 +244,25 @@ QImage stretchedLevels(QImage premultipliedRGBA)
 std::optional<QByteArray> enhance(const QByteArray& data)
 {
     Working working;
-    {
-        // Scoped so the decoded colour picture is freed before the filters allocate.
-        const std::optional<QImage> picture = GrayBitmap::decode(data, largestPixelSize);
-        if (!picture || picture->width() < 1 || picture->height() < 1)
-            return std::nullopt;
-        working = desaturated(*picture);
+    try {
+        {
+            // Scoped so the decoded colour picture is freed before the filters allocate.
+            const std::optional<QImage> picture = GrayBitmap::decode(data, largestPixelSize);
+            if (!picture || picture->width() < 1 || picture->height() < 1)
+                return std::nullopt;
+            working = desaturated(*picture);
+            if (working.gray.empty())
+                return std::nullopt;
+        }
+        adjustHighlightsAndShadows(working.gray);
+        working.gray = noiseReduced(working.gray);
+        unsharpMask(working.gray);
+    } catch (const cv::Exception&) {
+        // OpenCV fails here only when its buffers cannot be had: no picture can be made.
+        return std::nullopt;
     }
-    cv::Mat& gray = working.gray;
-    adjustHighlightsAndShadows(gray);
-    gray = noiseReduced(gray);
-    unsharpMask(gray);
 
-    const QImage result = stretchedLevels(rendered(gray, working.alpha));
+    const QImage result = stretchedLevels(rendered(working.gray, working.alpha));
     if (result.isNull())
         return std::nullopt;
     // An opaque result is stored as one gray channel: the same pixels in a quarter of the data.
