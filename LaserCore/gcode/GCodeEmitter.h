@@ -1,0 +1,77 @@
+#pragma once
+
+#include "LaserCore/document/Point2.h"
+#include "LaserCore/gcode/GCodeLines.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kc {
+
+// The writing state of one job: the lines written so far, the time estimate, and the words in
+// force (position, feed, power, motion) that let each line leave out what has not changed.
+// Every pass writes through one emitter; it lives for one job.
+class GCodeEmitter {
+public:
+    enum class Motion { rapid, linear }; // "G0", "G1"
+
+    // `maxSpindle` is the S value of 100 % power; `rapidFeed` (mm/min) is the travel speed the
+    // estimate assumes.
+    GCodeEmitter(double maxSpindle, double rapidFeed);
+
+    // Appends a line as it is. A line starting with "M3", "M4" or "M5" switches the laser's mode
+    // or state, so the next cut writes its S word again.
+    void add(std::string_view line);
+    void add(const char* line) { add(std::string_view(line)); }
+
+    // Writes "; " + `text` with every control character and line or paragraph separator
+    // removed: names come from the user's file and must never become a line of their own.
+    void comment(const QString& text);
+    static QString commentSafe(const QString& text);
+
+    // A rapid move with the laser off ("G0" and the changed axes). Nothing when already there.
+    void travel(Point2 target);
+
+    // A cutting move at S value `s` and `feed` mm/min: "G1" unless it is in force, the changed
+    // axes, S when it differs from the power in force, F when it differs from the feed in force.
+    // Nothing when already there.
+    void cut(Point2 target, int s, double feed);
+
+    // " X…" and " Y…" for the axes whose printed value differs from the current position's.
+    std::string axisWords(Point2 target) const;
+
+    // The S value of a power in percent: maxSpindle × power, power clamped to 0 … 100 (not a
+    // number counts as 0), rounded half away from zero.
+    int sValue(double powerPercent) const;
+
+    // Adds time the estimate cannot see from moves alone (seconds).
+    void addSeconds(double seconds) { seconds_ += seconds; }
+
+    double maxSpindle() const { return maxSpindle_; }
+    double rapidFeed() const { return rapidFeed_; }
+    const GCodeLines& lines() const { return lines_; }
+    GCodeLines takeLines() { return std::move(lines_); }
+    double seconds() const { return seconds_; }
+    Point2 position() const { return position_; }
+    std::optional<double> feed() const { return feed_; }
+    std::optional<int> power() const { return power_; }
+    std::optional<Motion> motion() const { return motion_; }
+
+private:
+    void appendAxisWords(std::string& out, Point2 target) const;
+
+    double maxSpindle_;
+    double rapidFeed_;
+    GCodeLines lines_;
+    double seconds_ = 0;
+    Point2 position_{0, 0};
+    std::optional<double> feed_;
+    std::optional<int> power_;
+    std::optional<Motion> motion_;
+    std::string scratch_; // reused for every move line, so moves allocate nothing
+};
+
+} // namespace kc

@@ -1,0 +1,170 @@
+#include "LaserCore/gcode/GCodeGenerator.h"
+
+#include "LaserCore/base/Rounding.h"
+#include "LaserCore/document/LayerMode.h"
+#include "LaserCore/gcode/FormatNumber.h"
+#include "LaserCore/gcode/GenerationError.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kc {
+
+namespace {
+
+struct LayerToBurn {
+    const Layer* layer;
+    std::size_t index; // position in the document's layer list, for ties in mode order
+};
+
+std::size_t modeRank(LayerMode mode)
+{
+    const auto& order = GCodeGenerator::modeOrder;
+    return static_cast<std::size_t>(std::find(order.begin(), order.end(), mode) - order.begin());
+}
+
+// The enabled layers in burn order: by mode, then in document order.
+std::vector<LayerToBurn> layersToBurn(const Document& document)
+{
+    std::vector<LayerToBurn> result;
+    for (std::size_t i = 0; i < document.layers.size(); ++i) {
+        if (document.layers[i].enabled)
+            result.push_back({&document.layers[i], i});
+    }
+    std::stable_sort(result.begin(), result.end(), [](const LayerToBurn& a, const LayerToBurn& b) {
+        return modeRank(a.layer->mode) < modeRank(b.layer->mode);
+    });
+    return result;
+}
+
+std::vector<const JobItem*> itemsOn(const Layer& layer, const Document& document)
+{
+    std::vector<const JobItem*> items;
+    for (const JobItem& item : document.items) {
+        if (item.layerID == layer.id)
+            items.push_back(&item);
+    }
+    return items;
+}
+
+QString layerComment(const Layer& layer)
+{
+    return QStringLiteral("Layer: ") + layer.name + QStringLiteral(" — ") + LayerModes::label(layer.mode)
+        + QStringLiteral(" ") + QString::fromStdString(formatNumber(layer.powerPercent)) + QStringLiteral("% @ ")
+        + QString::fromStdString(formatNumber(layer.speed)) + QStringLiteral(" mm/min × ")
+        + QString::number(layer.passes);
+}
+
+bool isUsableSpeed(double speed)
+{
+    return std::isfinite(speed) && speed > 0;
+}
+
+} // namespace
+
+double GCodeGenerator::effectiveOverscan(double speed) const
+{
+    if (!profile.acceleration || !(*profile.acceleration > 0))
+        return overscan;
+    const double perSecond = speed / 60;
+    const double braking = perSecond * perSecond / (2 * *profile.acceleration) * 1.1 + 0.5;
+    const double brake = roundHalfAwayFromZero(braking * 100) / 100;
+    const double longest = std::max(overscan, brake);
+    return longest < 30 ? longest : 30;
+}
+
+GeneratedJob GCodeGenerator::generate(const Document& document) const
+{
+    const std::vector<JobProblem> problems = validate(document);
+    if (!problems.empty())
+        throw GenerationError(problems.front());
+
+    const Document burnable = document.burnable();
+    checkSpeeds(burnable);
+
+    GCodeEmitter emitter(profile.maxSpindle, rapidFeed);
+    emitter.add("G21");
+    emitter.add("G90");
+    emitter.add("M5 S0");
+    for (const LayerToBurn& entry : layersToBurn(burnable)) {
+        const std::vector<const JobItem*> items = itemsOn(*entry.layer, burnable);
+        if (!items.empty())
+            writeLayer(*entry.layer, items, emitter);
+    }
+    emitter.add("M5 S0");
+    emitter.travel({0, 0});
+
+    GeneratedJob job;
+    job.estimatedSeconds = emitter.seconds();
+    job.lines = emitter.takeLines();
+    job.bounds = burnedBounds(document).value_or(Rect(0, 0, 0, 0));
+    return job;
+}
+
+// A feed of 0, below 0 or not a number cannot be sent to the controller and makes the time
+// estimate meaningless, so the layer is refused before anything is written.
+void GCodeGenerator::checkSpeeds(const Document& burnable) const
+{
+    for (const LayerToBurn& entry : layersToBurn(burnable)) {
+        if (!isUsableSpeed(entry.layer->speed) && !itemsOn(*entry.layer, burnable).empty())
+            throw GenerationError(JobProblem::invalidSpeed(entry.layer->name));
+    }
+}
+
+void GCodeGenerator::writeLayer(const Layer& layer, const std::vector<const JobItem*>& items,
+                                GCodeEmitter& emitter) const
+{
+    emitter.comment(layerComment(layer));
+    if (layer.airAssist)
+        emitter.add("M8");
+    emitter.add(layer.constantPower ? "M3 S0" : "M4 S0");
+    const int passes = std::max(layer.passes, 1);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (const JobItem* item : items)
+            writeItem(*item, layer, emitter);
+    }
+    emitter.add("M5 S0");
+    if (layer.airAssist)
+        emitter.add("M9");
+    if (layer.pauseAfter) {
+        emitter.comment(QStringLiteral("Paused after ") + layer.name + QStringLiteral(" — resume to continue"));
+        emitter.add("M0");
+    }
+}
+
+// What an item writes depends on its content and the layer's mode.
+void GCodeGenerator::writeItem(const JobItem& item, const Layer& layer, GCodeEmitter& emitter) const
+{
+    const int s = emitter.sValue(layer.powerPercent);
+    switch (layer.mode) {
+    case LayerMode::line:
+        if (item.isText())
+            vectorPass(thinned(paths(item), 0.05), s, layer.speed, emitter);
+        else
+            vectorPass(paths(item), s, layer.speed, emitter);
+        return;
+    case LayerMode::fill:
+        if (item.isImage())
+            return; // pictures on Fill layers are engraved by the raster pass
+        writeHatches(item, layer, emitter);
+        return;
+    case LayerMode::image:
+        if (item.isImage())
+            return; // pictures on Image layers are engraved by the raster pass
+        if (item.isText())
+            writeHatches(item, layer, emitter);
+        else
+            vectorPass(paths(item), s, layer.speed, emitter);
+        return;
+    }
+}
+
+void GCodeGenerator::writeHatches(const JobItem& item, const Layer& layer, GCodeEmitter& emitter) const
+{
+    const std::vector<Polyline> outlines = paths(item);
+    hatch(outlines, layer, layer.scanAngle, emitter);
+    if (layer.crossHatch)
+        hatch(outlines, layer, layer.scanAngle + 90, emitter);
+}
+
+} // namespace kc

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "LaserCore/document/Document.h"
+#include "LaserCore/document/Polyline.h"
+#include "LaserCore/document/Rect.h"
+#include "LaserCore/gcode/GCodeEmitter.h"
+#include "LaserCore/gcode/GCodeLines.h"
+#include "LaserCore/gcode/GeneratedJob.h"
+#include "LaserCore/gcode/JobProblem.h"
+#include "LaserCore/machine/MachineProfile.h"
+
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace kc {
+
+// Turns a design into G-code for a GRBL laser: checks it, orders its layers, writes each item's
+// moves through one GCodeEmitter and measures the result. A plain value built for each burn,
+// export or estimate; it holds no state between calls.
+class GCodeGenerator {
+public:
+    MachineProfile profile;
+    double overscan = 2.5;        // mm that fill and raster lines run on at S0 past each end
+    bool imageScanAlongY = false; // picture rows run along Y instead of X
+    double rapidFeed = 6000;      // mm/min the estimate assumes for travel (never written)
+
+    explicit GCodeGenerator(MachineProfile machine) : profile(std::move(machine)) {}
+
+    // The order layers burn in: pictures, then fills, then lines.
+    static constexpr std::array<LayerMode, 3> modeOrder{LayerMode::image, LayerMode::fill, LayerMode::line};
+
+    // --- Checks (never throw, never change the design) ---
+
+    // Either one nothing-to-burn problem, or the items (in item order) that leave the work area;
+    // empty when the design can be burned.
+    std::vector<JobProblem> validate(const Document& document) const;
+
+    // Conditions that do not stop a burn but would surprise the user.
+    QStringList warnings(const Document& document) const;
+
+    // --- The job ---
+
+    // Throws GenerationError with the first problem when the design cannot be burned.
+    GeneratedJob generate(const Document& document) const;
+
+    // The run-on (mm) of fill and raster lines at `speed` mm/min: the braking distance with a
+    // margin when the profile knows its acceleration (at least `overscan`, at most 30 mm),
+    // otherwise `overscan`.
+    double effectiveOverscan(double speed) const;
+
+    // --- Outlines and vector passes ---
+
+    // The item's outlines on the bed (rotation and flips applied). Depends only on the item.
+    static std::vector<Polyline> paths(const JobItem& item);
+
+    // The outlines with at least one point, inner ones before those around them, then nearest
+    // start first.
+    static std::vector<Polyline> cutOrder(const std::vector<Polyline>& outlines);
+
+    // Each outline with points closer than `spacing` mm to the last kept one dropped.
+    static std::vector<Polyline> thinned(const std::vector<Polyline>& outlines, double spacing);
+
+    // Travels to each outline in cut order and follows it at S value `s` and `feed` mm/min.
+    static void vectorPass(const std::vector<Polyline>& outlines, int s, double feed, GCodeEmitter& emitter);
+
+    // --- Fill hatching ---
+
+    // Sweeps parallel lines `layer.lineInterval` apart at `angleDegrees` over the closed
+    // outlines and burns where a line is inside them (non-zero winding), with S0 run-ins.
+    void hatch(const std::vector<Polyline>& outlines, const Layer& layer, double angleDegrees,
+               GCodeEmitter& emitter) const;
+
+    // The finest hatch interval (mm) used whatever the layer asks for: no control offers a finer
+    // one, and a hostile file must not ask for billions of lines.
+    static constexpr double finestHatchInterval = 0.01;
+
+    // --- Framing, test run, burned bounds ---
+
+    // What the design really burns; absent when nothing would burn.
+    std::optional<Rect> burnedBounds(const Document& document) const;
+
+    // A short job tracing the burned bounds: laser off at rapid speed, laser off at `feed`, or
+    // a faint beam (at most 3 %) when `lowPowerPercent` is above 0. Empty when nothing burns.
+    GCodeLines frame(const Document& document, std::optional<double> lowPowerPercent,
+                     std::optional<double> feed) const;
+
+    // The same job with the laser unable to fire: every M3/M4 becomes M5 and every S word S0,
+    // in any spelling the controller accepts.
+    static GCodeLines laserOff(const GCodeLines& lines);
+
+private:
+    void checkSpeeds(const Document& burnable) const;
+    void writeLayer(const Layer& layer, const std::vector<const JobItem*>& items, GCodeEmitter& emitter) const;
+    void writeItem(const JobItem& item, const Layer& layer, GCodeEmitter& emitter) const;
+    void writeHatches(const JobItem& item, const Layer& layer, GCodeEmitter& emitter) const;
+    std::optional<Rect> burnedBounds(const JobItem& item, const Layer& layer) const;
+};
+
+} // namespace kc

@@ -1,0 +1,97 @@
+// What a design burns, the frame traced around it, and the test run with the laser off.
+#include "LaserCore/gcode/GCodeGenerator.h"
+
+#include "LaserCore/base/Rounding.h"
+#include "LaserCore/gcode/GCodeWords.h"
+
+#include <cmath>
+
+namespace kc {
+
+std::optional<Rect> GCodeGenerator::burnedBounds(const JobItem& item, const Layer& layer) const
+{
+    // Pictures on Fill and Image layers count only where they burn dark pixels; until that
+    // measure is taken their whole frame counts, which never frames less than is burned.
+    return item.bounds();
+}
+
+std::optional<Rect> GCodeGenerator::burnedBounds(const Document& document) const
+{
+    const Document burnable = document.burnable();
+    std::optional<Rect> result;
+    for (const JobItem& item : burnable.items) {
+        const Layer* layer = burnable.findLayer(item.layerID);
+        if (layer == nullptr || !layer->enabled)
+            continue;
+        if (const std::optional<Rect> burned = burnedBounds(item, *layer))
+            result = result ? result->united(*burned) : *burned;
+    }
+    return result;
+}
+
+GCodeLines GCodeGenerator::frame(const Document& document, std::optional<double> lowPowerPercent,
+                                 std::optional<double> feed) const
+{
+    const std::optional<Rect> bounds = burnedBounds(document);
+    if (!bounds)
+        return {};
+    const Rect& r = *bounds;
+
+    constexpr double framingTravelFeed = 3000; // mm/min
+    GCodeEmitter emitter(profile.maxSpindle, framingTravelFeed);
+    emitter.add("G21");
+    emitter.add("G90");
+    emitter.add("M5 S0");
+    emitter.travel({r.minX(), r.minY()});
+    // Anticlockwise from the front-left corner back to it.
+    const Point2 corners[] = {{r.maxX(), r.minY()}, {r.maxX(), r.maxY()}, {r.minX(), r.maxY()}, {r.minX(), r.minY()}};
+
+    if (lowPowerPercent && *lowPowerPercent > 0) {
+        // The faint beam never exceeds 3 %, and constant power keeps it equally faint in corners.
+        const double fraction = *lowPowerPercent > 3 ? 0.03 : *lowPowerPercent / 100;
+        const int s = saturatingRound<int>(profile.maxSpindle * fraction);
+        emitter.add("M3 S" + std::to_string(s));
+        for (const Point2& corner : corners)
+            emitter.cut(corner, s, feed.value_or(framingTravelFeed));
+        emitter.add("M5 S0");
+    } else if (!feed) {
+        for (const Point2& corner : corners)
+            emitter.travel(corner);
+    } else {
+        for (const Point2& corner : corners)
+            emitter.cut(corner, 0, *feed);
+    }
+    return emitter.takeLines();
+}
+
+GCodeLines GCodeGenerator::laserOff(const GCodeLines& lines)
+{
+    GCodeLines result;
+    result.reserve(lines.size(), lines.byteCount());
+    std::string rewritten;
+    for (std::string_view line : lines) {
+        if (line.starts_with(';')) {
+            result.append(line);
+            continue;
+        }
+        rewritten.clear();
+        for (std::string_view word : GCodeWords::split(line)) {
+            if (!rewritten.empty())
+                rewritten.push_back(' ');
+            if (word == "M3" || word == "M4")
+                rewritten += "M5";
+            else if (word.starts_with('S') && GCodeWords::readNumber(word.substr(1)))
+                rewritten += "S0";
+            else
+                rewritten += word;
+        }
+        // The words above are how this system writes; the controller also reads "m3", "M03",
+        // "M3S800" or "S 800". Whatever it would still read as firing is rewritten its way.
+        if (GCodeWords::controllerCouldFire(rewritten))
+            rewritten = GCodeWords::withLaserDisabled(rewritten);
+        result.append(rewritten);
+    }
+    return result;
+}
+
+} // namespace kc

@@ -1,0 +1,301 @@
+// Item outlines on the bed, their cutting order and the vector pass that follows them.
+#include "LaserCore/gcode/GCodeGenerator.h"
+
+#include "LaserCore/document/Shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace kc {
+
+namespace {
+
+std::vector<Polyline> shapeOutlines(const JobItem& item, const ShapeContent& shape)
+{
+    if (item.cornerRadius)
+        return {Shapes::roundedRectangle(item.frame(), *item.cornerRadius)};
+    return Shapes::place(shape.paths, item.frame());
+}
+
+// Text outlines need the text layout of the font; a text item has none until that layout
+// builds them, so it burns nothing rather than something made up.
+std::vector<Polyline> textOutlines(const JobItem& item, const TextContent& text)
+{
+    return {};
+}
+
+// A picture's outline is its frame, from the (x, y) corner anticlockwise.
+std::vector<Polyline> pictureOutline(const JobItem& item)
+{
+    const std::vector<Polyline> unitSquare{Polyline{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true}};
+    return Shapes::place(unitSquare, item.frame());
+}
+
+// The item-local outlines of each kind of content, before rotation and flips.
+std::vector<Polyline> localOutlines(const JobItem& item)
+{
+    if (const auto* shape = std::get_if<ShapeContent>(&item.content))
+        return shapeOutlines(item, *shape);
+    if (const auto* text = std::get_if<TextContent>(&item.content))
+        return textOutlines(item, *text);
+    return pictureOutline(item);
+}
+
+// ---- Cut order ----
+
+struct Box {
+    double minX, minY, maxX, maxY;
+    bool contains(Point2 p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
+};
+
+Box boxOf(const Polyline& outline)
+{
+    Box box{outline.points[0].x, outline.points[0].y, outline.points[0].x, outline.points[0].y};
+    for (const Point2& p : outline.points) {
+        box.minX = std::min(box.minX, p.x);
+        box.maxX = std::max(box.maxX, p.x);
+        box.minY = std::min(box.minY, p.y);
+        box.maxY = std::max(box.maxY, p.y);
+    }
+    return box;
+}
+
+// Non-zero winding of `outline` (closing edge included) around p.
+bool windsAround(const Polyline& outline, Point2 p)
+{
+    const std::vector<Point2>& pts = outline.points;
+    int winding = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const Point2 a = pts[i];
+        const Point2 b = pts[i + 1 < pts.size() ? i + 1 : 0];
+        const double side = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
+        if (a.y <= p.y) {
+            if (b.y > p.y && side > 0)
+                ++winding;
+        } else if (b.y <= p.y && side < 0) {
+            --winding;
+        }
+    }
+    return winding != 0;
+}
+
+// Containers (closed outlines of more than two points) indexed by a uniform grid over their
+// boxes, so that finding those around a point looks at the few whose boxes cover its cell.
+class ContainerIndex {
+public:
+    ContainerIndex(const std::vector<const Polyline*>& outlines, const std::vector<Box>& boxes)
+    {
+        Box all{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < outlines.size(); ++i) {
+            if (!isContainer(*outlines[i]) || !isFinite(boxes[i]))
+                continue;
+            ++count;
+            all.minX = std::min(all.minX, boxes[i].minX);
+            all.minY = std::min(all.minY, boxes[i].minY);
+            all.maxX = std::max(all.maxX, boxes[i].maxX);
+            all.maxY = std::max(all.maxY, boxes[i].maxY);
+        }
+        if (count == 0)
+            return;
+        area_ = all;
+        side_ = std::clamp<std::size_t>(static_cast<std::size_t>(std::sqrt(static_cast<double>(count))), 1, 256);
+        cells_.resize(side_ * side_);
+        for (std::size_t i = 0; i < outlines.size(); ++i) {
+            if (!isContainer(*outlines[i]))
+                continue;
+            if (!isFinite(boxes[i])) {
+                unplaced_.push_back(static_cast<std::uint32_t>(i));
+                continue;
+            }
+            const std::size_t x0 = column(boxes[i].minX), x1 = column(boxes[i].maxX);
+            const std::size_t y0 = row(boxes[i].minY), y1 = row(boxes[i].maxY);
+            for (std::size_t y = y0; y <= y1; ++y) {
+                for (std::size_t x = x0; x <= x1; ++x)
+                    cells_[y * side_ + x].push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+    }
+
+    static bool isContainer(const Polyline& outline) { return outline.closed && outline.points.size() > 2; }
+
+    // Calls `visit` with every container whose box may hold p (each at most once).
+    template <typename Visit>
+    void forEachNear(Point2 p, Visit visit) const
+    {
+        for (std::uint32_t i : unplaced_)
+            visit(i);
+        if (cells_.empty() || !(p.x >= area_.minX && p.x <= area_.maxX && p.y >= area_.minY && p.y <= area_.maxY))
+            return;
+        for (std::uint32_t i : cells_[row(p.y) * side_ + column(p.x)])
+            visit(i);
+    }
+
+private:
+    static bool isFinite(const Box& box)
+    {
+        return std::isfinite(box.minX) && std::isfinite(box.minY) && std::isfinite(box.maxX) && std::isfinite(box.maxY);
+    }
+    std::size_t cellOf(double value, double low, double high) const
+    {
+        if (!(high > low))
+            return 0;
+        const double cell = (value - low) / (high - low) * static_cast<double>(side_);
+        if (!(cell > 0))
+            return 0;
+        return std::min(static_cast<std::size_t>(cell), side_ - 1);
+    }
+    std::size_t column(double x) const { return cellOf(x, area_.minX, area_.maxX); }
+    std::size_t row(double y) const { return cellOf(y, area_.minY, area_.maxY); }
+
+    Box area_{};
+    std::size_t side_ = 0;
+    std::vector<std::vector<std::uint32_t>> cells_;
+    std::vector<std::uint32_t> unplaced_; // containers with boxes that are not finite
+};
+
+// The number of containers other than outline `index` around its first point; an exact copy
+// of a closed outline does not count as its container.
+int depthOf(std::size_t index, const std::vector<const Polyline*>& outlines, const std::vector<Box>& boxes,
+            const ContainerIndex& containers)
+{
+    const Polyline& outline = *outlines[index];
+    const Point2 p = outline.points[0];
+    int depth = 0;
+    containers.forEachNear(p, [&](std::uint32_t other) {
+        if (other == index)
+            return;
+        const Polyline& container = *outlines[other];
+        if (!boxes[other].contains(p) && std::isfinite(boxes[other].minX))
+            return;
+        if (outline.closed && container.points == outline.points)
+            return;
+        if (windsAround(container, p))
+            ++depth;
+    });
+    return depth;
+}
+
+} // namespace
+
+std::vector<Polyline> GCodeGenerator::paths(const JobItem& item)
+{
+    std::vector<Polyline> outlines = localOutlines(item);
+    if (!item.isTransformed())
+        return outlines;
+    for (Polyline& outline : outlines) {
+        for (Point2& point : outline.points)
+            point = item.transform(point);
+    }
+    return outlines;
+}
+
+std::vector<Polyline> GCodeGenerator::cutOrder(const std::vector<Polyline>& outlines)
+{
+    std::vector<const Polyline*> kept;
+    for (const Polyline& outline : outlines) {
+        if (!outline.points.empty())
+            kept.push_back(&outline);
+    }
+    std::vector<Box> boxes;
+    boxes.reserve(kept.size());
+    for (const Polyline* outline : kept)
+        boxes.push_back(boxOf(*outline));
+    const ContainerIndex containers(kept, boxes);
+
+    // Outlines grouped by depth, deepest first, each group in its kept order.
+    std::vector<std::pair<int, std::uint32_t>> byDepth;
+    byDepth.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        byDepth.emplace_back(depthOf(i, kept, boxes, containers), static_cast<std::uint32_t>(i));
+    std::stable_sort(byDepth.begin(), byDepth.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+
+    std::vector<Polyline> result;
+    result.reserve(kept.size());
+    struct Candidate {
+        Point2 start;
+        std::uint32_t index;
+    };
+    std::vector<Candidate> candidates;
+    Point2 cursor{0, 0};
+    for (std::size_t levelStart = 0; levelStart < byDepth.size();) {
+        std::size_t levelEnd = levelStart;
+        candidates.clear();
+        while (levelEnd < byDepth.size() && byDepth[levelEnd].first == byDepth[levelStart].first) {
+            const std::uint32_t index = byDepth[levelEnd].second;
+            candidates.push_back({kept[index]->points.front(), index});
+            ++levelEnd;
+        }
+        // Nearest start first; on equal distances the earlier outline.
+        while (!candidates.empty()) {
+            auto distanceTo = [&](const Candidate& candidate) {
+                const double dx = candidate.start.x - cursor.x;
+                const double dy = candidate.start.y - cursor.y;
+                const double d = dx * dx + dy * dy;
+                return std::isnan(d) ? std::numeric_limits<double>::infinity() : d;
+            };
+            std::size_t best = 0;
+            double bestDistance = distanceTo(candidates[0]);
+            for (std::size_t c = 1; c < candidates.size(); ++c) {
+                const double d = distanceTo(candidates[c]);
+                if (d < bestDistance || (d == bestDistance && candidates[c].index < candidates[best].index)) {
+                    best = c;
+                    bestDistance = d;
+                }
+            }
+            const Polyline& chosen = *kept[candidates[best].index];
+            result.push_back(chosen);
+            cursor = chosen.closed ? chosen.points.front() : chosen.points.back();
+            candidates[best] = candidates.back();
+            candidates.pop_back();
+        }
+        levelStart = levelEnd;
+    }
+    return result;
+}
+
+std::vector<Polyline> GCodeGenerator::thinned(const std::vector<Polyline>& outlines, double spacing)
+{
+    std::vector<Polyline> result;
+    result.reserve(outlines.size());
+    for (const Polyline& outline : outlines) {
+        if (outline.points.size() < 3) {
+            result.push_back(outline);
+            continue;
+        }
+        std::vector<Point2> kept{outline.points.front()};
+        for (std::size_t i = 1; i < outline.points.size(); ++i) {
+            if (distance(kept.back(), outline.points[i]) >= spacing)
+                kept.push_back(outline.points[i]);
+        }
+        if (outline.closed) {
+            result.push_back(kept.size() <= 2 ? outline : Polyline{std::move(kept), true});
+            continue;
+        }
+        const Point2 last = outline.points.back();
+        if (!(kept.back() == last)) {
+            if (kept.size() == 1)
+                kept.push_back(last);
+            else
+                kept.back() = last;
+        }
+        result.push_back(Polyline{std::move(kept), false});
+    }
+    return result;
+}
+
+void GCodeGenerator::vectorPass(const std::vector<Polyline>& outlines, int s, double feed, GCodeEmitter& emitter)
+{
+    for (const Polyline& outline : cutOrder(outlines)) {
+        emitter.travel(outline.points.front());
+        for (std::size_t i = 1; i < outline.points.size(); ++i)
+            emitter.cut(outline.points[i], s, feed);
+        if (outline.closed)
+            emitter.cut(outline.points.front(), s, feed);
+    }
+}
+
+} // namespace kc

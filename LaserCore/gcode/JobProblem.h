@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kc {
+
+// A reason a design cannot be burned, with the sentence that tells the user what to do.
+struct JobProblem {
+    enum class Kind {
+        layersOff,         // the only visible items sit on switched-off layers (`names`)
+        outsideWorkArea,   // this item (`name`) leaves the machine's work area
+        imageDecodeFailed, // this picture's (`name`) data cannot be decoded
+        empty,             // nothing is on an enabled layer and nothing explains why
+        allHidden,         // every item is hidden
+        invalidSpeed,      // this layer's (`name`) speed is not a number above 0 mm/min
+    };
+
+    Kind kind = Kind::empty;
+    QStringList names; // layersOff: layer names in layer order, never empty
+    QString name;      // the item or layer the problem is about
+
+    static JobProblem layersOff(QStringList layerNames) { return {Kind::layersOff, std::move(layerNames), {}}; }
+    static JobProblem outsideWorkArea(QString item) { return {Kind::outsideWorkArea, {}, std::move(item)}; }
+    static JobProblem imageDecodeFailed(QString item) { return {Kind::imageDecodeFailed, {}, std::move(item)}; }
+    static JobProblem emptyDesign() { return {Kind::empty, {}, {}}; }
+    static JobProblem allHidden() { return {Kind::allHidden, {}, {}}; }
+    static JobProblem invalidSpeed(QString layer) { return {Kind::invalidSpeed, {}, std::move(layer)}; }
+
+    // The problem's message, names inserted as they are.
+    QString description() const;
+
+    bool operator==(const JobProblem&) const = default;
+};
+
+} // namespace kc

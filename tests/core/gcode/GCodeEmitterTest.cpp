@@ -1,0 +1,99 @@
+#include "LaserCore/gcode/FormatNumber.h"
+#include "LaserCore/gcode/GCodeEmitter.h"
+
+#include "GCodeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+using namespace kc;
+using kc::fixtures::lines;
+
+TEST(FormatNumber, RoundsToThousandthsAndDropsTrailingZeros)
+{
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {12, "12"},       {12.5, "12.5"},     {0.1235, "0.124"}, {2.0004, "2"},      {-3.25, "-3.25"},
+        {0.00049, "0"},   {1500, "1500"},     {-0.0, "0"},       {-0.0004, "0"},     {-0.0005, "-0.001"},
+        {0.0005, "0.001"}, {100.1, "100.1"},  {-7, "-7"},        {1234567.125, "1234567.125"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatNumber(c.value), c.text) << "value " << c.value;
+}
+
+TEST(FormatNumber, IgnoresTheLocale)
+{
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+        std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    EXPECT_EQ(formatNumber(12.5), "12.5");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(GCodeEmitter, PowerBecomesSClampedAndRoundedHalfAway)
+{
+    const GCodeEmitter emitter(1000, 6000);
+    EXPECT_EQ(emitter.sValue(80), 800);
+    EXPECT_EQ(emitter.sValue(33.33), 333);
+    EXPECT_EQ(emitter.sValue(150), 1000);
+    EXPECT_EQ(emitter.sValue(120), 1000);
+    EXPECT_EQ(emitter.sValue(-5), 0);
+    EXPECT_EQ(emitter.sValue(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(GCodeEmitter(255, 6000).sValue(50), 128) << "127.5 rounds away from zero";
+}
+
+TEST(GCodeEmitter, WritesOnlyTheWordsThatChange)
+{
+    GCodeEmitter emitter(1000, 6000);
+    emitter.travel({10, 5});
+    emitter.cut({30, 5}, 800, 1500);
+    emitter.cut({30, 15}, 800, 1500);
+    emitter.cut({30, 15}, 800, 1500); // already there: nothing
+    emitter.cut({10, 15}, 500, 1500);
+    emitter.cut({10, 5}, 500, 1000);
+    emitter.add("M4 S0");             // forgets the power, keeps the feed
+    emitter.cut({20, 5}, 500, 1000);
+    emitter.travel({20, 5});          // already there: nothing
+    emitter.travel({0, 5});
+    emitter.cut({0, 0}, 500, 1000);
+    EXPECT_EQ(lines(emitter.lines()),
+              fixtures::slashed("G0 X10 Y5 / G1 X30 S800 F1500 / Y15 / X10 S500 / Y5 F1000 / M4 S0 / X20 S500 / "
+                               "G0 X0 / G1 Y0"));
+    EXPECT_EQ(emitter.position(), Point2(0, 0));
+    EXPECT_EQ(emitter.feed(), 1000);
+    EXPECT_EQ(emitter.power(), 500);
+    EXPECT_EQ(emitter.motion(), GCodeEmitter::Motion::linear);
+}
+
+TEST(GCodeEmitter, ATinyCutKeepsOnlyTheWordsThatChanged)
+{
+    GCodeEmitter emitter(1000, 6000);
+    emitter.cut({0.0001, 0}, 100, 600); // "G1" written, no axis word changes
+    emitter.cut({0.0002, 0}, 200, 600); // motion omitted: begins with a space
+    emitter.cut({0.0003, 0}, 200, 600); // nothing changed: an empty line
+    EXPECT_EQ(lines(emitter.lines()), (std::vector<std::string>{"G1 S100 F600", " S200", ""}));
+}
+
+TEST(GCodeEmitter, EstimatesTravelAtTheRapidFeedAndCutsAtTheirFeed)
+{
+    GCodeEmitter emitter(1000, 6000);
+    emitter.travel({30, 40});          // 50 mm at 6000 mm/min: 0.5 s
+    emitter.cut({30, 10}, 100, 1800);  // 30 mm at 1800 mm/min: 1 s
+    EXPECT_DOUBLE_EQ(emitter.seconds(), 1.5);
+}
+
+TEST(GCodeEmitter, CommentsLoseEveryControlCharacter)
+{
+    GCodeEmitter emitter(1000, 6000);
+    emitter.comment(QStringLiteral("Layer: Cut\nM3 S1000\r\x0b\x7f") + QChar(0x85) + QChar(0x2028) + QStringLiteral("G1 X5"));
+    ASSERT_EQ(emitter.lines().size(), 1u);
+    EXPECT_EQ(emitter.lines()[0], "; Layer: CutM3 S1000G1 X5");
+    EXPECT_FALSE(emitter.power().has_value()) << "a comment is not a laser command";
+}
