@@ -123,6 +123,14 @@ TEST(DocumentFile, OpeningFailuresAreTypedSentences)
     EXPECT_THROW(DocumentFile::readBytes(big, 1000), DocumentFile::Error);
     EXPECT_EQ(DocumentFile::readBytes(big, 2000).size(), 2000);
 
+    const QString enormous = dir.filePath(QStringLiteral("enormous.laserjob"));
+    {
+        QFile file(enormous);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(DocumentFile::maximumSize + 1)); // sparse: no disk space is used
+    }
+    EXPECT_THROW(DocumentFile::open(enormous), DocumentFile::Error) << "refused before reading";
+
     const QString notJson = dir.filePath(QStringLiteral("picture.laserjob"));
     writeFile(notJson, "\x89PNG\r\n");
     EXPECT_THROW(DocumentFile::open(notJson), JsonFields::ReadError);
