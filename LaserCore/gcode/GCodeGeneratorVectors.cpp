@@ -2,6 +2,7 @@
 #include "LaserCore/gcode/GCodeGenerator.h"
 
 #include "LaserCore/document/Shapes.h"
+#include "LaserCore/document/TextOutlines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,11 +20,11 @@ std::vector<Polyline> shapeOutlines(const JobItem& item, const ShapeContent& sha
     return Shapes::place(shape.paths, item.frame());
 }
 
-// Text outlines need the text layout of the font; a text item has none until that layout
-// builds them, so it burns nothing rather than something made up.
+// Straight and curved text is laid at size 100 (text on a path at the path's own font size),
+// then stretched into the frame: the frame alone gives the text its size on the bed.
 std::vector<Polyline> textOutlines(const JobItem& item, const TextContent& text)
 {
-    return {};
+    return Shapes::place(Shapes::styledText(text.text, text.fontName, 100, item.textStyle), item.frame());
 }
 
 // A picture's outline is its frame, from the (x, y) corner anticlockwise.
