@@ -12,6 +12,9 @@ namespace kc {
 
 // One laser machine as the rest of the system needs it.
 struct MachineProfile {
+    // One row of the catalogue of other makers' machines (MakerModel.h).
+    struct MakerModel;
+
     QString id;           // lower-case words joined by "-"; per-laser settings append "." + id
     QString displayName;  // maker first
     double workWidth = 0; // mm of X travel
