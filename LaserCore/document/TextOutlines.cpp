@@ -70,7 +70,8 @@ struct LaidLine {
 
 // One line of text as the text engine lays it out with the font as its only attribute; each
 // glyph comes from the font of its run, which is a fallback font for characters the named
-// font lacks.
+// font lacks. The engine breaks at a Unicode line separator even without wrapping; such pieces
+// are kept on the one baseline, one after the other.
 LaidLine layLine(const QString& text, const QFont& font, double scale)
 {
     QTextLayout layout(text, font);
@@ -79,31 +80,35 @@ LaidLine layLine(const QString& text, const QFont& font, double scale)
     option.setUseDesignMetrics(true);
     layout.setTextOption(option);
     layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid())
-        line.setLineWidth(0);
+    std::vector<QTextLine> pieces;
+    for (QTextLine piece = layout.createLine(); piece.isValid(); piece = layout.createLine()) {
+        piece.setLineWidth(0);
+        pieces.push_back(piece);
+    }
     layout.endLayout();
 
     LaidLine laid;
-    if (!line.isValid())
-        return laid;
-    const double baseline = line.y() + line.ascent();
     const QRawFont namedFont = QRawFont::fromFont(font);
-    // Qt's Y runs down: flip about the baseline while scaling to the unit of the size.
-    const QTransform toOutline(scale, 0, 0, -scale, 0, baseline * scale);
-    for (const QGlyphRun& run : line.glyphRuns()) {
-        const QRawFont runFont = run.rawFont().isValid() ? run.rawFont() : namedFont;
-        const QList<quint32> indexes = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        const qsizetype count = std::min(indexes.size(), positions.size());
-        for (qsizetype i = 0; i < count; ++i) {
-            const QPainterPath glyph = runFont.pathForGlyph(indexes[i]);
-            if (glyph.isEmpty())
-                continue;
-            laid.glyphs.addPath(toOutline.map(glyph.translated(positions[i])));
+    double advance = 0;
+    for (const QTextLine& piece : pieces) {
+        const double baseline = piece.y() + piece.ascent();
+        // Qt's Y runs down: flip about the baseline while scaling to the unit of the size.
+        const QTransform toOutline(scale, 0, 0, -scale, (advance - piece.x()) * scale, baseline * scale);
+        for (const QGlyphRun& run : piece.glyphRuns()) {
+            const QRawFont runFont = run.rawFont().isValid() ? run.rawFont() : namedFont;
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            const qsizetype count = std::min(indexes.size(), positions.size());
+            for (qsizetype i = 0; i < count; ++i) {
+                const QPainterPath glyph = runFont.pathForGlyph(indexes[i]);
+                if (glyph.isEmpty())
+                    continue;
+                laid.glyphs.addPath(toOutline.map(glyph.translated(positions[i])));
+            }
         }
+        advance += piece.horizontalAdvance();
     }
-    laid.width = line.horizontalAdvance() * scale;
+    laid.width = advance * scale;
     return laid;
 }
 

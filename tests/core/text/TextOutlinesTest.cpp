@@ -158,6 +158,16 @@ TEST(TextOutlines, ATrailingLineFeedAddsAnEmptyLine)
     EXPECT_NEAR(third.minY(), single.minY() - 2 * pitch, 1e-3);
 }
 
+TEST(TextOutlines, ALineSeparatorDoesNotDropTheRestOfTheLine)
+{
+    const std::vector<Polyline> separated = Shapes::onBaseline(QStringLiteral("A\u2028B"), sans, 50, {});
+    const std::vector<Polyline> a = Shapes::onBaseline(QStringLiteral("A"), sans, 50, {});
+    const std::vector<Polyline> b = Shapes::onBaseline(QStringLiteral("B"), sans, 50, {});
+    ASSERT_EQ(separated.size(), a.size() + b.size());
+    EXPECT_NEAR(Shapes::bounds(separated).minY(), Shapes::bounds(a).minY(), 1e-9) << "one baseline";
+    EXPECT_GT(Shapes::bounds(separated).maxX(), Shapes::bounds(a).maxX() + Shapes::bounds(b).width / 2);
+}
+
 TEST(TextOutlines, GlyphsWithoutBarsKeepTheirOwnOutlines)
 {
     const std::vector<Polyline> oo = Shapes::onBaseline(QStringLiteral("oo"), sans, 100, {});
