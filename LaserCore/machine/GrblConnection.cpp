@@ -1,0 +1,696 @@
+#include "LaserCore/machine/GrblConnection.h"
+
+#include "LaserCore/base/Rounding.h"
+#include "LaserCore/machine/GrblNumber.h"
+#include "LaserCore/machine/SerialPort.h"
+#include "LaserCore/machine/TCPTransport.h"
+
+#include <QMetaObject>
+#include <QPromise>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+namespace kc {
+
+// A caller of awaitStatus: resolved when a report arrives or at its deadline.
+struct GrblConnection::StatusWaiter {
+    std::shared_ptr<QPromise<bool>> promise;
+    Clock::TimePoint deadline;
+    QTimer* timer = nullptr;
+};
+
+namespace {
+
+// A partial line longer than this (no line feed yet) is dropped: no controller line comes near
+// it, and an endless stream without line feeds must not exhaust memory.
+constexpr qsizetype longestLine = 16 * 1024;
+
+// Rounded up, so that a timer set for a deadline never fires before it.
+int timerMilliseconds(double seconds)
+{
+    const auto duration = std::chrono::ceil<std::chrono::milliseconds>(Clock::fromSeconds(seconds));
+    return static_cast<int>(std::min<long long>(duration.count(), std::numeric_limits<int>::max()));
+}
+
+// The line as the reader keeps it: UTF-8 with invalid sequences replaced, control characters,
+// DEL and replacement characters removed, white space trimmed.
+QString cleanLine(const QByteArray& bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || u == 0x7F || u == 0xFFFD;
+    });
+    return text.trimmed();
+}
+
+QString trimSpacesAndTabs(QStringView text)
+{
+    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
+        text = text.mid(1);
+    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
+        text.chop(1);
+    return text.toString();
+}
+
+// The code after "error:" or "ALARM:"; -1 when it is empty or not an integer.
+std::int64_t codeAfter(QStringView line, qsizetype prefixLength)
+{
+    return GrblNumber::parseInteger(line.mid(prefixLength)).value_or(-1);
+}
+
+template <typename T>
+std::shared_ptr<QPromise<T>> startedPromise()
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    return promise;
+}
+
+template <typename T>
+void fulfil(QPromise<T>& promise, T value)
+{
+    promise.addResult(std::move(value));
+    promise.finish();
+}
+
+template <typename T>
+void reject(QPromise<T>& promise, const GrblError& error)
+{
+    promise.setException(std::make_exception_ptr(error));
+    promise.finish();
+}
+
+} // namespace
+
+GrblConnection::GrblConnection(const QString& path, int baud, Timing timing)
+    : GrblConnection(std::make_unique<SerialPort>(path, baud), path, false, timing)
+{
+}
+
+GrblConnection::GrblConnection(const QString& host, quint16 port, Timing timing)
+    : GrblConnection(std::make_unique<TCPTransport>(host, port, timing.tcpOpenTimeout),
+                     host + QStringLiteral(":") + QString::number(port), true, timing)
+{
+}
+
+GrblConnection::GrblConnection(std::unique_ptr<ByteTransport> transport, const QString& path, bool isNetwork,
+                               Timing timing)
+    : path_(path), isNetwork_(isNetwork), timing_(timing), clock_(*timing.clock), transport_(std::move(transport))
+{
+    lastHeard_ = clock_.now();
+    lastAnswer_ = lastHeard_;
+    context_ = new QObject;
+    context_->moveToThread(&thread_);
+    thread_.setObjectName(QStringLiteral("grbl.connection"));
+    thread_.start();
+    // The transport's callbacks run on the queue; the connection outlives its transport, which
+    // is destroyed on the queue before the connection goes.
+    transport_->onData = [this](const QByteArray& chunk) { receive(chunk); };
+    transport_->onClose = [this] { endOfLink(); };
+}
+
+std::unique_ptr<GrblConnection> GrblConnection::forEndpoint(const QString& endpoint, int baud, Timing timing)
+{
+    if (!endpoint.startsWith(u'/')) {
+        const qsizetype colon = endpoint.lastIndexOf(u':');
+        if (colon >= 0) {
+            const auto port = GrblNumber::parseInteger(QStringView(endpoint).mid(colon + 1));
+            if (port && *port >= 0 && *port <= 65535)
+                return std::make_unique<GrblConnection>(endpoint.left(colon), static_cast<quint16>(*port), timing);
+        }
+    }
+    return std::make_unique<GrblConnection>(endpoint, baud, timing);
+}
+
+GrblConnection::~GrblConnection()
+{
+    runOnQueue([this] {
+        eventHandler_ = nullptr;
+        closeOnQueue();
+        for (const auto& waiter : std::vector(statusWaiters_))
+            finishStatusWaiter(waiter, heardStatus_);
+        // Timers belong to the queue's thread and must go there, before it ends.
+        const QObjectList children = context_->children();
+        qDeleteAll(children);
+        pollTimer_ = nullptr;
+        transport_.reset();
+    });
+    thread_.quit();
+    thread_.wait();
+    delete context_;
+}
+
+// MARK: queue plumbing
+
+void GrblConnection::post(std::function<void()> work) const
+{
+    QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);
+}
+
+void GrblConnection::runOnQueue(const std::function<void()>& work) const
+{
+    if (QThread::currentThread() == &thread_) {
+        // Waiting for the queue from the queue would dead-lock; callers must not do it.
+        Q_ASSERT_X(false, "GrblConnection", "a waiting operation was called on the connection's own queue");
+        work();
+        return;
+    }
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        context_,
+        [&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void GrblConnection::emitEvent(const GrblEvent& event)
+{
+    if (eventHandler_)
+        eventHandler_(event);
+}
+
+void GrblConnection::notifyAnswers()
+{
+    {
+        std::lock_guard lock(answersMutex_);
+        ++answerGeneration_;
+    }
+    answersChanged_.notify_all();
+}
+
+std::uint64_t GrblConnection::answerGeneration() const
+{
+    std::lock_guard lock(answersMutex_);
+    return answerGeneration_;
+}
+
+void GrblConnection::waitForAnswers(std::uint64_t seen, Clock::Duration longest) const
+{
+    Q_ASSERT(QThread::currentThread() != &thread_);
+    std::unique_lock lock(answersMutex_);
+    answersChanged_.wait_for(lock, longest, [&] { return answerGeneration_ != seen; });
+}
+
+// MARK: link
+
+void GrblConnection::setEventHandler(std::function<void(const GrblEvent&)> handler)
+{
+    runOnQueue([&] { eventHandler_ = std::move(handler); });
+}
+
+void GrblConnection::open()
+{
+    runOnQueue([this] {
+        try {
+            transport_->open();
+        } catch (...) {
+            std::lock_guard lock(reasonMutex_);
+            disconnectReason_ = transport_->lastError();
+            throw;
+        }
+        connected_ = transport_->isOpen();
+        lastHeard_ = clock_.now();
+        lastAnswer_ = lastHeard_;
+    });
+}
+
+void GrblConnection::close()
+{
+    runOnQueue([this] { closeOnQueue(); });
+}
+
+void GrblConnection::closeOnQueue()
+{
+    if (pollTimer_) {
+        pollTimer_->stop();
+        pollTimer_->deleteLater();
+        pollTimer_ = nullptr;
+    }
+    if (transport_)
+        transport_->close();
+}
+
+std::optional<QString> GrblConnection::disconnectReason() const
+{
+    std::lock_guard lock(reasonMutex_);
+    return disconnectReason_;
+}
+
+void GrblConnection::endOfLink()
+{
+    connected_ = false;
+    {
+        std::lock_guard lock(reasonMutex_);
+        disconnectReason_ = transport_->lastError();
+    }
+    if (pollTimer_) {
+        pollTimer_->stop();
+        pollTimer_->deleteLater();
+        pollTimer_ = nullptr;
+    }
+    failAll(GrblError::disconnected());
+    emitEvent(GrblEvents::Disconnected{});
+}
+
+// MARK: receiving
+
+void GrblConnection::receive(const QByteArray& chunk)
+{
+    lastHeard_ = clock_.now();
+    lineBuffer_.append(chunk);
+    qsizetype start = 0;
+    for (qsizetype end = lineBuffer_.indexOf('\n'); end >= 0; end = lineBuffer_.indexOf('\n', start)) {
+        const QByteArray bytes = lineBuffer_.mid(start, end - start);
+        start = end + 1;
+        if (discardingLongLine_) {
+            // The tail of a line whose beginning was dropped is no line either.
+            discardingLongLine_ = false;
+            continue;
+        }
+        const QString line = cleanLine(bytes);
+        if (!line.isEmpty())
+            handleLine(line);
+    }
+    lineBuffer_.remove(0, start);
+    if (lineBuffer_.size() > longestLine) {
+        lineBuffer_.clear();
+        discardingLongLine_ = true;
+    }
+}
+
+void GrblConnection::handleLine(const QString& line)
+{
+    if (const auto report = GrblStatus::parse(line)) {
+        heardStatus_ = true;
+        if (report->state == GrblStatus::State::idle)
+            lastIdle_ = clock_.now();
+        emitEvent(GrblEvents::Status{*report});
+        for (const auto& waiter : std::vector(statusWaiters_))
+            finishStatusWaiter(waiter, true);
+        return;
+    }
+    // A report glued to other text ("ok" printed on the same line) is split off, so that the
+    // answer beside it still reaches its command.
+    const qsizetype open = line.indexOf(u'<');
+    if (open >= 0) {
+        const qsizetype close = line.indexOf(u'>', open + 1);
+        if (close >= 0) {
+            const QString candidate = line.mid(open, close - open + 1);
+            if (GrblStatus::parse(candidate)) {
+                const QString before = trimSpacesAndTabs(QStringView(line).left(open));
+                const QString after = trimSpacesAndTabs(QStringView(line).mid(close + 1));
+                if (!before.isEmpty())
+                    handleLine(before);
+                handleLine(candidate);
+                if (!after.isEmpty())
+                    handleLine(after);
+                return;
+            }
+        }
+    }
+    emitEvent(GrblEvents::Console{line, false});
+    handleAnswer(line);
+}
+
+void GrblConnection::handleAnswer(const QString& line)
+{
+    if (line == u"ok" || line.startsWith(u"error:")) {
+        if (pending_.empty())
+            return;
+        const auto entry = pending_.front();
+        pending_.pop_front();
+        lastAnswer_ = clock_.now();
+        notifyAnswers();
+        if (!entry->completion)
+            return;
+        if (line == u"ok")
+            entry->completion({entry->lines, std::nullopt});
+        else
+            entry->completion({{}, GrblError::machineError(codeAfter(line, 6), entry->command)});
+        return;
+    }
+    if (line.startsWith(u"ALARM:")) {
+        const std::int64_t code = codeAfter(line, 6);
+        emitEvent(GrblEvents::Alarm{code});
+        failAll(GrblError::alarm(code));
+        return;
+    }
+    if (line.startsWith(u"Grbl ")) {
+        failAll(GrblError::cancelled());
+        emitEvent(GrblEvents::Message{line});
+        return;
+    }
+    if (line.startsWith(u"[MSG:"))
+        emitEvent(GrblEvents::Message{line});
+    if (!pending_.empty())
+        pending_.front()->lines.append(line);
+}
+
+void GrblConnection::failAll(const GrblError& error)
+{
+    std::deque<std::shared_ptr<Pending>> taken;
+    taken.swap(pending_);
+    if (!failure_)
+        failure_ = error;
+    notifyAnswers();
+    for (const auto& entry : taken) {
+        if (entry->completion)
+            entry->completion({{}, error});
+    }
+}
+
+// MARK: commands
+
+bool GrblConnection::isSendable(QStringView command)
+{
+    // One command is one line: a line break would make two commands of it and shift every later
+    // answer. GRBL acts on "?", "!", "~", 0x18 and every byte from 0x80 up wherever they appear,
+    // so neither may ride inside a command either (non-ASCII text is made of such bytes).
+    for (QChar c : command) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= 0x7F || u == u'?' || u == u'!' || u == u'~')
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<GrblConnection::Pending> GrblConnection::enqueue(const QString& command, Completion completion)
+{
+    QByteArray bytes = command.toUtf8();
+    bytes.append('\n');
+    auto entry = std::make_shared<Pending>();
+    entry->command = command;
+    entry->bytes = bytes.size();
+    entry->completion = std::move(completion);
+    // In the queue before the write, so that even the quickest answer finds it.
+    pending_.push_back(entry);
+    try {
+        transport_->write(bytes);
+    } catch (const std::exception&) {
+        const auto found = std::find(pending_.begin(), pending_.end(), entry);
+        if (found != pending_.end())
+            pending_.erase(found);
+        notifyAnswers();
+        if (entry->completion)
+            entry->completion({{}, GrblError::disconnected()});
+        return entry;
+    }
+    emitEvent(GrblEvents::Console{command, true});
+    return entry;
+}
+
+void GrblConnection::sendOnQueue(const QString& command, double timeoutSeconds, Completion done)
+{
+    if (!transport_->isOpen()) {
+        done({{}, GrblError::notConnected()});
+        return;
+    }
+    // The answer and the time-out race on the queue; whichever comes first resolves the caller.
+    auto finished = std::make_shared<bool>(false);
+    auto* timer = new QTimer(context_);
+    timer->setSingleShot(true);
+    auto entry = enqueue(command, [finished, done, timer](const Answer& answer) {
+        if (*finished)
+            return;
+        *finished = true;
+        timer->stop();
+        timer->deleteLater();
+        done(answer);
+    });
+    if (*finished)
+        return;
+    QObject::connect(timer, &QTimer::timeout, context_, [this, finished, done, timer, entry, command] {
+        timer->deleteLater();
+        if (*finished)
+            return;
+        *finished = true;
+        // The entry stays queued: its late answer must be consumed by it, not by the next command.
+        if (std::find(pending_.begin(), pending_.end(), entry) != pending_.end()) {
+            entry->completion = nullptr;
+            entry->timedOut = true;
+        }
+        done({{}, GrblError::timeout(command)});
+    });
+    timer->start(timerMilliseconds(timeoutSeconds));
+}
+
+QFuture<QStringList> GrblConnection::send(const QString& command, double timeoutSeconds)
+{
+    auto promise = startedPromise<QStringList>();
+    if (!isSendable(command)) {
+        reject(*promise, GrblError::invalidCommand());
+        return promise->future();
+    }
+    post([this, command, timeoutSeconds, promise] {
+        sendOnQueue(command, timeoutSeconds, [promise](const Answer& answer) {
+            if (answer.error)
+                reject(*promise, *answer.error);
+            else
+                fulfil(*promise, answer.lines);
+        });
+    });
+    return promise->future();
+}
+
+void GrblConnection::sendWithoutWaiting(const QString& command)
+{
+    if (!isSendable(command))
+        throw GrblError::invalidCommand();
+    post([this, command] { enqueue(command, nullptr); });
+}
+
+void GrblConnection::writeRealtime(char byte)
+{
+    if (transport_ && transport_->isOpen())
+        transport_->writeUrgent(byte);
+}
+
+void GrblConnection::requestStatus()
+{
+    post([this] { writeRealtime('?'); });
+}
+
+void GrblConnection::feedHold()
+{
+    post([this] { writeRealtime('!'); });
+}
+
+void GrblConnection::resume()
+{
+    post([this] { writeRealtime('~'); });
+}
+
+void GrblConnection::softReset()
+{
+    post([this] {
+        // Lines still waiting to go out would reach a controller that has just been reset and
+        // run them as new commands.
+        if (transport_)
+            transport_->discardUnsent();
+        writeRealtime('\x18');
+        failAll(GrblError::cancelled());
+    });
+}
+
+qint64 GrblConnection::bytesInFlight() const
+{
+    qint64 total = 0;
+    for (const auto& entry : pending_)
+        total += entry->bytes;
+    return total;
+}
+
+// MARK: polling and the silence watchdog
+
+double GrblConnection::silenceLimit() const
+{
+    double limit = 0;
+    runOnQueue([&] { limit = silenceLimit_; });
+    return limit;
+}
+
+void GrblConnection::setSilenceLimit(double seconds)
+{
+    post([this, seconds] {
+        silenceLimit_ = seconds;
+        lastHeard_ = clock_.now();
+    });
+}
+
+void GrblConnection::startPolling(double intervalSeconds)
+{
+    post([this, intervalSeconds] {
+        if (pollTimer_) {
+            pollTimer_->stop();
+            pollTimer_->deleteLater();
+        }
+        lastHeard_ = clock_.now();
+        pollTimer_ = new QTimer(context_);
+        pollTimer_->setTimerType(Qt::PreciseTimer);
+        QObject::connect(pollTimer_, &QTimer::timeout, context_, [this] { pollTick(); });
+        pollTimer_->start(timerMilliseconds(intervalSeconds));
+        pollTick();
+    });
+}
+
+void GrblConnection::pollTick()
+{
+    const double silence = Clock::toSeconds(clock_.now() - lastHeard_);
+    if (silenceLimit_ > 0 && silence > silenceLimit_) {
+        const auto wholeSeconds = checkedTruncate<std::int64_t>(silence).value_or(0);
+        emitEvent(GrblEvents::Message{QStringLiteral("Kestrelcut: the laser stopped answering for ")
+                                      + QString::number(wholeSeconds)
+                                      + QStringLiteral(" s — treating the link as lost")});
+        closeOnQueue();
+        return;
+    }
+    writeRealtime('?');
+}
+
+QFuture<bool> GrblConnection::awaitStatus(double timeoutSeconds)
+{
+    auto promise = startedPromise<bool>();
+    post([this, promise, timeoutSeconds] {
+        if (heardStatus_) {
+            fulfil(*promise, true);
+            return;
+        }
+        auto waiter = std::make_shared<StatusWaiter>();
+        waiter->promise = promise;
+        waiter->deadline = clock_.now() + Clock::fromSeconds(timeoutSeconds);
+        waiter->timer = new QTimer(context_);
+        waiter->timer->setSingleShot(true);
+        waiter->timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(waiter->timer, &QTimer::timeout, context_, [this, waiter] { askForStatus(waiter); });
+        statusWaiters_.push_back(waiter);
+        askForStatus(waiter);
+    });
+    return promise->future();
+}
+
+void GrblConnection::askForStatus(const std::shared_ptr<StatusWaiter>& waiter)
+{
+    const auto now = clock_.now();
+    if (heardStatus_ || now >= waiter->deadline) {
+        finishStatusWaiter(waiter, heardStatus_);
+        return;
+    }
+    writeRealtime('?');
+    const auto pause = std::min(Clock::fromSeconds(timing_.statusAskInterval), waiter->deadline - now);
+    waiter->timer->start(timerMilliseconds(Clock::toSeconds(pause)));
+}
+
+void GrblConnection::finishStatusWaiter(const std::shared_ptr<StatusWaiter>& waiter, bool heard)
+{
+    const auto found = std::find(statusWaiters_.begin(), statusWaiters_.end(), waiter);
+    if (found == statusWaiters_.end())
+        return;
+    statusWaiters_.erase(found);
+    if (waiter->timer) {
+        waiter->timer->stop();
+        waiter->timer->deleteLater();
+        waiter->timer = nullptr;
+    }
+    fulfil(*waiter->promise, heard);
+}
+
+// MARK: build information and settings
+
+void GrblConnection::adoptReceiveBuffer(const QStringList& buildInfoLines)
+{
+    const auto options = std::find_if(buildInfoLines.begin(), buildInfoLines.end(),
+                                      [](const QString& line) { return line.startsWith(u"[OPT:"); });
+    if (options == buildInfoLines.end())
+        return;
+    // In GRBL 1.1 the fields are the option letters, the planner's block count and the receive
+    // buffer's size in bytes; the closing bracket goes whatever it is.
+    QStringView fields = QStringView(*options).mid(5);
+    fields.chop(1);
+    const auto parts = fields.split(u',', Qt::SkipEmptyParts);
+    if (parts.size() < 3)
+        return;
+    const auto reported = GrblNumber::parseInteger(parts[2]);
+    if (!reported)
+        return;
+    std::int64_t size = std::clamp<std::int64_t>(*reported, smallestReceiveBuffer, largestReceiveBuffer);
+    if (isNetwork_)
+        size = std::min<std::int64_t>(size, networkWindow_.load());
+    rxBufferSize_ = static_cast<int>(size);
+}
+
+QFuture<QString> GrblConnection::buildInfo(double timeoutSeconds)
+{
+    auto promise = startedPromise<QString>();
+    post([this, promise, timeoutSeconds] {
+        sendOnQueue(QStringLiteral("$I"), timeoutSeconds, [this, promise](const Answer& answer) {
+            if (answer.error) {
+                reject(*promise, *answer.error);
+                return;
+            }
+            adoptReceiveBuffer(answer.lines);
+            fulfil(*promise, answer.lines.join(u'\n'));
+        });
+    });
+    return promise->future();
+}
+
+QFuture<GrblSettings> GrblConnection::settings(double timeoutSeconds)
+{
+    auto promise = startedPromise<GrblSettings>();
+    post([this, promise, timeoutSeconds] {
+        sendOnQueue(QStringLiteral("$$"), timeoutSeconds, [promise](const Answer& answer) {
+            if (answer.error)
+                reject(*promise, *answer.error);
+            else
+                fulfil(*promise, GrblSettings::parse(answer.lines.join(u'\n')));
+        });
+    });
+    return promise->future();
+}
+
+void GrblConnection::forgetUnanswered()
+{
+    runOnQueue([this] {
+        const auto before = pending_.size();
+        std::erase_if(pending_, [](const std::shared_ptr<Pending>& entry) { return entry->timedOut; });
+        if (pending_.size() != before)
+            notifyAnswers();
+    });
+}
+
+QFuture<std::optional<WorkOffsets>> GrblConnection::clearLeftoverWorkOffsets(double stepTimeoutSeconds)
+{
+    using Result = std::optional<WorkOffsets>;
+    auto promise = startedPromise<Result>();
+    post([this, promise, stepTimeoutSeconds] {
+        sendOnQueue(QStringLiteral("$#"), stepTimeoutSeconds, [=, this](const Answer& listing) {
+            if (listing.error)
+                return fulfil(*promise, Result{});
+            const WorkOffsets found = WorkOffsets::parse(listing.lines);
+            if (found.isZero())
+                return fulfil(*promise, Result{});
+            // G54's Z stays: only the X and Y a design is placed by are cleared.
+            sendOnQueue(QStringLiteral("G10 L2 P1 X0 Y0"), stepTimeoutSeconds, [=, this](const Answer& g54) {
+                if (g54.error)
+                    return fulfil(*promise, Result{});
+                sendOnQueue(QStringLiteral("G92.1"), stepTimeoutSeconds, [=](const Answer& g92) {
+                    fulfil(*promise, g92.error ? Result{} : Result{found});
+                });
+            });
+        });
+    });
+    return promise->future();
+}
+
+} // namespace kc

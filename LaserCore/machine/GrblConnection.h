@@ -1,0 +1,227 @@
+#pragma once
+
+#include "LaserCore/base/Clock.h"
+#include "LaserCore/machine/ByteTransport.h"
+#include "LaserCore/machine/GrblError.h"
+#include "LaserCore/machine/GrblEvent.h"
+#include "LaserCore/machine/GrblSettings.h"
+#include "LaserCore/machine/WorkOffsets.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace kc {
+
+// The clock and the fixed waits of a connection; tests shorten them.
+struct GrblConnectionTiming {
+    Clock* clock = &Clock::system();
+    // The pause between the "?" requests of awaitStatus.
+    double statusAskInterval = 0.25;
+    // How long opening a TCP link may take.
+    double tcpOpenTimeout = 4.0;
+};
+
+// One open link to a GRBL 1.1 controller.
+//
+// The connection owns one thread, its queue ("grbl.connection"). Everything it keeps (the
+// answer queue, the line buffer, the time stamps, the transport, the timers) lives there. The
+// public operations may be called from any thread:
+// - posting ones return at once, with a QFuture when there is a reply to wait for;
+// - waiting ones (open, close, silenceLimit, forgetUnanswered, …) block the caller until the
+//   queue has done the work, and must never be called from the queue itself (from the event
+//   handler, for instance).
+// Commands are answered strictly in order, so the commands waiting for an answer form a queue:
+// an "ok" or "error:" always belongs to the oldest one.
+class GrblConnection {
+public:
+    using Timing = GrblConnectionTiming;
+
+    // The receive-buffer sizes a build information may set; anything outside is taken as a
+    // misreport and clamped, so a bogus "[OPT:" line can never make character counting
+    // overflow the controller by much or stall it completely.
+    static constexpr int smallestReceiveBuffer = 32;
+    static constexpr int largestReceiveBuffer = 4096;
+
+    GrblConnection(const QString& path, int baud, Timing timing = {});
+    GrblConnection(const QString& host, quint16 port, Timing timing = {});
+    // Over any transport; `path` names the endpoint in messages.
+    GrblConnection(std::unique_ptr<ByteTransport> transport, const QString& path, bool isNetwork,
+                   Timing timing = {});
+    // A device path ("/dev/ttyUSB0") or "host:port" (a port 0…65535 after the last ':').
+    static std::unique_ptr<GrblConnection> forEndpoint(const QString& endpoint, int baud, Timing timing = {});
+
+    // Closes the link without telling the event handler, fails what is still waiting with
+    // "disconnected", and ends the queue.
+    ~GrblConnection();
+
+    GrblConnection(const GrblConnection&) = delete;
+    GrblConnection& operator=(const GrblConnection&) = delete;
+
+    const QString& path() const { return path_; }
+    bool isNetwork() const { return isNetwork_; }
+
+    // Set before open(). Called on the queue, once per event in the order they arise; it must
+    // return promptly and hand the event to the owner's own thread.
+    void setEventHandler(std::function<void(const GrblEvent&)> handler);
+
+    // Waiting. Opens the transport; throws SerialError. A TCP open blocks for up to its time-out.
+    void open();
+    // Waiting. Stops polling and closes the transport: every waiting command fails with
+    // "disconnected" and the event handler receives Disconnected. Nothing when already closed.
+    void close();
+    bool isConnected() const { return connected_.load(); }
+    // Why the link ended, as the transport noted it ("the laser closed the connection").
+    std::optional<QString> disconnectReason() const;
+
+    // Writes one command line and gives the lines the controller printed before its "ok".
+    // Fails with GrblError: notConnected, timeout, machineError, alarm, cancelled (a soft reset
+    // or the reset banner), disconnected, or invalidCommand for a text that is not one line of
+    // plain ASCII without real-time characters. A command whose wait timed out keeps its place
+    // in the answer queue so that its late answer is still matched to it.
+    QFuture<QStringList> send(const QString& command, double timeoutSeconds);
+    // Writes a command whose answer nobody waits for ("$X", "M5", "G92.1"); it still holds its
+    // place, and its bytes count as in flight, until answered. Throws GrblError::invalidCommand.
+    void sendWithoutWaiting(const QString& command);
+    static bool isSendable(QStringView command);
+
+    // Real-time bytes: never entered in the answer queue, never waiting behind queued writes.
+    void requestStatus(); // "?"
+    void feedHold();      // "!"
+    void resume();        // "~"
+    // 0x18: drops the bytes not yet handed to the link, stops the machine, and fails every
+    // waiting command with "Stopped.".
+    void softReset();
+
+    // Seconds without any received byte after which a poll tick treats the link as lost and
+    // closes it; 0 switches the watchdog off. The getter waits; the setter posts and restarts
+    // the silence count.
+    double silenceLimit() const;
+    void setSilenceLimit(double seconds);
+    // Asks for a status report at once and then every `intervalSeconds`; replaces a running poll.
+    void startPolling(double intervalSeconds);
+    // True as soon as a status report has been heard on this connection (ever), false when none
+    // came by the deadline. Asks with "?" every Timing::statusAskInterval meanwhile.
+    QFuture<bool> awaitStatus(double timeoutSeconds);
+
+    // Bytes the controller's receive buffer holds (128 until a build information says otherwise).
+    int rxBufferSize() const { return rxBufferSize_.load(); }
+    // The largest receive buffer used on a network link (64).
+    int networkWindow() const { return networkWindow_.load(); }
+    void setNetworkWindow(int bytes) { networkWindow_.store(bytes); }
+
+    // "$I": the reply lines joined with line feeds; adopts the receive-buffer size of its
+    // "[OPT:" line.
+    QFuture<QString> buildInfo(double timeoutSeconds);
+    // "$$", parsed.
+    QFuture<GrblSettings> settings(double timeoutSeconds);
+    // Waiting. Drops the commands whose wait timed out from the answer queue.
+    void forgetUnanswered();
+    // Reads "$#" and clears the G54 and G92 offsets another program left; gives the offsets found
+    // and cleared, or nothing when there was nothing to clear or a step failed. Never fails.
+    QFuture<std::optional<WorkOffsets>> clearLeftoverWorkOffsets(double stepTimeoutSeconds = 10.0);
+
+private:
+    // A result handed to a command's completion: the reply lines, or the failure.
+    struct Answer {
+        QStringList lines;
+        std::optional<GrblError> error;
+    };
+    using Completion = std::function<void(const Answer&)>;
+
+    // One command written and not yet answered.
+    struct Pending {
+        QString command;
+        qint64 bytes = 0; // UTF-8 length plus the line feed
+        QStringList lines;
+        Completion completion; // empty for fire-and-forget commands and after a time-out
+        bool timedOut = false;
+    };
+
+    struct StatusWaiter;
+
+    // Streaming (a later feature) runs in its own task and steps onto the queue; it reaches the
+    // answer queue and the time stamps below through runOnQueue, enqueue and waitForAnswers.
+    friend class GrblStreamer;
+
+    void post(std::function<void()> work) const;
+    // Runs `work` on the queue and waits for it; exceptions reach the caller.
+    void runOnQueue(const std::function<void()>& work) const;
+
+    // Queue only.
+    void receive(const QByteArray& chunk);
+    void handleLine(const QString& line);
+    void handleAnswer(const QString& line);
+    std::shared_ptr<Pending> enqueue(const QString& command, Completion completion);
+    void sendOnQueue(const QString& command, double timeoutSeconds, Completion done);
+    void failAll(const GrblError& error);
+    void endOfLink();
+    void pollTick();
+    void askForStatus(const std::shared_ptr<StatusWaiter>& waiter);
+    void finishStatusWaiter(const std::shared_ptr<StatusWaiter>& waiter, bool heard);
+    void adoptReceiveBuffer(const QStringList& buildInfoLines);
+    void emitEvent(const GrblEvent& event);
+    void writeRealtime(char byte);
+    void closeOnQueue();
+    qint64 bytesInFlight() const;
+
+    // Answers changed: bumped whenever the answer queue shrinks, a failure is recorded or the link
+    // ends, so a streaming task waiting for room wakes at once instead of polling.
+    void notifyAnswers();
+    std::uint64_t answerGeneration() const;
+    // Blocks the calling thread (never the queue) until the generation moves past `seen` or
+    // `longest` has passed.
+    void waitForAnswers(std::uint64_t seen, Clock::Duration longest) const;
+
+    const QString path_;
+    const bool isNetwork_;
+    Timing timing_;
+    Clock& clock_;
+
+    mutable QThread thread_;
+    QObject* context_ = nullptr; // lives on thread_; every queued call and timer is bound to it
+
+    // Queue state.
+    std::unique_ptr<ByteTransport> transport_;
+    std::function<void(const GrblEvent&)> eventHandler_;
+    QByteArray lineBuffer_;
+    bool discardingLongLine_ = false;
+    std::deque<std::shared_ptr<Pending>> pending_;
+    QTimer* pollTimer_ = nullptr;
+    std::vector<std::shared_ptr<StatusWaiter>> statusWaiters_;
+    std::optional<GrblError> failure_; // the first failure since the last stream started
+    Clock::TimePoint lastHeard_;
+    double silenceLimit_ = 0;
+    bool heardStatus_ = false;
+    Clock::TimePoint lastAnswer_;
+    std::optional<Clock::TimePoint> lastIdle_;
+    Clock::TimePoint lastStallAsk_{};
+
+    // Read from any thread.
+    std::atomic<bool> connected_{false};
+    std::atomic<int> rxBufferSize_{128};
+    std::atomic<int> networkWindow_{64};
+    mutable std::mutex reasonMutex_;
+    std::optional<QString> disconnectReason_;
+
+    mutable std::mutex answersMutex_;
+    mutable std::condition_variable answersChanged_;
+    std::uint64_t answerGeneration_ = 0;
+};
+
+} // namespace kc

@@ -1,0 +1,262 @@
+#include "LaserCore/machine/SerialPort.h"
+
+#include "LaserCore/machine/SerialError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace kc {
+namespace {
+
+constexpr qint64 readChunk = 4096;
+
+std::optional<speed_t> speedFor(int baud)
+{
+    switch (baud) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 500000: return B500000;
+    case 921600: return B921600;
+    case 1000000: return B1000000;
+    case 2000000: return B2000000;
+    default: return std::nullopt;
+    }
+}
+
+QString kernelDriver(const QString& name)
+{
+    const QFileInfo link(QStringLiteral("/sys/class/tty/") + name + QStringLiteral("/device/driver"));
+    const QString target = link.symLinkTarget();
+    return target.isEmpty() ? QString() : QFileInfo(target).fileName();
+}
+
+} // namespace
+
+SerialPort::SerialPort(QString path, int baud) : path_(std::move(path)), baud_(baud) {}
+
+SerialPort::~SerialPort()
+{
+    onClose = nullptr;
+    close();
+}
+
+void SerialPort::open()
+{
+    if (fd_ >= 0)
+        return;
+    const QByteArray nativePath = QFile::encodeName(path_);
+    const int fd = ::open(nativePath.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw SerialError::openFailed(path_, errno);
+    // TIOCEXCL keeps other programs out, but root passes it; the lock also stops a second
+    // Kestrelcut (or any program that locks) when both run as root.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        throw SerialError::openFailed(path_, EBUSY);
+    }
+    ::ioctl(fd, TIOCEXCL);
+    try {
+        configure(fd);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    fd_ = fd;
+    readNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    QObject::connect(readNotifier_.get(), &QSocketNotifier::activated, [this] { readStep(); });
+}
+
+void SerialPort::configure(int fd) const
+{
+    termios attributes{};
+    if (::tcgetattr(fd, &attributes) != 0)
+        throw SerialError::configureFailed(errno);
+    ::cfmakeraw(&attributes);
+    attributes.c_cflag &= ~(CSIZE | CSTOPB | PARENB | CRTSCTS);
+    attributes.c_cflag |= CS8 | CREAD | CLOCAL;
+    const auto speed = speedFor(baud_);
+    if (!speed)
+        throw SerialError::configureFailed(EINVAL);
+    if (::cfsetispeed(&attributes, *speed) != 0 || ::cfsetospeed(&attributes, *speed) != 0)
+        throw SerialError::configureFailed(errno);
+    if (::tcsetattr(fd, TCSANOW, &attributes) != 0)
+        throw SerialError::configureFailed(errno);
+}
+
+void SerialPort::readStep()
+{
+    if (fd_ < 0)
+        return;
+    QByteArray chunk(readChunk, Qt::Uninitialized);
+    const ssize_t count = ::read(fd_, chunk.data(), static_cast<size_t>(chunk.size()));
+    if (count > 0) {
+        chunk.truncate(count);
+        if (onData)
+            onData(chunk);
+        return;
+    }
+    if (count < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    // End of file (the adapter was unplugged) or a read error (EIO after a hang-up) ends the link.
+    close();
+}
+
+void SerialPort::write(const QByteArray& bytes)
+{
+    if (fd_ < 0)
+        throw SerialError::notOpen();
+    outbox_.append(bytes);
+    if (const int error = flush())
+        throw SerialError::writeFailed(error);
+}
+
+void SerialPort::writeUrgent(char byte)
+{
+    if (fd_ < 0)
+        return;
+    urgent_.append(byte);
+    if (flush() != 0)
+        close();
+}
+
+void SerialPort::discardUnsent()
+{
+    outbox_.clear();
+    if (fd_ >= 0)
+        ::tcflush(fd_, TCOFLUSH);
+}
+
+int SerialPort::flush()
+{
+    while (fd_ >= 0 && (!urgent_.isEmpty() || !outbox_.isEmpty())) {
+        QByteArray& source = urgent_.isEmpty() ? outbox_ : urgent_;
+        const ssize_t count = ::write(fd_, source.constData(), static_cast<size_t>(source.size()));
+        if (count >= 0) {
+            source.remove(0, count);
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN) {
+            watchWritable(true);
+            return 0;
+        }
+        return errno;
+    }
+    watchWritable(false);
+    return 0;
+}
+
+void SerialPort::watchWritable(bool on)
+{
+    if (!on) {
+        if (writeNotifier_)
+            writeNotifier_->setEnabled(false);
+        return;
+    }
+    if (!writeNotifier_) {
+        writeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+        QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, [this] {
+            // Nobody waits for these bytes any more: a failure ends the link, as a read error does.
+            if (flush() != 0)
+                close();
+        });
+    }
+    writeNotifier_->setEnabled(true);
+}
+
+void SerialPort::close()
+{
+    if (fd_ < 0)
+        return;
+    const int fd = fd_;
+    fd_ = -1;
+    readNotifier_.reset();
+    writeNotifier_.reset();
+    urgent_.clear();
+    outbox_.clear();
+    ::close(fd);
+    if (onClose)
+        onClose();
+}
+
+std::optional<SerialPort::AdapterKind> SerialPort::adapterKind(const DeviceInfo& device)
+{
+    constexpr quint16 siliconLabsVendor = 0x10C4;
+    const bool usb = device.name.startsWith(QStringLiteral("ttyUSB"));
+    const bool acm = device.name.startsWith(QStringLiteral("ttyACM"));
+    if (!usb && !acm)
+        return std::nullopt;
+    if (device.driver == QStringLiteral("cp210x") || device.vendorId == siliconLabsVendor)
+        return AdapterKind::siliconLabs;
+    if (acm || device.driver == QStringLiteral("cdc_acm"))
+        return AdapterKind::usbModem;
+    return AdapterKind::usbSerial;
+}
+
+QList<SerialPort::Candidate> SerialPort::candidates(const QList<DeviceInfo>& devices)
+{
+    QList<Candidate> result;
+    for (const DeviceInfo& device : devices) {
+        if (const auto kind = adapterKind(device))
+            result.append({QStringLiteral("/dev/") + device.name, *kind});
+    }
+    std::stable_sort(result.begin(), result.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.kind != b.kind)
+            return static_cast<int>(a.kind) < static_cast<int>(b.kind);
+        return a.path < b.path;
+    });
+    return result;
+}
+
+QList<SerialPort::Candidate> SerialPort::candidates()
+{
+    QList<DeviceInfo> devices;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        DeviceInfo device{info.portName(), kernelDriver(info.portName()), std::nullopt};
+        if (info.hasVendorIdentifier())
+            device.vendorId = info.vendorIdentifier();
+        devices.append(device);
+    }
+    // Only when the system lists no serial device at all are the entries of /dev consulted.
+    if (devices.isEmpty()) {
+        const QStringList names =
+            QDir(QStringLiteral("/dev")).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+        for (const QString& name : names)
+            devices.append({name, kernelDriver(name), std::nullopt});
+    }
+    return candidates(devices);
+}
+
+QStringList SerialPort::candidatePorts()
+{
+    QStringList paths;
+    for (const Candidate& candidate : candidates())
+        paths.append(candidate.path);
+    return paths;
+}
+
+QString SerialPort::shortName(const QString& path)
+{
+    const QFileInfo info(path);
+    // A by-id or by-path link names the adapter's serial number; the device it points to does not.
+    const QString target = info.isSymLink() ? info.symLinkTarget() : path;
+    return QFileInfo(target).fileName();
+}
+
+} // namespace kc

@@ -1,0 +1,145 @@
+#include "LaserCore/machine/TCPTransport.h"
+
+#include "LaserCore/base/Clock.h"
+#include "LaserCore/machine/SerialError.h"
+
+#include <QTcpSocket>
+
+#include <cerrno>
+#include <chrono>
+
+namespace kc {
+namespace {
+
+constexpr qint64 receiveChunk = 4096;
+// Bytes handed to the socket ahead of the queue: little enough that a real-time byte written
+// next reaches the laser after at most this much of a long write.
+constexpr qint64 socketWindow = 1024;
+
+} // namespace
+
+TCPTransport::TCPTransport(QString host, quint16 port, double openTimeoutSeconds)
+    : host_(std::move(host)), port_(port), openTimeoutSeconds_(openTimeoutSeconds)
+{
+}
+
+TCPTransport::~TCPTransport()
+{
+    onClose = nullptr;
+    close();
+}
+
+void TCPTransport::open()
+{
+    if (ready_)
+        return;
+    const QString endpoint = host_ + QStringLiteral(":") + QString::number(port_);
+    socket_ = std::make_unique<QTcpSocket>();
+    socket_->connectToHost(host_, port_);
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::fromSeconds(openTimeoutSeconds_));
+    const int waitMilliseconds = static_cast<int>(std::min<long long>(wait.count(), 600'000));
+    if (!socket_->waitForConnected(waitMilliseconds)) {
+        const auto error = socket_->error();
+        const QString description = socket_->errorString();
+        socket_->abort();
+        socket_.reset();
+        if (error == QAbstractSocket::SocketTimeoutError || error == QAbstractSocket::UnknownSocketError)
+            throw SerialError::openFailed(endpoint, SerialError::systemText(ETIMEDOUT));
+        throw SerialError::openFailed(endpoint, description);
+    }
+    // Real-time bytes are single bytes that must not wait for a fuller segment.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    ready_ = true;
+    QObject::connect(socket_.get(), &QTcpSocket::readyRead, [this] { receive(); });
+    QObject::connect(socket_.get(), &QTcpSocket::bytesWritten, [this] { feedSocket(); });
+    QObject::connect(socket_.get(), &QAbstractSocket::errorOccurred, [this](QAbstractSocket::SocketError error) {
+        // Bytes that arrived with the end of the link are delivered before it ends.
+        receive();
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            lastError_ = QStringLiteral("the laser closed the connection");
+        else
+            lastError_ = QStringLiteral("connection failed: ") + (socket_ ? socket_->errorString() : QString());
+        endOfLink();
+    });
+    QObject::connect(socket_.get(), &QAbstractSocket::disconnected, [this] {
+        receive();
+        lastError_ = QStringLiteral("the laser closed the connection");
+        endOfLink();
+    });
+    // Bytes the laser sent before the signals were connected.
+    receive();
+}
+
+void TCPTransport::receive()
+{
+    while (socket_ && socket_->bytesAvailable() > 0) {
+        const QByteArray chunk = socket_->read(receiveChunk);
+        if (chunk.isEmpty())
+            return;
+        if (onData)
+            onData(chunk);
+    }
+}
+
+void TCPTransport::write(const QByteArray& bytes)
+{
+    if (!ready_ || !socket_)
+        throw SerialError::notOpen();
+    outbox_.append(bytes);
+    feedSocket();
+}
+
+void TCPTransport::feedSocket()
+{
+    while (ready_ && socket_ && !outbox_.isEmpty()) {
+        const qint64 room = socketWindow - socket_->bytesToWrite();
+        if (room <= 0)
+            return;
+        const qint64 count = std::min<qint64>(room, outbox_.size());
+        const qint64 written = socket_->write(outbox_.constData(), count);
+        if (written < 0) {
+            lastError_ = QStringLiteral("send error: ") + socket_->errorString();
+            return;
+        }
+        outbox_.remove(0, written);
+    }
+}
+
+void TCPTransport::writeUrgent(char byte)
+{
+    if (!ready_ || !socket_)
+        return;
+    if (socket_->write(&byte, 1) < 0)
+        lastError_ = QStringLiteral("send error: ") + socket_->errorString();
+}
+
+void TCPTransport::discardUnsent()
+{
+    outbox_.clear();
+}
+
+void TCPTransport::close()
+{
+    if (!socket_)
+        return;
+    socket_->disconnect();
+    socket_->abort();
+    endOfLink();
+}
+
+void TCPTransport::endOfLink()
+{
+    if (!socket_ && !ready_)
+        return;
+    ready_ = false;
+    outbox_.clear();
+    if (socket_) {
+        socket_->disconnect();
+        // This may run inside one of the socket's own signals, so it goes at the next turn.
+        socket_.release()->deleteLater();
+    }
+    if (onClose)
+        onClose();
+}
+
+} // namespace kc

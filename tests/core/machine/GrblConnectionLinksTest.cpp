@@ -1,0 +1,277 @@
+// Opening, losing and watching real links: a pseudo-terminal and loopback TCP.
+#include "ConnectionTesting.h"
+
+#include "LaserCore/machine/SerialError.h"
+#include "LaserCore/machine/SerialPort.h"
+#include "tests/support/FakeClock.h"
+
+#include <QTcpServer>
+
+using namespace kc;
+using namespace kc::test;
+
+namespace {
+
+const char* const busySentence = "The laser is already connected in another app (another Kestrelcut window, "
+                                 "LightBurn or similar). Disconnect it there, then connect here.";
+
+// The message of the SerialError that `open` throws; empty when it throws nothing.
+std::string openFailure(GrblConnection& connection)
+{
+    try {
+        connection.open();
+    } catch (const SerialError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(GrblConnectionLinks, OpensAPseudoTerminalAtEitherSpeed)
+{
+    for (int baud : {115200, 460800}) {
+        FakeGrbl fake;
+        GrblConnection connection(fake.openPty(), baud);
+        ASSERT_EQ(openFailure(connection), "") << baud;
+        EXPECT_TRUE(connection.isConnected());
+        EXPECT_EQ(resultOf(connection.send(QString(), 1.0)), QStringList()) << "ping at " << baud;
+        connection.close();
+    }
+}
+
+TEST(GrblConnectionLinks, ASecondOpenOfTheSamePortIsBusy)
+{
+    FakeGrbl fake;
+    const QString path = fake.openPty();
+    GrblConnection first(path, 115200);
+    first.open();
+    GrblConnection second(path, 115200);
+    EXPECT_EQ(openFailure(second), busySentence);
+    EXPECT_FALSE(second.isConnected());
+
+    first.close();
+    EXPECT_EQ(openFailure(second), "") << "the port is free again once the first link closed";
+}
+
+TEST(GrblConnectionLinks, AMissingDeviceNamesThePathAndTheSystemText)
+{
+    GrblConnection connection(QStringLiteral("/dev/ttyUSB-kestrel-missing"), 115200);
+    EXPECT_EQ(openFailure(connection), "Couldn't open /dev/ttyUSB-kestrel-missing: No such file or directory");
+}
+
+TEST(GrblConnectionLinks, AnUnsupportedSpeedCannotBeConfigured)
+{
+    FakeGrbl fake;
+    GrblConnection connection(fake.openPty(), 12345);
+    EXPECT_EQ(openFailure(connection), "Couldn't configure the port: Invalid argument");
+}
+
+TEST(GrblConnectionLinks, ARefusedTcpConnectionFailsAtOnce)
+{
+    quint16 port = 0;
+    {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        port = server.serverPort();
+    }
+    GrblConnection connection(QStringLiteral("127.0.0.1"), port);
+    const std::string failure = openFailure(connection);
+    EXPECT_EQ(failure.rfind("Couldn't open 127.0.0.1:" + std::to_string(port) + ": ", 0), 0u) << failure;
+}
+
+TEST(GrblConnectionLinks, EndOfFileOnThePseudoTerminalClosesOnce)
+{
+    FakeGrbl fake;
+    EventRecorder events;
+    GrblConnection connection(fake.openPty(), 115200);
+    connection.setEventHandler(events.handler());
+    connection.open();
+    fake.holdAnswers(true);
+    auto waiting = connection.send(QStringLiteral("G0 X1"), 10.0);
+    ASSERT_TRUE(fake.waitForLines(1));
+
+    fake.closeLink();
+    ASSERT_TRUE(events.waitFor<GrblEvents::Disconnected>());
+    EXPECT_EQ(errorOf(waiting)->kind(), GrblError::Kind::disconnected);
+    EXPECT_FALSE(connection.isConnected());
+    connection.close();
+    EXPECT_EQ(events.count<GrblEvents::Disconnected>(), 1) << "one link ends once";
+}
+
+TEST(GrblConnectionLinks, TheLaserClosingItsTcpSideIsReported)
+{
+    FakeGrbl fake;
+    EventRecorder events;
+    GrblConnection connection(QStringLiteral("127.0.0.1"), fake.listenTcp());
+    connection.setEventHandler(events.handler());
+    connection.open();
+    ASSERT_TRUE(fake.waitUntil([](const auto& s) { return s.linkOpen; }));
+    fake.sendRaw("[MSG:bye]\r\n");
+    fake.closeLink();
+    ASSERT_TRUE(events.waitFor<GrblEvents::Disconnected>());
+    EXPECT_EQ(connection.disconnectReason(), "the laser closed the connection");
+    EXPECT_TRUE(events.messages().contains("[MSG:bye]")) << "bytes sent before the close still arrive";
+    EXPECT_EQ(events.count<GrblEvents::Disconnected>(), 1);
+}
+
+TEST(GrblConnectionLinks, TheWatchdogClosesASilentTcpLink)
+{
+    FakeGrbl fake;
+    FakeClock clock;
+    EventRecorder events;
+    GrblConnection::Timing timing;
+    timing.clock = &clock;
+    GrblConnection connection(QStringLiteral("127.0.0.1"), fake.listenTcp(), timing);
+    connection.setEventHandler(events.handler());
+    connection.open();
+    fake.setSilent(true);
+    connection.setSilenceLimit(10);
+    connection.startPolling(0.01);
+    ASSERT_EQ(connection.silenceLimit(), 10) << "the limit is stored on the queue";
+
+    clock.advanceSeconds(9.9);
+    ASSERT_TRUE(fake.waitUntil([](const auto& s) { return s.statusRequests >= 3; }));
+    EXPECT_TRUE(connection.isConnected()) << "9.9 s of silence is within the limit";
+
+    clock.advanceSeconds(0.7);
+    ASSERT_TRUE(events.waitFor<GrblEvents::Disconnected>());
+    const auto all = events.events();
+    const auto message = std::find_if(all.begin(), all.end(), [](const GrblEvent& e) {
+        return std::holds_alternative<GrblEvents::Message>(e);
+    });
+    ASSERT_NE(message, all.end());
+    EXPECT_EQ(std::get<GrblEvents::Message>(*message).text,
+              "Kestrelcut: the laser stopped answering for 10 s — treating the link as lost");
+    EXPECT_TRUE(std::holds_alternative<GrblEvents::Disconnected>(all.back()))
+        << "the disconnection follows the message";
+    EXPECT_EQ(events.count<GrblEvents::Disconnected>(), 1);
+    EXPECT_FALSE(connection.isConnected());
+}
+
+TEST(GrblConnectionLinks, AnsweringKeepsTheWatchdogQuiet)
+{
+    FakeGrbl fake;
+    FakeClock clock;
+    EventRecorder events;
+    GrblConnection::Timing timing;
+    timing.clock = &clock;
+    GrblConnection connection(QStringLiteral("127.0.0.1"), fake.listenTcp(), timing);
+    connection.setEventHandler(events.handler());
+    connection.open();
+    connection.setSilenceLimit(10);
+    connection.startPolling(0.01);
+    for (int round = 1; round <= 3; ++round) {
+        clock.advanceSeconds(9);
+        const int seen = events.count<GrblEvents::Status>();
+        ASSERT_TRUE(events.waitFor<GrblEvents::Status>(seen + 2)) << "round " << round;
+    }
+    EXPECT_TRUE(connection.isConnected()) << "27 s in all, but never 10 s without a byte";
+    connection.setSilenceLimit(0);
+    fake.setSilent(true);
+    clock.advanceSeconds(100);
+    const int asked = fake.snapshot().statusRequests;
+    ASSERT_TRUE(fake.waitUntil([&](const auto& s) { return s.statusRequests > asked + 3; }));
+    EXPECT_TRUE(connection.isConnected()) << "a limit of 0 never closes the link";
+}
+
+TEST(GrblConnectionLinks, PollingTwiceLeavesOneTimer)
+{
+    FakeGrbl fake;
+    GrblConnection connection(fake.openPty(), 115200);
+    connection.open();
+    connection.startPolling(0.05);
+    connection.startPolling(0.05);
+    ASSERT_TRUE(fake.waitUntil([](const auto& s) { return s.statusRequests >= 2; }));
+    const auto before = fake.snapshot().statusRequests;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto asked = fake.snapshot().statusRequests - before;
+    // One timer asks about 10 times in 0.5 s, two would ask about 20; a loaded machine asks fewer.
+    EXPECT_LE(asked, 13) << "more requests than one timer makes";
+}
+
+// Real-time bytes must overtake a long write stuck behind a full output buffer.
+TEST(GrblConnectionLinks, PauseOvertakesAStalledWrite)
+{
+    FakeGrbl fake;
+    GrblConnection connection(fake.openPty(), 115200);
+    connection.open();
+    fake.pauseReading(true);
+    constexpr int lineCount = 12000; // about 400 KB: far beyond what the terminal buffers hold
+    for (int i = 0; i < lineCount; ++i)
+        connection.sendWithoutWaiting(QStringLiteral("G1 X%1 Y%1 F3000 S100").arg(i % 400, 6, 10, QChar(u'0')));
+    connection.silenceLimit(); // waits until the queue has taken every line: the write is stalled now
+    connection.feedHold();
+    connection.silenceLimit();
+    fake.pauseReading(false);
+    ASSERT_TRUE(fake.waitForLines(lineCount, 30.0));
+    const QByteArray received = fake.snapshot().received;
+    const qsizetype hold = received.indexOf('!');
+    ASSERT_GE(hold, 0) << "the feed hold never arrived";
+    EXPECT_LT(hold, received.size() / 2) << "the feed hold waited behind the queued lines";
+}
+
+TEST(GrblConnectionLinks, SoftResetDropsTheLinesNotYetSent)
+{
+    FakeGrbl fake;
+    GrblConnection connection(fake.openPty(), 115200);
+    connection.open();
+    fake.pauseReading(true);
+    constexpr int lineCount = 12000;
+    for (int i = 0; i < lineCount; ++i)
+        connection.sendWithoutWaiting(QStringLiteral("G1 X%1 Y%1 F3000 S100").arg(i % 400, 6, 10, QChar(u'0')));
+    connection.silenceLimit(); // waits until the queue has taken every line: the write is stalled now
+    connection.softReset();
+    connection.silenceLimit();
+    fake.pauseReading(false);
+    ASSERT_TRUE(fake.waitUntil([](const auto& s) { return s.resets == 1; }, 30.0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto snapshot = fake.snapshot();
+    EXPECT_LT(snapshot.lines.size(), lineCount / 2) << "lines queued before the stop still reached the laser";
+    const qsizetype reset = snapshot.received.indexOf('\x18');
+    EXPECT_EQ(snapshot.received.mid(reset + 1).count('\n'), 0) << "a line arrived after the reset";
+}
+
+TEST(SerialPort, CandidatesAreUsbAdaptersInKindThenPathOrder)
+{
+    using Kind = SerialPort::AdapterKind;
+    const QList<SerialPort::DeviceInfo> devices{
+        {"ttyACM0", "cdc_acm", 0x2341}, {"ttyUSB10", "ch341", 0x1A86}, {"ttyS0", "serial8250", std::nullopt},
+        {"ttyUSB2", "ftdi_sio", 0x0403}, {"ttyUSB1", "cp210x", 0x10C4}, {"ttyUSB3", "", 0x10C4},
+        {"rfcomm0", "", std::nullopt}, {"ttyAMA0", "", std::nullopt},
+    };
+    const QList<SerialPort::Candidate> expected{
+        {"/dev/ttyUSB10", Kind::usbSerial}, {"/dev/ttyUSB2", Kind::usbSerial},
+        {"/dev/ttyUSB1", Kind::siliconLabs}, {"/dev/ttyUSB3", Kind::siliconLabs},
+        {"/dev/ttyACM0", Kind::usbModem},
+    };
+    EXPECT_EQ(SerialPort::candidates(devices), expected);
+    EXPECT_TRUE(SerialPort::candidates({}).isEmpty());
+    EXPECT_TRUE(SerialPort::candidates({{"ttyS0", "", std::nullopt}}).isEmpty());
+}
+
+TEST(SerialPort, ShortNamesNeverCarryTheAdaptersSerialNumber)
+{
+    EXPECT_EQ(SerialPort::shortName(QStringLiteral("/dev/ttyUSB0")), "ttyUSB0");
+    EXPECT_EQ(SerialPort::shortName(QStringLiteral("/dev/ttyACM3")), "ttyACM3");
+}
+
+TEST(SerialPort, ErrorSentences)
+{
+    EXPECT_STREQ(SerialError::openFailed("/dev/ttyUSB0", EBUSY).what(), busySentence);
+    EXPECT_STREQ(SerialError::openFailed("/dev/ttyUSB0", EACCES).what(),
+                 "Couldn't open /dev/ttyUSB0: Permission denied. Add yourself to the “dialout” group "
+                 "(sudo usermod -aG dialout $USER), then log out and back in.");
+    EXPECT_STREQ(SerialError::writeFailed(EIO).what(), "Write failed: Input/output error");
+    EXPECT_STREQ(SerialError::notOpen().what(), "The port isn't open.");
+}
+
+TEST(SerialPort, WritingAClosedPortFails)
+{
+    SerialPort port(QStringLiteral("/dev/ttyUSB-kestrel-missing"), 115200);
+    EXPECT_THROW(port.write("G0\n"), SerialError);
+    int closes = 0;
+    port.onClose = [&] { ++closes; };
+    port.close();
+    EXPECT_EQ(closes, 0) << "closing a closed port calls nothing";
+}

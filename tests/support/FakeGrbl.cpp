@@ -1,0 +1,809 @@
+#include "FakeGrbl.h"
+
+#include "LaserCore/machine/SerialError.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <mutex>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kc::test {
+
+// One link to the controller, living on the fake's thread.
+class FakeGrbl::Link {
+public:
+    virtual ~Link() = default;
+    // Up to `most` received bytes, without waiting; empty when none are waiting.
+    virtual QByteArray take(qint64 most) = 0;
+    virtual void write(const QByteArray& bytes) = 0;
+    // While on, onReadable is called whenever received bytes are waiting.
+    virtual void watch(bool on) = 0;
+    // Ends the link from the controller's side.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    std::function<void()> onReadable;
+};
+
+namespace {
+
+QByteArray offsetLine(const char* name, double x, double y)
+{
+    QByteArray text = QByteArray("[") + name + ":";
+    // Three decimals always, as GRBL prints them.
+    for (double v : {x, y, 0.0}) {
+        QByteArray number = QByteArray::number(v, 'f', 3);
+        text += number + ",";
+    }
+    text.chop(1);
+    return text + "]\r\n";
+}
+
+} // namespace
+
+// MARK: pseudo-terminal
+
+class FakeGrbl::PtyLink final : public Link {
+public:
+    PtyLink()
+    {
+        if (::openpty(&master_, &device_, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+        termios attributes{};
+        ::tcgetattr(device_, &attributes);
+        ::cfmakeraw(&attributes);
+        ::tcsetattr(device_, TCSANOW, &attributes);
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        path_ = QString::fromLocal8Bit(::ttyname(device_));
+        readNotifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
+        QObject::connect(readNotifier_.get(), &QSocketNotifier::activated, [this] {
+            if (onReadable)
+                onReadable();
+        });
+        writeNotifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Write);
+        writeNotifier_->setEnabled(false);
+        QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, [this] { flush(); });
+    }
+
+    ~PtyLink() override { close(); }
+
+    const QString& path() const { return path_; }
+
+    QByteArray take(qint64 most) override
+    {
+        if (master_ < 0 || most <= 0)
+            return {};
+        QByteArray bytes(most, Qt::Uninitialized);
+        const ssize_t count = ::read(master_, bytes.data(), static_cast<size_t>(most));
+        if (count <= 0)
+            return {};
+        bytes.truncate(count);
+        return bytes;
+    }
+
+    void write(const QByteArray& bytes) override
+    {
+        outbox_.append(bytes);
+        flush();
+    }
+
+    void watch(bool on) override
+    {
+        if (readNotifier_)
+            readNotifier_->setEnabled(on);
+    }
+
+    void close() override
+    {
+        if (master_ < 0)
+            return;
+        readNotifier_.reset();
+        writeNotifier_.reset();
+        // Closing the controller's side hangs the device up: its reader sees the end of the link.
+        ::close(master_);
+        ::close(device_);
+        master_ = -1;
+        device_ = -1;
+    }
+
+    bool isOpen() const override { return master_ >= 0; }
+
+private:
+    void flush()
+    {
+        while (master_ >= 0 && !outbox_.isEmpty()) {
+            const ssize_t count = ::write(master_, outbox_.constData(), static_cast<size_t>(outbox_.size()));
+            if (count > 0) {
+                outbox_.remove(0, count);
+                continue;
+            }
+            if (count < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+        if (writeNotifier_)
+            writeNotifier_->setEnabled(!outbox_.isEmpty());
+    }
+
+    int master_ = -1;
+    int device_ = -1; // held open so that the device lives on between the connection's opens
+    QString path_;
+    std::unique_ptr<QSocketNotifier> readNotifier_;
+    std::unique_ptr<QSocketNotifier> writeNotifier_;
+    QByteArray outbox_;
+};
+
+// MARK: TCP
+
+class FakeGrbl::TcpLink final : public Link {
+public:
+    explicit TcpLink(QTcpSocket* socket) : socket_(socket)
+    {
+        // A bounded buffer gives back-pressure when the controller stops reading.
+        socket_->setReadBufferSize(16 * 1024);
+        QObject::connect(socket_.get(), &QTcpSocket::readyRead, [this] {
+            if (watching_ && onReadable)
+                onReadable();
+        });
+    }
+
+    ~TcpLink() override
+    {
+        if (socket_) {
+            socket_->disconnect();
+            socket_->abort();
+        }
+    }
+
+    QByteArray take(qint64 most) override { return socket_ ? socket_->read(most) : QByteArray(); }
+
+    void write(const QByteArray& bytes) override
+    {
+        if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
+            socket_->write(bytes);
+    }
+
+    void watch(bool on) override
+    {
+        watching_ = on;
+        if (on && socket_ && socket_->bytesAvailable() > 0) {
+            QTimer::singleShot(0, socket_.get(), [this] {
+                if (watching_ && onReadable)
+                    onReadable();
+            });
+        }
+    }
+
+    void close() override
+    {
+        if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
+            socket_->disconnectFromHost();
+        open_ = false;
+    }
+
+    bool isOpen() const override { return open_ && socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
+
+private:
+    std::unique_ptr<QTcpSocket> socket_;
+    bool watching_ = true;
+    bool open_ = true;
+};
+
+// MARK: in-process
+
+namespace {
+
+class InProcessTransport;
+
+// What both ends of an in-process link share. Each end touches its own fields only on its own
+// thread; the contexts are handed across under the mutex, so a message is never posted to an
+// end that has gone.
+struct InProcessPipe {
+    std::mutex mutex;
+    QObject* fakeSide = nullptr;       // the fake's context
+    QObject* connectionSide = nullptr; // lives on the connection's queue while the transport is open
+    std::function<void(const QByteArray&)> toFake;
+    std::function<void()> fakeNoticesClose;
+    InProcessTransport* transport = nullptr; // the connection's queue only
+    bool fakeClosed = false;
+};
+
+class InProcessTransport final : public ByteTransport {
+public:
+    explicit InProcessTransport(std::shared_ptr<InProcessPipe> pipe) : pipe_(std::move(pipe)) {}
+
+    ~InProcessTransport() override
+    {
+        onClose = nullptr;
+        close();
+    }
+
+    bool isOpen() const override { return open_; }
+    std::optional<QString> lastError() const override { return lastError_; }
+
+    void open() override
+    {
+        if (open_)
+            return;
+        std::lock_guard lock(pipe_->mutex);
+        if (pipe_->fakeClosed || !pipe_->fakeSide)
+            throw SerialError::openFailed(QStringLiteral("in-process"), ECONNREFUSED);
+        side_ = new QObject;
+        pipe_->connectionSide = side_;
+        pipe_->transport = this;
+        open_ = true;
+    }
+
+    void write(const QByteArray& bytes) override
+    {
+        if (!open_)
+            throw SerialError::notOpen();
+        toFake(bytes);
+    }
+
+    void writeUrgent(char byte) override
+    {
+        if (open_)
+            toFake(QByteArray(1, byte));
+    }
+
+    void discardUnsent() override {}
+
+    void close() override
+    {
+        if (!open_)
+            return;
+        open_ = false;
+        {
+            std::lock_guard lock(pipe_->mutex);
+            pipe_->connectionSide = nullptr;
+            pipe_->transport = nullptr;
+            if (pipe_->fakeSide) {
+                auto pipe = pipe_;
+                QMetaObject::invokeMethod(pipe_->fakeSide, [pipe] {
+                    if (pipe->fakeNoticesClose)
+                        pipe->fakeNoticesClose();
+                });
+            }
+        }
+        delete side_;
+        side_ = nullptr;
+        if (onClose)
+            onClose();
+    }
+
+    void deliver(const QByteArray& bytes)
+    {
+        if (open_ && onData)
+            onData(bytes);
+    }
+
+    void peerClosed()
+    {
+        lastError_ = QStringLiteral("the laser closed the connection");
+        close();
+    }
+
+private:
+    void toFake(const QByteArray& bytes)
+    {
+        std::lock_guard lock(pipe_->mutex);
+        if (!pipe_->fakeSide)
+            return;
+        auto pipe = pipe_;
+        QMetaObject::invokeMethod(pipe_->fakeSide, [pipe, bytes] {
+            if (pipe->toFake)
+                pipe->toFake(bytes);
+        });
+    }
+
+    std::shared_ptr<InProcessPipe> pipe_;
+    QObject* side_ = nullptr;
+    bool open_ = false;
+    std::optional<QString> lastError_;
+};
+
+} // namespace
+
+class FakeGrbl::InProcessLink final : public Link {
+public:
+    InProcessLink(std::shared_ptr<InProcessPipe> pipe, QObject* fakeContext) : pipe_(std::move(pipe))
+    {
+        std::lock_guard lock(pipe_->mutex);
+        pipe_->fakeSide = fakeContext;
+        pipe_->toFake = [this](const QByteArray& bytes) {
+            inbox_.append(bytes);
+            if (watching_ && onReadable)
+                onReadable();
+        };
+    }
+
+    ~InProcessLink() override
+    {
+        close();
+        std::lock_guard lock(pipe_->mutex);
+        pipe_->fakeSide = nullptr;
+        pipe_->toFake = nullptr;
+    }
+
+    QByteArray take(qint64 most) override
+    {
+        const QByteArray bytes = inbox_.left(most);
+        inbox_.remove(0, bytes.size());
+        return bytes;
+    }
+
+    void write(const QByteArray& bytes) override
+    {
+        std::lock_guard lock(pipe_->mutex);
+        if (!pipe_->connectionSide)
+            return;
+        auto pipe = pipe_;
+        QMetaObject::invokeMethod(pipe_->connectionSide, [pipe, bytes] {
+            if (pipe->transport)
+                pipe->transport->deliver(bytes);
+        });
+    }
+
+    void watch(bool on) override
+    {
+        watching_ = on;
+        if (on && !inbox_.isEmpty() && onReadable)
+            QTimer::singleShot(0, [this] {
+                if (watching_ && onReadable)
+                    onReadable();
+            });
+    }
+
+    void close() override
+    {
+        std::lock_guard lock(pipe_->mutex);
+        if (pipe_->fakeClosed)
+            return;
+        pipe_->fakeClosed = true;
+        if (pipe_->connectionSide) {
+            auto pipe = pipe_;
+            QMetaObject::invokeMethod(pipe_->connectionSide, [pipe] {
+                if (pipe->transport)
+                    pipe->transport->peerClosed();
+            });
+        }
+    }
+
+    bool isOpen() const override { return !pipe_->fakeClosed; }
+
+private:
+    std::shared_ptr<InProcessPipe> pipe_;
+    QByteArray inbox_;
+    bool watching_ = true;
+};
+
+// MARK: the controller
+
+FakeGrbl::FakeGrbl()
+{
+    settings_ = {{"0", "10"}, {"22", "1"}, {"30", "1000"}, {"32", "1"}, {"100", "80.000"},
+                 {"110", "6000.000"}, {"111", "6000.000"}, {"120", "500.000"}, {"121", "500.000"},
+                 {"130", "400.000"}, {"131", "400.000"}};
+    context_ = new QObject;
+    context_->moveToThread(&thread_);
+    thread_.setObjectName(QStringLiteral("fake.grbl"));
+    thread_.start();
+}
+
+FakeGrbl::~FakeGrbl()
+{
+    runOnFake([this] {
+        link_.reset();
+        tcpServer_.reset();
+        const QObjectList children = context_->children();
+        qDeleteAll(children);
+        paceTimer_ = nullptr;
+    });
+    thread_.quit();
+    thread_.wait();
+    delete context_;
+}
+
+void FakeGrbl::runOnFake(const std::function<void()>& work) const
+{
+    QMetaObject::invokeMethod(context_, work, Qt::BlockingQueuedConnection);
+}
+
+void FakeGrbl::attach(std::unique_ptr<Link> link)
+{
+    link_ = std::move(link);
+    link_->onReadable = [this] { readable(); };
+    link_->watch(!readingPaused_);
+    ++record_.links;
+    partialLine_.clear();
+    partialBytes_ = 0;
+    unanswered_.clear();
+    record_.inFlight = 0;
+}
+
+QString FakeGrbl::openPty()
+{
+    QString path;
+    runOnFake([&] {
+        auto link = std::make_unique<PtyLink>();
+        path = link->path();
+        attach(std::move(link));
+    });
+    return path;
+}
+
+quint16 FakeGrbl::listenTcp()
+{
+    quint16 port = 0;
+    runOnFake([&] {
+        auto server = std::make_unique<QTcpServer>();
+        server->listen(QHostAddress::LocalHost, 0);
+        port = server->serverPort();
+        QObject::connect(server.get(), &QTcpServer::newConnection, context_, [this, raw = server.get()] {
+            while (QTcpSocket* socket = raw->nextPendingConnection()) {
+                socket->setParent(nullptr);
+                attach(std::make_unique<TcpLink>(socket));
+            }
+        });
+        tcpServer_ = std::move(server);
+    });
+    return port;
+}
+
+std::unique_ptr<ByteTransport> FakeGrbl::inProcessTransport()
+{
+    auto pipe = std::make_shared<InProcessPipe>();
+    runOnFake([&] { attach(std::make_unique<InProcessLink>(pipe, context_)); });
+    return std::make_unique<InProcessTransport>(pipe);
+}
+
+void FakeGrbl::setBuildName(const QString& name) { runOnFake([&] { buildName_ = name; }); }
+void FakeGrbl::setOptions(const QString& options) { runOnFake([&] { options_ = options; }); }
+void FakeGrbl::setSettings(const QMap<QString, QString>& settings) { runOnFake([&] { settings_ = settings; }); }
+void FakeGrbl::setWorkOffsets(const WorkOffsets& offsets) { runOnFake([&] { offsets_ = offsets; }); }
+void FakeGrbl::setStatusBody(const QString& body) { runOnFake([&] { statusBody_ = body; }); }
+void FakeGrbl::setHomingDelay(double seconds) { runOnFake([&] { homingDelay_ = seconds; }); }
+void FakeGrbl::setResetBanner(const QString& banner) { runOnFake([&] { banner_ = banner; }); }
+void FakeGrbl::setRxBufferSize(int bytes) { runOnFake([&] { rxBufferSize_ = bytes; }); }
+void FakeGrbl::setLineDelay(double seconds) { runOnFake([&] { lineDelay_ = seconds; }); }
+void FakeGrbl::setAnswersStatus(bool answers) { runOnFake([&] { answersStatus_ = answers; }); }
+void FakeGrbl::setSilent(bool silent) { runOnFake([&] { silent_ = silent; }); }
+
+WorkOffsets FakeGrbl::workOffsets() const
+{
+    WorkOffsets offsets;
+    runOnFake([&] { offsets = offsets_; });
+    return offsets;
+}
+
+void FakeGrbl::holdAnswers(bool hold)
+{
+    runOnFake([&] {
+        hold_ = hold;
+        answerNext();
+    });
+}
+
+void FakeGrbl::script(const QString& line, const Action& action, int times)
+{
+    runOnFake([&] { rules_.push_back({line, action, times}); });
+}
+
+void FakeGrbl::sendRaw(const QByteArray& bytes)
+{
+    runOnFake([&] {
+        if (link_)
+            link_->write(bytes);
+    });
+}
+
+void FakeGrbl::closeLink()
+{
+    runOnFake([&] {
+        if (link_)
+            link_->close();
+    });
+}
+
+void FakeGrbl::pauseReading(bool paused)
+{
+    runOnFake([&] {
+        readingPaused_ = paused;
+        if (link_)
+            link_->watch(!paused);
+    });
+}
+
+void FakeGrbl::setReadPace(int bytesPerSecond)
+{
+    runOnFake([&] {
+        readPace_ = std::max(0, bytesPerSecond);
+        paceCredit_ = 0;
+        paceStamp_ = QDateTime::currentMSecsSinceEpoch();
+    });
+}
+
+FakeGrbl::Snapshot FakeGrbl::snapshot() const
+{
+    Snapshot copy;
+    runOnFake([&] {
+        copy = record_;
+        copy.linkOpen = link_ && link_->isOpen();
+    });
+    return copy;
+}
+
+bool FakeGrbl::waitUntil(const std::function<bool(const Snapshot&)>& condition, double seconds) const
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (true) {
+        if (condition(snapshot()))
+            return true;
+        if (elapsed.elapsed() > static_cast<qint64>(seconds * 1000))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool FakeGrbl::waitForLines(int count, double seconds) const
+{
+    return waitUntil([count](const Snapshot& s) { return s.lines.size() >= count; }, seconds);
+}
+
+// MARK: reading
+
+void FakeGrbl::readable()
+{
+    if (!link_ || readingPaused_)
+        return;
+    if (readPace_ <= 0) {
+        while (true) {
+            const QByteArray bytes = link_->take(64 * 1024);
+            if (bytes.isEmpty())
+                return;
+            consume(bytes);
+            if (!link_ || readingPaused_)
+                return;
+        }
+    }
+    // Paced like a serial line: credit builds up with time, at most 20 ms worth at once.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    paceCredit_ = std::min(paceCredit_ + (now - paceStamp_) * readPace_ / 1000.0, std::max(1.0, readPace_ * 0.02));
+    paceStamp_ = now;
+    const auto most = static_cast<qint64>(paceCredit_);
+    if (most > 0) {
+        const QByteArray bytes = link_->take(most);
+        paceCredit_ -= static_cast<double>(bytes.size());
+        consume(bytes);
+    }
+    if (!link_)
+        return;
+    link_->watch(false);
+    if (!paceTimer_) {
+        paceTimer_ = new QTimer(context_);
+        paceTimer_->setSingleShot(true);
+        QObject::connect(paceTimer_, &QTimer::timeout, context_, [this] {
+            if (link_ && !readingPaused_) {
+                link_->watch(true);
+                readable();
+            }
+        });
+    }
+    if (!paceTimer_->isActive())
+        paceTimer_->start(5);
+}
+
+void FakeGrbl::consume(const QByteArray& bytes)
+{
+    for (const char byte : bytes) {
+        record_.received.append(byte);
+        const auto value = static_cast<unsigned char>(byte);
+        switch (value) {
+        case '?':
+            ++record_.statusRequests;
+            if (answersStatus_)
+                output(statusReport());
+            continue;
+        case '!':
+            feedHeld_ = true;
+            continue;
+        case '~':
+            feedHeld_ = false;
+            continue;
+        case 0x18:
+            ++record_.resets;
+            resetController();
+            continue;
+        default:
+            break;
+        }
+        if (value >= 0x80)
+            continue; // GRBL 1.1's extended real-time commands: recorded, not acted on
+        ++record_.inFlight;
+        ++partialBytes_;
+        record_.maxInFlight = std::max(record_.maxInFlight, record_.inFlight);
+        if (record_.inFlight > rxBufferSize_)
+            partialOverflowed_ = 1;
+        if (value == '\n') {
+            const QString line = QString::fromUtf8(partialLine_);
+            const int lineBytes = partialBytes_;
+            record_.overflows += partialOverflowed_;
+            partialOverflowed_ = 0;
+            partialBytes_ = 0;
+            partialLine_.clear();
+            lineArrived(line, lineBytes);
+        } else if (value != '\r') {
+            partialLine_.append(byte);
+        }
+    }
+}
+
+void FakeGrbl::lineArrived(const QString& line, int bytes)
+{
+    record_.lines.append(line);
+    unanswered_.push_back({line, bytes});
+    answerNext();
+}
+
+void FakeGrbl::answerNext()
+{
+    while (!busy_ && !hold_ && !unanswered_.empty()) {
+        const Received received = unanswered_.front();
+        const bool homing = received.line == QStringLiteral("$H") && !silent_;
+        const double delay = homing ? homingDelay_ : lineDelay_;
+        if (delay <= 0) {
+            unanswered_.pop_front();
+            record_.inFlight -= received.bytes;
+            answer(received);
+            continue;
+        }
+        busy_ = true;
+        homing_ = homing;
+        const unsigned generation = resetGeneration_;
+        QTimer::singleShot(static_cast<int>(delay * 1000), context_, [this, generation] {
+            if (generation != resetGeneration_)
+                return;
+            busy_ = false;
+            homing_ = false;
+            if (!unanswered_.empty()) {
+                const Received done = unanswered_.front();
+                unanswered_.pop_front();
+                record_.inFlight -= done.bytes;
+                answer(done);
+            }
+            answerNext();
+        });
+        return;
+    }
+}
+
+void FakeGrbl::answer(const Received& received)
+{
+    for (Rule& rule : rules_) {
+        if (rule.remaining <= 0 || (!rule.line.isEmpty() && rule.line != received.line))
+            continue;
+        --rule.remaining;
+        switch (rule.action.kind) {
+        case Action::Kind::error:
+            output("error:" + QByteArray::number(rule.action.code) + "\r\n");
+            return;
+        case Action::Kind::dropAnswer:
+            return;
+        case Action::Kind::alarm:
+            alarmed_ = true;
+            output("ALARM:" + QByteArray::number(rule.action.code) + "\r\n");
+            return;
+        case Action::Kind::goSilent:
+            silent_ = true;
+            return;
+        case Action::Kind::closeLink:
+            if (link_)
+                link_->close();
+            return;
+        case Action::Kind::reply:
+            output(rule.action.text);
+            return;
+        }
+    }
+    answerNormally(received.line);
+}
+
+void FakeGrbl::answerNormally(const QString& line)
+{
+    const QByteArray ok = "ok\r\n";
+    if (line == QStringLiteral("$I")) {
+        output("[VER:1.1h.20190825:" + buildName_.toUtf8() + "]\r\n[OPT:" + options_.toUtf8() + "]\r\n" + ok);
+    } else if (line == QStringLiteral("$$")) {
+        QByteArray listing;
+        for (auto it = settings_.cbegin(); it != settings_.cend(); ++it)
+            listing += "$" + it.key().toUtf8() + "=" + it.value().toUtf8() + "\r\n";
+        output(listing + ok);
+    } else if (line == QStringLiteral("$#")) {
+        output(offsetListing() + ok);
+    } else if (line == QStringLiteral("$H")) {
+        alarmed_ = false;
+        output(ok);
+    } else if (line == QStringLiteral("$X")) {
+        if (alarmed_)
+            output("[MSG:Caution: Unlocked]\r\n");
+        alarmed_ = false;
+        output(ok);
+    } else if (line.startsWith(u'$') && line.contains(u'=') && !line.startsWith(QStringLiteral("$J="))
+               && !line.startsWith(QStringLiteral("$SD"))) {
+        const qsizetype equals = line.indexOf(u'=');
+        settings_.insert(line.mid(1, equals - 1), line.mid(equals + 1));
+        output(ok);
+    } else if (alarmed_ && !line.isEmpty()) {
+        output("error:9\r\n");
+    } else if (line.startsWith(QStringLiteral("G10 L2 P1"))) {
+        for (const QString& word : line.split(u' ', Qt::SkipEmptyParts)) {
+            const double value = word.mid(1).toDouble();
+            if (word.startsWith(u'X'))
+                offsets_.g54X = value;
+            else if (word.startsWith(u'Y'))
+                offsets_.g54Y = value;
+        }
+        output(ok);
+    } else if (line == QStringLiteral("G92.1")) {
+        offsets_.g92X = 0;
+        offsets_.g92Y = 0;
+        output(ok);
+    } else {
+        output(ok);
+    }
+}
+
+void FakeGrbl::resetController()
+{
+    ++resetGeneration_;
+    busy_ = false;
+    homing_ = false;
+    feedHeld_ = false;
+    partialLine_.clear();
+    partialOverflowed_ = 0;
+    partialBytes_ = 0;
+    unanswered_.clear();
+    record_.inFlight = 0;
+    output("\r\n" + banner_.toUtf8() + "\r\n");
+}
+
+void FakeGrbl::output(const QByteArray& bytes)
+{
+    if (silent_ || !link_)
+        return;
+    link_->write(bytes);
+}
+
+QByteArray FakeGrbl::statusReport() const
+{
+    if (!statusBody_.isEmpty())
+        return "<" + statusBody_.toUtf8() + ">\r\n";
+    const char* state = alarmed_ ? "Alarm" : homing_ ? "Home" : feedHeld_ ? "Hold:0" : busy_ ? "Run" : "Idle";
+    return QByteArray("<") + state + "|MPos:0.000,0.000,0.000|FS:0,0>\r\n";
+}
+
+QByteArray FakeGrbl::offsetListing() const
+{
+    QByteArray text = offsetLine("G54", offsets_.g54X, offsets_.g54Y);
+    for (const char* name : {"G55", "G56", "G57", "G58", "G59", "G28", "G30"})
+        text += offsetLine(name, 0, 0);
+    text += offsetLine("G92", offsets_.g92X, offsets_.g92Y);
+    text += "[TLO:0.000]\r\n[PRB:0.000,0.000,0.000:0]\r\n";
+    return text;
+}
+
+} // namespace kc::test

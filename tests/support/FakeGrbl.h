@@ -1,0 +1,176 @@
+#pragma once
+
+#include "LaserCore/machine/ByteTransport.h"
+#include "LaserCore/machine/WorkOffsets.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace kc::test {
+
+// A scriptable GRBL 1.1 controller for tests, running on a thread of its own.
+//
+// It is reached over a real pseudo-terminal (openPty), over loopback TCP (listenTcp) or
+// in-process (inProcessTransport); one link is active at a time. It answers "?" with a status
+// report, the empty line and motion lines with "ok", "$I", "$$", "$#", "$H" (after a delay),
+// "$X", "G10 L2 P1 …" and "G92.1"; answers 0x18 with its "Grbl …" banner; models the serial
+// receive buffer (bytes of lines received and not yet answered) and records every byte and line
+// it receives. Scripts replace the answer to chosen lines: garbled ("error:1/2/3"), a dropped
+// "ok", "ALARM:n", going silent, closing the link, or any raw reply.
+//
+// Every method may be called from the test's thread; it waits for the fake's thread.
+class FakeGrbl {
+public:
+    // What the controller does with a received command line instead of its normal answer.
+    struct Action {
+        enum class Kind { error, dropAnswer, alarm, goSilent, closeLink, reply };
+        Kind kind = Kind::dropAnswer;
+        int code = 0;
+        QByteArray text;
+
+        static Action error(int code) { return {Kind::error, code, {}}; }
+        static Action dropAnswer() { return {Kind::dropAnswer, 0, {}}; }
+        static Action alarm(int code) { return {Kind::alarm, code, {}}; }
+        static Action goSilent() { return {Kind::goSilent, 0, {}}; }
+        static Action closeLink() { return {Kind::closeLink, 0, {}}; }
+        // Raw bytes sent instead of the answer (include the line ends).
+        static Action reply(QByteArray bytes) { return {Kind::reply, 0, std::move(bytes)}; }
+    };
+
+    struct Snapshot {
+        QStringList lines;       // every command line received, in order, without its line end
+        QByteArray received;     // every byte received, real-time bytes included
+        int statusRequests = 0;  // "?" bytes received
+        int resets = 0;          // 0x18 bytes received
+        int inFlight = 0;        // bytes of lines received and not yet answered
+        int maxInFlight = 0;     // the most that were ever in the receive buffer at once
+        int overflows = 0;       // lines that did not fit the receive buffer
+        int links = 0;           // links made so far
+        bool linkOpen = false;
+    };
+
+    // About what a 115200-baud serial link carries per second (10 bits a byte).
+    static constexpr int bytesPerSecondAt115200 = 11520;
+
+    FakeGrbl();
+    ~FakeGrbl();
+
+    FakeGrbl(const FakeGrbl&) = delete;
+    FakeGrbl& operator=(const FakeGrbl&) = delete;
+
+    // The device path of a new pseudo-terminal whose other side is this controller.
+    QString openPty();
+    // The port on 127.0.0.1 where this controller accepts a connection.
+    quint16 listenTcp();
+    // A transport that talks to this controller without any device or socket.
+    std::unique_ptr<ByteTransport> inProcessTransport();
+
+    // What "$I" reports: [VER:1.1h.20190825:<buildName>] and [OPT:<options>].
+    void setBuildName(const QString& name);
+    void setOptions(const QString& options); // e.g. "VL,15,128"
+    // The "$$" listing, setting number → value. "$n=v" commands change it.
+    void setSettings(const QMap<QString, QString>& settings);
+    void setWorkOffsets(const WorkOffsets& offsets);
+    WorkOffsets workOffsets() const;
+    // The report between the angle brackets; empty gives the default built from the state.
+    void setStatusBody(const QString& body);
+    void setHomingDelay(double seconds);
+    void setResetBanner(const QString& banner);
+    void setRxBufferSize(int bytes);
+    // Time the controller takes for every command line before answering it.
+    void setLineDelay(double seconds);
+    // Holds every answer (the lines stay in the receive buffer) until released.
+    void holdAnswers(bool hold);
+    void setAnswersStatus(bool answers);
+    // Reads and records, but sends nothing at all.
+    void setSilent(bool silent);
+
+    // The next `times` lines equal to `line` (any line when it is empty) get `action`.
+    void script(const QString& line, const Action& action, int times = 1);
+    void sendRaw(const QByteArray& bytes);
+    void closeLink();
+    // Stops taking bytes from the link (the link's buffers fill up and the writer stalls).
+    void pauseReading(bool paused);
+    // Takes at most this many bytes a second from the link; 0 takes them as they come.
+    void setReadPace(int bytesPerSecond);
+
+    Snapshot snapshot() const;
+    bool waitUntil(const std::function<bool(const Snapshot&)>& condition, double seconds = 5.0) const;
+    bool waitForLines(int count, double seconds = 5.0) const;
+
+    class Link;
+
+private:
+    class PtyLink;
+    class TcpLink;
+    class InProcessLink;
+    struct Received {
+        QString line;
+        int bytes;
+    };
+
+    void runOnFake(const std::function<void()>& work) const;
+    void attach(std::unique_ptr<Link> link);
+    void readable();
+    void consume(const QByteArray& bytes);
+    void lineArrived(const QString& line, int bytes);
+    void answerNext();
+    void answer(const Received& received);
+    void answerNormally(const QString& line);
+    void resetController();
+    void output(const QByteArray& bytes);
+    QByteArray statusReport() const;
+    QByteArray offsetListing() const;
+
+    mutable QThread thread_;
+    QObject* context_ = nullptr;
+
+    // Fake-thread state.
+    std::unique_ptr<Link> link_;
+    std::unique_ptr<QObject> tcpServer_;
+    QString buildName_ = QStringLiteral("Kestrel Test Laser");
+    QString options_ = QStringLiteral("VL,15,128");
+    QMap<QString, QString> settings_;
+    WorkOffsets offsets_;
+    QString statusBody_;
+    double homingDelay_ = 0.05;
+    QString banner_ = QStringLiteral("Grbl 1.1h ['$' for help]");
+    int rxBufferSize_ = 128;
+    double lineDelay_ = 0;
+    bool hold_ = false;
+    bool answersStatus_ = true;
+    bool silent_ = false;
+    bool alarmed_ = false;
+    bool homing_ = false;
+    bool feedHeld_ = false;
+    bool busy_ = false;            // a line is being worked on (delay or homing)
+    unsigned resetGeneration_ = 0; // work started before a reset is abandoned
+    struct Rule {
+        QString line;
+        Action action;
+        int remaining;
+    };
+    std::vector<Rule> rules_;
+    QByteArray partialLine_;
+    int partialOverflowed_ = 0;
+    int partialBytes_ = 0; // bytes of the line being received, carriage returns included
+    std::deque<Received> unanswered_;
+    bool readingPaused_ = false;
+    int readPace_ = 0;
+    double paceCredit_ = 0;
+    qint64 paceStamp_ = 0;
+    QTimer* paceTimer_ = nullptr;
+    Snapshot record_;
+};
+
+} // namespace kc::test
