@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace kc;
 using namespace kc::MachineCatalogue;
 
@@ -174,4 +176,28 @@ TEST(MachineCatalogue, LaserWattsChoices)
     };
     for (const Case& c : cases)
         EXPECT_EQ(laserWattsChoices(QString::fromUtf8(c.id)), c.choices) << c.id;
+}
+
+// The lists are built on first use, which may come from several threads at once (detection runs
+// off the main thread); each must still be built once and completely.
+TEST(MachineCatalogue, FirstUseFromSeveralThreads)
+{
+    constexpr int threadCount = 6;
+    const std::vector<MachineProfile>* seen[threadCount] = {};
+    std::size_t tables[threadCount] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < threadCount; ++i) {
+        threads.emplace_back([&, i] {
+            seen[i] = &pickable();
+            for (const MachineProfile::MakerModel& model : makerModels())
+                tables[i] += model.table.isEmpty() ? 0 : 1;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < threadCount; ++i) {
+        EXPECT_EQ(seen[i], &pickable()) << "thread " << i;
+        EXPECT_EQ(tables[i], 39u) << "thread " << i << " saw tables missing";
+    }
+    EXPECT_EQ(pickable().size(), 47u);
 }
