@@ -6,8 +6,26 @@
 
 #include <QUuid>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace kc {
+
+inline void PrintTo(const Point2& p, std::ostream* out)
+{
+    *out << "(" << p.x << ", " << p.y << ")";
+}
+
+inline void PrintTo(const Polyline& outline, std::ostream* out)
+{
+    *out << (outline.closed ? "closed[" : "open[");
+    for (const Point2& p : outline.points)
+        *out << " (" << p.x << ", " << p.y << ")";
+    *out << " ]";
+}
+
+} // namespace kc
 
 namespace kc::fixtures {
 

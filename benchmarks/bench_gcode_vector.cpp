@@ -1,0 +1,119 @@
+// Generating the job of a vector design of 10 000 closed outlines (5 000 rings, each an outer and
+// an inner circle of 32 points), on a Line layer: all in one item as an imported drawing would be,
+// and as 10 000 separate items.
+#include "LaserCore/document/Shapes.h"
+#include "LaserCore/gcode/GCodeGenerator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QUuid>
+
+namespace {
+
+using namespace kc;
+
+constexpr int ringCount = 5000;
+constexpr double pitch = 5; // mm between ring centres
+
+Polyline circle(double cx, double cy, double radius)
+{
+    Polyline outline = Shapes::ellipse(2 * radius, 2 * radius, 32).front();
+    for (Point2& p : outline.points)
+        p = {p.x - radius + cx, p.y - radius + cy};
+    return outline;
+}
+
+// Rings row by row over the bed, outlines in a scattered order as drawings often come.
+std::vector<Polyline> ringOutlines()
+{
+    std::vector<Polyline> outlines;
+    outlines.reserve(2 * ringCount);
+    const int perRow = 78;
+    for (int i = 0; i < ringCount; ++i) {
+        const int k = (i * 7919) % ringCount;
+        const double cx = 5 + (k % perRow) * pitch;
+        const double cy = 5 + (k / perRow) * pitch;
+        outlines.push_back(circle(cx, cy, 2));
+        outlines.push_back(circle(cx, cy, 1));
+    }
+    return outlines;
+}
+
+MachineProfile machine()
+{
+    MachineProfile profile;
+    profile.id = QStringLiteral("bench");
+    profile.workWidth = 400;
+    profile.workHeight = 400;
+    profile.maxSpindle = 1000;
+    return profile;
+}
+
+Layer lineLayer()
+{
+    Layer layer;
+    layer.id = QUuid::createUuid();
+    layer.name = QStringLiteral("Cut");
+    layer.mode = LayerMode::line;
+    layer.powerPercent = 80;
+    layer.speed = 1500;
+    return layer;
+}
+
+JobItem itemOf(const Layer& layer, std::vector<Polyline> outlines)
+{
+    JobItem item;
+    item.id = QUuid::createUuid();
+    item.name = QStringLiteral("Drawing");
+    item.layerID = layer.id;
+    const Rect bounds = Shapes::bounds(outlines);
+    item.x = bounds.x;
+    item.y = bounds.y;
+    item.width = bounds.width;
+    item.height = bounds.height;
+    item.content = ShapeContent{std::move(outlines)};
+    return item;
+}
+
+void report(benchmark::State& state, const GeneratedJob& job)
+{
+    state.counters["lines"] = static_cast<double>(job.lines.size());
+    state.counters["MB"] = static_cast<double>(job.lines.byteCount()) / 1e6;
+}
+
+void BM_VectorJob_OneItem(benchmark::State& state)
+{
+    const Layer layer = lineLayer();
+    Document document;
+    document.layers = {layer};
+    document.items = {itemOf(layer, ringOutlines())};
+    const GCodeGenerator generator(machine());
+    GeneratedJob job;
+    for (auto _ : state) {
+        job = generator.generate(document);
+        benchmark::DoNotOptimize(job);
+    }
+    report(state, job);
+}
+
+void BM_VectorJob_ManyItems(benchmark::State& state)
+{
+    const Layer layer = lineLayer();
+    Document document;
+    document.layers = {layer};
+    for (Polyline& outline : ringOutlines())
+        document.items.push_back(itemOf(layer, {std::move(outline)}));
+    const GCodeGenerator generator(machine());
+    GeneratedJob job;
+    for (auto _ : state) {
+        job = generator.generate(document);
+        benchmark::DoNotOptimize(job);
+    }
+    report(state, job);
+}
+
+} // namespace
+
+BENCHMARK(BM_VectorJob_OneItem)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorJob_ManyItems)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

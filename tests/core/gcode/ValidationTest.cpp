@@ -1,0 +1,142 @@
+#include "LaserCore/gcode/GCodeGenerator.h"
+#include "LaserCore/gcode/GenerationError.h"
+
+#include "GCodeFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace kc;
+using namespace kc::fixtures;
+
+namespace {
+
+Layer switchedOff(const QString& name, LayerMode mode = LayerMode::fill)
+{
+    Layer layer = makeLayer(name, mode, 50, 1000);
+    layer.enabled = false;
+    return layer;
+}
+
+std::vector<JobProblem> validate(const Document& document)
+{
+    return GCodeGenerator(testMachine()).validate(document);
+}
+
+} // namespace
+
+TEST(Validation, NothingToBurnReasons)
+{
+    const Layer on = makeLayer(QStringLiteral("On"), LayerMode::line, 50, 1000);
+    const Layer engrave = switchedOff(QStringLiteral("Engrave"));
+    const Layer photo = switchedOff(QStringLiteral("Photo"), LayerMode::image);
+    const Layer guide = switchedOff(QStringLiteral("Guide"), LayerMode::line);
+    const Layer lowerGuide = switchedOff(QStringLiteral("guide"), LayerMode::line);
+    const Layer fillGuide = switchedOff(QStringLiteral("Guide"), LayerMode::fill);
+    auto item = [](const Layer& layer, bool hidden = false) {
+        JobItem result = rectangleItem(QStringLiteral("Item"), layer, 10, 10, 20, 20);
+        result.hidden = hidden;
+        return result;
+    };
+    JobItem orphan = item(on);
+    orphan.layerID = QUuid::createUuid();
+
+    struct Case {
+        const char* name;
+        std::vector<Layer> layers;
+        std::vector<JobItem> items;
+        JobProblem expected;
+    };
+    const Case cases[] = {
+        {"no items", {on}, {}, JobProblem::emptyDesign()},
+        {"every item hidden", {on}, {item(on, true), item(on, true)}, JobProblem::allHidden()},
+        {"one switched-off layer", {on, engrave}, {item(engrave)}, JobProblem::layersOff({QStringLiteral("Engrave")})},
+        {"two layers in layer order, not item order", {on, engrave, photo}, {item(photo), item(engrave)},
+         JobProblem::layersOff({QStringLiteral("Engrave"), QStringLiteral("Photo")})},
+        {"a switched-off guide layer is not reported", {guide}, {item(guide)}, JobProblem::emptyDesign()},
+        {"\"guide\" in lower case is reported", {lowerGuide}, {item(lowerGuide)},
+         JobProblem::layersOff({QStringLiteral("guide")})},
+        {"a Fill layer named Guide is reported", {fillGuide}, {item(fillGuide)},
+         JobProblem::layersOff({QStringLiteral("Guide")})},
+        {"an item on no layer", {on}, {orphan}, JobProblem::emptyDesign()},
+        {"a switched-off layer with only hidden items", {on, engrave}, {item(engrave, true), item(on, true)},
+         JobProblem::allHidden()},
+    };
+    for (const Case& c : cases) {
+        Document document;
+        document.layers = c.layers;
+        document.items = c.items;
+        EXPECT_EQ(validate(document), std::vector<JobProblem>{c.expected}) << c.name;
+    }
+}
+
+TEST(Validation, ItemsOutsideTheWorkAreaInItemOrder)
+{
+    const Layer on = makeLayer(QStringLiteral("On"), LayerMode::line, 50, 1000);
+    const Layer off = switchedOff(QStringLiteral("Off"));
+    JobItem turned = rectangleItem(QStringLiteral("Turned"), on, 0, 0, 40, 20);
+    turned.rotation = 90; // frame inside, rotated bounds reach y = −10
+    Document document;
+    document.layers = {on, off};
+    document.items = {rectangleItem(QStringLiteral("Edge"), on, 390, 390, 400.0005, 400.0005),
+                      rectangleItem(QStringLiteral("Past"), on, 390, 390, 400.002, 395), turned,
+                      rectangleItem(QStringLiteral("Left"), on, -1, 10, 10, 20),
+                      rectangleItem(QStringLiteral("Off layer"), off, -100, 10, 10, 20)};
+    EXPECT_EQ(validate(document),
+              (std::vector<JobProblem>{JobProblem::outsideWorkArea(QStringLiteral("Past")),
+                                       JobProblem::outsideWorkArea(QStringLiteral("Turned")),
+                                       JobProblem::outsideWorkArea(QStringLiteral("Left"))}));
+}
+
+TEST(Validation, ProblemsCompareCaseAndPayloadInOrder)
+{
+    EXPECT_NE(JobProblem::layersOff({QStringLiteral("A"), QStringLiteral("B")}),
+              JobProblem::layersOff({QStringLiteral("B"), QStringLiteral("A")}));
+    EXPECT_NE(JobProblem::outsideWorkArea(QStringLiteral("A")), JobProblem::imageDecodeFailed(QStringLiteral("A")));
+}
+
+TEST(Validation, Messages)
+{
+    struct Case {
+        JobProblem problem;
+        const char* message;
+    };
+    const Case cases[] = {
+        {JobProblem::layersOff({QStringLiteral("Engrave")}),
+         "Nothing to burn — the “Engrave” layer is switched off. Tick its box in Layers to burn it."},
+        {JobProblem::layersOff({QStringLiteral("Engrave"), QStringLiteral("Photo")}),
+         "Nothing to burn — the “Engrave” and “Photo” layers are switched off. Tick their boxes in Layers to burn them."},
+        {JobProblem::layersOff({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}),
+         "Nothing to burn — the “A”, “B” and “C” layers are switched off. Tick their boxes in Layers to burn them."},
+        {JobProblem::outsideWorkArea(QStringLiteral("Logo")), "“Logo” goes past the edge of the work area."},
+        {JobProblem::imageDecodeFailed(QStringLiteral("Cat")), "Couldn't read the image “Cat”."},
+        {JobProblem::emptyDesign(), "Nothing to burn — add something to an enabled layer."},
+        {JobProblem::allHidden(), "Nothing to burn — everything is hidden. Open the eye next to it in the Objects list."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.problem.description(), QString::fromUtf8(c.message));
+        EXPECT_EQ(GenerationError(c.problem).sentence(), QString::fromUtf8(c.message));
+    }
+}
+
+TEST(Validation, WarningsNameShapesWithOpenLinesOnFillLayers)
+{
+    const Layer fill = makeLayer(QStringLiteral("Fill"), LayerMode::fill, 50, 1000);
+    const Layer line = makeLayer(QStringLiteral("Line"), LayerMode::line, 50, 1000);
+    const Layer offFill = switchedOff(QStringLiteral("Off fill"));
+    const std::vector<Polyline> open{Polyline{{{0, 0}, {10, 0}}, false}, Polyline{{{0, 5}, {10, 5}}, false},
+                                     rectangle(0, 0, 10, 10)};
+    JobItem hidden = shapeItem(QStringLiteral("Hidden"), fill, open);
+    hidden.hidden = true;
+    JobItem text;
+    text.id = QUuid::createUuid();
+    text.name = QStringLiteral("Text");
+    text.layerID = fill.id;
+    text.content = TextContent{QStringLiteral("Hi"), QStringLiteral("Helvetica")};
+    Document document;
+    document.layers = {fill, line, offFill};
+    document.items = {shapeItem(QStringLiteral("Wavy"), fill, open), shapeItem(QStringLiteral("On line"), line, open),
+                      shapeItem(QStringLiteral("Switched off"), offFill, open), hidden, text,
+                      shapeItem(QStringLiteral("Closed"), fill, {rectangle(0, 0, 10, 10)})};
+    EXPECT_EQ(GCodeGenerator(testMachine()).warnings(document),
+              QStringList{QStringLiteral("“Wavy” has open lines that a Fill layer can't fill — put it on a Line layer to trace them.")});
+}

@@ -1,0 +1,174 @@
+#include "LaserCore/gcode/GCodeGenerator.h"
+
+#include "LaserCore/document/Shapes.h"
+
+#include "GCodeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kc;
+using namespace kc::fixtures;
+
+namespace {
+
+// The first points of the outlines in the order they come back.
+std::vector<Point2> starts(const std::vector<Polyline>& outlines)
+{
+    std::vector<Point2> result;
+    for (const Polyline& outline : outlines)
+        result.push_back(outline.points.front());
+    return result;
+}
+
+Polyline circle(double cx, double cy, double r)
+{
+    Polyline outline = Shapes::ellipse(2 * r, 2 * r, 36).front();
+    for (Point2& p : outline.points)
+        p = {p.x - r + cx, p.y - r + cy};
+    return outline;
+}
+
+} // namespace
+
+TEST(CutOrder, NestedSquaresCutTheInnerOneFirst)
+{
+    const Layer cut = makeLayer(QStringLiteral("Cut"), LayerMode::line, 100, 1000);
+    Document document;
+    document.layers = {cut};
+    document.items = {shapeItem(QStringLiteral("Frame"), cut, {rectangle(10, 10, 50, 50), rectangle(20, 20, 40, 40)})};
+
+    EXPECT_EQ(lines(GCodeGenerator(testMachine()).generate(document).lines),
+              slashed("G21 / G90 / M5 S0 / ; Layer: Cut — Line 100% @ 1000 mm/min × 1 / M4 S0 / "
+                      "G0 X20 Y20 / G1 X40 S1000 F1000 / Y40 / X20 / Y20 / "
+                      "G0 X10 Y10 / G1 X50 / Y50 / X10 / Y10 / M5 S0 / M5 S0 / G0 X0 Y0"));
+}
+
+TEST(CutOrder, DeeperOutlinesFirstThenNearestStart)
+{
+    struct Case {
+        const char* name;
+        std::vector<Polyline> outlines;
+        std::vector<Point2> expectedStarts;
+    };
+    const Case cases[] = {
+        {"three concentric circles, innermost first",
+         {circle(50, 50, 30), circle(50, 50, 10), circle(50, 50, 20)},
+         {{60, 50}, {70, 50}, {80, 50}}},
+        {"two small circles inside a large one, nearest first, then the large one",
+         {circle(50, 50, 40), circle(70, 50, 5), circle(30, 50, 5)},
+         {{35, 50}, {75, 50}, {90, 50}}},
+        {"side by side: the start nearest the origin first",
+         {rectangle(50, 0, 60, 10), rectangle(10, 0, 20, 10)},
+         {{10, 0}, {50, 0}}},
+        {"an open line starting inside a square burns before it",
+         {rectangle(0, 0, 20, 20), Polyline{{{5, 5}, {50, 5}}, false}},
+         {{5, 5}, {0, 0}}},
+        {"an open line starting outside shares the squares' level",
+         {Polyline{{{30, 30}, {1, 1}}, false}, rectangle(40, 40, 50, 50), rectangle(0, 0, 10, 10)},
+         {{0, 0}, {30, 30}, {40, 40}}},
+        {"identical squares do not nest and are both cut",
+         {rectangle(0, 0, 10, 10), rectangle(0, 0, 10, 10)},
+         {{0, 0}, {0, 0}}},
+        {"outlines without points are dropped",
+         {Polyline{{}, true}, rectangle(0, 0, 10, 10)},
+         {{0, 0}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(starts(GCodeGenerator::cutOrder(c.outlines)), c.expectedStarts) << c.name;
+}
+
+TEST(CutOrder, AfterAnOpenOutlineTheNextChoiceIsMeasuredFromItsEnd)
+{
+    // The line ends next to the far square, which is therefore cut before the near one.
+    const std::vector<Polyline> outlines{Polyline{{{0, 0}, {100, 0}}, false}, rectangle(5, 5, 8, 8),
+                                         rectangle(95, 5, 98, 8)};
+    EXPECT_EQ(starts(GCodeGenerator::cutOrder(outlines)), (std::vector<Point2>{{0, 0}, {95, 5}, {5, 5}}));
+}
+
+TEST(VectorPass, AOnePointOutlineWritesOnlyItsTravel)
+{
+    GCodeEmitter emitter(1000, 6000);
+    GCodeGenerator::vectorPass({Polyline{{{5, 5}}, false}, Polyline{{{7, 7}, {7, 7}, {9, 7}}, false}}, 500, 1200, emitter);
+    EXPECT_EQ(lines(emitter.lines()), slashed("G0 X5 Y5 / G0 X7 Y7 / G1 X9 S500 F1200"));
+}
+
+TEST(Thinning, DropsCrowdedPointsButKeepsEnds)
+{
+    struct Case {
+        const char* name;
+        Polyline in;
+        Polyline expected;
+    };
+    const Case cases[] = {
+        {"open line with crowded start", Polyline{{{0, 0}, {0.01, 0}, {0.02, 0}, {1, 0}}, false},
+         Polyline{{{0, 0}, {1, 0}}, false}},
+        {"open line entirely crowded keeps its own end", Polyline{{{0, 0}, {0.01, 0}, {0.02, 0}}, false},
+         Polyline{{{0, 0}, {0.02, 0}}, false}},
+        {"a crowded last point replaces the last kept one",
+         Polyline{{{0, 0}, {1, 0}, {1.01, 0}}, false}, Polyline{{{0, 0}, {1.01, 0}}, false}},
+        {"closed triangle too small to thin stays", Polyline{{{0, 0}, {0.01, 0}, {0, 0.01}}, true},
+         Polyline{{{0, 0}, {0.01, 0}, {0, 0.01}}, true}},
+        {"two points are never thinned", Polyline{{{0, 0}, {0.001, 0}}, false}, Polyline{{{0, 0}, {0.001, 0}}, false}},
+        {"closed outline thinned", Polyline{{{0, 0}, {1, 0}, {1.01, 0}, {1, 1}, {0, 1}}, true},
+         Polyline{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GCodeGenerator::thinned({c.in}, 0.05), std::vector<Polyline>{c.expected}) << c.name;
+}
+
+TEST(ItemPaths, ShapesFillTheirFrameAndTurnWithTheItem)
+{
+    const Layer layer = makeLayer(QStringLiteral("Cut"), LayerMode::line, 100, 1000);
+    JobItem item = shapeItem(QStringLiteral("Box"), layer, {rectangle(0, 0, 1, 1)});
+    item.x = 10;
+    item.y = 20;
+    item.width = 40;
+    item.height = 20;
+    EXPECT_EQ(GCodeGenerator::paths(item), std::vector<Polyline>{rectangle(10, 20, 50, 40)});
+
+    item.rotation = 90; // about the centre (30, 30)
+    const std::vector<Polyline> turned = GCodeGenerator::paths(item);
+    ASSERT_EQ(turned.size(), 1u);
+    const Point2 expected[] = {{40, 10}, {40, 50}, {20, 50}, {20, 10}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(turned[0].points[i].x, expected[i].x, 1e-9) << "point " << i;
+        EXPECT_NEAR(turned[0].points[i].y, expected[i].y, 1e-9) << "point " << i;
+    }
+
+    item.rotation = 0;
+    item.cornerRadius = 3;
+    const std::vector<Polyline> rounded = GCodeGenerator::paths(item);
+    ASSERT_EQ(rounded.size(), 1u);
+    EXPECT_EQ(rounded[0], Shapes::roundedRectangle(item.frame(), 3)) << "the stored paths are not used";
+}
+
+TEST(ItemPaths, APictureOnALineLayerBurnsItsRotatedFrame)
+{
+    const Layer layer = makeLayer(QStringLiteral("Cut"), LayerMode::line, 100, 1000);
+    JobItem picture;
+    picture.id = QUuid::createUuid();
+    picture.name = QStringLiteral("Photo");
+    picture.layerID = layer.id;
+    picture.content = ImageContent{};
+    picture.x = 100;
+    picture.y = 100;
+    picture.width = 40;
+    picture.height = 20;
+    picture.rotation = 30;
+    Document document;
+    document.layers = {layer};
+    document.items = {picture};
+
+    const std::vector<Polyline> outline = GCodeGenerator::paths(picture);
+    ASSERT_EQ(outline.size(), 1u);
+    EXPECT_TRUE(outline[0].closed);
+    EXPECT_EQ(outline[0].points.front(), picture.transform({100, 100}));
+
+    const std::vector<std::string> all = lines(GCodeGenerator(testMachine()).generate(document).lines);
+    // Header, comment, M4 S0, the travel, four cuts, M5 S0, M5 S0, the return.
+    ASSERT_EQ(all.size(), 13u);
+    EXPECT_TRUE(all[5].starts_with("G0 X")) << all[5];
+    EXPECT_TRUE(all[6].starts_with("G1 X")) << all[6];
+}
