@@ -10,6 +10,7 @@
 
 // Text as outlines: items are burned and drawn as polylines, never as fonts. Coordinates are in
 // the unit of the font size, Y up; straight text has the first line's baseline at y = 0.
+// Fonts come from Qt's font database, so a QGuiApplication must exist; any thread may call these.
 namespace kc::Shapes {
 
 // Every line of the text (lines split at line feeds) on its baseline, aligned and stacked at

@@ -168,6 +168,21 @@ TEST(TextOutlines, ALineSeparatorDoesNotDropTheRestOfTheLine)
     EXPECT_GT(Shapes::bounds(separated).maxX(), Shapes::bounds(a).maxX() + Shapes::bounds(b).width / 2);
 }
 
+TEST(TextOutlines, VeryLongLinesKeepTheirLength)
+{
+    // Long enough that laying it out at the usual reference size would overflow Qt's measure.
+    const QString wall(20000, QLatin1Char('W'));
+    const double pitch = 1.1 * metricsOf(sans, 10).lineHeight;
+    const std::vector<Polyline> both =
+        Shapes::onBaseline(wall + QStringLiteral("\nW"), sans, 10, aligned(LineAlignment::right));
+    std::vector<Polyline> first, second;
+    for (const Polyline& outline : both)
+        (Shapes::bounds({outline}).minY() > -pitch / 2 ? first : second).push_back(outline);
+    const double expected = 20000 * advanceOf(QStringLiteral("W"), sans, 10);
+    EXPECT_NEAR(Shapes::bounds(first).width, expected, expected * 0.002);
+    EXPECT_NEAR(Shapes::bounds(second).maxX(), Shapes::bounds(first).maxX(), 0.01) << "right edges line up";
+}
+
 TEST(TextOutlines, GlyphsWithoutBarsKeepTheirOwnOutlines)
 {
     const std::vector<Polyline> oo = Shapes::onBaseline(QStringLiteral("oo"), sans, 100, {});
