@@ -81,6 +81,24 @@ public:
 
     const QString& path() const { return path_; }
 
+    std::optional<LineSettings> lineSettings() const
+    {
+        termios attributes{};
+        if (device_ < 0 || ::tcgetattr(device_, &attributes) != 0)
+            return std::nullopt;
+        LineSettings settings;
+        switch (::cfgetospeed(&attributes)) {
+        case B115200: settings.baud = 115200; break;
+        case B460800: settings.baud = 460800; break;
+        default: settings.baud = -1; break;
+        }
+        const tcflag_t c = attributes.c_cflag;
+        settings.raw8N1 = (c & CSIZE) == CS8 && !(c & (PARENB | CSTOPB | CRTSCTS)) && (c & CREAD) && (c & CLOCAL)
+            && !(attributes.c_lflag & (ICANON | ECHO | ISIG | IEXTEN))
+            && !(attributes.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP)) && !(attributes.c_oflag & OPOST);
+        return settings;
+    }
+
     QByteArray take(qint64 most) override
     {
         if (master_ < 0 || most <= 0)
@@ -478,6 +496,7 @@ void FakeGrbl::setStatusBody(const QString& body) { runOnFake([&] { statusBody_ 
 void FakeGrbl::setHomingDelay(double seconds) { runOnFake([&] { homingDelay_ = seconds; }); }
 void FakeGrbl::setResetBanner(const QString& banner) { runOnFake([&] { banner_ = banner; }); }
 void FakeGrbl::setRxBufferSize(int bytes) { runOnFake([&] { rxBufferSize_ = bytes; }); }
+void FakeGrbl::setDropsOverflow(bool drops) { runOnFake([&] { dropsOverflow_ = drops; }); }
 void FakeGrbl::setLineDelay(double seconds) { runOnFake([&] { lineDelay_ = seconds; }); }
 void FakeGrbl::setAnswersStatus(bool answers) { runOnFake([&] { answersStatus_ = answers; }); }
 void FakeGrbl::setSilent(bool silent) { runOnFake([&] { silent_ = silent; }); }
@@ -534,6 +553,16 @@ void FakeGrbl::setReadPace(int bytesPerSecond)
         paceCredit_ = 0;
         paceStamp_ = QDateTime::currentMSecsSinceEpoch();
     });
+}
+
+std::optional<FakeGrbl::LineSettings> FakeGrbl::ptyLineSettings() const
+{
+    std::optional<LineSettings> settings;
+    runOnFake([&] {
+        if (const auto* pty = dynamic_cast<const PtyLink*>(link_.get()))
+            settings = pty->lineSettings();
+    });
+    return settings;
 }
 
 FakeGrbl::Snapshot FakeGrbl::snapshot() const
@@ -633,16 +662,17 @@ void FakeGrbl::consume(const QByteArray& bytes)
         }
         if (value >= 0x80)
             continue; // GRBL 1.1's extended real-time commands: recorded, not acted on
+        record_.maxInFlight = std::max(record_.maxInFlight, record_.inFlight + 1);
+        if (record_.inFlight >= rxBufferSize_) {
+            ++record_.overflowBytes;
+            if (dropsOverflow_)
+                continue;
+        }
         ++record_.inFlight;
         ++partialBytes_;
-        record_.maxInFlight = std::max(record_.maxInFlight, record_.inFlight);
-        if (record_.inFlight > rxBufferSize_)
-            partialOverflowed_ = 1;
         if (value == '\n') {
             const QString line = QString::fromUtf8(partialLine_);
             const int lineBytes = partialBytes_;
-            record_.overflows += partialOverflowed_;
-            partialOverflowed_ = 0;
             partialBytes_ = 0;
             partialLine_.clear();
             lineArrived(line, lineBytes);
@@ -774,7 +804,6 @@ void FakeGrbl::resetController()
     homing_ = false;
     feedHeld_ = false;
     partialLine_.clear();
-    partialOverflowed_ = 0;
     partialBytes_ = 0;
     unanswered_.clear();
     record_.inFlight = 0;

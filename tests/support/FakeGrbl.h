@@ -24,7 +24,8 @@ namespace kc::test {
 // in-process (inProcessTransport); one link is active at a time. It answers "?" with a status
 // report, the empty line and motion lines with "ok", "$I", "$$", "$#", "$H" (after a delay),
 // "$X", "G10 L2 P1 …" and "G92.1"; answers 0x18 with its "Grbl …" banner; models the serial
-// receive buffer (bytes of lines received and not yet answered) and records every byte and line
+// receive buffer (bytes of lines received and not yet answered; what does not fit is lost and
+// counted) and records every byte and line
 // it receives. Scripts replace the answer to chosen lines: garbled ("error:1/2/3"), a dropped
 // "ok", "ALARM:n", going silent, closing the link, or any raw reply.
 //
@@ -53,8 +54,8 @@ public:
         int statusRequests = 0;  // "?" bytes received
         int resets = 0;          // 0x18 bytes received
         int inFlight = 0;        // bytes of lines received and not yet answered
-        int maxInFlight = 0;     // the most that were ever in the receive buffer at once
-        int overflows = 0;       // lines that did not fit the receive buffer
+        int maxInFlight = 0;     // the most the sender ever had in flight (a byte that did not fit counts)
+        int overflowBytes = 0;   // bytes that arrived while the receive buffer was full
         int links = 0;           // links made so far
         bool linkOpen = false;
     };
@@ -87,6 +88,9 @@ public:
     void setHomingDelay(double seconds);
     void setResetBanner(const QString& banner);
     void setRxBufferSize(int bytes);
+    // Whether bytes arriving at a full receive buffer are lost, as on a real controller (the
+    // default), or kept so that a test can still read the lines.
+    void setDropsOverflow(bool drops);
     // Time the controller takes for every command line before answering it.
     void setLineDelay(double seconds);
     // Holds every answer (the lines stay in the receive buffer) until released.
@@ -103,6 +107,13 @@ public:
     void pauseReading(bool paused);
     // Takes at most this many bytes a second from the link; 0 takes them as they come.
     void setReadPace(int bytesPerSecond);
+
+    // How the connection set up the pseudo-terminal; nothing when the link is not one.
+    struct LineSettings {
+        int baud = 0;
+        bool raw8N1 = false; // 8 data bits, no parity, 1 stop bit, no flow control, no line editing
+    };
+    std::optional<LineSettings> ptyLineSettings() const;
 
     Snapshot snapshot() const;
     bool waitUntil(const std::function<bool(const Snapshot&)>& condition, double seconds = 5.0) const;
@@ -162,7 +173,7 @@ private:
     };
     std::vector<Rule> rules_;
     QByteArray partialLine_;
-    int partialOverflowed_ = 0;
+    bool dropsOverflow_ = true;
     int partialBytes_ = 0; // bytes of the line being received, carriage returns included
     std::deque<Received> unanswered_;
     bool readingPaused_ = false;

@@ -5,24 +5,41 @@
 using namespace kc;
 using namespace kc::test;
 
-TEST(FakeGrbl, RecordsWhatOverflowsItsReceiveBuffer)
+TEST(FakeGrbl, AFullReceiveBufferLosesBytesAndRecordsThem)
+{
+    for (const bool drops : {true, false}) {
+        FakeGrbl fake;
+        fake.setDropsOverflow(drops);
+        GrblConnection connection(fake.inProcessTransport(), QStringLiteral("in-process"), false);
+        connection.open();
+        fake.holdAnswers(true);
+        // Six lines of 21 bytes fit the 128-byte buffer; the seventh does not: 19 of its bytes
+        // arrive with the buffer full.
+        for (int i = 0; i < 7; ++i)
+            connection.sendWithoutWaiting(QStringLiteral("G1 X10.000 Y200.000%1").arg(i));
+        ASSERT_TRUE(fake.waitUntil([](const auto& s) { return s.received.size() == 7 * 21; }));
+        auto snapshot = fake.snapshot();
+        EXPECT_EQ(snapshot.overflowBytes, 19) << "drops " << drops;
+        EXPECT_EQ(snapshot.maxInFlight, drops ? 129 : 147) << "drops " << drops;
+        EXPECT_EQ(snapshot.lines.size(), drops ? 6 : 7) << "a lost line end leaves the line unfinished";
+
+        fake.holdAnswers(false);
+        ASSERT_TRUE(fake.waitUntil([&](const auto& s) { return s.inFlight == (drops ? 2 : 0); }))
+            << "the answered lines leave the buffer; the two bytes that got in stay";
+    }
+}
+
+TEST(FakeGrbl, KeepsWithinItsBufferWhenTheSenderDoes)
 {
     FakeGrbl fake;
     GrblConnection connection(fake.inProcessTransport(), QStringLiteral("in-process"), false);
     connection.open();
     fake.holdAnswers(true);
-    // Six lines of 21 bytes fit the 128-byte buffer; the seventh does not.
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 6; ++i)
         connection.sendWithoutWaiting(QStringLiteral("G1 X10.000 Y200.000%1").arg(i));
-    ASSERT_TRUE(fake.waitForLines(7));
-    auto snapshot = fake.snapshot();
-    EXPECT_EQ(snapshot.maxInFlight, 147);
-    EXPECT_EQ(snapshot.inFlight, 147);
-    EXPECT_EQ(snapshot.overflows, 1) << "only the seventh line did not fit";
-
-    fake.holdAnswers(false);
-    ASSERT_TRUE(fake.waitUntil([](const auto& s) { return s.inFlight == 0; }));
-    EXPECT_EQ(fake.snapshot().maxInFlight, 147) << "the record keeps the most ever in flight";
+    ASSERT_TRUE(fake.waitForLines(6));
+    EXPECT_EQ(fake.snapshot().maxInFlight, 126);
+    EXPECT_EQ(fake.snapshot().overflowBytes, 0);
 }
 
 TEST(FakeGrbl, LineDelayKeepsLinesInTheBuffer)

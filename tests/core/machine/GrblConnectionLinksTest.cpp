@@ -35,6 +35,10 @@ TEST(GrblConnectionLinks, OpensAPseudoTerminalAtEitherSpeed)
         GrblConnection connection(fake.openPty(), baud);
         ASSERT_EQ(openFailure(connection), "") << baud;
         EXPECT_TRUE(connection.isConnected());
+        const auto settings = fake.ptyLineSettings();
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->baud, baud);
+        EXPECT_TRUE(settings->raw8N1) << "the line must be raw 8N1 without flow control";
         EXPECT_EQ(resultOf(connection.send(QString(), 1.0)), QStringList()) << "ping at " << baud;
         connection.close();
     }
