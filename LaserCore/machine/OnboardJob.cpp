@@ -1,0 +1,220 @@
+#include "LaserCore/machine/OnboardJob.h"
+
+#include "LaserCore/base/NetworkError.h"
+#include "LaserCore/base/NumberText.h"
+#include "LaserCore/base/UuidText.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTextBoundaryFinder>
+#include <QUrl>
+
+#include <qcoro/qcorosignal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace kc::OnboardJob {
+
+namespace {
+
+constexpr int uploadTimeoutMilliseconds = 120'000;
+const QByteArray crlf("\r\n");
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+using ReplyHandle = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+// The first `count` user-perceived characters, so that a cut never splits a letter in two.
+QString firstCharacters(const QString& text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    qsizetype position = 0;
+    while (seen < count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        position = next;
+        ++seen;
+    }
+    return text.left(position);
+}
+
+// http://<host><path>: the host is a name or an address, optionally followed by ":port".
+QUrl laserUrl(const QString& host, const QString& path, const QString& query = {})
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    QString name = host;
+    const qsizetype colon = host.lastIndexOf(u':');
+    if (colon > 0 && host.indexOf(u':') == colon) {
+        bool isNumber = false;
+        const int port = host.mid(colon + 1).toInt(&isNumber);
+        if (isNumber && port > 0 && port <= 65535) {
+            name = host.left(colon);
+            url.setPort(port);
+        }
+    }
+    // Strict mode keeps a host text from smuggling a path or a user into the address.
+    url.setHost(name, QUrl::StrictMode);
+    url.setPath(path);
+    if (!query.isEmpty())
+        url.setQuery(query);
+    if (!url.isValid() || url.host().isEmpty())
+        throw NetworkError(QStringLiteral("The laser's address “%1” isn't a valid host name.").arg(host));
+    return url;
+}
+
+// The HTTP status of the reply, or 0 when no HTTP reply came. A failure without any HTTP reply
+// (refused, unreachable, timed out) is the client's own error and is passed on as it is.
+int statusOrThrow(QNetworkReply& reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        if (reply.error() != QNetworkReply::NoError)
+            throw NetworkError(reply.errorString());
+        return 0;
+    }
+    return status.toInt();
+}
+
+QString wantedName(const QString& fileName)
+{
+    qsizetype start = 0;
+    qsizetype end = fileName.size();
+    while (start < end && fileName[start] == u'/')
+        ++start;
+    while (end > start && fileName[end - 1] == u'/')
+        --end;
+    return fileName.mid(start, end - start);
+}
+
+// Waits for the reply's finished signal (unless it has already finished).
+QCoro::Task<void> finished(QNetworkReply* reply)
+{
+    if (!reply->isFinished())
+        co_await qCoro(reply, &QNetworkReply::finished);
+}
+
+} // namespace
+
+Failure::Failure(Kind kind, const QString& reason, const QString& sentence)
+    : UserError(sentence), m_kind(kind), m_reason(reason)
+{
+}
+
+Failure Failure::uploadFailed(const QString& reason)
+{
+    return Failure(Kind::uploadFailed, reason, QStringLiteral("Couldn't send the job to the laser's SD card: ") + reason);
+}
+
+Failure Failure::verifyFailed(const QString& reason)
+{
+    return Failure(Kind::verifyFailed, reason, QStringLiteral("The job didn't arrive on the laser complete: ") + reason);
+}
+
+QByteArray fileContents(const QStringList& lines)
+{
+    QByteArray contents = lines.join(u'\n').toUtf8();
+    contents.append('\n');
+    return contents;
+}
+
+QByteArray multipartBody(const QByteArray& contents, const QString& fileName, const QString& boundary)
+{
+    const QByteArray delimiter = "--" + boundary.toUtf8();
+    auto field = [&](const QString& name, const QByteArray& value) {
+        return delimiter + crlf + "Content-Disposition: form-data; name=\"" + name.toUtf8() + "\"" + crlf + crlf
+            + value + crlf;
+    };
+    QByteArray body;
+    body.reserve(contents.size() + 512);
+    body += field(QStringLiteral("path"), "/");
+    body += field(fileName + u'S', QByteArray::number(contents.size()));
+    body += delimiter + crlf + "Content-Disposition: form-data; name=\"myfile[]\"; filename=\"" + fileName.toUtf8()
+        + "\"" + crlf + "Content-Type: application/octet-stream" + crlf + crlf;
+    body += contents;
+    body += crlf + delimiter + "--" + crlf;
+    return body;
+}
+
+std::optional<double> sizeInBytes(const QString& sizeText)
+{
+    const QStringList pieces = sizeText.split(u' ', Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return std::nullopt;
+    const auto number = NumberText::parseDouble(pieces[0].toStdString());
+    if (!number)
+        return std::nullopt;
+    const QString unit = pieces.size() > 1 ? pieces[1].toUpper() : QStringLiteral("B");
+    if (unit == QStringLiteral("KB"))
+        return *number * 1024;
+    if (unit == QStringLiteral("MB"))
+        return *number * 1024 * 1024;
+    return *number;
+}
+
+QCoro::Task<void> upload(QString host, QStringList lines, QString fileName, QNetworkAccessManager& session)
+{
+    const QByteArray contents = fileContents(lines);
+    const QString boundary = QStringLiteral("Kestrelcut-") + UuidText::canonical(UuidText::random());
+
+    QNetworkRequest request(laserUrl(host, QStringLiteral("/upload")));
+    request.setTransferTimeout(uploadTimeoutMilliseconds);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("multipart/form-data; boundary=") + boundary);
+
+    ReplyHandle reply(session.post(request, multipartBody(contents, fileName, boundary)));
+    co_await finished(reply.get());
+
+    const int status = statusOrThrow(*reply);
+    const QString body = QString::fromUtf8(reply->readAll());
+    if (status != 200 || body.toLower().contains(QStringLiteral("error")))
+        throw Failure::uploadFailed(QStringLiteral("HTTP %1 %2").arg(status).arg(firstCharacters(body, 120)));
+
+    co_await verify(host, fileName, contents.size(), session);
+}
+
+QCoro::Task<void> verify(QString host, QString fileName, std::int64_t expectedBytes, QNetworkAccessManager& session)
+{
+    const QNetworkRequest request(laserUrl(host, QStringLiteral("/upload"), QStringLiteral("path=/")));
+    ReplyHandle reply(session.get(request));
+    co_await finished(reply.get());
+    statusOrThrow(*reply); // only a transport failure matters here, not the status
+
+    const QJsonDocument json = QJsonDocument::fromJson(reply->readAll());
+    const QJsonObject listing = json.object();
+    const QJsonValue files = listing.value(QStringLiteral("files"));
+    const bool readable = json.isObject() && !listing.isEmpty() && files.isArray()
+        && std::ranges::all_of(files.toArray(), [](const QJsonValue& entry) { return entry.isObject(); });
+    if (!readable)
+        throw Failure::verifyFailed(QStringLiteral("couldn't read the SD card's file list"));
+
+    const QString wanted = wantedName(fileName);
+    for (const QJsonValue& value : files.toArray()) {
+        const QJsonObject entry = value.toObject();
+        const QJsonValue name = entry.value(QStringLiteral("name"));
+        if (!name.isString() || wantedName(name.toString()) != wanted)
+            continue;
+        const QJsonValue size = entry.value(QStringLiteral("size"));
+        const auto listed = size.isString() ? sizeInBytes(size.toString()) : std::nullopt;
+        if (listed) {
+            const double tolerance = std::max(0.02 * static_cast<double>(expectedBytes), 1024.0);
+            if (std::abs(*listed - static_cast<double>(expectedBytes)) > tolerance)
+                throw Failure::verifyFailed(QStringLiteral("size on card %1, expected %2 bytes")
+                                                .arg(size.toString())
+                                                .arg(expectedBytes));
+        }
+        co_return;
+    }
+    throw Failure::verifyFailed(QStringLiteral("the file isn't on the card"));
+}
+
+} // namespace kc::OnboardJob

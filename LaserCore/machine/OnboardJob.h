@@ -1,0 +1,64 @@
+#pragma once
+
+#include "LaserCore/base/UserError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace kc {
+
+class GrblConnection;
+
+// Puts a generated job on the laser's SD card through the laser's own HTTP file server, checks
+// that it arrived whole, and starts it there.
+namespace OnboardJob {
+
+// The name every job is stored under on the card.
+inline const QString defaultFileName = QStringLiteral("/kestrelcut.gcode");
+
+// The upload or its verification failed; what() is the user's sentence.
+class Failure : public UserError {
+public:
+    enum class Kind { uploadFailed, verifyFailed };
+
+    static Failure uploadFailed(const QString& reason);
+    static Failure verifyFailed(const QString& reason);
+
+    Kind kind() const { return m_kind; }
+    QString reason() const { return m_reason; }
+
+private:
+    Failure(Kind kind, const QString& reason, const QString& sentence);
+
+    Kind m_kind;
+    QString m_reason;
+};
+
+// The lines joined with "\n", plus one final "\n", as UTF-8.
+QByteArray fileContents(const QStringList& lines);
+
+// The multipart/form-data body the laser's file server expects for one file.
+QByteArray multipartBody(const QByteArray& contents, const QString& fileName, const QString& boundary);
+
+// Reads a file list's size text ("2.5 KB", "812 B", "812") as bytes; nothing when unreadable.
+std::optional<double> sizeInBytes(const QString& sizeText);
+
+// `host` is the laser's name or address, optionally with ":port".
+// Uploads the job to http://<host>/upload and verifies it against the card's file list.
+// Throws Failure, or NetworkError when the request itself failed.
+QCoro::Task<void> upload(QString host, QStringList lines, QString fileName, QNetworkAccessManager& session);
+
+// Checks http://<host>/upload?path=/ lists the file with a plausible size.
+QCoro::Task<void> verify(QString host, QString fileName, std::int64_t expectedBytes, QNetworkAccessManager& session);
+
+} // namespace OnboardJob
+
+} // namespace kc

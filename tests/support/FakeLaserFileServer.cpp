@@ -1,0 +1,81 @@
+#include "tests/support/FakeLaserFileServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace kc::test {
+
+namespace {
+
+// Sizes as laser file servers list them: "812 B", "9.80 KB", "1.20 MB".
+QString sizeText(qsizetype bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 B").arg(bytes);
+    if (bytes < 1024 * 1024)
+        return QStringLiteral("%1 KB").arg(static_cast<double>(bytes) / 1024, 0, 'f', 2);
+    return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024 * 1024), 0, 'f', 2);
+}
+
+} // namespace
+
+FakeLaserFileServer::FakeLaserFileServer()
+    : m_server([this](const LoopbackHttpServer::Request& request) { return handle(request); })
+{
+}
+
+LoopbackHttpServer::Response FakeLaserFileServer::handle(const LoopbackHttpServer::Request& request)
+{
+    if (request.method == "POST" && request.target == "/upload")
+        return receiveUpload(request);
+    if (request.method == "GET" && request.target == "/upload?path=/")
+        return listFiles();
+    return {404, "not found"};
+}
+
+LoopbackHttpServer::Response FakeLaserFileServer::receiveUpload(const LoopbackHttpServer::Request& request)
+{
+    if (m_fault == Fault::uploadStatus500EmptyBody)
+        return {500, {}};
+    if (m_fault == Fault::uploadBodySaysError)
+        return {200, "Upload Error: card full"};
+
+    const QByteArray contentType = request.header("Content-Type");
+    const qsizetype boundaryAt = contentType.indexOf("boundary=");
+    if (boundaryAt < 0)
+        return {400, "no boundary"};
+    const QByteArray delimiter = "--" + contentType.mid(boundaryAt + 9);
+    const QByteArray& body = request.body;
+    const qsizetype fileHeader = body.indexOf("filename=\"");
+    if (fileHeader < 0)
+        return {400, "no file"};
+    const qsizetype nameStart = fileHeader + 10;
+    m_storedName = QString::fromUtf8(body.mid(nameStart, body.indexOf('"', nameStart) - nameStart));
+    const qsizetype contentStart = body.indexOf("\r\n\r\n", fileHeader) + 4;
+    const qsizetype contentEnd = body.indexOf("\r\n" + delimiter + "--", contentStart);
+    m_storedContents = body.mid(contentStart, contentEnd - contentStart);
+    return {200, "OK"};
+}
+
+LoopbackHttpServer::Response FakeLaserFileServer::listFiles() const
+{
+    if (m_fault == Fault::listNotJson)
+        return {200, "<html>files</html>", "text/html"};
+
+    QJsonArray files;
+    files.append(QJsonObject{{"name", "/config.yaml"}, {"size", "1.20 KB"}});
+    if (!m_storedName.isEmpty() && m_fault != Fault::fileMissing) {
+        QJsonObject entry{{"name", m_storedName}};
+        if (m_fault == Fault::sizeNotText)
+            entry.insert("size", m_storedContents.size() * 3);
+        else if (m_fault == Fault::wrongSize)
+            entry.insert("size", sizeText(m_storedContents.size() / 2 + 4096));
+        else
+            entry.insert("size", sizeText(m_storedContents.size()));
+        files.append(entry);
+    }
+    return {200, QJsonDocument(QJsonObject{{"files", files}}).toJson(QJsonDocument::Compact), "application/json"};
+}
+
+} // namespace kc::test
