@@ -4,6 +4,7 @@
 #include "LaserCore/document/Layer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kc {
 
@@ -46,6 +47,10 @@ MaterialPreset MaterialPreset::capped(double maxSpeed) const
 MaterialPreset MaterialPreset::scaled(double fromWatts, double toWatts, double maxSpeed) const
 {
     if (fromWatts <= 0 || toWatts <= 0 || fromWatts == toWatts)
+        return *this;
+    // A preset without a usable speed carries no energy per millimetre to keep; converting it
+    // would only produce a power that is not a number.
+    if (!(speed > 0) || !std::isfinite(speed))
         return *this;
     const double energy = fromWatts * powerPercent / speed;
     double newSpeed = std::min(maxSpeed, speed * toWatts / fromWatts);

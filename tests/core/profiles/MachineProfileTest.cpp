@@ -232,11 +232,11 @@ TEST(MaterialPreset, ScaledKeepsTheEnergyPerMillimetre)
     }
 }
 
-TEST(MaterialPreset, ScalingAPresetWithoutSpeedStaysTotal)
+TEST(MaterialPreset, APresetWithoutSpeedIsNotScaledToFullPower)
 {
-    const MaterialPreset scaled = preset("Odd", LayerMode::fill, 50, 0).scaled(7, 22, 6000);
-    EXPECT_EQ(scaled.speed, 100);
-    EXPECT_LE(scaled.powerPercent, 100);
+    // Scaling by energy per millimetre would turn a speed of 0 into 100 % at 100 mm/min.
+    const MaterialPreset odd = preset("Odd", LayerMode::fill, 50, 0);
+    EXPECT_EQ(odd.scaled(7, 22, 6000), odd);
 }
 
 TEST(MaterialPreset, LayerApplyTakesPowerSpeedPassesAndAnyLineInterval)
