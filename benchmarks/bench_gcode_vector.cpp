@@ -112,8 +112,25 @@ void BM_VectorJob_ManyItems(benchmark::State& state)
     report(state, job);
 }
 
+// The scale of a photo job: ten million short lines kept in one buffer with their offsets.
+void BM_TenMillionLines(benchmark::State& state)
+{
+    for (auto _ : state) {
+        GCodeEmitter emitter(1000, 6000);
+        for (int row = 0; emitter.lines().size() < 10'000'000; ++row) {
+            emitter.travel({0, row * 0.1});
+            for (int column = 1; column <= 1000; ++column)
+                emitter.cut({column * 0.1, row * 0.1}, column % 2 == 0 ? 0 : 800, 3000);
+        }
+        benchmark::DoNotOptimize(emitter.lines());
+        state.counters["MB"] = static_cast<double>(emitter.lines().byteCount()) / 1e6;
+        state.counters["lines"] = static_cast<double>(emitter.lines().size());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_TenMillionLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_VectorJob_OneItem)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorJob_ManyItems)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

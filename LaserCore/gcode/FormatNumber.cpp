@@ -1,6 +1,5 @@
 #include "LaserCore/gcode/FormatNumber.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -13,9 +12,10 @@ double thousandths(double value)
 
 void appendNumber(std::string& out, double value)
 {
-    std::array<char, 400> buffer{};
-    char* const first = buffer.data();
-    char* const last = buffer.data() + buffer.size();
+    // Room for the fixed notation of any double (up to 309 digits before the point).
+    char buffer[400];
+    char* const first = buffer;
+    char* const last = buffer + sizeof buffer;
     const double n = thousandths(value);
     if (!std::isfinite(n)) {
         // Only reachable with values validation keeps out; the controller rejects the word

@@ -47,6 +47,9 @@ public:
     // number counts as 0), rounded half away from zero.
     int sValue(double powerPercent) const;
 
+    // Room for a job of about this size, so that a long raster job grows its buffers once.
+    void reserve(std::size_t lineCount, std::size_t byteCount) { lines_.reserve(lineCount, byteCount); }
+
     // Adds time the estimate cannot see from moves alone (seconds).
     void addSeconds(double seconds) { seconds_ += seconds; }
 
