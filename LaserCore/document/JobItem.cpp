@@ -21,20 +21,6 @@ Turn turnOf(double degrees)
     return {std::cos(theta), std::sin(theta)};
 }
 
-std::vector<Polyline> mapPoints(const std::vector<Polyline>& outlines, auto&& mapping)
-{
-    std::vector<Polyline> result;
-    result.reserve(outlines.size());
-    for (const Polyline& outline : outlines) {
-        Polyline mapped;
-        mapped.closed = outline.closed;
-        mapped.points.reserve(outline.points.size());
-        for (const Point2& point : outline.points)
-            mapped.points.push_back(mapping(point));
-        result.push_back(std::move(mapped));
-    }
-    return result;
-}
 
 } // namespace
 

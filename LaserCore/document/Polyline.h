@@ -21,4 +21,22 @@ struct Polyline {
     double signedArea() const;
 };
 
+// Every point of the outlines passed through `mapping`, with each outline's closed flag and the
+// order kept.
+template <typename Mapping>
+std::vector<Polyline> mapPoints(const std::vector<Polyline>& outlines, Mapping&& mapping)
+{
+    std::vector<Polyline> result;
+    result.reserve(outlines.size());
+    for (const Polyline& outline : outlines) {
+        Polyline mapped;
+        mapped.closed = outline.closed;
+        mapped.points.reserve(outline.points.size());
+        for (const Point2& point : outline.points)
+            mapped.points.push_back(mapping(point));
+        result.push_back(std::move(mapped));
+    }
+    return result;
+}
+
 } // namespace kc

@@ -10,21 +10,6 @@ namespace {
 
 constexpr double degrees = std::numbers::pi / 180.0;
 
-template <typename Mapping>
-std::vector<Polyline> mapPoints(const std::vector<Polyline>& outlines, Mapping mapping)
-{
-    std::vector<Polyline> result;
-    result.reserve(outlines.size());
-    for (const Polyline& outline : outlines) {
-        Polyline mapped;
-        mapped.closed = outline.closed;
-        mapped.points.reserve(outline.points.size());
-        for (const Point2& point : outline.points)
-            mapped.points.push_back(mapping(point));
-        result.push_back(std::move(mapped));
-    }
-    return result;
-}
 
 // Pieces for one curve: the control polygon's length over the step, kept within 2 … 64.
 int curvePieces(double controlPolygonLength, double step)

@@ -313,19 +313,10 @@ std::vector<Polyline> onBed(const std::vector<Polyline>& outlines, double aspect
 {
     const double s = aspect > 0 ? aspect : 1;
     const bool transformed = item.isTransformed();
-    std::vector<Polyline> placed;
-    placed.reserve(outlines.size());
-    for (const Polyline& outline : outlines) {
-        Polyline bed;
-        bed.closed = outline.closed;
-        bed.points.reserve(outline.points.size());
-        for (const Point2& point : outline.points) {
-            const Point2 local(item.x + item.width * point.x, item.y + item.height * point.y / s);
-            bed.points.push_back(transformed ? item.transform(local) : local);
-        }
-        placed.push_back(std::move(bed));
-    }
-    return placed;
+    return mapPoints(outlines, [&](Point2 point) {
+        const Point2 local(item.x + item.width * point.x, item.y + item.height * point.y / s);
+        return transformed ? item.transform(local) : local;
+    });
 }
 
 } // namespace kc::Trace
