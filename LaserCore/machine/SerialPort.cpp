@@ -186,8 +186,14 @@ void SerialPort::close()
         return;
     const int fd = fd_;
     fd_ = -1;
-    readNotifier_.reset();
-    writeNotifier_.reset();
+    // close() may run inside a notifier's own signal (end of file, a failed write), so the
+    // notifiers go at the queue's next turn, switched off until then.
+    for (auto* notifier : {&readNotifier_, &writeNotifier_}) {
+        if (*notifier) {
+            (*notifier)->setEnabled(false);
+            notifier->release()->deleteLater();
+        }
+    }
     urgent_.clear();
     outbox_.clear();
     ::close(fd);
