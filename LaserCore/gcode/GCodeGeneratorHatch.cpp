@@ -22,9 +22,11 @@ struct HatchFrame {
     Point2 toBed(double u, double v) const { return {u * cosine - v * sine, u * sine + v * cosine}; }
 };
 
-// One polygon edge in the hatch frame, low end first; `step` is its winding contribution.
+// One polygon edge in the hatch frame, from a to b as the polygon runs; `step` is its winding
+// contribution, lowV and highV its extent across the lines.
 struct Edge {
-    double lowU, lowV, highU, highV;
+    Point2 a, b;
+    double lowV, highV;
     int step;
     std::uint32_t order; // position among all edges, so equal crossings keep their order
 };
@@ -48,12 +50,14 @@ std::vector<Edge> edgesOf(const std::vector<Polyline>& polygons, const HatchFram
         for (std::size_t i = 0; i < n; ++i) {
             const Point2 a = frame.toFrame(polygon.points[i]);
             const Point2 b = frame.toFrame(polygon.points[i + 1 < n ? i + 1 : 0]);
+            if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+                continue;
             const auto order = static_cast<std::uint32_t>(edges.size());
             if (a.y < b.y)
-                edges.push_back({a.x, a.y, b.x, b.y, +1, order});
+                edges.push_back({a, b, a.y, b.y, +1, order});
             else if (b.y < a.y)
-                edges.push_back({b.x, b.y, a.x, a.y, -1, order});
-            // Edges along a line never cross it; edges that are not numbers never cross anything.
+                edges.push_back({a, b, b.y, a.y, -1, order});
+            // Edges along a line never cross it; edges that are not finite are left out.
         }
     }
     return edges;
@@ -68,7 +72,9 @@ void spansOn(double v, const std::vector<const Edge*>& active, std::vector<Cross
     crossings.clear();
     for (const Edge* edge : active) {
         if (edge->lowV <= v && v < edge->highV) {
-            const double u = edge->lowU + (edge->highU - edge->lowU) * (v - edge->lowV) / (edge->highV - edge->lowV);
+            const Point2 a = edge->a;
+            const Point2 b = edge->b;
+            const double u = a.x + (b.x - a.x) * (v - a.y) / (b.y - a.y);
             crossings.push_back({u, edge->step, edge->order});
         }
     }
