@@ -387,6 +387,15 @@ bool GrblConnection::isSendable(QStringView command)
 
 std::shared_ptr<GrblConnection::Pending> GrblConnection::enqueue(const QString& command, Completion completion)
 {
+    if (!isSendable(command)) {
+        // Checked here as well as at the public door, so no caller on the queue (streaming)
+        // can put a second line or a real-time byte on the wire either.
+        auto refused = std::make_shared<Pending>();
+        refused->command = command;
+        if (completion)
+            completion({{}, GrblError::invalidCommand()});
+        return refused;
+    }
     QByteArray bytes = command.toUtf8();
     bytes.append('\n');
     auto entry = std::make_shared<Pending>();

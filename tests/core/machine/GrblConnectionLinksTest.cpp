@@ -172,6 +172,7 @@ TEST(GrblConnectionLinks, AnsweringKeepsTheWatchdogQuiet)
     }
     EXPECT_TRUE(connection.isConnected()) << "27 s in all, but never 10 s without a byte";
     connection.setSilenceLimit(0);
+    ASSERT_EQ(connection.silenceLimit(), 0) << "the limit is stored on the queue before time moves on";
     fake.setSilent(true);
     clock.advanceSeconds(100);
     const int asked = fake.snapshot().statusRequests;
