@@ -1,6 +1,6 @@
 // Generating the job of a vector design of 10 000 closed outlines (5 000 rings, each an outer and
 // an inner circle of 32 points), on a Line layer: all in one item as an imported drawing would be,
-// and as 10 000 separate items.
+// and as 10 000 separate items; the same rings hatched; and an emitter writing ten million lines.
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
 
@@ -112,6 +112,25 @@ void BM_VectorJob_ManyItems(benchmark::State& state)
     report(state, job);
 }
 
+// The same rings hatched on a Fill layer at 0.1 mm, all in one item.
+void BM_FillJob_OneItem(benchmark::State& state)
+{
+    Layer layer = lineLayer();
+    layer.mode = LayerMode::fill;
+    layer.speed = 3000;
+    layer.lineInterval = 0.1;
+    Document document;
+    document.layers = {layer};
+    document.items = {itemOf(layer, ringOutlines())};
+    const GCodeGenerator generator(machine());
+    GeneratedJob job;
+    for (auto _ : state) {
+        job = generator.generate(document);
+        benchmark::DoNotOptimize(job);
+    }
+    report(state, job);
+}
+
 // The scale of a photo job: ten million short lines kept in one buffer with their offsets.
 void BM_TenMillionLines(benchmark::State& state)
 {
@@ -133,4 +152,5 @@ void BM_TenMillionLines(benchmark::State& state)
 BENCHMARK(BM_TenMillionLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_VectorJob_OneItem)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorJob_ManyItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillJob_OneItem)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

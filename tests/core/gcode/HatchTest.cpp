@@ -181,3 +181,21 @@ TEST(Hatch, IntervalsFinerThanAHundredthOfAMillimetreAreTakenAsOne)
     const std::vector<std::string> coarse = hatched({rectangle(20, 20, 30, 20.1)}, fillLayer(0.02));
     EXPECT_EQ(count(coarse, "G0"), 5u);
 }
+
+TEST(Hatch, CrossHatchAtThirtyDegreesAddsAHatchAtOneHundredTwenty)
+{
+    Layer layer = fillLayer(1, 30);
+    layer.crossHatch = true;
+    const Polyline square = rectangle(100, 100, 110, 110);
+    Document document;
+    document.layers = {layer};
+    document.items = {shapeItem(QStringLiteral("Square"), layer, {square})};
+    const GCodeGenerator generator(testMachine());
+    const std::vector<std::string> single30 = hatched({square}, layer, 30);
+    const std::vector<std::string> single120 = hatched({square}, layer, 120);
+    const std::vector<std::string> all = lines(generator.generate(document).lines);
+    // Each hatch starts with its own run-in travel; the job holds both, 30° first.
+    const std::size_t travels = count(single30, "G0") + count(single120, "G0");
+    EXPECT_EQ(count(all, "G0"), travels + 1) << "both hatches and the return home";
+    EXPECT_EQ(all[5], single30.front());
+}

@@ -137,6 +137,20 @@ TEST(JobAssembly, TheFinalTravelIsLeftOutWhenTheHeadIsHome)
     EXPECT_EQ(all[all.size() - 3], "G1 X0 S1000 F600");
 }
 
+TEST(JobAssembly, PassesBelowOneBurnOnce)
+{
+    for (const int passes : {0, -3}) {
+        Layer layer = makeLayer(QStringLiteral("Cut"), LayerMode::line, 100, 600);
+        layer.passes = passes;
+        Document document;
+        document.layers = {layer};
+        document.items = {shapeItem(QStringLiteral("Line"), layer, {Polyline{{{10, 10}, {20, 10}}, false}})};
+        const std::vector<std::string> all = generatedLines(GCodeGenerator(testMachine()), document);
+        EXPECT_EQ(linesStartingWith(all, "G1").size(), 1u) << passes << " passes";
+        EXPECT_EQ(linesStartingWith(all, ";").front(), "; Layer: Cut — Line 100% @ 600 mm/min × " + std::to_string(passes));
+    }
+}
+
 TEST(JobAssembly, PowerBeyondTheRangeIsClamped)
 {
     const Layer strong = makeLayer(QStringLiteral("Strong"), LayerMode::line, 120, 600);
