@@ -144,7 +144,7 @@ GrblConnection::~GrblConnection()
     delete context_;
 }
 
-// MARK: queue plumbing
+// Queue plumbing
 
 void GrblConnection::post(std::function<void()> work) const
 {
@@ -202,7 +202,7 @@ void GrblConnection::waitForAnswers(std::uint64_t seen, Clock::Duration longest)
     answersChanged_.wait_for(lock, longest, [&] { return answerGeneration_ != seen; });
 }
 
-// MARK: link
+// The link
 
 void GrblConnection::setEventHandler(std::function<void(const GrblEvent&)> handler)
 {
@@ -263,7 +263,7 @@ void GrblConnection::endOfLink()
     emitEvent(GrblEvents::Disconnected{});
 }
 
-// MARK: receiving
+// Receiving
 
 void GrblConnection::receive(const QByteArray& chunk)
 {
@@ -370,7 +370,7 @@ void GrblConnection::failAll(const GrblError& error)
     }
 }
 
-// MARK: commands
+// Commands
 
 bool GrblConnection::isSendable(QStringView command)
 {
@@ -520,7 +520,7 @@ qint64 GrblConnection::bytesInFlight() const
     return total;
 }
 
-// MARK: polling and the silence watchdog
+// Polling and the silence watchdog
 
 double GrblConnection::silenceLimit() const
 {
@@ -614,7 +614,7 @@ void GrblConnection::finishStatusWaiter(const std::shared_ptr<StatusWaiter>& wai
     fulfil(*waiter->promise, heard);
 }
 
-// MARK: build information and settings
+// Build information and settings
 
 void GrblConnection::adoptReceiveBuffer(const QStringList& buildInfoLines)
 {

@@ -53,7 +53,7 @@ QByteArray offsetLine(const char* name, double x, double y)
 
 } // namespace
 
-// MARK: pseudo-terminal
+// The pseudo-terminal link
 
 class FakeGrbl::PtyLink final : public Link {
 public:
@@ -163,7 +163,7 @@ private:
     QByteArray outbox_;
 };
 
-// MARK: TCP
+// The TCP link
 
 class FakeGrbl::TcpLink final : public Link {
 public:
@@ -219,7 +219,7 @@ private:
     bool open_ = true;
 };
 
-// MARK: in-process
+// The in-process link
 
 namespace {
 
@@ -408,7 +408,7 @@ private:
     bool watching_ = true;
 };
 
-// MARK: the controller
+// The controller
 
 FakeGrbl::FakeGrbl()
 {
@@ -593,7 +593,7 @@ bool FakeGrbl::waitForLines(int count, double seconds) const
     return waitUntil([count](const Snapshot& s) { return s.lines.size() >= count; }, seconds);
 }
 
-// MARK: reading
+// Reading
 
 void FakeGrbl::readable()
 {
