@@ -51,6 +51,11 @@ struct Box {
     bool contains(Point2 p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
 };
 
+bool isFinite(const Box& box)
+{
+    return std::isfinite(box.minX) && std::isfinite(box.minY) && std::isfinite(box.maxX) && std::isfinite(box.maxY);
+}
+
 Box boxOf(const Polyline& outline)
 {
     Box box{outline.points[0].x, outline.points[0].y, outline.points[0].x, outline.points[0].y};
@@ -136,10 +141,6 @@ public:
     }
 
 private:
-    static bool isFinite(const Box& box)
-    {
-        return std::isfinite(box.minX) && std::isfinite(box.minY) && std::isfinite(box.maxX) && std::isfinite(box.maxY);
-    }
     std::size_t cellOf(double value, double low, double high) const
     {
         if (!(high > low))
@@ -147,7 +148,9 @@ private:
         const double cell = (value - low) / (high - low) * static_cast<double>(side_);
         if (!(cell > 0))
             return 0;
-        return std::min(static_cast<std::size_t>(cell), side_ - 1);
+        if (cell >= static_cast<double>(side_ - 1))
+            return side_ - 1;
+        return static_cast<std::size_t>(cell);
     }
     std::size_t column(double x) const { return cellOf(x, area_.minX, area_.maxX); }
     std::size_t row(double y) const { return cellOf(y, area_.minY, area_.maxY); }
@@ -170,7 +173,8 @@ int depthOf(std::size_t index, const std::vector<const Polyline*>& outlines, con
         if (other == index)
             return;
         const Polyline& container = *outlines[other];
-        if (!boxes[other].contains(p) && std::isfinite(boxes[other].minX))
+        // A point outside a container's box has winding 0; boxes that are not finite decide nothing.
+        if (isFinite(boxes[other]) && !boxes[other].contains(p))
             return;
         if (outline.closed && container.points == outline.points)
             return;

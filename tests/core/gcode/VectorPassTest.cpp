@@ -172,3 +172,89 @@ TEST(ItemPaths, APictureOnALineLayerBurnsItsRotatedFrame)
     EXPECT_TRUE(all[5].starts_with("G0 X")) << all[5];
     EXPECT_TRUE(all[6].starts_with("G1 X")) << all[6];
 }
+
+namespace {
+
+// The cutting order computed the plain way: every outline against every other.
+std::vector<Polyline> plainCutOrder(const std::vector<Polyline>& outlines)
+{
+    auto inside = [](const Polyline& c, Point2 p) {
+        int winding = 0;
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            const Point2 a = c.points[i];
+            const Point2 b = c.points[(i + 1) % c.points.size()];
+            const double side = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
+            if (a.y <= p.y) {
+                if (b.y > p.y && side > 0)
+                    ++winding;
+            } else if (b.y <= p.y && side < 0) {
+                --winding;
+            }
+        }
+        return winding != 0;
+    };
+    std::vector<std::pair<int, std::size_t>> depths;
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        int depth = 0;
+        for (std::size_t j = 0; j < outlines.size(); ++j) {
+            const Polyline& c = outlines[j];
+            if (j == i || !c.closed || c.points.size() <= 2)
+                continue;
+            if (outlines[i].closed && c.points == outlines[i].points)
+                continue;
+            if (inside(c, outlines[i].points.front()))
+                ++depth;
+        }
+        depths.emplace_back(depth, i);
+    }
+    std::vector<Polyline> result;
+    Point2 cursor{0, 0};
+    for (int level = 100; level >= 0; --level) {
+        std::vector<std::size_t> left;
+        for (const auto& [depth, index] : depths) {
+            if (depth == level)
+                left.push_back(index);
+        }
+        while (!left.empty()) {
+            std::size_t best = 0;
+            for (std::size_t k = 1; k < left.size(); ++k) {
+                if (distance(outlines[left[k]].points.front(), cursor) < distance(outlines[left[best]].points.front(), cursor))
+                    best = k;
+            }
+            const Polyline& chosen = outlines[left[best]];
+            result.push_back(chosen);
+            cursor = chosen.closed ? chosen.points.front() : chosen.points.back();
+            left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(CutOrder, ManyScatteredOutlinesMatchThePlainComputation)
+{
+    // Rings, squares inside squares, open scribbles and duplicates spread over the bed, with
+    // integer-free coordinates so that no two distances tie.
+    std::vector<Polyline> outlines;
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 8) % 100000) / 100000.0;
+    };
+    for (int i = 0; i < 150; ++i) {
+        const double cx = 10 + next() * 380;
+        const double cy = 10 + next() * 380;
+        const double r = 1 + next() * 20;
+        outlines.push_back(circle(cx, cy, r));
+        if (i % 3 == 0)
+            outlines.push_back(circle(cx + r / 4, cy, r / 3));
+        if (i % 5 == 0)
+            outlines.push_back(rectangle(cx - r * 0.3, cy - r * 0.3, cx + r * 0.2, cy + r * 0.25));
+        if (i % 7 == 0)
+            outlines.push_back(Polyline{{{cx + 0.1, cy + 0.2}, {cx + r * 2, cy - r}}, false});
+        if (i % 11 == 0)
+            outlines.push_back(outlines.back());
+    }
+    EXPECT_EQ(GCodeGenerator::cutOrder(outlines), plainCutOrder(outlines));
+}
