@@ -86,14 +86,14 @@ void reject(QPromise<T>& promise, const GrblError& error)
 
 } // namespace
 
-GrblConnection::GrblConnection(const QString& path, int baud, Timing timing)
-    : GrblConnection(std::make_unique<SerialPort>(path, baud), path, false, timing)
+GrblConnection::GrblConnection(const Serial& serial, Timing timing)
+    : GrblConnection(std::make_unique<SerialPort>(serial.path, serial.baud), serial.path, false, timing)
 {
 }
 
-GrblConnection::GrblConnection(const QString& host, quint16 port, Timing timing)
-    : GrblConnection(std::make_unique<TCPTransport>(host, port, timing.tcpOpenTimeout),
-                     host + QStringLiteral(":") + QString::number(port), true, timing)
+GrblConnection::GrblConnection(const Network& network, Timing timing)
+    : GrblConnection(std::make_unique<TCPTransport>(network.host, network.port, timing.tcpOpenTimeout),
+                     network.host + QStringLiteral(":") + QString::number(network.port), true, timing)
 {
 }
 
@@ -120,10 +120,11 @@ std::unique_ptr<GrblConnection> GrblConnection::forEndpoint(const QString& endpo
         if (colon >= 0) {
             const auto port = GrblNumber::parseInteger(QStringView(endpoint).mid(colon + 1));
             if (port && *port >= 0 && *port <= 65535)
-                return std::make_unique<GrblConnection>(endpoint.left(colon), static_cast<quint16>(*port), timing);
+                return std::make_unique<GrblConnection>(Network{endpoint.left(colon), static_cast<quint16>(*port)},
+                                                        timing);
         }
     }
-    return std::make_unique<GrblConnection>(endpoint, baud, timing);
+    return std::make_unique<GrblConnection>(Serial{endpoint, baud}, timing);
 }
 
 GrblConnection::~GrblConnection()

@@ -58,8 +58,21 @@ public:
     static constexpr int smallestReceiveBuffer = 32;
     static constexpr int largestReceiveBuffer = 4096;
 
-    GrblConnection(const QString& path, int baud, Timing timing = {});
-    GrblConnection(const QString& host, quint16 port, Timing timing = {});
+    // A serial device ("/dev/ttyUSB0") at a speed in bits per second.
+    struct Serial {
+        QString path;
+        int baud;
+    };
+    // The laser's own access point ("192.168.4.1", 8080).
+    struct Network {
+        QString host;
+        quint16 port;
+    };
+
+    // The endpoint kinds are spelled out, so that a host and a port number can never be taken
+    // for a device path and a speed.
+    explicit GrblConnection(const Serial& serial, Timing timing = {});
+    explicit GrblConnection(const Network& network, Timing timing = {});
     // Over any transport; `path` names the endpoint in messages.
     GrblConnection(std::unique_ptr<ByteTransport> transport, const QString& path, bool isNetwork,
                    Timing timing = {});

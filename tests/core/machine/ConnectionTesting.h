@@ -35,9 +35,10 @@ inline std::unique_ptr<GrblConnection> connectionTo(FakeGrbl& fake, LinkKind kin
 {
     switch (kind) {
     case LinkKind::pty:
-        return std::make_unique<GrblConnection>(fake.openPty(), baud, timing);
+        return std::make_unique<GrblConnection>(GrblConnection::Serial{fake.openPty(), baud}, timing);
     case LinkKind::tcp:
-        return std::make_unique<GrblConnection>(QStringLiteral("127.0.0.1"), fake.listenTcp(), timing);
+        return std::make_unique<GrblConnection>(GrblConnection::Network{QStringLiteral("127.0.0.1"), fake.listenTcp()},
+                                                timing);
     case LinkKind::inProcess:
         return std::make_unique<GrblConnection>(fake.inProcessTransport(), QStringLiteral("in-process"), false,
                                                 timing);

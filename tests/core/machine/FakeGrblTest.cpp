@@ -59,7 +59,7 @@ TEST(FakeGrbl, PacedReadingIsNoFasterThanTheLine)
 {
     FakeGrbl fake;
     fake.setReadPace(FakeGrbl::bytesPerSecondAt115200);
-    GrblConnection connection(fake.openPty(), 115200);
+    GrblConnection connection(GrblConnection::Serial{fake.openPty(), 115200});
     connection.open();
     QElapsedTimer elapsed;
     elapsed.start();

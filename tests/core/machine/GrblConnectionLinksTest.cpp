@@ -32,7 +32,7 @@ TEST(GrblConnectionLinks, OpensAPseudoTerminalAtEitherSpeed)
 {
     for (int baud : {115200, 460800}) {
         FakeGrbl fake;
-        GrblConnection connection(fake.openPty(), baud);
+        GrblConnection connection(GrblConnection::Serial{fake.openPty(), baud});
         ASSERT_EQ(openFailure(connection), "") << baud;
         EXPECT_TRUE(connection.isConnected());
         const auto settings = fake.ptyLineSettings();
@@ -48,9 +48,9 @@ TEST(GrblConnectionLinks, ASecondOpenOfTheSamePortIsBusy)
 {
     FakeGrbl fake;
     const QString path = fake.openPty();
-    GrblConnection first(path, 115200);
+    GrblConnection first(GrblConnection::Serial{path, 115200});
     first.open();
-    GrblConnection second(path, 115200);
+    GrblConnection second(GrblConnection::Serial{path, 115200});
     EXPECT_EQ(openFailure(second), busySentence);
     EXPECT_FALSE(second.isConnected());
 
@@ -60,14 +60,14 @@ TEST(GrblConnectionLinks, ASecondOpenOfTheSamePortIsBusy)
 
 TEST(GrblConnectionLinks, AMissingDeviceNamesThePathAndTheSystemText)
 {
-    GrblConnection connection(QStringLiteral("/dev/ttyUSB-kestrel-missing"), 115200);
+    GrblConnection connection(GrblConnection::Serial{QStringLiteral("/dev/ttyUSB-kestrel-missing"), 115200});
     EXPECT_EQ(openFailure(connection), "Couldn't open /dev/ttyUSB-kestrel-missing: No such file or directory");
 }
 
 TEST(GrblConnectionLinks, AnUnsupportedSpeedCannotBeConfigured)
 {
     FakeGrbl fake;
-    GrblConnection connection(fake.openPty(), 12345);
+    GrblConnection connection(GrblConnection::Serial{fake.openPty(), 12345});
     EXPECT_EQ(openFailure(connection), "Couldn't configure the port: Invalid argument");
 }
 
@@ -79,7 +79,7 @@ TEST(GrblConnectionLinks, ARefusedTcpConnectionFailsAtOnce)
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
         port = server.serverPort();
     }
-    GrblConnection connection(QStringLiteral("127.0.0.1"), port);
+    GrblConnection connection(GrblConnection::Network{QStringLiteral("127.0.0.1"), port});
     const std::string failure = openFailure(connection);
     EXPECT_EQ(failure.rfind("Couldn't open 127.0.0.1:" + std::to_string(port) + ": ", 0), 0u) << failure;
 }
@@ -88,7 +88,7 @@ TEST(GrblConnectionLinks, EndOfFileOnThePseudoTerminalClosesOnce)
 {
     FakeGrbl fake;
     EventRecorder events;
-    GrblConnection connection(fake.openPty(), 115200);
+    GrblConnection connection(GrblConnection::Serial{fake.openPty(), 115200});
     connection.setEventHandler(events.handler());
     connection.open();
     fake.holdAnswers(true);
@@ -107,7 +107,7 @@ TEST(GrblConnectionLinks, TheLaserClosingItsTcpSideIsReported)
 {
     FakeGrbl fake;
     EventRecorder events;
-    GrblConnection connection(QStringLiteral("127.0.0.1"), fake.listenTcp());
+    GrblConnection connection(GrblConnection::Network{QStringLiteral("127.0.0.1"), fake.listenTcp()});
     connection.setEventHandler(events.handler());
     connection.open();
     ASSERT_TRUE(fake.waitUntil([](const auto& s) { return s.linkOpen; }));
@@ -126,7 +126,7 @@ TEST(GrblConnectionLinks, TheWatchdogClosesASilentTcpLink)
     EventRecorder events;
     GrblConnection::Timing timing;
     timing.clock = &clock;
-    GrblConnection connection(QStringLiteral("127.0.0.1"), fake.listenTcp(), timing);
+    GrblConnection connection(GrblConnection::Network{QStringLiteral("127.0.0.1"), fake.listenTcp()}, timing);
     connection.setEventHandler(events.handler());
     connection.open();
     fake.setSilent(true);
@@ -160,7 +160,7 @@ TEST(GrblConnectionLinks, AnsweringKeepsTheWatchdogQuiet)
     EventRecorder events;
     GrblConnection::Timing timing;
     timing.clock = &clock;
-    GrblConnection connection(QStringLiteral("127.0.0.1"), fake.listenTcp(), timing);
+    GrblConnection connection(GrblConnection::Network{QStringLiteral("127.0.0.1"), fake.listenTcp()}, timing);
     connection.setEventHandler(events.handler());
     connection.open();
     connection.setSilenceLimit(10);
@@ -183,7 +183,7 @@ TEST(GrblConnectionLinks, AnsweringKeepsTheWatchdogQuiet)
 TEST(GrblConnectionLinks, PollingTwiceLeavesOneTimer)
 {
     FakeGrbl fake;
-    GrblConnection connection(fake.openPty(), 115200);
+    GrblConnection connection(GrblConnection::Serial{fake.openPty(), 115200});
     connection.open();
     connection.startPolling(0.05);
     connection.startPolling(0.05);
@@ -199,7 +199,7 @@ TEST(GrblConnectionLinks, PollingTwiceLeavesOneTimer)
 TEST(GrblConnectionLinks, PauseOvertakesAStalledWrite)
 {
     FakeGrbl fake;
-    GrblConnection connection(fake.openPty(), 115200);
+    GrblConnection connection(GrblConnection::Serial{fake.openPty(), 115200});
     connection.open();
     fake.pauseReading(true);
     constexpr int lineCount = 12000; // about 400 KB: far beyond what the terminal buffers hold
@@ -219,7 +219,7 @@ TEST(GrblConnectionLinks, PauseOvertakesAStalledWrite)
 TEST(GrblConnectionLinks, SoftResetDropsTheLinesNotYetSent)
 {
     FakeGrbl fake;
-    GrblConnection connection(fake.openPty(), 115200);
+    GrblConnection connection(GrblConnection::Serial{fake.openPty(), 115200});
     connection.open();
     fake.pauseReading(true);
     constexpr int lineCount = 12000;
@@ -235,6 +235,37 @@ TEST(GrblConnectionLinks, SoftResetDropsTheLinesNotYetSent)
     EXPECT_LT(snapshot.lines.size(), lineCount / 2) << "lines queued before the stop still reached the laser";
     const qsizetype reset = snapshot.received.indexOf('\x18');
     EXPECT_EQ(snapshot.received.mid(reset + 1).count('\n'), 0) << "a line arrived after the reset";
+}
+
+TEST(GrblConnectionLinks, ALongTcpWriteArrivesWholeAndInOrder)
+{
+    FakeGrbl fake;
+    GrblConnection connection(GrblConnection::Network{QStringLiteral("127.0.0.1"), fake.listenTcp()});
+    connection.open();
+    ASSERT_TRUE(fake.waitUntil([](const auto& s) { return s.linkOpen; }));
+    fake.pauseReading(true);
+    constexpr int lineCount = 5000;
+    QStringList sent;
+    for (int i = 0; i < lineCount; ++i) {
+        sent.append(QStringLiteral("G1 X%1 Y%1 F3000 S100").arg(i, 6, 10, QChar(u'0')));
+        connection.sendWithoutWaiting(sent.last());
+    }
+    connection.feedHold();
+    fake.pauseReading(false);
+    ASSERT_TRUE(fake.waitForLines(lineCount, 30.0));
+    EXPECT_EQ(fake.snapshot().lines, sent);
+    EXPECT_EQ(fake.snapshot().received.count('!'), 1);
+}
+
+TEST(GrblConnectionLinks, ATcpOpenEndsWithinItsTimeOut)
+{
+    GrblConnection::Timing timing;
+    timing.tcpOpenTimeout = 0.3;
+    // A documentation address (TEST-NET-1): nothing answers there, or the network refuses it.
+    GrblConnection connection(GrblConnection::Network{QStringLiteral("192.0.2.1"), 23}, timing);
+    const std::string failure = openFailure(connection);
+    EXPECT_EQ(failure.rfind("Couldn't open 192.0.2.1:23: ", 0), 0u) << failure;
+    EXPECT_FALSE(connection.isConnected());
 }
 
 TEST(SerialPort, CandidatesAreUsbAdaptersInKindThenPathOrder)
