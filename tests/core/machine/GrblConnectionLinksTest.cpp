@@ -7,6 +7,11 @@
 
 #include <QTcpServer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace kc;
 using namespace kc::test;
 
@@ -257,15 +262,37 @@ TEST(GrblConnectionLinks, ALongTcpWriteArrivesWholeAndInOrder)
     EXPECT_EQ(fake.snapshot().received.count('!'), 1);
 }
 
-TEST(GrblConnectionLinks, ATcpOpenEndsWithinItsTimeOut)
+TEST(GrblConnectionLinks, ATcpOpenThatGetsNoAnswerTimesOut)
 {
+    // A listener that never accepts, with its queue filled: the kernel drops further connection
+    // requests, so the handshake never completes.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const quint16 port = ntohs(address.sin_port);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(filler);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
     GrblConnection::Timing timing;
     timing.tcpOpenTimeout = 0.3;
-    // A documentation address (TEST-NET-1): nothing answers there, or the network refuses it.
-    GrblConnection connection(GrblConnection::Network{QStringLiteral("192.0.2.1"), 23}, timing);
-    const std::string failure = openFailure(connection);
-    EXPECT_EQ(failure.rfind("Couldn't open 192.0.2.1:23: ", 0), 0u) << failure;
+    GrblConnection connection(GrblConnection::Network{QStringLiteral("127.0.0.1"), port}, timing);
+    EXPECT_EQ(openFailure(connection),
+              "Couldn't open 127.0.0.1:" + std::to_string(port) + ": " + SerialError::systemText(ETIMEDOUT).toStdString());
     EXPECT_FALSE(connection.isConnected());
+    for (int filler : fillers)
+        ::close(filler);
+    ::close(listener);
 }
 
 TEST(SerialPort, CandidatesAreUsbAdaptersInKindThenPathOrder)
