@@ -500,6 +500,7 @@ void FakeGrbl::setDropsOverflow(bool drops) { runOnFake([&] { dropsOverflow_ = d
 void FakeGrbl::setLineDelay(double seconds) { runOnFake([&] { lineDelay_ = seconds; }); }
 void FakeGrbl::setAnswersStatus(bool answers) { runOnFake([&] { answersStatus_ = answers; }); }
 void FakeGrbl::setSilent(bool silent) { runOnFake([&] { silent_ = silent; }); }
+void FakeGrbl::setRequiredBaud(int baud) { runOnFake([&] { requiredBaud_ = baud; }); }
 
 WorkOffsets FakeGrbl::workOffsets() const
 {
@@ -638,6 +639,14 @@ void FakeGrbl::readable()
 
 void FakeGrbl::consume(const QByteArray& bytes)
 {
+    if (requiredBaud_ > 0) {
+        const auto* pty = dynamic_cast<const PtyLink*>(link_.get());
+        const auto settings = pty ? pty->lineSettings() : std::nullopt;
+        if (settings && settings->baud != requiredBaud_) {
+            record_.received.append(bytes);
+            return;
+        }
+    }
     for (const char byte : bytes) {
         record_.received.append(byte);
         const auto value = static_cast<unsigned char>(byte);

@@ -98,6 +98,9 @@ public:
     void setAnswersStatus(bool answers);
     // Reads and records, but sends nothing at all.
     void setSilent(bool silent);
+    // Over a pseudo-terminal, understands only bytes sent at this speed (0: any speed); at any
+    // other speed it records what arrives but, like a controller hearing noise, answers nothing.
+    void setRequiredBaud(int baud);
 
     // The next `times` lines equal to `line` (any line when it is empty) get `action`.
     void script(const QString& line, const Action& action, int times = 1);
@@ -161,6 +164,7 @@ private:
     bool hold_ = false;
     bool answersStatus_ = true;
     bool silent_ = false;
+    int requiredBaud_ = 0;
     bool alarmed_ = false;
     bool homing_ = false;
     bool feedHeld_ = false;

@@ -82,3 +82,19 @@ TEST(FakeGrbl, ScriptedAnswersApplyToMatchingLinesOnly)
     EXPECT_EQ(errorOf(connection.send(QStringLiteral("G1 X2"), 5.0))->code(), 1);
     EXPECT_FALSE(errorOf(connection.send(QStringLiteral("G1 X2"), 5.0))) << "the script ran out after two";
 }
+
+TEST(FakeGrbl, AnswersOnlyAtTheSpeedItRuns)
+{
+    FakeGrbl fake;
+    fake.setRequiredBaud(460800);
+    const QString path = fake.openPty();
+    {
+        GrblConnection slow(GrblConnection::Serial{path, 115200});
+        slow.open();
+        EXPECT_FALSE(resultOf(slow.awaitStatus(0.3))) << "nothing must answer at the wrong speed";
+        slow.close();
+    }
+    GrblConnection fast(GrblConnection::Serial{path, 460800});
+    fast.open();
+    EXPECT_TRUE(resultOf(fast.awaitStatus(4.0)));
+}
