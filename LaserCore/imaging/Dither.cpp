@@ -57,14 +57,14 @@ constexpr std::array<std::array<std::uint8_t, 8>, 8> clusteredDots{{
 // those shares.
 class ErrorDiffusion {
 public:
-    ErrorDiffusion(GrayBitmap& bitmap, double divisor)
-        : bitmap_(bitmap), divisor_(divisor), stride_(bitmap.width + 2 * margin),
+    explicit ErrorDiffusion(GrayBitmap& bitmap)
+        : bitmap_(bitmap), stride_(bitmap.width + 2 * margin),
           window_(static_cast<std::size_t>(stride_) * 3, 0.0)
     {
     }
 
-    template <std::size_t N>
-    void run(const std::array<Share, N>& kernel)
+    template <const auto& Kernel, int Divisor>
+    void run()
     {
         load(0);
         load(1);
@@ -72,9 +72,9 @@ public:
             load(y + 2);
             // Serpentine: odd rows run right to left with the kernel mirrored.
             if (y % 2 == 0)
-                diffuseRow<+1>(y, kernel);
+                diffuseRow<Kernel, Divisor, +1>(y);
             else
-                diffuseRow<-1>(y, kernel);
+                diffuseRow<Kernel, Divisor, -1>(y);
         }
     }
 
@@ -93,8 +93,8 @@ private:
             row[x] = pixels[x];
     }
 
-    template <int Direction, std::size_t N>
-    void diffuseRow(int y, const std::array<Share, N>& kernel)
+    template <const auto& Kernel, int Divisor, int Direction>
+    void diffuseRow(int y)
     {
         double* rows[3] = {workingRow(y), workingRow(y + 1), workingRow(y + 2)};
         std::uint8_t* output = bitmap_.pixels.data() + static_cast<std::ptrdiff_t>(y) * bitmap_.width;
@@ -105,13 +105,14 @@ private:
             const bool white = old >= 128;
             output[x] = white ? 255 : 0;
             const double error = old - (white ? 255.0 : 0.0);
-            for (const Share& share : kernel)
-                rows[share.dy][x + Direction * share.dx] += share.weight * error / divisor_;
+            // The kernel is a compile-time constant, so this loop unrolls and shares of equal
+            // weight are worked out once.
+            for (const Share& share : Kernel)
+                rows[share.dy][x + Direction * share.dx] += share.weight * error / Divisor;
         }
     }
 
     GrayBitmap& bitmap_;
-    double divisor_;
     int stride_;
     std::vector<double> window_;
 };
@@ -136,16 +137,16 @@ GrayBitmap apply(DitherMethod method, GrayBitmap&& bitmap, std::uint8_t threshol
         return result;
     switch (method) {
     case DitherMethod::stucki:
-        ErrorDiffusion(result, 42).run(stucki);
+        ErrorDiffusion(result).run<stucki, 42>();
         break;
     case DitherMethod::jarvis:
-        ErrorDiffusion(result, 48).run(jarvis);
+        ErrorDiffusion(result).run<jarvis, 48>();
         break;
     case DitherMethod::floydSteinberg:
-        ErrorDiffusion(result, 16).run(floydSteinberg);
+        ErrorDiffusion(result).run<floydSteinberg, 16>();
         break;
     case DitherMethod::atkinson:
-        ErrorDiffusion(result, 8).run(atkinson);
+        ErrorDiffusion(result).run<atkinson, 8>();
         break;
     case DitherMethod::threshold:
         for (std::uint8_t& pixel : result.pixels)

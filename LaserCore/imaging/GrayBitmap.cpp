@@ -125,6 +125,21 @@ std::array<std::uint8_t, 256> toneTable(const ImageAdjustments& adjustments)
     return table;
 }
 
+// Tone table, then sharpening; the neutral table leaves the pixels alone.
+void adjustInPlace(GrayBitmap& bitmap, const ImageAdjustments& adjustments)
+{
+    const std::array<std::uint8_t, 256> table = toneTable(adjustments);
+    bool neutral = true;
+    for (int level = 0; level < 256; ++level)
+        neutral = neutral && table[level] == level;
+    if (!neutral) {
+        for (std::uint8_t& pixel : bitmap.pixels)
+            pixel = table[pixel];
+    }
+    if (adjustments.sharpen > 0)
+        bitmap = bitmap.sharpened(adjustments.sharpen);
+}
+
 } // namespace
 
 GrayBitmap::GrayBitmap(int width_, int height_, std::vector<std::uint8_t> pixels_)
@@ -176,7 +191,8 @@ std::optional<GrayBitmap> GrayBitmap::decode(const QByteArray& data, int width, 
     RenderedPlanes planes = renderPlanes(*picture, width, height, true, restoreTransparency);
     if (!planes.gray)
         return std::nullopt;
-    GrayBitmap result = planes.gray->adjusted(adjustments);
+    GrayBitmap result = std::move(*planes.gray);
+    adjustInPlace(result, adjustments);
     if (restoreTransparency && planes.opacity) {
         const std::vector<std::uint8_t>& opacity = *planes.opacity;
         for (std::size_t i = 0; i < result.pixels.size(); ++i) {
@@ -192,12 +208,8 @@ std::optional<GrayBitmap> GrayBitmap::decode(const QByteArray& data, int width, 
 
 GrayBitmap GrayBitmap::adjusted(const ImageAdjustments& adjustments) const
 {
-    const std::array<std::uint8_t, 256> table = toneTable(adjustments);
     GrayBitmap result = *this;
-    for (std::uint8_t& pixel : result.pixels)
-        pixel = table[pixel];
-    if (adjustments.sharpen > 0)
-        return result.sharpened(adjustments.sharpen);
+    adjustInPlace(result, adjustments);
     return result;
 }
 
