@@ -24,6 +24,30 @@ void appendNumber(std::string& out, double value)
         out.append(first, error == std::errc{} ? end : first);
         return;
     }
+    // Below 10^15 thousandths the whole number of thousandths is exact, and its digits are the
+    // ones "%.3f" would print; writing them as integers is several times faster.
+    if (std::fabs(n) < 1e15) {
+        long long count = static_cast<long long>(n);
+        if (count == 0) {
+            out.push_back('0');
+            return;
+        }
+        if (count < 0) {
+            out.push_back('-');
+            count = -count;
+        }
+        const auto [end, error] = std::to_chars(first, last, count / 1000);
+        out.append(first, end);
+        int fraction = static_cast<int>(count % 1000);
+        if (fraction == 0)
+            return;
+        char digits[4] = {'.', char('0' + fraction / 100), char('0' + fraction / 10 % 10), char('0' + fraction % 10)};
+        int length = 4;
+        while (digits[length - 1] == '0')
+            --length;
+        out.append(digits, static_cast<std::size_t>(length));
+        return;
+    }
     const double rounded = n / 1000;
     if (rounded == std::trunc(rounded)) {
         if (rounded == 0) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "LaserCore/gcode/GCodeLines.h"
 
 namespace kc {
@@ -19,7 +20,7 @@ void GCodeLines::append(std::string_view line)
     const qsizetype start = text_.size();
     starts_.push_back(static_cast<std::uint64_t>(start));
     text_.append(line.data(), static_cast<qsizetype>(line.size()));
-    if (line.find_first_of("\r\n") != std::string_view::npos) {
+    if (std::any_of(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; })) {
         char* data = text_.data() + start;
         for (std::size_t i = 0; i < line.size(); ++i) {
             if (data[i] == '\n' || data[i] == '\r')

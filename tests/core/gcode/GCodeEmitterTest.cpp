@@ -7,7 +7,11 @@
 
 #include <clocale>
 #include <cmath>
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 
 using namespace kc;
 using kc::fixtures::lines;
@@ -25,6 +29,36 @@ TEST(FormatNumber, RoundsToThousandthsAndDropsTrailingZeros)
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatNumber(c.value), c.text) << "value " << c.value;
+}
+
+// The reference form: the rounded value printed with three decimals, trailing zeros dropped.
+static std::string threeDecimals(double value)
+{
+    const double rounded = std::round(value * 1000) / 1000;
+    if (rounded == std::trunc(rounded)) {
+        if (rounded == 0)
+            return "0";
+        char buffer[400];
+        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 0);
+        return std::string(buffer, end);
+    }
+    char buffer[400];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 3);
+    while (end[-1] == '0')
+        --end;
+    return std::string(buffer, end);
+}
+
+TEST(FormatNumber, MatchesThreeDecimalsAcrossMagnitudes)
+{
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (int i = 0; i < 20000; ++i) {
+        const double value = unit(random) * std::pow(10.0, i % 16 - 3);
+        ASSERT_EQ(formatNumber(value), threeDecimals(value)) << "value " << value;
+    }
+    for (double value : {-0.5, 0.9995, -999.9996, 1e12 + 0.125, 4.5e12 + 0.001, 1e13, -2e15, 9.5e15})
+        EXPECT_EQ(formatNumber(value), threeDecimals(value)) << "value " << value;
 }
 
 TEST(FormatNumber, IgnoresTheLocale)
