@@ -86,10 +86,12 @@ GeneratedJob GCodeGenerator::generate(const Document& document) const
     emitter.add("G21");
     emitter.add("G90");
     emitter.add("M5 S0");
+    ImageRasterCache pictures;
     for (const LayerToBurn& entry : layersToBurn(burnable)) {
         const std::vector<const JobItem*> items = itemsOn(*entry.layer, burnable);
         if (!items.empty())
-            writeLayer(*entry.layer, items, emitter);
+            writeLayer(*entry.layer, items, emitter, pictures);
+        pictures.releasePixels(); // the burned bounds below need only what was measured
     }
     emitter.add("M5 S0");
     emitter.travel({0, 0});
@@ -97,7 +99,7 @@ GeneratedJob GCodeGenerator::generate(const Document& document) const
     GeneratedJob job;
     job.estimatedSeconds = emitter.seconds();
     job.lines = emitter.takeLines();
-    job.bounds = burnedBounds(document).value_or(Rect(0, 0, 0, 0));
+    job.bounds = burnedBounds(document, &pictures).value_or(Rect(0, 0, 0, 0));
     return job;
 }
 
@@ -112,7 +114,7 @@ void GCodeGenerator::checkSpeeds(const Document& burnable) const
 }
 
 void GCodeGenerator::writeLayer(const Layer& layer, const std::vector<const JobItem*>& items,
-                                GCodeEmitter& emitter) const
+                                GCodeEmitter& emitter, ImageRasterCache& pictures) const
 {
     emitter.comment(layerComment(layer));
     if (layer.airAssist)
@@ -121,7 +123,7 @@ void GCodeGenerator::writeLayer(const Layer& layer, const std::vector<const JobI
     const int passes = std::max(layer.passes, 1);
     for (int pass = 0; pass < passes; ++pass) {
         for (const JobItem* item : items)
-            writeItem(*item, layer, emitter);
+            writeItem(*item, layer, emitter, pictures);
     }
     emitter.add("M5 S0");
     if (layer.airAssist)
@@ -133,7 +135,8 @@ void GCodeGenerator::writeLayer(const Layer& layer, const std::vector<const JobI
 }
 
 // What an item writes depends on its content and the layer's mode.
-void GCodeGenerator::writeItem(const JobItem& item, const Layer& layer, GCodeEmitter& emitter) const
+void GCodeGenerator::writeItem(const JobItem& item, const Layer& layer, GCodeEmitter& emitter,
+                               ImageRasterCache& pictures) const
 {
     const int s = emitter.sValue(layer.powerPercent);
     switch (layer.mode) {
@@ -144,13 +147,13 @@ void GCodeGenerator::writeItem(const JobItem& item, const Layer& layer, GCodeEmi
             vectorPass(paths(item), s, layer.speed, emitter);
         return;
     case LayerMode::fill:
-        if (item.isImage())
-            return; // pictures on Fill layers are engraved by the raster pass
+        if (const ImageContent* picture = std::get_if<ImageContent>(&item.content))
+            return raster(*picture, item, layer, emitter, &pictures);
         writeHatches(item, layer, emitter);
         return;
     case LayerMode::image:
-        if (item.isImage())
-            return; // pictures on Image layers are engraved by the raster pass
+        if (const ImageContent* picture = std::get_if<ImageContent>(&item.content))
+            return raster(*picture, item, layer, emitter, &pictures);
         if (item.isText())
             writeHatches(item, layer, emitter);
         else

@@ -6,6 +6,7 @@
 #include "LaserCore/gcode/GCodeEmitter.h"
 #include "LaserCore/gcode/GCodeLines.h"
 #include "LaserCore/gcode/GeneratedJob.h"
+#include "LaserCore/gcode/ImageRasterPass.h"
 #include "LaserCore/gcode/JobProblem.h"
 #include "LaserCore/machine/MachineProfile.h"
 
@@ -91,12 +92,36 @@ public:
     // in any spelling the controller accepts.
     static GCodeLines laserOff(const GCodeLines& lines);
 
+    // --- Pictures (rows of the dithered picture) ---
+
+    // Writes the picture's rows (or columns, with imageScanAlongY); throws GenerationError when
+    // the picture cannot be decoded or is too large to raster. With `pictures` a job prepares and
+    // dithers each picture once for all its passes and its burned bounds.
+    void raster(const ImageContent& picture, const JobItem& item, const Layer& layer, GCodeEmitter& emitter,
+                ImageRasterCache* pictures = nullptr) const;
+
+    // The picture on the burn grid of `interval` mm with the bed rectangle it covers; absent when it
+    // cannot be decoded.
+    static std::optional<PreparedImage> preparedImage(const QByteArray& data, const ImageAdjustments& adjustments,
+                                                      const JobItem& item, double interval);
+
+    // Whitens the pixels outside the clip rings (bed coordinates) of a bitmap covering `rect`.
+    static void maskOutsideClip(GrayBitmap& bitmap, const std::vector<Polyline>& clip, const Rect& rect);
+
+    // The dark part of a picture after its clip and dithering; the item's bounds when the picture
+    // cannot be prepared; absent when nothing is dark.
+    std::optional<Rect> pictureBurnBounds(const QByteArray& data, const ImageAdjustments& adjustments,
+                                          const JobItem& item, const Layer& layer,
+                                          ImageRasterCache* pictures = nullptr) const;
+
 private:
     void checkSpeeds(const Document& burnable) const;
-    void writeLayer(const Layer& layer, const std::vector<const JobItem*>& items, GCodeEmitter& emitter) const;
-    void writeItem(const JobItem& item, const Layer& layer, GCodeEmitter& emitter) const;
+    void writeLayer(const Layer& layer, const std::vector<const JobItem*>& items, GCodeEmitter& emitter,
+                    ImageRasterCache& pictures) const;
+    void writeItem(const JobItem& item, const Layer& layer, GCodeEmitter& emitter, ImageRasterCache& pictures) const;
     void writeHatches(const JobItem& item, const Layer& layer, GCodeEmitter& emitter) const;
-    std::optional<Rect> burnedBounds(const JobItem& item, const Layer& layer) const;
+    std::optional<Rect> burnedBounds(const Document& document, ImageRasterCache* pictures) const;
+    std::optional<Rect> burnedBounds(const JobItem& item, const Layer& layer, ImageRasterCache* pictures) const;
 };
 
 } // namespace kc

@@ -8,14 +8,22 @@
 
 namespace kc {
 
-std::optional<Rect> GCodeGenerator::burnedBounds(const JobItem& item, const Layer& layer) const
+std::optional<Rect> GCodeGenerator::burnedBounds(const JobItem& item, const Layer& layer,
+                                                 ImageRasterCache* pictures) const
 {
-    // Pictures on Fill and Image layers count only where they burn dark pixels; until that
-    // measure is taken their whole frame counts, which never frames less than is burned.
+    // Pictures on Fill and Image layers count only where they burn dark pixels.
+    const ImageContent* picture = std::get_if<ImageContent>(&item.content);
+    if (picture && (layer.mode == LayerMode::fill || layer.mode == LayerMode::image))
+        return pictureBurnBounds(picture->data, picture->adjustments, item, layer, pictures);
     return item.bounds();
 }
 
 std::optional<Rect> GCodeGenerator::burnedBounds(const Document& document) const
+{
+    return burnedBounds(document, nullptr);
+}
+
+std::optional<Rect> GCodeGenerator::burnedBounds(const Document& document, ImageRasterCache* pictures) const
 {
     const Document burnable = document.burnable();
     std::optional<Rect> result;
@@ -23,7 +31,7 @@ std::optional<Rect> GCodeGenerator::burnedBounds(const Document& document) const
         const Layer* layer = burnable.findLayer(item.layerID);
         if (layer == nullptr || !layer->enabled)
             continue;
-        if (const std::optional<Rect> burned = burnedBounds(item, *layer))
+        if (const std::optional<Rect> burned = burnedBounds(item, *layer, pictures))
             result = result ? result->united(*burned) : *burned;
     }
     return result;

@@ -40,6 +40,9 @@ QString JobProblem::description() const
         return QStringLiteral("Nothing to burn — add something to an enabled layer.");
     case Kind::allHidden:
         return QStringLiteral("Nothing to burn — everything is hidden. Open the eye next to it in the Objects list.");
+    case Kind::imageTooLarge:
+        return QStringLiteral("The picture ") + quoted(name)
+            + QStringLiteral(" is too big to engrave at its layer’s line interval. Make it smaller or choose a coarser line interval.");
     case Kind::invalidSpeed:
         return QStringLiteral("The ") + quoted(name)
             + QStringLiteral(" layer has no usable speed. Set its speed in Layers to a number above 0 mm/min.");

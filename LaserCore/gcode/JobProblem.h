@@ -14,6 +14,7 @@ struct JobProblem {
         empty,             // nothing is on an enabled layer and nothing explains why
         allHidden,         // every item is hidden
         invalidSpeed,      // this layer's (`name`) speed is not a number above 0 mm/min
+        imageTooLarge,     // this picture (`name`) needs more pixels than a raster may hold
     };
 
     Kind kind = Kind::empty;
@@ -26,6 +27,7 @@ struct JobProblem {
     static JobProblem emptyDesign() { return {Kind::empty, {}, {}}; }
     static JobProblem allHidden() { return {Kind::allHidden, {}, {}}; }
     static JobProblem invalidSpeed(QString layer) { return {Kind::invalidSpeed, {}, std::move(layer)}; }
+    static JobProblem imageTooLarge(QString item) { return {Kind::imageTooLarge, {}, std::move(item)}; }
 
     // The problem's message, names inserted as they are.
     QString description() const;
