@@ -3,6 +3,7 @@
 #include "LaserCore/base/NetworkError.h"
 #include "LaserCore/base/NumberText.h"
 #include "LaserCore/base/UuidText.h"
+#include "LaserCore/machine/GrblConnection.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <QTextBoundaryFinder>
 #include <QUrl>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
@@ -120,6 +122,11 @@ Failure Failure::verifyFailed(const QString& reason)
     return Failure(Kind::verifyFailed, reason, QStringLiteral("The job didn't arrive on the laser complete: ") + reason);
 }
 
+Failure Failure::startFailed(const QString& reason)
+{
+    return Failure(Kind::startFailed, reason, QStringLiteral("The laser couldn't start the job on its SD card: ") + reason);
+}
+
 QByteArray fileContents(const QStringList& lines)
 {
     QByteArray contents = lines.join(u'\n').toUtf8();
@@ -215,6 +222,20 @@ QCoro::Task<void> verify(QString host, QString fileName, std::int64_t expectedBy
         co_return;
     }
     throw Failure::verifyFailed(QStringLiteral("the file isn't on the card"));
+}
+
+QCoro::Task<void> start(GrblConnection& connection, QString fileName, double answerWait)
+{
+    QFuture<QStringList> answer = connection.send(QStringLiteral("$SD/Run=") + fileName, answerWait);
+    try {
+        co_await answer;
+    } catch (const GrblError& error) {
+        if (error.kind() == GrblError::Kind::timeout)
+            co_return;
+        if (error.kind() == GrblError::Kind::machineError)
+            throw Failure::startFailed(error.sentence());
+        throw;
+    }
 }
 
 } // namespace kc::OnboardJob

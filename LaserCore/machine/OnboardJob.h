@@ -27,10 +27,12 @@ inline const QString defaultFileName = QStringLiteral("/kestrelcut.gcode");
 // The upload or its verification failed; what() is the user's sentence.
 class Failure : public UserError {
 public:
-    enum class Kind { uploadFailed, verifyFailed };
+    enum class Kind { uploadFailed, verifyFailed, startFailed };
 
     static Failure uploadFailed(const QString& reason);
     static Failure verifyFailed(const QString& reason);
+    // The controller answered "$SD/Run=" with an error; `reason` is that error's sentence.
+    static Failure startFailed(const QString& reason);
 
     Kind kind() const { return m_kind; }
     QString reason() const { return m_reason; }
@@ -58,6 +60,17 @@ QCoro::Task<void> upload(QString host, QStringList lines, QString fileName, QNet
 
 // Checks http://<host>/upload?path=/ lists the file with a plausible size.
 QCoro::Task<void> verify(QString host, QString fileName, std::int64_t expectedBytes, QNetworkAccessManager& session);
+
+// How long start waits for the controller's answer to "$SD/Run=".
+inline constexpr double startAnswerWait = 2.0;
+
+// Starts the file on the card with "$SD/Run=<fileName>". Waits up to `answerWait` seconds for
+// the controller's answer: an "error:" answer throws Failure (startFailed) rather than leaving a
+// job that never began looking started; a link that is down, an alarm or a reset throws its
+// GrblError. No answer at all is taken as started: some controllers answer only when the file
+// is done. `connection` must outlive the task.
+QCoro::Task<void> start(GrblConnection& connection, QString fileName = defaultFileName,
+                        double answerWait = startAnswerWait);
 
 } // namespace OnboardJob
 

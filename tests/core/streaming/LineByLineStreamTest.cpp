@@ -1,0 +1,117 @@
+// One line at a time over loopback TCP, as on a network link.
+#include "StreamTesting.h"
+
+using namespace kc;
+using namespace kc::test;
+
+namespace {
+
+class LineByLineStream : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        connection = connectionTo(fake, LinkKind::tcp);
+        connection->setEventHandler(events.handler());
+        connection->open();
+    }
+
+    StreamOutcome streamed(const GCodeLines& lines, GrblStreamer::Timing timing = {})
+    {
+        GrblStreamer stream(*connection, lines, std::nullopt, progress.callback(), timing);
+        return outcomeOf(stream.future());
+    }
+
+    QStringList resendNotes() const
+    {
+        return events.messages().filter(QStringLiteral("resent"));
+    }
+
+    FakeGrbl fake;
+    EventRecorder events;
+    ProgressRecorder progress;
+    std::unique_ptr<GrblConnection> connection;
+};
+
+} // namespace
+
+TEST_F(LineByLineStream, IsTheDefaultOnANetworkLink)
+{
+    EXPECT_EQ(GrblStreamer::defaultMode(*connection), GrblStreamMode::lineByLine(3));
+    FakeGrbl serial;
+    EXPECT_EQ(GrblStreamer::defaultMode(*connectionTo(serial, LinkKind::pty)), GrblStreamMode::buffered());
+}
+
+TEST_F(LineByLineStream, AGarbledLineIsResentThreeTimesThenTheMachineErrorStands)
+{
+    fake.script("G1 X2", FakeGrbl::Action::error(2), 4);
+    const StreamOutcome outcome = streamed(numberedLines(3));
+    ASSERT_TRUE(outcome.finished);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(*outcome.error, GrblError::machineError(2, "G1 X2"));
+    EXPECT_EQ(resendNotes(), (QStringList{"Kestrelcut: resent a garbled line (G1 X2, try 2)",
+                                          "Kestrelcut: resent a garbled line (G1 X2, try 3)",
+                                          "Kestrelcut: resent a garbled line (G1 X2, try 4)"}));
+    EXPECT_TRUE(fake.waitUntil([](const auto& s) { return s.resets == 1; })) << "a soft reset stops the machine";
+    EXPECT_EQ(fake.snapshot().lines, (QStringList{"G1 X1", "G1 X2", "G1 X2", "G1 X2", "G1 X2"}));
+    EXPECT_EQ(progress.calls(), (std::vector<std::pair<qint64, qint64>>{{1, 3}}));
+}
+
+TEST_F(LineByLineStream, AResentLineThatArrivesWholeCarriesOn)
+{
+    fake.script("G1 X2", FakeGrbl::Action::error(1));
+    const StreamOutcome outcome = streamed(numberedLines(3));
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.error) << outcome.error->what();
+    EXPECT_EQ(resendNotes(), QStringList{"Kestrelcut: resent a garbled line (G1 X2, try 2)"});
+    EXPECT_EQ(progress.calls(), (std::vector<std::pair<qint64, qint64>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(fake.snapshot().lines, (QStringList{"G1 X1", "G1 X2", "G1 X2", "G1 X3"}));
+}
+
+TEST_F(LineByLineStream, OtherErrorsAreNotResent)
+{
+    fake.script("G1 X2", FakeGrbl::Action::error(20));
+    const StreamOutcome outcome = streamed(numberedLines(3));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(*outcome.error, GrblError::machineError(20, "G1 X2"));
+    EXPECT_TRUE(resendNotes().isEmpty());
+    EXPECT_TRUE(fake.waitUntil([](const auto& s) { return s.resets == 1; }));
+}
+
+TEST_F(LineByLineStream, AnUnansweredLineTimesOutAfterItsMotionAndTheMargin)
+{
+    fake.script("G1 X2", FakeGrbl::Action::dropAnswer());
+    const StreamOutcome outcome = streamed(numberedLines(3), {.lineMarginSeconds = 0.3});
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(*outcome.error, GrblError::timeout("G1 X2"));
+    EXPECT_TRUE(fake.waitUntil([](const auto& s) { return s.resets == 1; }));
+    EXPECT_EQ(progress.done(), 1);
+}
+
+TEST_F(LineByLineStream, CancellationStopsAfterTheLineInFlightWithoutAReset)
+{
+    fake.setLineDelay(0.01);
+    GrblStreamer stream(*connection, numberedLines(500), GrblStreamMode::lineByLine(3), progress.callback());
+    ASSERT_TRUE(eventually([&] { return progress.done() >= 5; }));
+    stream.cancel();
+    const StreamOutcome outcome = outcomeOf(stream.future());
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_FALSE(outcome.error);
+
+    const qint64 done = progress.done();
+    EXPECT_LT(done, 500);
+    // The line in flight was waited for: every line sent was answered before the stream ended.
+    ASSERT_TRUE(finishes(connection->send(QStringLiteral("G4 P0"), 10)));
+    const auto record = fake.snapshot();
+    EXPECT_EQ(record.resets, 0);
+    EXPECT_EQ(record.lines.size(), done + 1) << "only the answered lines and the later command";
+}
+
+TEST_F(LineByLineStream, AnEmptyJobReturnsAtOnce)
+{
+    const StreamOutcome outcome = streamed(GCodeLines{"; nothing", " "});
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.error);
+    EXPECT_TRUE(progress.calls().empty());
+    EXPECT_TRUE(fake.snapshot().lines.isEmpty());
+}
