@@ -61,7 +61,7 @@ std::vector<Endpoint> hotspotEndpoints(const QString& address)
 
 std::optional<DetectedMachine> probe(const QString& port, int baud, double /*timeout*/, const Timing& timing)
 {
-    GrblConnection connection(port, baud, timing.connection);
+    GrblConnection connection(GrblConnection::Serial{port, baud}, timing.connection);
     return probeWith(connection, baud, timing);
 }
 
@@ -79,7 +79,7 @@ std::optional<DetectedMachine> detect(const QStringList& ports, double timeout, 
 std::optional<DetectedMachine> detectNetwork(const std::vector<Endpoint>& endpoints, const Timing& timing)
 {
     for (const Endpoint& endpoint : endpoints) {
-        GrblConnection connection(endpoint.host, endpoint.port, timing.connection);
+        GrblConnection connection(GrblConnection::Network{endpoint.host, endpoint.port}, timing.connection);
         if (auto found = probeWith(connection, 115200, timing))
             return found;
     }

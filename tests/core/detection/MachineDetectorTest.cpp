@@ -77,7 +77,7 @@ TEST(MachineDetector, RecognisesTheLaserFromItsBuildInformation)
         EXPECT_EQ(found->buildInfo,
                   QStringLiteral("[VER:1.1h.20190825:%1]\n[OPT:VL,15,128]").arg(QString::fromUtf8(c.buildName)));
         // The probe closed the device: it opens again at once.
-        GrblConnection again(port, found->baud);
+        GrblConnection again(GrblConnection::Serial{port, found->baud});
         EXPECT_NO_THROW(again.open());
         EXPECT_TRUE(finishes(again.buildInfo(10)));
     }

@@ -22,7 +22,7 @@ class OnboardJobStart : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        connection = std::make_unique<GrblConnection>(QStringLiteral("127.0.0.1"), fake.listenTcp());
+        connection = std::make_unique<GrblConnection>(GrblConnection::Network{QStringLiteral("127.0.0.1"), fake.listenTcp()});
         connection->open();
     }
 
