@@ -88,7 +88,7 @@ TEST(MachineDetector, ADeviceAnsweringOnlyAt460800IsFoundAfterEveryPortFailedAt1
     FakeGrbl silent;
     silent.setSilent(true);
     FakeGrbl fast;
-    fast.setAnswersOnlyAtBaud(460800);
+    fast.setRequiredBaud(460800);
     const QString silentPort = silent.openPty();
     const QString fastPort = fast.openPty();
 
@@ -100,7 +100,7 @@ TEST(MachineDetector, ADeviceAnsweringOnlyAt460800IsFoundAfterEveryPortFailedAt1
     // Each port was tried at 115200 before either was tried at 460800.
     EXPECT_EQ(silent.snapshot().links, 1);
     EXPECT_EQ(silent.snapshot().lines.count("$I"), 2);
-    EXPECT_EQ(fast.snapshot().lines.count("$I"), 2);
+    EXPECT_EQ(fast.snapshot().received.count("$I\n"), 2);
 }
 
 TEST(MachineDetector, TheFirstPortThatAnswersWins)

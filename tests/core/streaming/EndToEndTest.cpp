@@ -46,7 +46,7 @@ TEST_P(EndToEnd, ADesignIsFoundGeneratedAndStreamedWithinTheReceiveBuffer)
 {
     const int onlyBaud = GetParam();
     FakeGrbl fake;
-    fake.setAnswersOnlyAtBaud(onlyBaud);
+    fake.setRequiredBaud(onlyBaud);
     // A planner that takes a moment per line, so that the receive buffer fills up.
     fake.setLineDelay(0.002);
     const QString port = fake.openPty();
