@@ -1,5 +1,6 @@
-#include <algorithm>
 #include "LaserCore/gcode/GCodeLines.h"
+
+#include <algorithm>
 
 namespace kc {
 
