@@ -101,7 +101,9 @@ std::optional<QImage> decodeHeif(const QByteArray& data, int maxPixelSize)
         return std::nullopt;
     const int width = heif_image_handle_get_width(primary->handle.get());
     const int height = heif_image_handle_get_height(primary->handle.get());
-    if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > maxDecodedPixels)
+    // libheif's decoded picture and our converted copy exist at once, so HEIF pictures get half
+    // the pixels of the common budget.
+    if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > maxDecodedPixels / 2)
         return std::nullopt;
     const bool hasAlpha = heif_image_handle_has_alpha_channel(primary->handle.get()) != 0;
 

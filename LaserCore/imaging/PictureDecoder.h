@@ -14,8 +14,10 @@ namespace kc {
 // reads) goes through libheif, every other format through Qt's image readers.
 namespace PictureDecoder {
 
-// Largest memory, in megabytes, one decoded picture may take before it is scaled to its cap.
-inline constexpr int allocationLimitMegabytes = 512;
+// Largest memory, in megabytes, one decoded picture may take before it is scaled to its cap:
+// room for a 16000 × 12000 photo at four bytes per pixel, which the 12000-pixel crop cap still
+// needs whole when its format cannot decode scaled.
+inline constexpr int allocationLimitMegabytes = 1024;
 
 // The picture with its orientation applied and its longer side at most `maxPixelSize` (smaller
 // pictures keep their size); absent when the data is no readable picture.

@@ -103,6 +103,12 @@ TEST(GrayBitmapDecoding, CapLimitsTheLongerSideAndKeepsProportions)
     const std::optional<QImage> small = GrayBitmap::decode(encoded(wide, "PNG"), 6000);
     ASSERT_TRUE(small);
     EXPECT_EQ(small->size(), QSize(300, 100)) << "smaller pictures keep their size";
+
+    QImage longStrip(6500, 10, QImage::Format_Grayscale8);
+    longStrip.fill(0);
+    const std::optional<QImage> capped6000 = GrayBitmap::decode(encoded(longStrip, "PNG"), GrayBitmap::decodingSize);
+    ASSERT_TRUE(capped6000) << "a PNG, which cannot decode scaled, is read whole and then scaled";
+    EXPECT_EQ(capped6000->size(), QSize(6000, 9));
 }
 
 TEST(GrayBitmapDecoding, HeicDecodes)
