@@ -4,9 +4,21 @@
 #include "LaserCore/base/Rounding.h"
 #include "LaserCore/gcode/GCodeWords.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kc {
+
+namespace {
+
+// A frame stored with a negative width or height covers x + width … x (y + height … y); the
+// union of rectangles needs their minimum corner first.
+Rect standardised(const Rect& r)
+{
+    return Rect(std::min(r.minX(), r.maxX()), std::min(r.minY(), r.maxY()), std::abs(r.width), std::abs(r.height));
+}
+
+} // namespace
 
 std::optional<Rect> GCodeGenerator::burnedBounds(const JobItem& item, const Layer& layer,
                                                  ImageRasterCache* pictures) const
@@ -32,7 +44,7 @@ std::optional<Rect> GCodeGenerator::burnedBounds(const Document& document, Image
         if (layer == nullptr || !layer->enabled)
             continue;
         if (const std::optional<Rect> burned = burnedBounds(item, *layer, pictures))
-            result = result ? result->united(*burned) : *burned;
+            result = result ? result->united(standardised(*burned)) : standardised(*burned);
     }
     return result;
 }
@@ -56,8 +68,10 @@ GCodeLines GCodeGenerator::frame(const Document& document, std::optional<double>
 
     if (lowPowerPercent && *lowPowerPercent > 0) {
         // The faint beam never exceeds 3 %, and constant power keeps it equally faint in corners.
-        const double fraction = *lowPowerPercent > 3 ? 0.03 : *lowPowerPercent / 100;
-        const int s = saturatingRound<int>(profile.maxSpindle * fraction);
+        // maxSpindle × p ÷ 100 in that order: dividing first moves halves such as 3.5 below them.
+        const double faint =
+            *lowPowerPercent > 3 ? profile.maxSpindle * 0.03 : profile.maxSpindle * *lowPowerPercent / 100;
+        const int s = saturatingRound<int>(faint);
         emitter.add("M3 S" + std::to_string(s));
         for (const Point2& corner : corners)
             emitter.cut(corner, s, feed.value_or(framingTravelFeed));

@@ -41,13 +41,15 @@ JobProblem nothingToBurnReason(const Document& document, const Document& burnabl
     return JobProblem::emptyDesign();
 }
 
-// Touching the edge counts as inside; the margin absorbs rounding of rotated frames. Written
-// so that a bound that is not a number fails the test.
+// Touching the edge counts as inside; the margin absorbs rounding of rotated frames. Both edges
+// of each axis are tested against both limits, since a frame stored with a negative width or
+// height reaches from x + width to x. Written so that a bound that is not a number fails.
 bool liesInside(const Rect& bounds, const MachineProfile& profile)
 {
     constexpr double margin = 0.001;
-    return bounds.minX() >= -margin && bounds.minY() >= -margin && bounds.maxX() <= profile.workWidth + margin
-        && bounds.maxY() <= profile.workHeight + margin;
+    const auto within = [](double edge, double limit) { return edge >= -margin && edge <= limit + margin; };
+    return within(bounds.minX(), profile.workWidth) && within(bounds.maxX(), profile.workWidth)
+        && within(bounds.minY(), profile.workHeight) && within(bounds.maxY(), profile.workHeight);
 }
 
 } // namespace

@@ -119,6 +119,12 @@ public:
             }
             const std::size_t x0 = column(boxes[i].minX), x1 = column(boxes[i].maxX);
             const std::size_t y0 = row(boxes[i].minY), y1 = row(boxes[i].maxY);
+            // A container over many cells is looked at for every point instead: listing it in
+            // each of them costs memory in proportion to its area, without bound for nested rings.
+            if ((x1 - x0 + 1) * (y1 - y0 + 1) > widestListed) {
+                unplaced_.push_back(static_cast<std::uint32_t>(i));
+                continue;
+            }
             for (std::size_t y = y0; y <= y1; ++y) {
                 for (std::size_t x = x0; x <= x1; ++x)
                     cells_[y * side_ + x].push_back(static_cast<std::uint32_t>(i));
@@ -155,10 +161,12 @@ private:
     std::size_t column(double x) const { return cellOf(x, area_.minX, area_.maxX); }
     std::size_t row(double y) const { return cellOf(y, area_.minY, area_.maxY); }
 
+    static constexpr std::size_t widestListed = 64; // cells
+
     Box area_{};
     std::size_t side_ = 0;
     std::vector<std::vector<std::uint32_t>> cells_;
-    std::vector<std::uint32_t> unplaced_; // containers with boxes that are not finite
+    std::vector<std::uint32_t> unplaced_; // containers with boxes that are not finite or span many cells
 };
 
 // The number of containers other than outline `index` around its first point; an exact copy

@@ -40,6 +40,8 @@ TEST(Framing, TracesTheBurnedBoundsAnticlockwise)
          "G21 / G90 / M5 S0 / G0 X10 Y5 / M3 S30 / G1 X30 S30 F3000 / Y15 / X10 / Y5 / M5 S0"},
         {"faint at a feed", 2.0, 1200.0,
          "G21 / G90 / M5 S0 / G0 X10 Y5 / M3 S20 / G1 X30 S20 F1200 / Y15 / X10 / Y5 / M5 S0"},
+        {"faint 0.35 % is S3.5 rounded away from zero", 0.35, std::nullopt,
+         "G21 / G90 / M5 S0 / G0 X10 Y5 / M3 S4 / G1 X30 S4 F3000 / Y15 / X10 / Y5 / M5 S0"},
         {"faint 0 is no faint power", 0.0, std::nullopt,
          "G21 / G90 / M5 S0 / G0 X10 Y5 / G0 X30 / G0 Y15 / G0 X10 / G0 Y5"},
         {"negative faint power is no faint power", -4.0, 2000.0,
@@ -95,6 +97,13 @@ TEST(BurnedBounds, UnionOfTheItemsThatBurn)
 
     document.items = {hidden, orphan};
     EXPECT_FALSE(GCodeGenerator(testMachine()).burnedBounds(document).has_value());
+
+    // A frame stored with a negative width covers x + width … x.
+    JobItem backwards = rectangleItem(QStringLiteral("Backwards"), on, 0, 0, 10, 10);
+    backwards.x = 30;
+    backwards.width = -20; // 10 … 30
+    document.items = {rectangleItem(QStringLiteral("B"), on, 40, 0, 50, 10), backwards};
+    EXPECT_EQ(GCodeGenerator(testMachine()).burnedBounds(document), Rect(10, 0, 40, 10));
 }
 
 TEST(LaserOff, WordRules)

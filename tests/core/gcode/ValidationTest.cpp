@@ -75,16 +75,31 @@ TEST(Validation, ItemsOutsideTheWorkAreaInItemOrder)
     const Layer off = switchedOff(QStringLiteral("Off"));
     JobItem turned = rectangleItem(QStringLiteral("Turned"), on, 0, 0, 40, 20);
     turned.rotation = 90; // frame inside, rotated bounds reach y = −10
+    // Frames stored with a negative size reach from x + width to x (y + height to y).
+    JobItem backwards = rectangleItem(QStringLiteral("Backwards"), on, 0, 0, 10, 10);
+    backwards.x = 5;
+    backwards.width = -20; // its outline runs to x = −15
+    JobItem downwards = rectangleItem(QStringLiteral("Downwards"), on, 0, 0, 10, 10);
+    downwards.y = 5;
+    downwards.height = -10; // runs to y = −5
+    JobItem inside = rectangleItem(QStringLiteral("Backwards inside"), on, 0, 0, 10, 10);
+    inside.x = 30;
+    inside.width = -20; // 10 … 30
+    inside.height = -5;
+    inside.y = 20; // 15 … 20
     Document document;
     document.layers = {on, off};
     document.items = {rectangleItem(QStringLiteral("Edge"), on, 390, 390, 400.0005, 400.0005),
                       rectangleItem(QStringLiteral("Past"), on, 390, 390, 400.002, 395), turned,
                       rectangleItem(QStringLiteral("Left"), on, -1, 10, 10, 20),
-                      rectangleItem(QStringLiteral("Off layer"), off, -100, 10, 10, 20)};
+                      rectangleItem(QStringLiteral("Off layer"), off, -100, 10, 10, 20), backwards, downwards,
+                      inside};
     EXPECT_EQ(validate(document),
               (std::vector<JobProblem>{JobProblem::outsideWorkArea(QStringLiteral("Past")),
                                        JobProblem::outsideWorkArea(QStringLiteral("Turned")),
-                                       JobProblem::outsideWorkArea(QStringLiteral("Left"))}));
+                                       JobProblem::outsideWorkArea(QStringLiteral("Left")),
+                                       JobProblem::outsideWorkArea(QStringLiteral("Backwards")),
+                                       JobProblem::outsideWorkArea(QStringLiteral("Downwards"))}));
 }
 
 TEST(Validation, ProblemsCompareCaseAndPayloadInOrder)

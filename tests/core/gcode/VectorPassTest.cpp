@@ -257,4 +257,9 @@ TEST(CutOrder, ManyScatteredOutlinesMatchThePlainComputation)
             outlines.push_back(outlines.back());
     }
     EXPECT_EQ(GCodeGenerator::cutOrder(outlines), plainCutOrder(outlines));
+
+    // Rings around most of the bed hold everything inside them.
+    for (int i = 0; i < 40; ++i)
+        outlines.push_back(circle(200.3, 199.7, 150 + 1.3 * i + next()));
+    EXPECT_EQ(GCodeGenerator::cutOrder(outlines), plainCutOrder(outlines));
 }
