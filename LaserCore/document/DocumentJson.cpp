@@ -135,10 +135,10 @@ ItemContent readImageCase(const QJsonValue& value, const Path& at)
 {
     const ObjectReader r(value, at);
     ImageContent image;
+    image.data = r.required(u"data", readBase64);
     image.adjustments = r.required(u"adjustments", [](const QJsonValue& v, const Path& p) {
         return readImageAdjustments(v, p);
     });
-    image.data = r.required(u"data", readBase64);
     return image;
 }
 
@@ -225,8 +225,14 @@ QJsonObject toJson(const Document& document, const Path& at)
 
 Document readDocument(const QJsonValue& value, const Path& at)
 {
+    // Fields are read in the record's own order, so that of several problems the first one in
+    // that order is the one reported.
     const ObjectReader r(value, at);
     Document document;
+    document.layers = r.required(u"layers", listOf([](const QJsonValue& v, const Path& p) { return readLayer(v, p); }));
+    document.items = r.required(u"items", listOf([](const QJsonValue& v, const Path& p) { return readJobItem(v, p); }));
+    document.sheetCount = r.optional(u"sheetCount", readInteger);
+    document.usesYourSettings = r.optional(u"usesYourSettings", readBoolean);
     document.groupNames = r.optional(u"groupNames", [](const QJsonValue& v, const Path& p) {
         const ObjectReader names(v, p);
         std::map<QString, QString> result;
@@ -236,10 +242,6 @@ Document readDocument(const QJsonValue& value, const Path& at)
         }
         return result;
     });
-    document.items = r.required(u"items", listOf([](const QJsonValue& v, const Path& p) { return readJobItem(v, p); }));
-    document.layers = r.required(u"layers", listOf([](const QJsonValue& v, const Path& p) { return readLayer(v, p); }));
-    document.sheetCount = r.optional(u"sheetCount", readInteger);
-    document.usesYourSettings = r.optional(u"usesYourSettings", readBoolean);
     return document;
 }
 

@@ -213,7 +213,9 @@ FontResolver::Face FontResolver::resolve(const QString& postScriptName)
 
 FontResolver::Face FontResolver::resolve(const QString& family, bool bold, bool italic)
 {
-    const QString key = QStringLiteral("family:%1:%2%3").arg(family).arg(bold ? 'b' : '-').arg(italic ? 'i' : '-');
+    // One arg() call: a family name holding "%2" must not take the style letters of the key.
+    const QString key = QStringLiteral("family:%1:%2%3")
+                            .arg(family, QLatin1String(bold ? "b" : "-"), QLatin1String(italic ? "i" : "-"));
     return answer(key, [&] {
         Request request;
         if (!family.isEmpty())

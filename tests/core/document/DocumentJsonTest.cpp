@@ -314,6 +314,12 @@ TEST(DocumentJson, UnreadableDocuments)
         {"number beyond a double", R"({"items": [], "layers": [], "sheetCount": 1e999})", ReadKind::dataCorrupted, ""},
         {"NaN literal", R"({"items": [], "layers": [], "sheetCount": NaN})", ReadKind::dataCorrupted, ""},
         {"invalid UTF-8", "{\"items\": [], \"layers\": [], \"x\": \"\xff\"}", ReadKind::dataCorrupted, ""},
+        // Of several problems, the first in the record's field order is reported.
+        {"layers before items", R"({"items": [{}], "layers": [{}]})", ReadKind::keyNotFound, "layers[0]"},
+        {"layers before group names", R"({"groupNames": 1, "items": [], "layers": [{}]})", ReadKind::keyNotFound,
+         "layers[0]"},
+        {"picture data before adjustments", documentWithItem(R"("content": {"image": {"data": "QQ", "adjustments": 1}})"),
+         ReadKind::dataCorrupted, "items[0].content.image.data"},
     };
     for (const Case& c : cases) {
         const auto error = readFailure(c.text);

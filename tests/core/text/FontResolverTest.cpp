@@ -82,6 +82,17 @@ TEST(FontResolver, FamilyWithBoldAndItalic)
     EXPECT_TRUE(plain.file.endsWith(QStringLiteral("/LiberationSerif-Regular.ttf"))) << plain.file.toStdString();
 }
 
+TEST(FontResolver, FamilyNamesWithPercentSignsAreNotTakenForOthers)
+{
+    // Answers are cached by family and style; a name holding "%2" must not share the key of the
+    // name it would become with the style letter put in its place.
+    const FontResolver::Face real = FontResolver::resolve(QStringLiteral("Liberation Sans"), true, false);
+    ASSERT_EQ(real.family, QStringLiteral("Liberation Sans"));
+    const FontResolver::Face odd = FontResolver::resolve(QStringLiteral("Li%2eration Sans"), true, false);
+    EXPECT_EQ(odd, FontResolver::resolve(QStringLiteral("Li%2eration Sans"), true, false));
+    EXPECT_NE(odd.family, QStringLiteral("Liberation Sans")) << "the cached face of another family came back";
+}
+
 TEST(FontResolver, ThreadsGetTheSameAnswers)
 {
     const FontResolver::Face expected = FontResolver::resolve(QStringLiteral("Helvetica-Oblique"));
