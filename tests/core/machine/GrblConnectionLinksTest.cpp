@@ -170,12 +170,14 @@ TEST(GrblConnectionLinks, AnsweringKeepsTheWatchdogQuiet)
     connection.open();
     connection.setSilenceLimit(10);
     connection.startPolling(0.01);
-    for (int round = 1; round <= 3; ++round) {
-        clock.advanceSeconds(9);
+    // Steps of 4 s: a reply read just before a step may be counted just after it, so the last
+    // byte heard can lag one step behind; two steps still stay under the 10 s limit.
+    for (int round = 1; round <= 7; ++round) {
+        clock.advanceSeconds(4);
         const int seen = events.count<GrblEvents::Status>();
         ASSERT_TRUE(events.waitFor<GrblEvents::Status>(seen + 2)) << "round " << round;
     }
-    EXPECT_TRUE(connection.isConnected()) << "27 s in all, but never 10 s without a byte";
+    EXPECT_TRUE(connection.isConnected()) << "28 s in all, but never 10 s without a byte";
     connection.setSilenceLimit(0);
     ASSERT_EQ(connection.silenceLimit(), 0) << "the limit is stored on the queue before time moves on";
     fake.setSilent(true);
