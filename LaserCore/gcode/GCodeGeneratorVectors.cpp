@@ -192,6 +192,157 @@ int depthOf(std::size_t index, const std::vector<const Polyline*>& outlines, con
     return depth;
 }
 
+// The starts of one level's outlines in a uniform grid of about one start per cell, so that the
+// start nearest to the cursor is found by looking outwards ring by ring from the cursor's cell
+// instead of at every start: a drawing of tens of thousands of outlines stays fast.
+class StartGrid {
+public:
+    struct Candidate {
+        Point2 start;
+        std::uint32_t index; // position in the kept outlines; the lower one wins a tie
+    };
+
+    explicit StartGrid(std::vector<Candidate> candidates) : candidates_(std::move(candidates))
+    {
+        double minX = std::numeric_limits<double>::infinity(), minY = minX;
+        double maxX = -minX, maxY = -minX;
+        for (std::uint32_t slot = 0; slot < candidates_.size(); ++slot) {
+            const Point2 p = candidates_[slot].start;
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+                far_.push_back(slot); // distance not a number: taken last, in order
+                continue;
+            }
+            minX = std::min(minX, p.x);
+            minY = std::min(minY, p.y);
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+        }
+        placed_ = candidates_.size() - far_.size();
+        if (placed_ == 0)
+            return;
+        const double width = maxX - minX;
+        const double height = maxY - minY;
+        const auto count = static_cast<double>(placed_);
+        // At most count + 1 cells along each axis and about count cells in all.
+        cell_ = std::max(std::sqrt(width * height / count), std::max(width, height) / count);
+        if (!(cell_ > 0) || !std::isfinite(cell_)) {
+            cell_ = 0;
+        } else {
+            columns_ = std::min<std::size_t>(static_cast<std::size_t>(std::min(width / cell_, count)) + 1, placed_ + 1);
+            rows_ = std::min<std::size_t>(static_cast<std::size_t>(std::min(height / cell_, count)) + 1, placed_ + 1);
+        }
+        originX_ = minX;
+        originY_ = minY;
+        cells_.resize(columns_ * rows_);
+        for (std::uint32_t slot = 0; slot < candidates_.size(); ++slot) {
+            const Point2 p = candidates_[slot].start;
+            if (std::isfinite(p.x) && std::isfinite(p.y))
+                cells_[row(p.y) * columns_ + column(p.x)].push_back(slot);
+        }
+    }
+
+    bool empty() const { return placed_ == 0 && nextFar_ == far_.size(); }
+
+    // The candidate whose start is nearest to `cursor` (on equal distances the earliest), taken
+    // out of the grid. Only called when not empty.
+    const Candidate& takeNearest(Point2 cursor)
+    {
+        if (placed_ == 0)
+            return candidates_[far_[nextFar_++]];
+        if (!std::isfinite(cursor.x) || !std::isfinite(cursor.y))
+            return takeEarliest();
+        const auto cx = static_cast<long long>(column(cursor.x));
+        const auto cy = static_cast<long long>(row(cursor.y));
+        const long long rings = static_cast<long long>(std::max(columns_, rows_));
+        std::vector<std::uint32_t>* bestCell = nullptr;
+        std::size_t bestAt = 0;
+        double bestDistance = std::numeric_limits<double>::infinity();
+        auto visit = [&](long long x, long long y) {
+            if (x < 0 || y < 0 || x >= static_cast<long long>(columns_) || y >= static_cast<long long>(rows_))
+                return;
+            std::vector<std::uint32_t>& cell = cells_[static_cast<std::size_t>(y) * columns_ + static_cast<std::size_t>(x)];
+            for (std::size_t k = 0; k < cell.size(); ++k) {
+                const Candidate& candidate = candidates_[cell[k]];
+                const double dx = candidate.start.x - cursor.x;
+                const double dy = candidate.start.y - cursor.y;
+                const double d = dx * dx + dy * dy;
+                if (bestCell == nullptr || d < bestDistance
+                    || (d == bestDistance && candidate.index < candidates_[(*bestCell)[bestAt]].index)) {
+                    bestCell = &cell;
+                    bestAt = k;
+                    bestDistance = d;
+                }
+            }
+        };
+        for (long long r = 0; r <= rings; ++r) {
+            for (long long y = cy - r; y <= cy + r; ++y) {
+                if (y == cy - r || y == cy + r) {
+                    for (long long x = cx - r; x <= cx + r; ++x)
+                        visit(x, y);
+                } else {
+                    visit(cx - r, y);
+                    visit(cx + r, y);
+                }
+            }
+            // Every start not yet looked at lies in a cell at least r + 1 cells away, so at least
+            // r cells' width from the cursor; one cell less allows for starts on a cell's border.
+            const double reach = static_cast<double>(r - 1) * cell_;
+            if (bestCell != nullptr && r >= 2 && bestDistance < reach * reach)
+                break;
+        }
+        const std::uint32_t slot = (*bestCell)[bestAt];
+        (*bestCell)[bestAt] = bestCell->back();
+        bestCell->pop_back();
+        --placed_;
+        return candidates_[slot];
+    }
+
+private:
+    // With a cursor that is not a number every distance is unknown: the earliest outline goes.
+    const Candidate& takeEarliest()
+    {
+        std::vector<std::uint32_t>* bestCell = nullptr;
+        std::size_t bestAt = 0;
+        for (std::vector<std::uint32_t>& cell : cells_) {
+            for (std::size_t k = 0; k < cell.size(); ++k) {
+                if (bestCell == nullptr || candidates_[cell[k]].index < candidates_[(*bestCell)[bestAt]].index) {
+                    bestCell = &cell;
+                    bestAt = k;
+                }
+            }
+        }
+        const std::uint32_t slot = (*bestCell)[bestAt];
+        if (nextFar_ < far_.size() && candidates_[far_[nextFar_]].index < candidates_[slot].index)
+            return candidates_[far_[nextFar_++]];
+        (*bestCell)[bestAt] = bestCell->back();
+        bestCell->pop_back();
+        --placed_;
+        return candidates_[slot];
+    }
+
+    std::size_t cellOf(double value, double origin, std::size_t count) const
+    {
+        if (cell_ == 0)
+            return 0;
+        const double c = (value - origin) / cell_;
+        if (!(c > 0))
+            return 0;
+        if (c >= static_cast<double>(count - 1))
+            return count - 1;
+        return static_cast<std::size_t>(c);
+    }
+    std::size_t column(double x) const { return cellOf(x, originX_, columns_); }
+    std::size_t row(double y) const { return cellOf(y, originY_, rows_); }
+
+    std::vector<Candidate> candidates_;
+    std::vector<std::uint32_t> far_; // slots of starts that are not finite, in order
+    std::size_t nextFar_ = 0;
+    std::size_t placed_ = 0;         // starts still in the grid
+    double originX_ = 0, originY_ = 0, cell_ = 0;
+    std::size_t columns_ = 1, rows_ = 1;
+    std::vector<std::vector<std::uint32_t>> cells_;
+};
+
 } // namespace
 
 std::vector<Polyline> GCodeGenerator::paths(const JobItem& item)
@@ -228,11 +379,7 @@ std::vector<Polyline> GCodeGenerator::cutOrder(const std::vector<Polyline>& outl
 
     std::vector<Polyline> result;
     result.reserve(kept.size());
-    struct Candidate {
-        Point2 start;
-        std::uint32_t index;
-    };
-    std::vector<Candidate> candidates;
+    std::vector<StartGrid::Candidate> candidates;
     Point2 cursor{0, 0};
     for (std::size_t levelStart = 0; levelStart < byDepth.size();) {
         std::size_t levelEnd = levelStart;
@@ -243,27 +390,12 @@ std::vector<Polyline> GCodeGenerator::cutOrder(const std::vector<Polyline>& outl
             ++levelEnd;
         }
         // Nearest start first; on equal distances the earlier outline.
-        while (!candidates.empty()) {
-            auto distanceTo = [&](const Candidate& candidate) {
-                const double dx = candidate.start.x - cursor.x;
-                const double dy = candidate.start.y - cursor.y;
-                const double d = dx * dx + dy * dy;
-                return std::isnan(d) ? std::numeric_limits<double>::infinity() : d;
-            };
-            std::size_t best = 0;
-            double bestDistance = distanceTo(candidates[0]);
-            for (std::size_t c = 1; c < candidates.size(); ++c) {
-                const double d = distanceTo(candidates[c]);
-                if (d < bestDistance || (d == bestDistance && candidates[c].index < candidates[best].index)) {
-                    best = c;
-                    bestDistance = d;
-                }
-            }
-            const Polyline& chosen = *kept[candidates[best].index];
+        StartGrid starts(std::move(candidates));
+        candidates = {};
+        while (!starts.empty()) {
+            const Polyline& chosen = *kept[starts.takeNearest(cursor).index];
             result.push_back(chosen);
             cursor = chosen.closed ? chosen.points.front() : chosen.points.back();
-            candidates[best] = candidates.back();
-            candidates.pop_back();
         }
         levelStart = levelEnd;
     }

@@ -263,3 +263,32 @@ TEST(CutOrder, ManyScatteredOutlinesMatchThePlainComputation)
         outlines.push_back(circle(200.3, 199.7, 150 + 1.3 * i + next()));
     EXPECT_EQ(GCodeGenerator::cutOrder(outlines), plainCutOrder(outlines));
 }
+
+TEST(CutOrder, EqualDistancesGoToTheEarlierOutlineAsInThePlainComputation)
+{
+    // Starts on a lattice, listed in a scrambled order, so that many distances tie exactly;
+    // then starts along one line, and starts all at one point.
+    struct Case {
+        const char* name;
+        std::vector<Polyline> outlines;
+    };
+    std::vector<Case> cases(3);
+    cases[0].name = "lattice";
+    for (int i = 0; i < 900; ++i) {
+        const int k = (i * 7) % 900;
+        const double x = 3 * (k % 30);
+        const double y = 3 * (k / 30);
+        if (k % 13 == 0)
+            cases[0].outlines.push_back(Polyline{{{x, y}, {x + 1, y + 1}}, false});
+        else
+            cases[0].outlines.push_back(rectangle(x, y, x + 1, y + 1));
+    }
+    cases[1].name = "along a line";
+    for (int i = 0; i < 300; ++i)
+        cases[1].outlines.push_back(rectangle(400 - (i * 11) % 300, 7, 401 - (i * 11) % 300, 8));
+    cases[2].name = "one point";
+    for (int i = 0; i < 50; ++i)
+        cases[2].outlines.push_back(Polyline{{{5, 5}, {6, 5.0 + i}}, i % 2 == 0});
+    for (const Case& c : cases)
+        EXPECT_EQ(GCodeGenerator::cutOrder(c.outlines), plainCutOrder(c.outlines)) << c.name;
+}
