@@ -105,9 +105,24 @@ bool differs(const cv::Vec3b& a, const cv::Vec3b& b)
     return false;
 }
 
+// Whether a pixel stands out from the background along its own row and column as well: a
+// background that shades across the picture (a sky, a light falling off over a table) matches
+// the border where its row or column meets it, even where it is far from the border's median.
+// Two of the four border pixels in line with it must differ, so a subject that reaches one edge,
+// two edges in a corner or both ends of a row or column still stands out.
+bool standsOutInLine(const cv::Mat& rgb, int row, int column)
+{
+    const cv::Vec3b& pixel = rgb.at<cv::Vec3b>(row, column);
+    const int differing = int(differs(pixel, rgb.at<cv::Vec3b>(row, 0)))
+                          + int(differs(pixel, rgb.at<cv::Vec3b>(row, rgb.cols - 1)))
+                          + int(differs(pixel, rgb.at<cv::Vec3b>(0, column)))
+                          + int(differs(pixel, rgb.at<cv::Vec3b>(rgb.rows - 1, column)));
+    return differing >= 2;
+}
+
 // Seeds for the segmentation: the border band is certain background; inside it, pixels that stand
-// out from the border's colour are probable subject and the rest probable background. Nothing
-// when too little stands out to be a subject.
+// out from the border's colour (and from the border in line with them) are probable subject and
+// the rest probable background. Nothing when too little stands out to be a subject.
 std::optional<cv::Mat> seeds(const cv::Mat& rgb)
 {
     const int band = std::max(2, saturatingRound<int>(std::min(rgb.rows, rgb.cols) * borderBandShare));
@@ -120,7 +135,7 @@ std::optional<cv::Mat> seeds(const cv::Mat& rgb)
         const auto* pixel = rgb.ptr<cv::Vec3b>(row);
         auto* out = seed.ptr<uchar>(row);
         for (int column = band; column < rgb.cols - band; ++column) {
-            const bool subject = differs(pixel[column], background);
+            const bool subject = differs(pixel[column], background) && standsOutInLine(rgb, row, column);
             out[column] = subject ? cv::GC_PR_FGD : cv::GC_PR_BGD;
             standingOut += subject ? 1 : 0;
         }

@@ -54,6 +54,53 @@ TEST(BackgroundRemovalTest, DiscIsCutOutOfAPlainBackground)
     }
 }
 
+TEST(BackgroundRemovalTest, BackgroundThatShadesAcrossThePictureIsRemoved)
+{
+    // A sky-like background darkening from top to bottom, far from its median colour near the
+    // top and bottom edges, behind a red block.
+    QImage sky(400, 300, QImage::Format_ARGB32);
+    for (int y = 0; y < sky.height(); ++y)
+        for (int x = 0; x < sky.width(); ++x)
+            sky.setPixel(x, y, qRgb(80 + y / 2, 120 + y / 3, 230 - y / 3));
+    const QRect block(150, 100, 100, 100);
+    QPainter(&sky).fillRect(block, QColor(200, 60, 40));
+
+    const QImage result = test::decoded(BackgroundRemoval::removeBackground(test::png(sky), false));
+    ASSERT_EQ(result.size(), sky.size());
+    int keptSky = 0, keptBlock = 0;
+    for (int y = 0; y < result.height(); ++y)
+        for (int x = 0; x < result.width(); ++x) {
+            const bool opaque = qAlpha(result.pixel(x, y)) > 128;
+            (block.contains(x, y) ? keptBlock : keptSky) += opaque ? 1 : 0;
+        }
+    EXPECT_GT(keptBlock, block.width() * block.height() * 98 / 100) << "the block is the subject";
+    EXPECT_LT(keptSky, (sky.width() * sky.height() - block.width() * block.height()) / 50)
+        << "the shaded sky must drop out, also where it is far from its median colour";
+}
+
+TEST(BackgroundRemovalTest, SubjectReachingTheEdgesIsKept)
+{
+    const struct {
+        const char* name;
+        QRect subject;
+        QPoint nearAnEdge;
+    } cases[] = {
+        {"reaching the bottom edge", QRect(120, 80, 160, 220), QPoint(200, 290)},
+        {"from the top edge to the bottom edge", QRect(150, 0, 100, 300), QPoint(200, 5)},
+        {"in a corner", QRect(200, 150, 200, 150), QPoint(390, 290)},
+    };
+    for (const auto& c : cases) {
+        const QImage picture = test::painted(400, 300, QColor(230, 230, 225), [&](QPainter& p) {
+            p.fillRect(c.subject, QColor(60, 50, 140));
+        });
+        const QImage result = test::decoded(BackgroundRemoval::removeBackground(test::png(picture), false));
+        ASSERT_EQ(result.size(), picture.size()) << c.name;
+        EXPECT_EQ(qAlpha(result.pixel(c.subject.center())), 255) << c.name << ": the subject's middle";
+        EXPECT_EQ(qAlpha(result.pixel(c.nearAnEdge)), 255) << c.name << ": the subject near an edge it reaches";
+        EXPECT_EQ(qAlpha(result.pixel(40, 150)), 0) << c.name << ": the background beside it";
+    }
+}
+
 TEST(BackgroundRemovalTest, CroppedToSubjectIsOnlyAsLargeAsTheSubject)
 {
     const QImage result = test::decoded(BackgroundRemoval::removeBackground(test::jpeg(discOnPlainBackground()), true));
