@@ -103,7 +103,7 @@ std::optional<Rect> Document::burnBounds() const
         const Layer* itemLayer = findLayer(item.layerID);
         if (!itemLayer || !itemLayer->enabled)
             continue;
-        result = result ? result->united(item.bounds()) : item.bounds();
+        result = result.value_or(Rect::nullRect()).united(item.bounds());
     }
     return result;
 }

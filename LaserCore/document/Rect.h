@@ -3,6 +3,7 @@
 #include "LaserCore/document/Point2.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kc {
@@ -37,17 +38,29 @@ struct Rect {
     double midY() const { return y + height / 2; }
     Point2 center() const { return {midX(), midY()}; }
 
-    // The smallest rectangle holding this one and `other`; a null side contributes nothing.
+    // The same area with its size made positive: a rectangle stored with a negative width
+    // reaches from x + width to x.
+    Rect standardised() const
+    {
+        if (null)
+            return *this;
+        return Rect(std::min(x, x + width), std::min(y, y + height), std::abs(width), std::abs(height));
+    }
+
+    // The smallest rectangle holding this one and `other`, standardised; a null side contributes
+    // nothing.
     Rect united(const Rect& other) const
     {
         if (null)
-            return other;
+            return other.standardised();
         if (other.null)
-            return *this;
-        const double left = std::min(minX(), other.minX());
-        const double bottom = std::min(minY(), other.minY());
-        const double right = std::max(maxX(), other.maxX());
-        const double top = std::max(maxY(), other.maxY());
+            return standardised();
+        const Rect a = standardised();
+        const Rect b = other.standardised();
+        const double left = std::min(a.minX(), b.minX());
+        const double bottom = std::min(a.minY(), b.minY());
+        const double right = std::max(a.maxX(), b.maxX());
+        const double top = std::max(a.maxY(), b.maxY());
         return Rect(left, bottom, right - left, top - bottom);
     }
 

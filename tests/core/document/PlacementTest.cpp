@@ -211,6 +211,10 @@ TEST(DocumentPlacement, BurnBounds)
         {"union of the taken items",
          {on(enabled, itemAt(0, 0, 40, 20, 90)), on(disabled, itemAt(500, 500, 5, 5)), on(enabled, itemAt(50, 0, 10, 10))},
          Rect(10, -10, 50, 40)},
+        // A frame stored with a negative width reaches from x + width to x.
+        {"negative width", {on(enabled, itemAt(10, 0, -5, 5))}, Rect(5, 0, 5, 5)},
+        {"union with a negative width", {on(enabled, itemAt(10, 0, -5, 5)), on(enabled, itemAt(0, 0, 1, 1))},
+         Rect(0, 0, 10, 5)},
     };
     Document document;
     document.layers = {layer(1), layer(2, false)};
