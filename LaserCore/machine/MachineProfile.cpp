@@ -1,5 +1,7 @@
 #include "LaserCore/machine/MachineProfile.h"
 
+#include <QHashFunctions>
+
 #include <charconv>
 
 namespace kc {
@@ -40,6 +42,17 @@ QString MachineProfile::moduleLabel(double watts)
 bool MachineProfile::isInfrared(std::optional<double> watts)
 {
     return watts && *watts == infraredModule;
+}
+
+size_t qHash(const MachineProfile& profile, size_t seed) noexcept
+{
+    // Adding 0.0 hashes −0 like 0, as == compares them.
+    seed = qHashMulti(seed, profile.id, profile.displayName, profile.workWidth + 0.0, profile.workHeight + 0.0,
+                      profile.maxSpindle + 0.0, profile.supportsHoming, profile.focusGapMM + 0.0,
+                      profile.maxFeed + 0.0, profile.identifiers, profile.laserWatts.has_value(),
+                      profile.laserWatts.value_or(0) + 0.0, profile.acceleration.has_value(),
+                      profile.acceleration.value_or(0) + 0.0);
+    return qHashRange(profile.materials.begin(), profile.materials.end(), seed);
 }
 
 } // namespace kc

@@ -44,4 +44,7 @@ struct MachineProfile {
     static bool isInfrared(std::optional<double> watts);
 };
 
+// Consistent with ==: every field, the presets in their order.
+size_t qHash(const MachineProfile& profile, size_t seed = 0) noexcept;
+
 } // namespace kc

@@ -3,6 +3,8 @@
 #include "LaserCore/base/Rounding.h"
 #include "LaserCore/document/Layer.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 #include <cmath>
 
@@ -67,6 +69,14 @@ MaterialPreset MaterialPreset::scaled(double fromWatts, double toWatts, double m
     result.speed = newSpeed >= 100 ? newSpeed : 100;
     result.verified = false;
     return result;
+}
+
+size_t qHash(const MaterialPreset& preset, size_t seed) noexcept
+{
+    // Adding 0.0 hashes −0 like 0, as == compares them.
+    return qHashMulti(seed, preset.material, LayerModes::rawValue(preset.mode), preset.powerPercent + 0.0,
+                      preset.speed + 0.0, preset.passes, preset.verified, preset.lineInterval.has_value(),
+                      preset.lineInterval.value_or(0) + 0.0);
 }
 
 void Layer::apply(const MaterialPreset& preset)

@@ -36,4 +36,7 @@ struct MaterialPreset {
     MaterialPreset scaled(double fromWatts, double toWatts, double maxSpeed) const;
 };
 
+// Consistent with ==: every field, the mode as its raw value.
+size_t qHash(const MaterialPreset& preset, size_t seed = 0) noexcept;
+
 } // namespace kc

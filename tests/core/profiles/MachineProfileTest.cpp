@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,34 @@ TEST(MachineProfile, EqualityCoversOrderAndEveryField)
     MachineProfile noWatts = sampleProfile();
     noWatts.laserWatts.reset();
     EXPECT_NE(noWatts, sampleProfile());
+}
+
+TEST(MachineProfile, HashingAgreesWithEquality)
+{
+    MachineProfile negativeZero = sampleProfile();
+    negativeZero.focusGapMM = 0;
+    negativeZero.materials[0].lineInterval = 0.0;
+    MachineProfile positiveZero = negativeZero;
+    negativeZero.focusGapMM = -0.0;
+    negativeZero.materials[0].lineInterval = -0.0;
+    ASSERT_EQ(negativeZero, positiveZero);
+    EXPECT_EQ(qHash(negativeZero, 7), qHash(positiveZero, 7)) << "-0 and 0 compare equal, so they hash equal";
+    EXPECT_EQ(qHash(negativeZero.materials[0], 7), qHash(positiveZero.materials[0], 7));
+
+    const QSet<MachineProfile> profiles{sampleProfile(), sampleProfile(), MachineProfile::genericGRBL()};
+    EXPECT_EQ(profiles.size(), 2);
+    EXPECT_TRUE(profiles.contains(MachineProfile::genericGRBL()));
+
+    MachineProfile reordered = sampleProfile();
+    std::swap(reordered.materials[0], reordered.materials[1]);
+    EXPECT_FALSE(profiles.contains(reordered)) << "the order of the presets counts";
+
+    const MaterialPreset fill = preset("Slate", LayerMode::fill, 30, 2000);
+    MaterialPreset image = fill;
+    image.mode = LayerMode::image;
+    const QSet<MaterialPreset> presets{fill, fill, image};
+    EXPECT_EQ(presets.size(), 2);
+    EXPECT_TRUE(presets.contains(image));
 }
 
 TEST(MachineProfile, DerivedTexts)
