@@ -6,6 +6,7 @@
 #include <QPromise>
 
 #include <algorithm>
+#include <exception>
 
 namespace kc {
 
@@ -84,6 +85,30 @@ private:
         throwIfCancelled();
     }
 
+    // Writes the line in one step on the queue, unless the stream was stopped by then: an
+    // owner's soft reset that follows its cancellation must never be followed by another line.
+    QFuture<QStringList> sendUnlessStopped(const QString& command, double timeout)
+    {
+        std::optional<QFuture<QStringList>> answer;
+        c_.runOnQueue([&] {
+            if (stop_.stop_requested())
+                return;
+            auto promise = std::make_shared<QPromise<QStringList>>();
+            promise->start();
+            answer = promise->future();
+            c_.sendOnQueue(command, timeout, [promise](const GrblConnection::Answer& reply) {
+                if (reply.error)
+                    promise->setException(std::make_exception_ptr(*reply.error));
+                else
+                    promise->addResult(reply.lines);
+                promise->finish();
+            });
+        });
+        if (!answer)
+            throw Cancelled();
+        return *answer;
+    }
+
     void report(qint64 done, qint64 total) const
     {
         if (progress_)
@@ -152,7 +177,13 @@ void GrblStreamer::Run::buffered(const GCodeLines& job)
             const std::uint64_t seen = c.answerGeneration();
             std::optional<GrblError> failure;
             bool queued = false;
+            bool stopped = false;
             c.runOnQueue([&] {
+                // Looked at again on the queue: an owner's soft reset that follows its
+                // cancellation must never be followed by another line.
+                stopped = stop_.stop_requested();
+                if (stopped)
+                    return;
                 checkStall();
                 failure = c.failure_;
                 if (failure)
@@ -165,6 +196,8 @@ void GrblStreamer::Run::buffered(const GCodeLines& job)
                     queued = true;
                 }
             });
+            if (stopped)
+                throw Cancelled();
             if (failure)
                 fail(*failure);
             if (queued)
@@ -205,7 +238,7 @@ void GrblStreamer::Run::lineByLine(const GCodeLines& job, int retries)
         while (true) {
             try {
                 // The line in flight is waited for even when the task is cancelled meanwhile.
-                c_.send(command, timeout).result();
+                sendUnlessStopped(command, timeout).result();
                 break;
             } catch (const GrblError& error) {
                 if (error.kind() == GrblError::Kind::cancelled)
@@ -273,28 +306,37 @@ void GrblStreamer::stream(GrblConnection& connection, const GCodeLines& lines, s
 
 GrblStreamer::GrblStreamer(GrblConnection& connection, GCodeLines lines, std::optional<StreamMode> mode,
                            Progress progress, Timing timing)
+    : connection_(connection)
 {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     future_ = promise->future();
     thread_ = std::jthread([&connection, lines = std::move(lines), mode, progress = std::move(progress), timing,
-                            promise](std::stop_token stop) {
+                            promise, ended = ended_](std::stop_token stop) {
         try {
             stream(connection, lines, mode, progress, stop, timing);
         } catch (...) {
             promise->setException(std::current_exception());
         }
+        ended->store(true);
         promise->finish();
     });
 }
 
 GrblStreamer::~GrblStreamer()
 {
+    if (!ended_->load() && !cancelledByOwner_.load()) {
+        // Stopped first, so that the stream sends nothing after the reset; the reset also ends a
+        // wait for the line in flight at once.
+        thread_.request_stop();
+        connection_.softReset();
+    }
     cancel();
 }
 
 void GrblStreamer::cancel()
 {
+    cancelledByOwner_.store(true);
     thread_.request_stop();
 }
 

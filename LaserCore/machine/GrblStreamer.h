@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,7 +59,9 @@ public:
     // Starts streaming `lines` on a thread of its own. `connection` must outlive the streamer.
     GrblStreamer(GrblConnection& connection, GCodeLines lines, std::optional<StreamMode> mode = {},
                  Progress progress = {}, Timing timing = {});
-    // Cancels the stream and waits for its thread.
+    // Waits for the stream's thread. A stream still running that its owner never cancelled is
+    // abandoned: it is stopped and the controller soft-reset, so the lines already in its buffer
+    // do not go on burning with nobody following the job.
     ~GrblStreamer();
 
     GrblStreamer(const GrblStreamer&) = delete;
@@ -72,7 +75,10 @@ public:
 private:
     class Run;
 
+    GrblConnection& connection_;
     QFuture<void> future_;
+    std::atomic<bool> cancelledByOwner_{false};
+    std::shared_ptr<std::atomic<bool>> ended_ = std::make_shared<std::atomic<bool>>(false);
     std::jthread thread_;
 };
 

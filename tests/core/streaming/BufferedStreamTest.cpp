@@ -238,3 +238,41 @@ TEST_F(BufferedStream, ABusyMachineThatStaysSilentIsWaitedFor)
     stream->cancel();
     EXPECT_TRUE(outcomeOf(stream->future()).cancelled);
 }
+
+// A streamer dropped while its job runs leaves nobody to stop the machine: the lines already in
+// the controller's buffer would go on burning. Only an owner that cancelled sends the reset itself.
+TEST_F(BufferedStream, AStreamerDroppedMidJobResetsTheControllerUnlessItsOwnerStoppedIt)
+{
+    enum class End { abandoned, cancelledByOwner, finished };
+    struct Case {
+        End end;
+        int resets;
+    };
+    for (const Case c : {Case{End::abandoned, 1}, Case{End::cancelledByOwner, 0}, Case{End::finished, 0}}) {
+        FakeGrbl controller;
+        EventRecorder recorded;
+        auto link = connectionTo(controller, LinkKind::pty);
+        link->setEventHandler(recorded.handler());
+        link->open();
+        controller.holdAnswers(c.end != End::finished);
+        auto stream = std::make_unique<GrblStreamer>(*link, numberedLines(40), GrblStreamMode::buffered());
+        ASSERT_TRUE(controller.waitForLines(c.end == End::finished ? 40 : 3));
+        if (c.end == End::finished)
+            ASSERT_TRUE(outcomeOf(stream->future()).finished);
+        if (c.end == End::cancelledByOwner)
+            stream->cancel();
+        stream.reset();
+        // The reset banner fails whatever is pending, so the round trip below waits for it.
+        if (c.resets > 0)
+            ASSERT_TRUE(recorded.waitFor<GrblEvents::Message>(1));
+
+        controller.holdAnswers(false);
+        ASSERT_TRUE(finishes(link->send(QStringLiteral("G4 P0"), 10)));
+        const auto record = controller.snapshot();
+        EXPECT_EQ(record.resets, c.resets) << "case " << static_cast<int>(c.end);
+        if (c.resets > 0) {
+            EXPECT_EQ(record.received.mid(record.received.lastIndexOf('\x18') + 1), QByteArray("G4 P0\n"))
+                << "no job line follows the reset";
+        }
+    }
+}

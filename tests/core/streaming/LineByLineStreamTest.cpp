@@ -115,3 +115,20 @@ TEST_F(LineByLineStream, AnEmptyJobReturnsAtOnce)
     EXPECT_TRUE(progress.calls().empty());
     EXPECT_TRUE(fake.snapshot().lines.isEmpty());
 }
+
+TEST_F(LineByLineStream, AStreamerDroppedWhileALineIsInFlightResetsAndSendsNoMore)
+{
+    fake.script("G1 X2", FakeGrbl::Action::dropAnswer());
+    auto stream = std::make_unique<GrblStreamer>(*connection, numberedLines(5), GrblStreamMode::lineByLine(3),
+                                                 progress.callback(), GrblStreamer::Timing{.lineMarginSeconds = 5});
+    const QFuture<void> ended = stream->future();
+    ASSERT_TRUE(fake.waitForLines(2));
+    stream.reset();
+    const StreamOutcome outcome = outcomeOf(ended);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(*outcome.error, GrblError::cancelled()) << "the reset, not the line's time-out, ended the wait";
+    EXPECT_TRUE(fake.waitUntil([](const auto& s) { return s.resets == 1; }));
+    ASSERT_TRUE(events.waitFor<GrblEvents::Message>(1)) << "the reset banner";
+    ASSERT_TRUE(finishes(connection->send(QStringLiteral("G4 P0"), 10)));
+    EXPECT_EQ(fake.snapshot().lines, (QStringList{"G1 X1", "G1 X2", "G4 P0"}));
+}
