@@ -143,6 +143,11 @@ std::optional<QImage> decodeWithQt(const QByteArray& data, int maxPixelSize)
     // either way, so capping the stored size caps the upright picture.
     const QSize stored = reader.size();
     if (stored.isValid() && !stored.isEmpty()) {
+        // A scaled decode does not bound the decoder's own memory: a progressive JPEG keeps
+        // every coefficient of the full picture, so a few hundred bytes claiming 65000 × 65000
+        // would take over 12 GB. The stored size must fit the budget as well.
+        if (static_cast<std::int64_t>(stored.width()) * stored.height() > maxDecodedPixels)
+            return std::nullopt;
         const QSize target = cappedSize(stored, maxPixelSize);
         if (target != stored)
             reader.setScaledSize(target);

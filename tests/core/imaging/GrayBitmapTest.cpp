@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,30 @@ QByteArray pngClaiming(quint32 width, quint32 height)
     for (int i = 0; i < 4; ++i)
         png[29 + i] = char((crc >> (24 - 8 * i)) & 0xFF);
     return png;
+}
+
+// A progressive JPEG whose frame header claims `width` × `height` pixels; its few scans end early,
+// which decoders accept as a damaged file.
+QByteArray progressiveJpegClaiming(int width, int height)
+{
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    EXPECT_TRUE(writer.write(small)) << "could not encode a progressive JPEG";
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC2", 2));
+    EXPECT_GE(frame, 0) << "the writer made no progressive frame header";
+    if (frame < 0)
+        return jpeg;
+    // Marker (2), length (2), precision (1), then height and width, big-endian.
+    jpeg[frame + 5] = char((height >> 8) & 0xFF);
+    jpeg[frame + 6] = char(height & 0xFF);
+    jpeg[frame + 7] = char((width >> 8) & 0xFF);
+    jpeg[frame + 8] = char(width & 0xFF);
+    return jpeg;
 }
 
 } // namespace
@@ -160,6 +185,16 @@ TEST(GrayBitmapDecoding, HugeClaimedSizeIsRefusedWithoutExhaustingMemory)
     EXPECT_EQ(*size, QSizeF(60000, 60000));
     EXPECT_FALSE(GrayBitmap::decode(hostile, GrayBitmap::decodingSize));
     EXPECT_FALSE(GrayBitmap::decode(hostile, 100, 100));
+
+    // A progressive JPEG is decoded whole in coefficients even when it is read scaled down:
+    // 17000 × 17000 would take over 800 MB for a file of a few hundred bytes.
+    const QByteArray progressive = progressiveJpegClaiming(17000, 17000);
+    EXPECT_EQ(GrayBitmap::pixelSize(progressive), QSizeF(17000, 17000)) << "the header itself is readable";
+    EXPECT_FALSE(GrayBitmap::decode(progressive, GrayBitmap::decodingSize))
+        << "a JPEG beyond the pixel budget must be refused before its decoder allocates";
+    const std::optional<QImage> withinBudget = GrayBitmap::decode(progressiveJpegClaiming(64, 48), 6000);
+    ASSERT_TRUE(withinBudget) << "a damaged but small progressive JPEG still decodes";
+    EXPECT_EQ(withinBudget->size(), QSize(64, 48));
 }
 
 TEST(GrayBitmapDecoding, RequestedSizesOutsideTheBudgetAreRefusedBeforeDecoding)
