@@ -430,6 +430,8 @@ void GrblConnection::sendOnQueue(const QString& command, double timeoutSeconds, 
     auto finished = std::make_shared<bool>(false);
     auto* timer = new QTimer(context_);
     timer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; a command must get its whole time to answer.
+    timer->setTimerType(Qt::PreciseTimer);
     auto entry = enqueue(command, [finished, done, timer](const Answer& answer) {
         if (*finished)
             return;
