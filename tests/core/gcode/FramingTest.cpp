@@ -192,7 +192,8 @@ TEST(LaserOff, AGeneratedJobRunsWithTheLaserDisabled)
         const std::string_view line = test[i];
         EXPECT_FALSE(GCodeWords::controllerCouldFire(line)) << line;
         if (job.lines[i].starts_with("G0") || job.lines[i].starts_with(";") || job.lines[i] == "M0"
-            || job.lines[i] == "M8" || job.lines[i] == "M9")
+            || job.lines[i] == "M8" || job.lines[i] == "M9") {
             EXPECT_EQ(line, job.lines[i]) << "moves without power, comments, pauses and air assist stay";
+        }
     }
 }

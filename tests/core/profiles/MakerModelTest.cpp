@@ -161,8 +161,9 @@ TEST(MakerModelCatalogue, EveryTableParsesFullyAndCoversEveryModule)
                 EXPECT_LE(preset.powerPercent, 100) << m.id.toStdString() << " " << preset.id().toStdString();
                 EXPECT_GE(preset.speed, 1) << m.id.toStdString() << " " << preset.id().toStdString();
                 EXPECT_GE(preset.passes, 1) << m.id.toStdString() << " " << preset.id().toStdString();
-                if (preset.mode == line)
+                if (preset.mode == line) {
                     EXPECT_FALSE(preset.lineInterval) << m.id.toStdString() << " " << preset.id().toStdString();
+                }
             }
         }
     }

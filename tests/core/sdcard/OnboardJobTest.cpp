@@ -149,7 +149,7 @@ TEST(OnboardJob, VerificationMatchesNamesAndAllowsTheSizeTolerance)
 TEST(OnboardJob, AFileListOfAnotherShapeIsUnreadable)
 {
     const QString unreadable = "The job didn't arrive on the laser complete: couldn't read the SD card's file list";
-    for (const QByteArray body : {QByteArray("{}"), QByteArray("[]"), QByteArray("{\"files\":{}}"),
+    for (const QByteArray& body : {QByteArray("{}"), QByteArray("[]"), QByteArray("{\"files\":{}}"),
                                   QByteArray("{\"files\":[1]}"), QByteArray("not json")}) {
         LoopbackHttpServer server([&](const LoopbackHttpServer::Request&) {
             return LoopbackHttpServer::Response{200, body, "application/json"};
