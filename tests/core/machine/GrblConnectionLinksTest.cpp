@@ -5,6 +5,7 @@
 #include "LaserCore/machine/SerialPort.h"
 #include "tests/support/FakeClock.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 
 #include <arpa/inet.h>
@@ -195,11 +196,16 @@ TEST(GrblConnectionLinks, PollingTwiceLeavesOneTimer)
     connection.startPolling(0.05);
     connection.startPolling(0.05);
     ASSERT_TRUE(fake.waitUntil([](const auto& s) { return s.statusRequests >= 2; }));
+    QElapsedTimer window;
+    window.start();
     const auto before = fake.snapshot().statusRequests;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto asked = fake.snapshot().statusRequests - before;
-    // One timer asks about 10 times in 0.5 s, two would ask about 20; a loaded machine asks fewer.
-    EXPECT_LE(asked, 13) << "more requests than one timer makes";
+    // One timer asks once per 0.05 s of the window, two would ask twice as often. The window is
+    // measured, since a loaded machine may let this thread sleep far longer than it asked; late
+    // timers only ask less often.
+    const double ticks = static_cast<double>(window.elapsed()) / 50.0;
+    EXPECT_LE(asked, ticks * 1.3 + 2) << "more requests than one timer makes in " << window.elapsed() << " ms";
 }
 
 // Real-time bytes must overtake a long write stuck behind a full output buffer.
