@@ -184,7 +184,7 @@ QCoro::Task<void> upload(QString host, QStringList lines, QString fileName, QNet
     const int status = statusOrThrow(*reply);
     const QString body = QString::fromUtf8(reply->readAll());
     if (status != 200 || body.toLower().contains(QStringLiteral("error")))
-        throw Failure::uploadFailed(QStringLiteral("HTTP %1 %2").arg(status).arg(firstCharacters(body, 120)));
+        throw Failure::uploadFailed(QStringLiteral("HTTP %1 %2").arg(QString::number(status), firstCharacters(body, 120)));
 
     co_await verify(host, fileName, contents.size(), session);
 }
@@ -215,9 +215,9 @@ QCoro::Task<void> verify(QString host, QString fileName, std::int64_t expectedBy
         if (listed) {
             const double tolerance = std::max(0.02 * static_cast<double>(expectedBytes), 1024.0);
             if (std::abs(*listed - static_cast<double>(expectedBytes)) > tolerance)
+                // One arg() call: the listed text comes from the laser and may itself hold "%2".
                 throw Failure::verifyFailed(QStringLiteral("size on card %1, expected %2 bytes")
-                                                .arg(size.toString())
-                                                .arg(expectedBytes));
+                                                .arg(size.toString(), QString::number(expectedBytes)));
         }
         co_return;
     }

@@ -132,6 +132,8 @@ TEST(OnboardJob, VerificationMatchesNamesAndAllowsTheSizeTolerance)
         {{QJsonObject{{"name", "/kestrelcut.gcode"}, {"size", "195999"}}}, 200000,
          "The job didn't arrive on the laser complete: size on card 195999, expected 200000 bytes"},
         {{QJsonObject{{"name", "/KESTRELCUT.GCODE"}, {"size", "10 KB"}}}, 10240, missing},
+        {{QJsonObject{{"name", "kestrelcut.gcode"}, {"size", "1 %2 %1"}}}, 10240,
+         "The job didn't arrive on the laser complete: size on card 1 %2 %1, expected 10240 bytes"},
         {{QJsonObject{{"size", "10 KB"}}, QJsonObject{{"name", "kestrelcut.gcode"}, {"size", "n/a"}}}, 10240, ""},
         {{}, 10, missing},
     };

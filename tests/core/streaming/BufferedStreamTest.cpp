@@ -257,14 +257,16 @@ TEST_F(BufferedStream, AStreamerDroppedMidJobResetsTheControllerUnlessItsOwnerSt
         controller.holdAnswers(c.end != End::finished);
         auto stream = std::make_unique<GrblStreamer>(*link, numberedLines(40), GrblStreamMode::buffered());
         ASSERT_TRUE(controller.waitForLines(c.end == End::finished ? 40 : 3));
-        if (c.end == End::finished)
+        if (c.end == End::finished) {
             ASSERT_TRUE(outcomeOf(stream->future()).finished);
+        }
         if (c.end == End::cancelledByOwner)
             stream->cancel();
         stream.reset();
         // The reset banner fails whatever is pending, so the round trip below waits for it.
-        if (c.resets > 0)
+        if (c.resets > 0) {
             ASSERT_TRUE(recorded.waitFor<GrblEvents::Message>(1));
+        }
 
         controller.holdAnswers(false);
         ASSERT_TRUE(finishes(link->send(QStringLiteral("G4 P0"), 10)));
