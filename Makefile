@@ -26,7 +26,7 @@ $(RELEASE_BUILD)/build.ninja:
 
 bench: bootstrap $(RELEASE_BUILD)/build.ninja
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
-	@for b in $(RELEASE_BUILD)/benchmarks/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
+	@for b in $(RELEASE_BUILD)/benchmarks/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
 
 run: bootstrap $(RELEASE_BUILD)/build.ninja
 	@if [ ! -f app/CMakeLists.txt ]; then echo "The application window is not built yet: only the core library and its tests exist."; exit 1; fi
