@@ -19,6 +19,10 @@ struct Polyline {
 
     // Half the shoelace sum taken cyclically: positive when the points run anticlockwise.
     double signedArea() const;
+
+    // How often the outline (closing edge included) winds around `point`; non-zero means inside
+    // under the non-zero rule.
+    int windingNumber(Point2 point) const;
 };
 
 // Every point of the outlines passed through `mapping`, with each outline's closed flag and the

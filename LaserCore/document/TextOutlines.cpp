@@ -119,25 +119,6 @@ Polyline bar(double left, double right, double centreY, double thickness)
     return Polyline{{{left, bottom}, {right, bottom}, {right, top}, {left, top}}, true};
 }
 
-// Winding number of `outline` (implicitly closed) around `point`, the non-zero rule's count.
-int windingNumber(const Polyline& outline, Point2 point)
-{
-    int winding = 0;
-    const std::size_t count = outline.points.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const Point2 a = outline.points[i];
-        const Point2 b = outline.points[(i + 1) % count];
-        const double side = (b.x - a.x) * (point.y - a.y) - (point.x - a.x) * (b.y - a.y);
-        if (a.y <= point.y) {
-            if (b.y > point.y && side > 0)
-                ++winding;
-        } else if (b.y <= point.y && side < 0) {
-            --winding;
-        }
-    }
-    return winding;
-}
-
 bool inside(const Rect& box, Point2 point)
 {
     return !box.isNull() && point.x >= box.minX() && point.x <= box.maxX() && point.y >= box.minY()
@@ -165,7 +146,7 @@ std::vector<Polyline> orientedByNesting(std::vector<Polyline> outlines)
             if (j == i || !other.closed || other.points.size() <= 2 || other.points == outline.points)
                 continue;
             // The box test only skips outlines that cannot wind around the point.
-            if (inside(boxes[j], first) && windingNumber(other, first) != 0)
+            if (inside(boxes[j], first) && other.windingNumber(first) != 0)
                 ++depth;
         }
         const bool anticlockwise = outline.signedArea() > 0;

@@ -68,25 +68,6 @@ Box boxOf(const Polyline& outline)
     return box;
 }
 
-// Non-zero winding of `outline` (closing edge included) around p.
-bool windsAround(const Polyline& outline, Point2 p)
-{
-    const std::vector<Point2>& pts = outline.points;
-    int winding = 0;
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-        const Point2 a = pts[i];
-        const Point2 b = pts[i + 1 < pts.size() ? i + 1 : 0];
-        const double side = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
-        if (a.y <= p.y) {
-            if (b.y > p.y && side > 0)
-                ++winding;
-        } else if (b.y <= p.y && side < 0) {
-            --winding;
-        }
-    }
-    return winding != 0;
-}
-
 // Containers (closed outlines of more than two points) indexed by a uniform grid over their
 // boxes, so that finding those around a point looks at the few whose boxes cover its cell.
 class ContainerIndex {
@@ -186,7 +167,7 @@ int depthOf(std::size_t index, const std::vector<const Polyline*>& outlines, con
             return;
         if (outline.closed && container.points == outline.points)
             return;
-        if (windsAround(container, p))
+        if (container.windingNumber(p) != 0)
             ++depth;
     });
     return depth;

@@ -1,7 +1,8 @@
 #include "LaserCore/machine/LaserReport.h"
 
+#include "LaserCore/base/UserText.h"
+
 #include <QJsonArray>
-#include <QTextBoundaryFinder>
 
 namespace kc {
 
@@ -9,20 +10,6 @@ namespace {
 
 constexpr qsizetype firmwareLimit = 300;
 constexpr qsizetype detailLimit = 200;
-
-// The first `limit` characters as the reader sees them: an accented letter, a flag or a family
-// emoji counts once and is never cut in half.
-QString firstCharacters(const QString& text, qsizetype limit)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (count < limit) {
-        if (finder.toNextBoundary() < 0)
-            return text;
-        ++count;
-    }
-    return text.left(finder.position());
-}
 
 QString lastPathComponent(const QString& path)
 {
@@ -46,7 +33,7 @@ LaserReport::LaserReport(Event event, std::optional<QString> firmware, const QMa
       link(std::move(link))
 {
     if (firmware)
-        this->firmware = firstCharacters(firmware->trimmed(), firmwareLimit);
+        this->firmware = UserText::firstCharacters(firmware->trimmed(), firmwareLimit);
     for (const QString& key : keptSettingKeys()) {
         if (const auto found = settings.constFind(key); found != settings.constEnd())
             this->settings.insert(key, *found);
@@ -54,7 +41,7 @@ LaserReport::LaserReport(Event event, std::optional<QString> firmware, const QMa
     for (const QString& port : ports)
         this->ports.append(lastPathComponent(port));
     if (detail)
-        this->detail = firstCharacters(*detail, detailLimit);
+        this->detail = UserText::firstCharacters(*detail, detailLimit);
 }
 
 const QStringList& LaserReport::keptSettingKeys()

@@ -2,6 +2,7 @@
 
 #include "LaserCore/base/NetworkError.h"
 #include "LaserCore/base/NumberText.h"
+#include "LaserCore/base/UserText.h"
 #include "LaserCore/base/UuidText.h"
 #include "LaserCore/machine/GrblConnection.h"
 
@@ -11,7 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <qcoro/qcorofuture.h>
@@ -32,22 +32,6 @@ struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
 using ReplyHandle = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
-// The first `count` user-perceived characters, so that a cut never splits a letter in two.
-QString firstCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    qsizetype position = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        position = next;
-        ++seen;
-    }
-    return text.left(position);
-}
 
 // http://<host><path>: the host is a name or an address, optionally followed by ":port".
 QUrl laserUrl(const QString& host, const QString& path, const QString& query = {})
@@ -184,7 +168,8 @@ QCoro::Task<void> upload(QString host, QStringList lines, QString fileName, QNet
     const int status = statusOrThrow(*reply);
     const QString body = QString::fromUtf8(reply->readAll());
     if (status != 200 || body.toLower().contains(QStringLiteral("error")))
-        throw Failure::uploadFailed(QStringLiteral("HTTP %1 %2").arg(QString::number(status), firstCharacters(body, 120)));
+        throw Failure::uploadFailed(
+            QStringLiteral("HTTP %1 %2").arg(QString::number(status), UserText::firstCharacters(body, 120)));
 
     co_await verify(host, fileName, contents.size(), session);
 }
