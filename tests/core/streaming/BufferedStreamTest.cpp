@@ -229,7 +229,14 @@ TEST_F(BufferedStream, ABusyMachineThatStaysSilentIsWaitedFor)
     fake.script("G1 X2", FakeGrbl::Action::dropAnswer());
     fake.setStatusBody(QStringLiteral("Run|MPos:0.000,0.000,0.000|FS:500,0"));
     auto stream = start(numberedLines(2));
-    ASSERT_TRUE(fake.waitForLines(2));
+    // The silence counts from the last answer read: wait until the first line's answer has been
+    // read before moving the clock, or it would restart the silence at the new time.
+    ASSERT_TRUE(eventually([&] {
+        int oks = 0;
+        for (const auto& line : events.all<GrblEvents::Console>())
+            oks += !line.sent && line.text == "ok" ? 1 : 0;
+        return oks == 1 && fake.snapshot().lines.size() == 2;
+    }));
     clock.advanceSeconds(2.5);
     ASSERT_TRUE(events.waitFor<GrblEvents::Status>(1));
     clock.advanceSeconds(10);
