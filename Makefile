@@ -29,7 +29,7 @@ bench: bootstrap $(RELEASE_BUILD)/build.ninja
 	@for b in $(RELEASE_BUILD)/benchmarks/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
 
 run: bootstrap $(RELEASE_BUILD)/build.ninja
-	@if [ ! -f app/CMakeLists.txt ]; then echo "The application window is not built yet: only the core library and its tests exist."; exit 1; fi
+	@if [ ! -f app/ui/CMakeLists.txt ]; then echo "The application window is not built yet: only the core library and its tests exist."; exit 1; fi
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target kestrelcut
 	$(RELEASE_BUILD)/app/kestrelcut
 
