@@ -8,7 +8,7 @@
 #include "LaserCore/gcode/GeneratedJob.h"
 #include "LaserCore/gcode/ImageRasterPass.h"
 #include "LaserCore/gcode/JobProblem.h"
-#include "LaserCore/machine/MachineProfile.h"
+#include "LaserCore/profiles/MachineProfile.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include "LaserCore/document/Document.h"
 #include "LaserCore/gcode/GCodeLines.h"
-#include "LaserCore/machine/MachineProfile.h"
+#include "LaserCore/profiles/MachineProfile.h"
 
 #include <QUuid>
 
