@@ -3,6 +3,8 @@
 #include "LaserCore/document/Point2.h"
 #include "LaserCore/document/Polyline.h"
 
+#include <QHashFunctions>
+
 #include <optional>
 #include <vector>
 
@@ -69,6 +71,22 @@ struct NodeRef {
     bool operator==(const NodeRef&) const = default;
     auto operator<=>(const NodeRef&) const = default;
 };
+
+// A reference to one segment of one path of an item's outline: segment i runs from node i to the
+// following node, which wraps to node 0 on a closed path.
+struct SegmentRef {
+    int path = 0;
+    int segment = 0;
+
+    SegmentRef() = default;
+    constexpr SegmentRef(int pathIndex, int segmentIndex) : path(pathIndex), segment(segmentIndex) {}
+
+    bool operator==(const SegmentRef&) const = default;
+    auto operator<=>(const SegmentRef&) const = default;
+};
+
+inline size_t qHash(NodeRef ref, size_t seed = 0) noexcept { return qHashMulti(seed, ref.path, ref.node); }
+inline size_t qHash(SegmentRef ref, size_t seed = 0) noexcept { return qHashMulti(seed, ref.path, ref.segment); }
 
 namespace VectorMath {
 
