@@ -58,6 +58,11 @@ struct VectorPath {
     Polyline flattened(double scale) const;
 };
 
+// Each handle hashes a presence marker before its point, so an absent handle and one at the
+// origin hash apart.
+std::size_t qHash(const VectorNode& node, std::size_t seed = 0) noexcept;
+std::size_t qHash(const VectorPath& path, std::size_t seed = 0) noexcept;
+
 // A reference to one node of one path of an item's outline.
 struct NodeRef {
     int path = 0;
@@ -70,6 +75,8 @@ struct NodeRef {
     auto operator<=>(const NodeRef&) const = default;
 };
 
+std::size_t qHash(NodeRef ref, std::size_t seed = 0) noexcept;
+
 namespace VectorMath {
 
 // a + t × (b − a)
@@ -81,3 +88,10 @@ Point2 bezier(Point2 p0, Point2 p1, Point2 p2, Point2 p3, double t);
 } // namespace VectorMath
 
 } // namespace kc
+
+template <>
+struct std::hash<kc::VectorNode> : kc::HashByQHash<kc::VectorNode> {};
+template <>
+struct std::hash<kc::VectorPath> : kc::HashByQHash<kc::VectorPath> {};
+template <>
+struct std::hash<kc::NodeRef> : kc::HashByQHash<kc::NodeRef> {};
