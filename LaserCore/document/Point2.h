@@ -32,3 +32,10 @@ std::size_t qHash(Point2 point, std::size_t seed = 0) noexcept;
 
 template <>
 struct std::hash<kc::Point2> : kc::HashByQHash<kc::Point2> {};
+
+namespace kc {
+
+// The hasher of unordered containers of points, spelled out where a container names it.
+using Point2Hash = std::hash<Point2>;
+
+} // namespace kc
