@@ -151,6 +151,30 @@ TEST(JobAssembly, PassesBelowOneBurnOnce)
     }
 }
 
+TEST(JobAssembly, PassCountsAboveTheLimitRefuseTheJobUnwritten)
+{
+    struct Case { int passes; bool refused; };
+    const Case cases[] = {{std::numeric_limits<int>::max(), true}, {GCodeGenerator::maxPasses + 1, true},
+                          {GCodeGenerator::maxPasses, false}, {20, false}};
+    for (const Case& c : cases) {
+        Layer deep = makeLayer(QStringLiteral("Deep cut"), LayerMode::line, 100, 600);
+        deep.passes = c.passes;
+        Document document;
+        document.layers = {deep};
+        document.items = {shapeItem(QStringLiteral("Line"), deep, {Polyline{{{10, 10}, {20, 10}}, false}})};
+        try {
+            const std::vector<std::string> all = generatedLines(GCodeGenerator(testMachine()), document);
+            EXPECT_FALSE(c.refused) << c.passes << " passes were generated";
+            EXPECT_EQ(linesStartingWith(all, "G1").size(), std::size_t(c.passes)) << "one cut per pass";
+        } catch (const GenerationError& error) {
+            EXPECT_TRUE(c.refused) << c.passes << " passes were refused";
+            EXPECT_EQ(error.problem(), JobProblem::tooManyPasses(QStringLiteral("Deep cut")));
+            EXPECT_EQ(error.sentence(),
+                      QStringLiteral("The “Deep cut” layer has too many passes. Set at most 20 passes in Layers."));
+        }
+    }
+}
+
 TEST(JobAssembly, PowerBeyondTheRangeIsClamped)
 {
     const Layer strong = makeLayer(QStringLiteral("Strong"), LayerMode::line, 120, 600);
