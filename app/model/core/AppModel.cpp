@@ -55,9 +55,11 @@ void AppModel::assign(T& stored, T value, Hook&& hook)
     const Batch batch(*this);
     T previous = std::exchange(stored, std::move(value));
     // One comparison per assignment; the hook gets its result (the history records a step only
-    // for a design that differs).
+    // for a design that differs, and shares the items this comparison found unchanged).
     bool differs = true;
-    if constexpr (kind == FieldKind::observed)
+    if constexpr (field == Field::document)
+        differs = !designChanges_.compare(previous, stored);
+    else if constexpr (kind == FieldKind::observed)
         differs = !(previous == stored);
     if (kind != FieldKind::plain && differs)
         noteChanged(field);

@@ -48,19 +48,20 @@ public:
 
     const JobItem* find(const QUuid& id)
     {
-        if (!index_) {
-            index_.emplace();
-            index_->reserve(qsizetype(items_.size()));
+        if (!built_) {
+            built_ = true;
+            index_.reserve(qsizetype(items_.size()));
             // Backwards, so that the first item with an identifier is the one kept.
             for (auto item = items_.rbegin(); item != items_.rend(); ++item)
-                index_->insert(item->id, &*item);
+                index_.insert(item->id, &*item);
         }
-        return index_->value(id, nullptr);
+        return index_.value(id, nullptr);
     }
 
 private:
     const std::vector<JobItem>& items_;
-    std::optional<QHash<QUuid, const JobItem*>> index_;
+    bool built_ = false;
+    QHash<QUuid, const JobItem*> index_;
 };
 
 bool followsShape(const JobItem& item)
