@@ -10,14 +10,6 @@ namespace kc {
 
 AppModel::~AppModel() = default;
 
-const char* AppModel::fieldName(Field field)
-{
-#define KC_FIELD_NAME(name, setter, Type, initial, kind, hook) #name,
-    static constexpr const char* names[] = {KC_APP_MODEL_FIELDS(KC_FIELD_NAME)};
-#undef KC_FIELD_NAME
-    return names[static_cast<std::size_t>(field)];
-}
-
 AppModel::Batch::Batch(AppModel& model)
     : model_(model)
 {

@@ -59,7 +59,6 @@ public:
     enum class Field { KC_APP_MODEL_FIELDS(KC_FIELD_ENUMERATOR) };
 #undef KC_FIELD_ENUMERATOR
 #endif
-    static const char* fieldName(Field field);
 
     using ConsoleLine = kc::ConsoleLine;
 
