@@ -1,0 +1,70 @@
+#include "app/model/core/AppModel.h"
+
+#include "app/model/core/ShapeFollowing.h"
+
+namespace kc {
+
+void AppModel::documentAssigned(Document previous, bool differs)
+{
+    if (followingShapes_) {
+        designChanges_.joined();
+        return; // our own write-back below: already recorded and already laid out
+    }
+    recordUndoSnapshot(std::move(previous), differs);
+    if (std::optional<Document> laidOut = ShapeFollowing::followShapes(document_)) {
+        setFollowingShapes(true);
+        setDocument(std::move(*laidOut));
+        setFollowingShapes(false);
+    }
+}
+
+void AppModel::recordUndoSnapshot(Document&& replaced, bool differs)
+{
+    if (applyingUndo_) {
+        designChanges_.forget();
+        return;
+    }
+    if (!differs)
+        return;
+    const Clock::TimePoint now = clock_.now();
+    // No record yet stands for the distant past, which is always long enough ago.
+    if (!lastUndoRecord_ || now - *lastUndoRecord_ > undoMergeWindow) {
+        const DesignSnapshot* neighbour = undoStack_.empty() ? nullptr : &undoStack_.back();
+        DesignSnapshot snapshot = DesignSnapshot::of(std::move(replaced), neighbour,
+                                                     neighbour ? designChanges_.since(neighbour->serial()) : nullptr);
+        designChanges_.recorded(snapshot.serial());
+        if (undoStack_.size() >= historyLimit)
+            undoStack_.pop_front();
+        undoStack_.push_back(std::move(snapshot));
+        redoStack_.clear();
+    } else {
+        designChanges_.joined();
+    }
+    lastUndoRecord_ = now;
+}
+
+void AppModel::undo()
+{
+    swapUndoStacks(undoStack_, redoStack_);
+}
+
+void AppModel::redo()
+{
+    swapUndoStacks(redoStack_, undoStack_);
+}
+
+void AppModel::swapUndoStacks(DesignHistoryStack& source, DesignHistoryStack& target)
+{
+    if (source.empty())
+        return;
+    const Batch batch(*this);
+    const DesignSnapshot restored = std::move(source.back());
+    source.pop_back();
+    setApplyingUndo(true);
+    target.push_back(DesignSnapshot::of(document_, &restored));
+    setDocument(restored.document());
+    setApplyingUndo(false);
+    setLastUndoRecord(std::nullopt);
+}
+
+} // namespace kc

@@ -1,0 +1,190 @@
+#include "tests/model/core/Designs.h"
+#include "tests/model/core/ModelFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace kc {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ModelFixture;
+using test::moved;
+using test::squares;
+
+TEST(DesignHistory, ChangesCloserThanTheMergeWindowJoinOneStep)
+{
+    struct Case {
+        Clock::Duration gap;
+        std::size_t steps;
+    };
+    const Case cases[] = {{500ms, 1}, {600ms, 1}, {700ms, 2}};
+    for (const Case& c : cases) {
+        ModelFixture fixture;
+        AppModel& model = fixture.makeModel();
+        const Document start = squares(3);
+        model.setDocument(start);
+        fixture.clock.advance(1s);
+        const Document first = moved(start, 0, 5);
+        model.setDocument(first);
+        fixture.clock.advance(c.gap);
+        model.setDocument(moved(first, 1, 5));
+
+        const auto gapMs = std::chrono::duration_cast<std::chrono::milliseconds>(c.gap).count();
+        EXPECT_EQ(model.undoStack().size(), c.steps + 1) << gapMs << " ms apart";
+        model.undo();
+        EXPECT_EQ(model.document(), c.steps == 1 ? start : first) << gapMs << " ms apart";
+    }
+}
+
+TEST(DesignHistory, AnEqualDesignRecordsNothing)
+{
+    ModelFixture fixture;
+    AppModel& model = fixture.makeModel();
+    model.setDocument(squares(2));
+    const auto recorded = model.lastUndoRecord();
+    fixture.clock.advance(2s);
+
+    model.setDocument(Document(model.document()));
+    EXPECT_EQ(model.undoStack().size(), 1u);
+    EXPECT_EQ(model.lastUndoRecord(), recorded);
+}
+
+TEST(DesignHistory, KeepsTheNewestHundredSteps)
+{
+    ModelFixture fixture;
+    AppModel& model = fixture.makeModel();
+    const Document initial = model.document();
+    std::vector<Document> designs{squares(2)};
+    model.setDocument(designs.back());
+    for (int step = 1; step < 101; ++step) {
+        fixture.clock.advance(1s);
+        designs.push_back(moved(designs.back(), 0, 1));
+        model.setDocument(designs.back());
+    }
+    // 101 steps, each recording the design it replaced: the initial design is gone.
+    ASSERT_EQ(model.undoStack().size(), AppModel::historyLimit);
+    EXPECT_EQ(model.undoStack().front().document(), designs[0]);
+    EXPECT_EQ(model.undoStack().back().document(), designs[99]);
+    EXPECT_NE(model.undoStack().front().document(), initial);
+}
+
+TEST(DesignHistory, AChangeRightAfterAnUndoIsAStepOfItsOwn)
+{
+    ModelFixture fixture;
+    AppModel& model = fixture.makeModel();
+    const Document start = squares(2);
+    model.setDocument(start);
+    fixture.clock.advance(1s);
+    model.setDocument(moved(start, 0, 5));
+    model.undo();
+    ASSERT_EQ(model.redoStack().size(), 1u);
+    ASSERT_EQ(model.lastUndoRecord(), std::nullopt);
+
+    fixture.clock.advance(100ms);
+    const Document other = moved(start, 1, 5);
+    model.setDocument(other);
+    EXPECT_TRUE(model.redoStack().empty());
+    model.undo();
+    EXPECT_EQ(model.document(), start);
+    model.redo();
+    EXPECT_EQ(model.document(), other);
+}
+
+TEST(DesignHistory, UndoAndRedoWithEmptyStacksChangeNothing)
+{
+    ModelFixture fixture;
+    AppModel& model = fixture.makeModel();
+    const Document before = model.document();
+    model.undo();
+    model.redo();
+    EXPECT_EQ(model.document(), before);
+}
+
+TEST(DesignHistory, RecordedDesignsShareTheirUnchangedItemsAndNeverChange)
+{
+    ModelFixture fixture;
+    AppModel& model = fixture.makeModel();
+    const Document start = squares(200);
+    model.setDocument(start);
+    fixture.clock.advance(1s);
+    const Document first = moved(start, 150, 3);
+    model.setDocument(first);
+    fixture.clock.advance(1s);
+    model.setDocument(moved(first, 150, 3));
+
+    const DesignSnapshot& older = model.undoStack()[1];
+    const DesignSnapshot& newer = model.undoStack()[2];
+    EXPECT_EQ(older.document(), start);
+    EXPECT_EQ(newer.document(), first);
+    EXPECT_TRUE(newer.sharesItem(older, 0));
+    EXPECT_TRUE(newer.sharesItem(older, 199));
+    EXPECT_FALSE(newer.sharesItem(older, 150)) << "the moved item is stored anew";
+}
+
+TEST(DesignSnapshot, SharesItemsFoundByIdentifierWhenTheOrderChanged)
+{
+    Document design = squares(3);
+    const DesignSnapshot first = DesignSnapshot::of(design);
+    std::swap(design.items[0], design.items[2]);
+    design.items.erase(design.items.begin() + 1);
+    const DesignSnapshot second = DesignSnapshot::of(design, &first);
+
+    EXPECT_EQ(second.document(), design);
+    EXPECT_EQ(&second.item(0), &first.item(2));
+    EXPECT_EQ(&second.item(1), &first.item(0));
+}
+
+} // namespace
+} // namespace kc
+
+namespace kc {
+namespace {
+
+// Steps of edits, some joining the step before, that insert, delete and reorder items: every
+// recorded design must read back exactly as it was, however its items are shared.
+TEST(DesignHistory, RecordedDesignsReadBackExactlyAfterMixedEdits)
+{
+    using Edit = std::function<void(Document&)>;
+    struct Change {
+        Clock::Duration gap;
+        Edit edit;
+    };
+    const Change changes[] = {
+        {1s, [](Document& d) { d.items[3].x += 1; }},
+        {100ms, [](Document& d) { d.items[70].y += 1; }},
+        {100ms, [](Document& d) { d.items.insert(d.items.begin(), test::square(d, 500, 500)); }},
+        {1s, [](Document& d) { d.items[71].x += 2; }},
+        {100ms, [](Document& d) { d.items.erase(d.items.begin() + 10); }},
+        {1s, [](Document& d) { std::swap(d.items[0], d.items[129]); }},
+        {1s, [](Document& d) { d.layers[0].powerPercent = 42; }},
+        {100ms, [](Document& d) { d.items.pop_back(); }},
+        {1s, [](Document& d) { d.items[5].name = "Renamed"; }},
+    };
+    ModelFixture fixture;
+    AppModel& model = fixture.makeModel();
+    std::vector<Document> expected{model.document()};
+    Document design = squares(130);
+    model.setDocument(design);
+    fixture.clock.advance(1s);
+    for (const Change& change : changes) {
+        fixture.clock.advance(change.gap);
+        if (change.gap > AppModel::undoMergeWindow)
+            expected.push_back(design);
+        change.edit(design);
+        model.setDocument(design);
+    }
+
+    ASSERT_EQ(model.undoStack().size(), expected.size());
+    for (std::size_t step = 0; step < expected.size(); ++step)
+        EXPECT_EQ(model.undoStack()[step].document(), expected[step]) << "step " << step;
+    for (std::size_t step = expected.size(); step-- > 0;) {
+        model.undo();
+        EXPECT_EQ(model.document(), expected[step]) << "undo to step " << step;
+    }
+}
+
+} // namespace
+} // namespace kc
