@@ -1,4 +1,5 @@
-// The design file: writing and reading a traced design of many outline points.
+// The design file: writing and reading a traced design of many outline points; and hashing a
+// design, which the application's caches key on.
 #include "LaserCore/document/DocumentJson.h"
 
 #include <benchmark/benchmark.h>
@@ -58,8 +59,25 @@ void decode(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// A traced design plus one photo of `pictureMB` megabytes.
+void hashDesign(benchmark::State& state)
+{
+    kc::Document document = tracedDesign(200);
+    const qsizetype pictureBytes = state.range(0) * 1'000'000;
+    kc::JobItem photo;
+    photo.id = QUuid::createUuid();
+    photo.layerID = document.layers[2].id;
+    photo.content = kc::ImageContent{QByteArray(pictureBytes, '\x5a'), {}};
+    document.items.push_back(photo);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qHash(document));
+    state.counters["points"] = 200 * 500;
+    state.counters["pictureMB"] = static_cast<double>(state.range(0));
+}
+
 } // namespace
 
 BENCHMARK(encode)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(decode)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(hashDesign)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -4,7 +4,7 @@
 //   taskset -c 0 build/release/benchmarks/bench_photo_raster
 #include "LaserCore/document/Document.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
-#include "LaserCore/machine/MachineProfile.h"
+#include "LaserCore/profiles/MachineProfile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

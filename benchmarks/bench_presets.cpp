@@ -1,7 +1,7 @@
 // Preset lists per module power and fitting a profile: what the module-power picker and the
 // connect operation compute on every change, and parsing the largest catalogue table.
-#include "LaserCore/machine/MachineCatalogue.h"
-#include "LaserCore/machine/ModulePresets.h"
+#include "LaserCore/profiles/MachineCatalogue.h"
+#include "LaserCore/profiles/ModulePresets.h"
 #include "LaserCore/machine/ProfileFitting.h"
 
 #include <benchmark/benchmark.h>

@@ -45,4 +45,10 @@ struct Document {
     std::optional<Rect> burnBounds() const;
 };
 
+// Picture bytes are hashed whole, so a design full of photos costs one pass over their bytes.
+std::size_t qHash(const Document& document, std::size_t seed = 0) noexcept;
+
 } // namespace kc
+
+template <>
+struct std::hash<kc::Document> : kc::HashByQHash<kc::Document> {};

@@ -1,5 +1,6 @@
 #include "LaserCore/document/DocumentFile.h"
 
+#include "LaserCore/base/UserFile.h"
 #include "LaserCore/document/DocumentJson.h"
 
 #include <QFile>
@@ -17,16 +18,10 @@ QString fileName(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-// The system's own description of a failure, as a sentence of its own.
-QString systemReason(const QString& description)
-{
-    return QStringLiteral("The system reported: %1.").arg(description);
-}
-
 [[noreturn]] void failSaving(const QString& path, const QString& reason)
 {
     throw DocumentFile::Error(QStringLiteral("The design couldn\u2019t be saved as \u201C%1\u201D. %2")
-                                  .arg(fileName(path), systemReason(reason)));
+                                  .arg(fileName(path), UserFile::systemReason(reason)));
 }
 
 } // namespace
@@ -63,16 +58,16 @@ Document DocumentFile::open(const QString& path)
 QByteArray DocumentFile::readBytes(const QString& path, qint64 sizeLimit)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("The design \u201C%1\u201D couldn\u2019t be opened. %2")
-                        .arg(fileName(path), systemReason(file.errorString())));
+    if (const std::optional<QString> reason = UserFile::openForReading(file))
+        throw Error(QStringLiteral("The design \u201C%1\u201D couldn\u2019t be opened. %2").arg(fileName(path), *reason));
     auto tooLarge = [&] {
         return Error(QStringLiteral("The file \u201C%1\u201D is too large to be a design.").arg(fileName(path)));
     };
     if (file.size() > sizeLimit)
         throw tooLarge();
 
-    // Read in pieces rather than trusting the size: a device or a growing file may report 0.
+    // Read in pieces rather than trusting the size: a file may grow while it is read, and some
+    // (those of /proc) report a size of 0.
     QByteArray bytes;
     bytes.reserve(std::min(file.size(), sizeLimit) + 1);
     constexpr qint64 piece = 1 << 20;
@@ -81,7 +76,7 @@ QByteArray DocumentFile::readBytes(const QString& path, qint64 sizeLimit)
         if (chunk.isEmpty()) {
             if (file.error() != QFileDevice::NoError)
                 throw Error(QStringLiteral("The design \u201C%1\u201D couldn\u2019t be read. %2")
-                                .arg(fileName(path), systemReason(file.errorString())));
+                                .arg(fileName(path), UserFile::systemReason(file.errorString())));
             break;
         }
         bytes.append(chunk);

@@ -25,11 +25,12 @@ public:
     // as it was. Throws JsonFields::WriteError for a number that is not finite, Error otherwise.
     static void save(const Document& document, const QString& path);
 
-    // Throws Error when the file cannot be read or is too large, JsonFields::ReadError when its
-    // text is not a design.
+    // Throws Error when the path is not a regular file, cannot be read or is too large,
+    // JsonFields::ReadError when its text is not a design.
     static Document open(const QString& path);
 
-    // The whole file, at most maximumSize bytes; throws Error.
+    // The whole file, at most maximumSize bytes; throws Error (a folder, a pipe or a device is
+    // refused before anything is read).
     static QByteArray readBytes(const QString& path, qint64 sizeLimit = maximumSize);
 };
 

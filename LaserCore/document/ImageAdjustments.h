@@ -1,5 +1,10 @@
 #pragma once
 
+#include "LaserCore/base/StdHash.h"
+
+#include <cstddef>
+#include <functional>
+
 namespace kc {
 
 // Tone adjustments of a picture item; the default values are neutral.
@@ -13,4 +18,9 @@ struct ImageAdjustments {
     bool operator==(const ImageAdjustments&) const = default;
 };
 
+std::size_t qHash(const ImageAdjustments& adjustments, std::size_t seed = 0) noexcept;
+
 } // namespace kc
+
+template <>
+struct std::hash<kc::ImageAdjustments> : kc::HashByQHash<kc::ImageAdjustments> {};

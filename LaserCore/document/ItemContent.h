@@ -35,4 +35,9 @@ struct TextContent {
 // What an item holds.
 using ItemContent = std::variant<ShapeContent, ImageContent, TextContent>;
 
+std::size_t qHash(const ShapeContent& shape, std::size_t seed = 0) noexcept;
+// The picture's bytes are hashed whole (equal pictures are equal byte for byte).
+std::size_t qHash(const ImageContent& picture, std::size_t seed = 0) noexcept;
+std::size_t qHash(const TextContent& text, std::size_t seed = 0) noexcept;
+
 } // namespace kc

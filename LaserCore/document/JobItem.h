@@ -71,8 +71,13 @@ struct JobItem {
     void setOutline(const std::vector<VectorPath>& paths);
 };
 
+std::size_t qHash(const JobItem& item, std::size_t seed = 0) noexcept;
+
 // The copies with their text-on-path references moved from the sources to the copies made of
 // them (copies and sources pair up by position).
 std::vector<JobItem> relinkingText(std::vector<JobItem> copies, const std::vector<JobItem>& sources);
 
 } // namespace kc
+
+template <>
+struct std::hash<kc::JobItem> : kc::HashByQHash<kc::JobItem> {};

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "LaserCore/base/StdHash.h"
 #include "LaserCore/document/DitherMethod.h"
 #include "LaserCore/document/LayerMode.h"
 
 #include <QString>
 #include <QUuid>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 
 namespace kc {
@@ -46,6 +49,8 @@ struct Layer {
     void apply(const MaterialPreset& preset);
 };
 
+std::size_t qHash(const Layer& layer, std::size_t seed = 0) noexcept;
+
 namespace LayerDetail {
 double rawValue(Layer::Detail level);
 QString label(Layer::Detail level);
@@ -56,3 +61,6 @@ QString label(double lineInterval);
 } // namespace LayerDetail
 
 } // namespace kc
+
+template <>
+struct std::hash<kc::Layer> : kc::HashByQHash<kc::Layer> {};

@@ -15,4 +15,9 @@ struct PenPath {
     bool operator==(const PenPath&) const = default;
 };
 
+std::size_t qHash(const PenPath& pen, std::size_t seed = 0) noexcept;
+
 } // namespace kc
+
+template <>
+struct std::hash<kc::PenPath> : kc::HashByQHash<kc::PenPath> {};

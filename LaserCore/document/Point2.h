@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LaserCore/base/StdHash.h"
+
 #include <cstddef>
 #include <functional>
 
@@ -22,9 +24,18 @@ struct Point2 {
 
 double distance(Point2 a, Point2 b);
 
-// Hash consistent with ==: negative zero hashes as zero.
-struct Point2Hash {
-    std::size_t operator()(const Point2& point) const noexcept;
-};
+// Consistent with ==, as are the qHash overloads of every record of a design: all fields in
+// order, −0 hashed as 0, an absent optional apart from any present value.
+std::size_t qHash(Point2 point, std::size_t seed = 0) noexcept;
+
+} // namespace kc
+
+template <>
+struct std::hash<kc::Point2> : kc::HashByQHash<kc::Point2> {};
+
+namespace kc {
+
+// The hasher of unordered containers of points, spelled out where a container names it.
+using Point2Hash = std::hash<Point2>;
 
 } // namespace kc

@@ -25,6 +25,8 @@ struct Polyline {
     int windingNumber(Point2 point) const;
 };
 
+std::size_t qHash(const Polyline& polyline, std::size_t seed = 0) noexcept;
+
 // Every point of the outlines passed through `mapping`, with each outline's closed flag and the
 // order kept.
 template <typename Mapping>
@@ -44,3 +46,6 @@ std::vector<Polyline> mapPoints(const std::vector<Polyline>& outlines, Mapping&&
 }
 
 } // namespace kc
+
+template <>
+struct std::hash<kc::Polyline> : kc::HashByQHash<kc::Polyline> {};

@@ -30,6 +30,8 @@ struct TextPath {
     bool operator==(const TextPath&) const = default;
 };
 
+std::size_t qHash(const TextPath& textPath, std::size_t seed = 0) noexcept;
+
 // Decoration and layout of a text item.
 struct TextStyle {
     bool underline = false;
@@ -44,4 +46,11 @@ struct TextStyle {
     bool hasBars() const { return underline || strikethrough; }
 };
 
+std::size_t qHash(const TextStyle& style, std::size_t seed = 0) noexcept;
+
 } // namespace kc
+
+template <>
+struct std::hash<kc::TextPath> : kc::HashByQHash<kc::TextPath> {};
+template <>
+struct std::hash<kc::TextStyle> : kc::HashByQHash<kc::TextStyle> {};

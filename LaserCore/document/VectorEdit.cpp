@@ -235,17 +235,14 @@ std::optional<NodeRef> insert(Paths& paths, int path, int segment, double t)
 
 void deleteNodes(Paths& paths, const NodeRefs& refs)
 {
-    bool removedAny = false;
     // Highest path and node first, so each removal leaves the references still to go valid.
     for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
         VectorPath* path = pathAt(paths, it->path);
         if (!path || it->node < 0 || it->node >= path->nodeCount())
             continue;
         path->nodes.erase(path->nodes.begin() + it->node);
-        removedAny = true;
     }
-    if (!removedAny)
-        return;
+    // The clean-up runs whatever was removed: the outline that leaves is always a valid one.
     for (VectorPath& path : paths) {
         if (path.closed && path.nodeCount() < 3)
             path.closed = false;

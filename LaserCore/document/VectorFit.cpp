@@ -253,7 +253,7 @@ public:
             nodes.pop_back();
             nodes.front().hIn = incoming;
         }
-        std::unordered_set<Point2, Point2Hash> cornerPoints;
+        std::unordered_set<Point2> cornerPoints;
         for (int i = 0; i < c; ++i) {
             if (corner[static_cast<std::size_t>(i)])
                 cornerPoints.insert(at(i));

@@ -60,6 +60,11 @@ struct VectorPath {
     Polyline flattened(double scale) const;
 };
 
+// Each handle hashes a presence marker before its point, so an absent handle and one at the
+// origin hash apart.
+std::size_t qHash(const VectorNode& node, std::size_t seed = 0) noexcept;
+std::size_t qHash(const VectorPath& path, std::size_t seed = 0) noexcept;
+
 // A reference to one node of one path of an item's outline.
 struct NodeRef {
     int path = 0;
@@ -85,7 +90,7 @@ struct SegmentRef {
     auto operator<=>(const SegmentRef&) const = default;
 };
 
-inline size_t qHash(NodeRef ref, size_t seed = 0) noexcept { return qHashMulti(seed, ref.path, ref.node); }
+std::size_t qHash(NodeRef ref, std::size_t seed = 0) noexcept;
 inline size_t qHash(SegmentRef ref, size_t seed = 0) noexcept { return qHashMulti(seed, ref.path, ref.segment); }
 
 namespace VectorMath {
@@ -99,3 +104,10 @@ Point2 bezier(Point2 p0, Point2 p1, Point2 p2, Point2 p3, double t);
 } // namespace VectorMath
 
 } // namespace kc
+
+template <>
+struct std::hash<kc::VectorNode> : kc::HashByQHash<kc::VectorNode> {};
+template <>
+struct std::hash<kc::VectorPath> : kc::HashByQHash<kc::VectorPath> {};
+template <>
+struct std::hash<kc::NodeRef> : kc::HashByQHash<kc::NodeRef> {};

@@ -3,6 +3,10 @@
 #include "LaserCore/base/Rounding.h"
 #include "LaserCore/gcode/FormatNumber.h"
 
+#include <QList>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -23,6 +27,81 @@ bool printsSame(double a, double b)
     return thousandths(a) == thousandths(b);
 }
 
+bool isAscii(std::string_view line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Characters that never show: they are dropped rather than written as "?".
+bool isInvisible(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isMark(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+        || category == QChar::Mark_Enclosing;
+}
+
+// The ASCII a reader takes for a typographic mark, or 0 when there is none.
+char plainMark(char32_t c)
+{
+    switch (c) {
+    case U'\u00D7': // ×
+        return 'x';
+    case U'\u2010': case U'\u2011': case U'\u2012': case U'\u2013': case U'\u2014': case U'\u2015':
+    case U'\u2212': // minus sign
+        return '-';
+    case U'\u2018': case U'\u2019': case U'\u201A': case U'\u201B': case U'\u2032':
+        return '\'';
+    case U'\u201C': case U'\u201D': case U'\u201E': case U'\u201F': case U'\u2033':
+    case U'\u00AB': case U'\u00BB':
+        return '"';
+    default:
+        return 0;
+    }
+}
+
+// Appends one user-perceived character in ASCII: nothing when it is invisible, its letters
+// without their accents, the plain form of a typographic mark, or else a single "?".
+void appendPlainCharacter(QString& out, QStringView character)
+{
+    const QList<uint> decomposed = character.toString().normalized(QString::NormalizationForm_D).toUcs4();
+    std::u32string base;
+    bool visible = false;
+    for (const uint c : decomposed) {
+        if (isInvisible(c))
+            continue;
+        visible = true;
+        if (!isMark(c))
+            base.push_back(c);
+    }
+    if (!visible)
+        return;
+    if (base.size() == 1) {
+        if (const char plain = plainMark(base.front())) {
+            out.append(QLatin1Char(plain));
+            return;
+        }
+    }
+    if (base.empty() || std::any_of(base.begin(), base.end(), [](char32_t c) { return c >= 0x80; })) {
+        out.append(QLatin1Char('?'));
+        return;
+    }
+    for (const char32_t c : base)
+        out.append(QLatin1Char(static_cast<char>(c)));
+}
+
 void appendInteger(std::string& out, long long value)
 {
     char buffer[24];
@@ -40,7 +119,12 @@ GCodeEmitter::GCodeEmitter(double maxSpindle, double rapidFeed)
 
 void GCodeEmitter::add(std::string_view line)
 {
-    lines_.append(line);
+    if (isAscii(line)) {
+        lines_.append(line);
+    } else {
+        const QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+        lines_.append(commentSafe(text).toLatin1());
+    }
     if (startsWithLaserWord(line))
         power_.reset();
 }
@@ -49,19 +133,15 @@ QString GCodeEmitter::commentSafe(const QString& text)
 {
     QString safe;
     safe.reserve(text.size());
-    for (const QChar c : text) {
-        const QChar::Category category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Separator_Line
-            || category == QChar::Separator_Paragraph)
-            continue;
-        safe.append(c);
-    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype start = 0, end = 0; (end = finder.toNextBoundary()) >= 0; start = end)
+        appendPlainCharacter(safe, QStringView(text).sliced(start, end - start));
     return safe;
 }
 
 void GCodeEmitter::comment(const QString& text)
 {
-    const QByteArray line = (QStringLiteral("; ") + commentSafe(text)).toUtf8();
+    const QByteArray line = (QStringLiteral("; ") + commentSafe(text)).toLatin1();
     add(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
 }
 

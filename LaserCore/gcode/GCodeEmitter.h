@@ -22,14 +22,22 @@ public:
     // estimate assumes.
     GCodeEmitter(double maxSpindle, double rapidFeed);
 
-    // Appends a line as it is. A line starting with "M3", "M4" or "M5" switches the laser's mode
-    // or state, so the next cut writes its S word again.
+    // Appends a line (UTF-8) as it is when it is ASCII, otherwise as commentSafe() writes it. A
+    // line starting with "M3", "M4" or "M5" switches the laser's mode or state, so the next cut
+    // writes its S word again.
     void add(std::string_view line);
     void add(const char* line) { add(std::string_view(line)); }
 
-    // Writes "; " + `text` with every control character and line or paragraph separator
-    // removed: names come from the user's file and must never become a line of their own.
+    // Writes "; " + commentSafe(`text`).
     void comment(const QString& text);
+
+    // `text` as plain ASCII with no control characters. Names come from the user's file: a line
+    // break must never start a line of its own, and GRBL acts on every byte at or above 0x80 as
+    // a real-time command (overrides, safety door) even inside a comment. Control characters,
+    // line and paragraph separators and invisible format characters are dropped; "—" and the
+    // other dashes become "-", "×" becomes "x", typographic quotes plain ones; an accented letter
+    // loses its accents; any other character a reader sees as one (an emoji, a flag, a letter of
+    // another script) becomes one "?".
     static QString commentSafe(const QString& text);
 
     // A rapid move with the laser off ("G0" and the changed axes). Nothing when already there.

@@ -49,9 +49,9 @@ std::vector<const JobItem*> itemsOn(const Layer& layer, const Document& document
 
 QString layerComment(const Layer& layer)
 {
-    return QStringLiteral("Layer: ") + layer.name + QStringLiteral(" — ") + LayerModes::label(layer.mode)
+    return QStringLiteral("Layer: ") + layer.name + QStringLiteral(" - ") + LayerModes::label(layer.mode)
         + QStringLiteral(" ") + QString::fromStdString(formatNumber(layer.powerPercent)) + QStringLiteral("% @ ")
-        + QString::fromStdString(formatNumber(layer.speed)) + QStringLiteral(" mm/min × ")
+        + QString::fromStdString(formatNumber(layer.speed)) + QStringLiteral(" mm/min x ")
         + QString::number(layer.passes);
 }
 
@@ -129,7 +129,7 @@ void GCodeGenerator::writeLayer(const Layer& layer, const std::vector<const JobI
     if (layer.airAssist)
         emitter.add("M9");
     if (layer.pauseAfter) {
-        emitter.comment(QStringLiteral("Paused after ") + layer.name + QStringLiteral(" — resume to continue"));
+        emitter.comment(QStringLiteral("Paused after ") + layer.name + QStringLiteral(" - resume to continue"));
         emitter.add("M0");
     }
 }

@@ -8,7 +8,7 @@
 #include "LaserCore/gcode/GeneratedJob.h"
 #include "LaserCore/gcode/ImageRasterPass.h"
 #include "LaserCore/gcode/JobProblem.h"
-#include "LaserCore/machine/MachineProfile.h"
+#include "LaserCore/profiles/MachineProfile.h"
 
 #include <QStringList>
 
@@ -35,8 +35,13 @@ public:
 
     // --- Checks (never throw, never change the design) ---
 
-    // Either one nothing-to-burn problem, or the items (in item order) that leave the work area;
-    // empty when the design can be burned.
+    // A layer that burns something may ask for at most this many passes. The layer row offers up
+    // to 20; a file may hold any whole number, and every pass is written out in full.
+    static constexpr int maxPasses = 1000;
+
+    // Either one nothing-to-burn problem, or the items (in item order) that leave the work area
+    // followed by the layers (in layer order) that ask for more than maxPasses passes; empty when
+    // the design can be burned.
     std::vector<JobProblem> validate(const Document& document) const;
 
     // Conditions that do not stop a burn but would surprise the user.

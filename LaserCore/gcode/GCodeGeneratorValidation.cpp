@@ -15,6 +15,12 @@ bool burns(const JobItem& item, const Document& burnable)
     return layer != nullptr && layer->enabled;
 }
 
+bool holdsItems(const Layer& layer, const Document& burnable)
+{
+    return std::any_of(burnable.items.begin(), burnable.items.end(),
+                       [&](const JobItem& item) { return item.layerID == layer.id; });
+}
+
 // A switched-off line layer named exactly "Guide" holds construction lines, never reported.
 bool isGuideLayer(const Layer& layer)
 {
@@ -29,9 +35,7 @@ JobProblem nothingToBurnReason(const Document& document, const Document& burnabl
     for (const Layer& layer : document.layers) {
         if (layer.enabled || isGuideLayer(layer))
             continue;
-        const bool holdsItems = std::any_of(burnable.items.begin(), burnable.items.end(),
-                                            [&](const JobItem& item) { return item.layerID == layer.id; });
-        if (holdsItems)
+        if (holdsItems(layer, burnable))
             switchedOff.append(layer.name);
     }
     if (!switchedOff.isEmpty())
@@ -52,6 +56,19 @@ bool liesInside(const Rect& bounds, const MachineProfile& profile)
         && within(bounds.minY(), profile.workHeight) && within(bounds.maxY(), profile.workHeight);
 }
 
+// Every enabled layer holding a visible item is written, one pass after another, so a pass count
+// from a file could otherwise make one job run for hours and fill the memory. Layers sharing an
+// identifier are each written, so each is checked.
+void addPassCountProblems(const Document& burnable, std::vector<JobProblem>& problems)
+{
+    for (const Layer& layer : burnable.layers) {
+        if (!layer.enabled || layer.passes <= GCodeGenerator::maxPasses)
+            continue;
+        if (holdsItems(layer, burnable))
+            problems.push_back(JobProblem::tooManyPasses(layer.name));
+    }
+}
+
 } // namespace
 
 std::vector<JobProblem> GCodeGenerator::validate(const Document& document) const
@@ -70,6 +87,7 @@ std::vector<JobProblem> GCodeGenerator::validate(const Document& document) const
         if (!liesInside(item->bounds(), profile))
             problems.push_back(JobProblem::outsideWorkArea(item->name));
     }
+    addPassCountProblems(burnable, problems);
     return problems;
 }
 

@@ -46,6 +46,8 @@ QString JobProblem::description() const
     case Kind::invalidSpeed:
         return QStringLiteral("The ") + quoted(name)
             + QStringLiteral(" layer has no usable speed. Set its speed in Layers to a number above 0 mm/min.");
+    case Kind::tooManyPasses:
+        return QStringLiteral("The ") + quoted(name) + QStringLiteral(" layer has too many passes. Set at most 20 passes in Layers.");
     }
     return {};
 }

@@ -15,6 +15,7 @@ struct JobProblem {
         allHidden,         // every item is hidden
         invalidSpeed,      // this layer's (`name`) speed is not a number above 0 mm/min
         imageTooLarge,     // this picture (`name`) needs more pixels than a raster may hold
+        tooManyPasses,     // this layer (`name`) asks for more passes than a job may repeat
     };
 
     Kind kind = Kind::empty;
@@ -28,6 +29,7 @@ struct JobProblem {
     static JobProblem allHidden() { return {Kind::allHidden, {}, {}}; }
     static JobProblem invalidSpeed(QString layer) { return {Kind::invalidSpeed, {}, std::move(layer)}; }
     static JobProblem imageTooLarge(QString item) { return {Kind::imageTooLarge, {}, std::move(item)}; }
+    static JobProblem tooManyPasses(QString layer) { return {Kind::tooManyPasses, {}, std::move(layer)}; }
 
     // The problem's message, names inserted as they are.
     QString description() const;

@@ -61,8 +61,8 @@ struct Levels {
     double hi = 1;
 };
 
-// Stands in for the platform's automatic adjustments: a levels stretch found on the luminance and
-// applied equally to the three channels, so colours keep their hue. A picture without a real
+// The automatic adjustment: a levels stretch found on the luminance and applied equally to the
+// three channels, so colours keep their hue. A picture without a real
 // spread of tones (a flat gray) is left alone.
 Levels automaticLevels(const QImage& rgba)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LaserCore/machine/MachineProfile.h"
+#include "LaserCore/profiles/MachineProfile.h"
 
 #include <QString>
 

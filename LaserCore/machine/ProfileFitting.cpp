@@ -1,8 +1,8 @@
 #include "LaserCore/machine/ProfileFitting.h"
 
-#include "LaserCore/machine/MachineCatalogue.h"
-#include "LaserCore/machine/MakerModel.h"
-#include "LaserCore/machine/ModulePresets.h"
+#include "LaserCore/profiles/MachineCatalogue.h"
+#include "LaserCore/profiles/MakerModel.h"
+#include "LaserCore/profiles/ModulePresets.h"
 
 #include <algorithm>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "LaserCore/document/LayerMode.h"
 #include "LaserCore/machine/GrblSettings.h"
-#include "LaserCore/machine/MachineProfile.h"
+#include "LaserCore/profiles/MachineProfile.h"
 
 #include <QStringView>
 

@@ -1,7 +1,7 @@
 #include "app/model/lasers/SavedMaterial.h"
 
 #include "LaserCore/document/JsonFields.h"
-#include "LaserCore/machine/MachineProfileJson.h"
+#include "LaserCore/profiles/MachineProfileJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -39,6 +39,15 @@ std::vector<int> missingIndexes(int count)
     return {-1, -7, count, count + 3, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
 }
 
+// What deleting no node leaves: closed paths under 3 nodes opened, paths under 2 nodes gone.
+Edit::Paths cleanedUp(Edit::Paths paths)
+{
+    for (VectorPath& path : paths)
+        path.closed = path.closed && path.nodeCount() >= 3;
+    std::erase_if(paths, [](const VectorPath& path) { return path.nodeCount() < 2; });
+    return paths;
+}
+
 } // namespace
 
 TEST(OutOfRange, EditsWithMissingIndexesChangeNothing)
@@ -52,6 +61,12 @@ TEST(OutOfRange, EditsWithMissingIndexesChangeNothing)
             edit(paths);
             EXPECT_EQ(paths, start) << operation << " changed the paths in round " << round;
         };
+        // Deleting nodes always tidies the outline, whether or not a node went.
+        auto expectOnlyCleanUp = [&](NodeRef ref) {
+            Edit::Paths paths = start;
+            Edit::deleteNodes(paths, {ref});
+            EXPECT_EQ(paths, cleanedUp(start)) << "deleteNodes did more than tidy the paths in round " << round;
+        };
 
         for (int path : missingIndexes(pathCount)) {
             const NodeRef ref(path, 0);
@@ -59,7 +74,7 @@ TEST(OutOfRange, EditsWithMissingIndexesChangeNothing)
             expectUnchanged("moveHandle", [&](Edit::Paths& p) { Edit::moveHandle(p, ref, true, {1, 1}); });
             expectUnchanged("bend", [&](Edit::Paths& p) { Edit::bend(p, path, 0, 0.5, {1, 1}); });
             expectUnchanged("insert", [&](Edit::Paths& p) { EXPECT_FALSE(Edit::insert(p, path, 0, 0.5)); });
-            expectUnchanged("deleteNodes", [&](Edit::Paths& p) { Edit::deleteNodes(p, {ref}); });
+            expectOnlyCleanUp(ref);
             expectUnchanged("deleteSegment", [&](Edit::Paths& p) { Edit::deleteSegment(p, path, 0); });
             expectUnchanged("breakAt", [&](Edit::Paths& p) { Edit::breakAt(p, ref); });
             expectUnchanged("makeCorner", [&](Edit::Paths& p) { Edit::makeCorner(p, {ref}); });
@@ -78,7 +93,7 @@ TEST(OutOfRange, EditsWithMissingIndexesChangeNothing)
                 const NodeRef ref(path, node);
                 expectUnchanged("move", [&](Edit::Paths& p) { Edit::move(p, {ref}, 1, 1); });
                 expectUnchanged("moveHandle", [&](Edit::Paths& p) { Edit::moveHandle(p, ref, false, {1, 1}); });
-                expectUnchanged("deleteNodes", [&](Edit::Paths& p) { Edit::deleteNodes(p, {ref}); });
+                expectOnlyCleanUp(ref);
                 expectUnchanged("breakAt", [&](Edit::Paths& p) { Edit::breakAt(p, ref); });
                 expectUnchanged("makeCorner", [&](Edit::Paths& p) { Edit::makeCorner(p, {ref}); });
                 expectUnchanged("makeSmooth", [&](Edit::Paths& p) { Edit::makeSmooth(p, {ref}); });

@@ -196,6 +196,19 @@ TEST(DeleteNodes, OtherPathsAreNotDisturbed)
     EXPECT_EQ(pointsOf(paths[1]), (std::vector<Point2>{{1, 5}, {2, 5}}));
 }
 
+TEST(DeleteNodes, CleanUpRunsEvenWhenNothingWasRemoved)
+{
+    const Edit::NodeRefs nothingMatches[] = {{}, {NodeRef(5, 0)}, {NodeRef(0, 7), NodeRef(-1, 0)}};
+    for (const Edit::NodeRefs& refs : nothingMatches) {
+        Edit::Paths paths = {straightPath({{0, 0}, {10, 0}}, true), straightPath({{0, 5}}, false), closedSquare()};
+        Edit::deleteNodes(paths, refs);
+        ASSERT_EQ(paths.size(), 2u) << refs.size() << " references: the single-node path should go";
+        EXPECT_EQ(paths[0].nodes.size(), 2u);
+        EXPECT_FALSE(paths[0].closed) << "a closed path of two nodes should be left open";
+        EXPECT_EQ(paths[1], closedSquare());
+    }
+}
+
 TEST(DeleteSegment, OpenAndClosedPaths)
 {
     Edit::Paths four = {straightPath({{0, 0}, {1, 0}, {2, 0}, {3, 0}}, false), closedSquare()};

@@ -1,4 +1,4 @@
-#include "LaserCore/machine/MachineCatalogue.h"
+#include "LaserCore/profiles/MachineCatalogue.h"
 #include "LaserCore/machine/MachineDetector.h"
 #include "tests/core/machine/ConnectionTesting.h"
 

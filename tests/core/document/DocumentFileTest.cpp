@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <limits>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace kc;
 
@@ -134,4 +136,37 @@ TEST(DocumentFile, OpeningFailuresAreTypedSentences)
     const QString notJson = dir.filePath(QStringLiteral("picture.laserjob"));
     writeFile(notJson, "\x89PNG\r\n");
     EXPECT_THROW(DocumentFile::open(notJson), JsonFields::ReadError);
+}
+
+TEST(DocumentFile, OnlyRegularFilesAreRead)
+{
+    // A pipe with no writer would block a reader for ever (or until the test's time-out).
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.laserjob"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder.laserjob"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString linkToPipe = dir.filePath(QStringLiteral("link.laserjob"));
+    ASSERT_TRUE(QFile::link(pipe, linkToPipe));
+    const QString linkToDesign = dir.filePath(QStringLiteral("design link.laserjob"));
+    ASSERT_TRUE(QFile::link(fixturePath, linkToDesign));
+
+    struct Case { QString path; const char* reason; };
+    const Case refused[] = {
+        {pipe, "It is a device or a pipe, not a file."},
+        {folder, "It is a folder, not a file."},
+        {linkToPipe, "It is a device or a pipe, not a file."},
+        {QStringLiteral("/dev/null"), "It is a device or a pipe, not a file."},
+    };
+    for (const Case& c : refused) {
+        const QString expected = QStringLiteral("The design \u201C%1\u201D couldn\u2019t be opened. %2")
+                                     .arg(QFileInfo(c.path).fileName(), QString::fromUtf8(c.reason));
+        try {
+            DocumentFile::open(c.path);
+            ADD_FAILURE() << "opened " << qPrintable(c.path);
+        } catch (const DocumentFile::Error& error) {
+            EXPECT_EQ(error.sentence(), expected);
+        }
+    }
+    EXPECT_EQ(DocumentFile::open(linkToDesign), kc::test::everyFieldDocument()) << "a link to a design is read";
 }

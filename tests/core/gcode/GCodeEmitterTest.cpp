@@ -131,3 +131,38 @@ TEST(GCodeEmitter, CommentsLoseEveryControlCharacter)
     EXPECT_EQ(emitter.lines()[0], "; Layer: CutM3 S1000G1 X5");
     EXPECT_FALSE(emitter.power().has_value()) << "a comment is not a laser command";
 }
+
+TEST(GCodeEmitter, CommentsArePlainAscii)
+{
+    struct Case {
+        QString text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Cut \u2014 Line 80% @ 1500 mm/min \u00D7 2"), "; Cut - Line 80% @ 1500 mm/min x 2"},
+        {QStringLiteral("\u00DCber \u00DAvod"), "; Uber Uvod"},
+        {QStringLiteral("Cafe\u0301 na\u00EFve \u0130"), "; Cafe naive I"},
+        {QStringLiteral("Logo\u2122"), "; Logo?"},
+        {QStringLiteral("\u201CHi\u201D \u2018there\u2019 \u00ABok\u00BB 5\u20132 \u22121"),
+         "; \"Hi\" 'there' \"ok\" 5-2 -1"},
+        {QStringLiteral("Rocket \U0001F680\uFE0F"), "; Rocket ?"},
+        {QStringLiteral("Family \U0001F468\u200D\U0001F469\u200D\U0001F467 flag \U0001F1E9\U0001F1EA"),
+         "; Family ? flag ?"},
+        {QStringLiteral("Stra\u00DFe \u4E2D\u6587 \uD55C"), "; Stra?e ?? ?"},
+        {QStringLiteral("\u0301Mark \u200Einvisible\u00AD\uFEFF"), "; ?Mark invisible"},
+    };
+    for (const Case& c : cases) {
+        GCodeEmitter emitter(1000, 6000);
+        emitter.comment(c.text);
+        ASSERT_EQ(emitter.lines().size(), 1u);
+        EXPECT_EQ(emitter.lines()[0], c.line) << c.text.toStdString();
+    }
+}
+
+TEST(GCodeEmitter, AddedLinesArePlainAsciiToo)
+{
+    GCodeEmitter emitter(1000, 6000);
+    emitter.add("; Paused after \xC3\x9C" "ber \xE2\x80\x94 resume");
+    emitter.add("M4 S0");
+    EXPECT_EQ(lines(emitter.lines()), (std::vector<std::string>{"; Paused after Uber - resume", "M4 S0"}));
+}

@@ -2,7 +2,7 @@
 
 #include "LaserCore/document/Document.h"
 #include "LaserCore/gcode/GCodeLines.h"
-#include "LaserCore/machine/MachineProfile.h"
+#include "LaserCore/profiles/MachineProfile.h"
 
 #include <QUuid>
 
@@ -90,7 +90,7 @@ inline JobItem rectangleItem(const QString& name, const Layer& layer, double x0,
     return shapeItem(name, layer, {rectangle(x0, y0, x1, y1)});
 }
 
-// "G21 / G90 / M5 S0" → {"G21", "G90", "M5 S0"}: the worked examples are written this way.
+// "G21 / G90 / M5 S0" → {"G21", "G90", "M5 S0"}: an expected job fits on one line of a table.
 inline std::vector<std::string> slashed(const std::string& text)
 {
     std::vector<std::string> lines;

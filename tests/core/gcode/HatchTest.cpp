@@ -44,7 +44,7 @@ TEST(Hatch, WorkedExample)
     document.items = {rectangleItem(QStringLiteral("Plate"), layer, 20, 20, 30, 24)};
 
     EXPECT_EQ(lines(GCodeGenerator(testMachine()).generate(document).lines),
-              slashed("G21 / G90 / M5 S0 / ; Layer: Engrave — Fill 50% @ 3000 mm/min × 1 / M4 S0 / "
+              slashed("G21 / G90 / M5 S0 / ; Layer: Engrave - Fill 50% @ 3000 mm/min x 1 / M4 S0 / "
                       "G0 X17.5 Y20.5 / G1 X20 S0 F3000 / X30 S500 / X32.5 S0 / G0 Y21.5 / G1 X30 / X20 S500 / "
                       "X17.5 S0 / G0 Y22.5 / G1 X20 / X30 S500 / X32.5 S0 / G0 Y23.5 / G1 X30 / X20 S500 / "
                       "X17.5 S0 / M5 S0 / M5 S0 / G0 X0 Y0"));

@@ -111,7 +111,7 @@ TEST(ImageRaster, WorkedExampleByteForByte)
     const GeneratedJob job = GCodeGenerator(testMachine()).generate(document);
     // Rows at y = 10.25, 10.15, 10.05; the second burning row runs right to left.
     EXPECT_EQ(lines(job.lines),
-              slashed("G21 / G90 / M5 S0 / ; Layer: Photo — Image 50% @ 3000 mm/min × 1 / M4 S0 / "
+              slashed("G21 / G90 / M5 S0 / ; Layer: Photo - Image 50% @ 3000 mm/min x 1 / M4 S0 / "
                       "G0 X7.7 Y10.25 / G1 X10.2 S0 F3000 / X10.5 S500 / X13 S0 / "
                       "G0 X13.3 Y10.05 / G1 X10.8 / X10.7 S500 / X8.2 S0 / "
                       "M5 S0 / M5 S0 / G0 X0 Y0"));

@@ -40,7 +40,7 @@ TEST(JobAssembly, LineRectangleWorkedExample)
 
     const GeneratedJob job = GCodeGenerator(testMachine()).generate(document);
 
-    EXPECT_EQ(lines(job.lines), slashed("G21 / G90 / M5 S0 / ; Layer: Cut — Line 80% @ 1500 mm/min × 1 / M4 S0 / "
+    EXPECT_EQ(lines(job.lines), slashed("G21 / G90 / M5 S0 / ; Layer: Cut - Line 80% @ 1500 mm/min x 1 / M4 S0 / "
                                         "G0 X10 Y5 / G1 X30 S800 F1500 / Y15 / X10 / Y5 / M5 S0 / M5 S0 / G0 X0 Y0"));
     EXPECT_NEAR(job.estimatedSeconds, 2 * std::sqrt(125.0) / 6000 * 60 + 60.0 / 1500 * 60, 1e-9);
     EXPECT_NEAR(job.estimatedSeconds, 2.6236, 1e-4);
@@ -60,8 +60,8 @@ TEST(JobAssembly, LayerCommentShowsTheStoredValues)
 
     const std::vector<std::string> all = generatedLines(GCodeGenerator(testMachine()), document);
     EXPECT_EQ(linesStartingWith(all, ";"),
-              (std::vector<std::string>{"; Layer: Fill me — Fill 12.5% @ 3000.25 mm/min × 0",
-                                        "; Layer: Cut / score — Line 80% @ 1500 mm/min × 2"}));
+              (std::vector<std::string>{"; Layer: Fill me - Fill 12.5% @ 3000.25 mm/min x 0",
+                                        "; Layer: Cut / score - Line 80% @ 1500 mm/min x 2"}));
     EXPECT_EQ(linesStartingWith(all, "Y20").size(), 2u) << "the square is cut twice";
 }
 
@@ -87,10 +87,10 @@ TEST(JobAssembly, LayersBurnPicturesThenFillsThenLinesInDocumentOrder)
 
     const std::vector<std::string> comments = linesStartingWith(generatedLines(GCodeGenerator(testMachine()), document), ";");
     ASSERT_EQ(comments.size(), 4u);
-    EXPECT_TRUE(comments[0].starts_with("; Layer: Photo —")) << comments[0];
-    EXPECT_TRUE(comments[1].starts_with("; Layer: Engrave —")) << comments[1];
-    EXPECT_TRUE(comments[2].starts_with("; Layer: Line one —")) << comments[2];
-    EXPECT_TRUE(comments[3].starts_with("; Layer: Line two —")) << comments[3];
+    EXPECT_TRUE(comments[0].starts_with("; Layer: Photo -")) << comments[0];
+    EXPECT_TRUE(comments[1].starts_with("; Layer: Engrave -")) << comments[1];
+    EXPECT_TRUE(comments[2].starts_with("; Layer: Line one -")) << comments[2];
+    EXPECT_TRUE(comments[3].starts_with("; Layer: Line two -")) << comments[3];
 }
 
 TEST(JobAssembly, FeedCarriesAcrossLayersWhilePowerIsWrittenAgain)
@@ -104,9 +104,9 @@ TEST(JobAssembly, FeedCarriesAcrossLayersWhilePowerIsWrittenAgain)
                       rectangleItem(QStringLiteral("B"), second, 40, 5, 50, 15)};
 
     EXPECT_EQ(generatedLines(GCodeGenerator(testMachine()), document),
-              slashed("G21 / G90 / M5 S0 / ; Layer: First — Line 80% @ 1500 mm/min × 1 / M4 S0 / "
+              slashed("G21 / G90 / M5 S0 / ; Layer: First - Line 80% @ 1500 mm/min x 1 / M4 S0 / "
                       "G0 X10 Y5 / G1 X30 S800 F1500 / Y15 / X10 / Y5 / M5 S0 / "
-                      "; Layer: Second — Line 80% @ 1500 mm/min × 1 / M3 S0 / "
+                      "; Layer: Second - Line 80% @ 1500 mm/min x 1 / M3 S0 / "
                       "G0 X40 / G1 X50 S800 / Y15 / X40 / Y5 / M5 S0 / M5 S0 / G0 X0 Y0"));
 }
 
@@ -120,8 +120,8 @@ TEST(JobAssembly, AirAssistAndPauseCloseTheLayerInOrder)
     document.items = {shapeItem(QStringLiteral("Line"), layer, {Polyline{{{0, 10}, {0, 20}}, false}})};
 
     EXPECT_EQ(generatedLines(GCodeGenerator(testMachine()), document),
-              slashed("G21 / G90 / M5 S0 / ; Layer: Cut — Line 100% @ 600 mm/min × 1 / M8 / M4 S0 / "
-                      "G0 Y10 / G1 Y20 S1000 F600 / M5 S0 / M9 / ; Paused after Cut — resume to continue / M0 / "
+              slashed("G21 / G90 / M5 S0 / ; Layer: Cut - Line 100% @ 600 mm/min x 1 / M8 / M4 S0 / "
+                      "G0 Y10 / G1 Y20 S1000 F600 / M5 S0 / M9 / ; Paused after Cut - resume to continue / M0 / "
                       "M5 S0 / G0 Y0"));
 }
 
@@ -147,7 +147,31 @@ TEST(JobAssembly, PassesBelowOneBurnOnce)
         document.items = {shapeItem(QStringLiteral("Line"), layer, {Polyline{{{10, 10}, {20, 10}}, false}})};
         const std::vector<std::string> all = generatedLines(GCodeGenerator(testMachine()), document);
         EXPECT_EQ(linesStartingWith(all, "G1").size(), 1u) << passes << " passes";
-        EXPECT_EQ(linesStartingWith(all, ";").front(), "; Layer: Cut — Line 100% @ 600 mm/min × " + std::to_string(passes));
+        EXPECT_EQ(linesStartingWith(all, ";").front(), "; Layer: Cut - Line 100% @ 600 mm/min x " + std::to_string(passes));
+    }
+}
+
+TEST(JobAssembly, PassCountsAboveTheLimitRefuseTheJobUnwritten)
+{
+    struct Case { int passes; bool refused; };
+    const Case cases[] = {{std::numeric_limits<int>::max(), true}, {GCodeGenerator::maxPasses + 1, true},
+                          {GCodeGenerator::maxPasses, false}, {20, false}};
+    for (const Case& c : cases) {
+        Layer deep = makeLayer(QStringLiteral("Deep cut"), LayerMode::line, 100, 600);
+        deep.passes = c.passes;
+        Document document;
+        document.layers = {deep};
+        document.items = {shapeItem(QStringLiteral("Line"), deep, {Polyline{{{10, 10}, {20, 10}}, false}})};
+        try {
+            const std::vector<std::string> all = generatedLines(GCodeGenerator(testMachine()), document);
+            EXPECT_FALSE(c.refused) << c.passes << " passes were generated";
+            EXPECT_EQ(linesStartingWith(all, "G1").size(), std::size_t(c.passes)) << "one cut per pass";
+        } catch (const GenerationError& error) {
+            EXPECT_TRUE(c.refused) << c.passes << " passes were refused";
+            EXPECT_EQ(error.problem(), JobProblem::tooManyPasses(QStringLiteral("Deep cut")));
+            EXPECT_EQ(error.sentence(),
+                      QStringLiteral("The “Deep cut” layer has too many passes. Set at most 20 passes in Layers."));
+        }
     }
 }
 
@@ -225,9 +249,9 @@ TEST(JobAssembly, LayerNamesNeverBecomeLinesOfTheirOwn)
     const GeneratedJob job = GCodeGenerator(testMachine()).generate(document);
     const std::vector<std::string> all = lines(job.lines);
     EXPECT_EQ(linesStartingWith(all, ";"),
-              (std::vector<std::string>{"; Layer: CutM3 S1000G1 X300 — Line 10% @ 1000 mm/min × 1",
-                                        "; Layer: PauseM3 — Line 10% @ 1000 mm/min × 1",
-                                        "; Paused after PauseM3 — resume to continue"}));
+              (std::vector<std::string>{"; Layer: CutM3 S1000G1 X300 - Line 10% @ 1000 mm/min x 1",
+                                        "; Layer: PauseM3 - Line 10% @ 1000 mm/min x 1",
+                                        "; Paused after PauseM3 - resume to continue"}));
     EXPECT_TRUE(linesStartingWith(all, "M3").empty());
     EXPECT_EQ(job.fileContents().count('\n'), static_cast<qsizetype>(all.size()));
     EXPECT_EQ(job.fileContents().count('\r'), 0);

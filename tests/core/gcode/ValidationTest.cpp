@@ -102,6 +102,49 @@ TEST(Validation, ItemsOutsideTheWorkAreaInItemOrder)
                                        JobProblem::outsideWorkArea(QStringLiteral("Downwards"))}));
 }
 
+TEST(Validation, PassCountsAboveTheLimitOnlyWhereTheLayerBurnsSomething)
+{
+    const auto layer = [](const QString& name, int passes, bool enabled = true) {
+        Layer result = makeLayer(name, LayerMode::line, 50, 1000);
+        result.passes = passes;
+        result.enabled = enabled;
+        return result;
+    };
+    const Layer normal = layer(QStringLiteral("Normal"), 1);
+    const Layer many = layer(QStringLiteral("Many"), 1001);
+    const Layer manyOff = layer(QStringLiteral("Many off"), 5000, false);
+    const Layer manyUnused = layer(QStringLiteral("Many unused"), 5000);
+    Layer twin = layer(QStringLiteral("Twin"), 5000); // shares an identifier, so it burns the same items
+    twin.id = normal.id;
+    JobItem hiddenOnMany = rectangleItem(QStringLiteral("Hidden"), many, 10, 10, 20, 20);
+    hiddenOnMany.hidden = true;
+    const JobItem onNormal = rectangleItem(QStringLiteral("On normal"), normal, 10, 10, 20, 20);
+    const JobItem onMany = rectangleItem(QStringLiteral("On many"), many, 10, 10, 20, 20);
+    const JobItem outside = rectangleItem(QStringLiteral("Outside"), many, -5, 10, 20, 20);
+
+    struct Case {
+        const char* name;
+        std::vector<Layer> layers;
+        std::vector<JobItem> items;
+        std::vector<JobProblem> expected;
+    };
+    const Case cases[] = {
+        {"a burning layer", {normal, many}, {onNormal, onMany}, {JobProblem::tooManyPasses(QStringLiteral("Many"))}},
+        {"after the items outside, in layer order", {many, normal, twin}, {onNormal, outside},
+         {JobProblem::outsideWorkArea(QStringLiteral("Outside")), JobProblem::tooManyPasses(QStringLiteral("Many")),
+          JobProblem::tooManyPasses(QStringLiteral("Twin"))}},
+        {"a switched-off layer", {normal, manyOff}, {onNormal, rectangleItem(QStringLiteral("Off"), manyOff, 10, 10, 20, 20)}, {}},
+        {"a layer with only hidden items", {normal, many}, {onNormal, hiddenOnMany}, {}},
+        {"a layer without items", {normal, manyUnused}, {onNormal}, {}},
+    };
+    for (const Case& c : cases) {
+        Document document;
+        document.layers = c.layers;
+        document.items = c.items;
+        EXPECT_EQ(validate(document), c.expected) << c.name;
+    }
+}
+
 TEST(Validation, ProblemsCompareCaseAndPayloadInOrder)
 {
     EXPECT_NE(JobProblem::layersOff({QStringLiteral("A"), QStringLiteral("B")}),
@@ -126,6 +169,7 @@ TEST(Validation, Messages)
         {JobProblem::imageDecodeFailed(QStringLiteral("Cat")), "Couldn't read the image “Cat”."},
         {JobProblem::emptyDesign(), "Nothing to burn — add something to an enabled layer."},
         {JobProblem::allHidden(), "Nothing to burn — everything is hidden. Open the eye next to it in the Objects list."},
+        {JobProblem::tooManyPasses(QStringLiteral("Cut")), "The “Cut” layer has too many passes. Set at most 20 passes in Layers."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.problem.description(), QString::fromUtf8(c.message));

@@ -40,7 +40,7 @@ TEST(CutOrder, NestedSquaresCutTheInnerOneFirst)
     document.items = {shapeItem(QStringLiteral("Frame"), cut, {rectangle(10, 10, 50, 50), rectangle(20, 20, 40, 40)})};
 
     EXPECT_EQ(lines(GCodeGenerator(testMachine()).generate(document).lines),
-              slashed("G21 / G90 / M5 S0 / ; Layer: Cut — Line 100% @ 1000 mm/min × 1 / M4 S0 / "
+              slashed("G21 / G90 / M5 S0 / ; Layer: Cut - Line 100% @ 1000 mm/min x 1 / M4 S0 / "
                       "G0 X20 Y20 / G1 X40 S1000 F1000 / Y40 / X20 / Y20 / "
                       "G0 X10 Y10 / G1 X50 / Y50 / X10 / Y10 / M5 S0 / M5 S0 / G0 X0 Y0"));
 }

@@ -1,7 +1,7 @@
 #include "LaserCore/document/Layer.h"
-#include "LaserCore/machine/MachineProfile.h"
-#include "LaserCore/machine/MachineProfileJson.h"
-#include "LaserCore/machine/MaterialPreset.h"
+#include "LaserCore/profiles/MachineProfile.h"
+#include "LaserCore/profiles/MachineProfileJson.h"
+#include "LaserCore/profiles/MaterialPreset.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
-#include "LaserCore/machine/MachineProfile.h"
-#include "LaserCore/machine/ModulePresets.h"
+#include "LaserCore/profiles/MachineProfile.h"
+#include "LaserCore/profiles/ModulePresets.h"
 
 #include "PresetLookup.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LaserCore/machine/MaterialPreset.h"
+#include "LaserCore/profiles/MaterialPreset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "LaserCore/machine/MachineCatalogue.h"
-#include "LaserCore/machine/ModulePresets.h"
+#include "LaserCore/profiles/MachineCatalogue.h"
+#include "LaserCore/profiles/ModulePresets.h"
 #include "LaserCore/machine/ProfileFitting.h"
 
 #include "PresetLookup.h"

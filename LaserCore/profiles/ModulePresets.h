@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LaserCore/machine/MaterialManual.h"
-#include "LaserCore/machine/MaterialPreset.h"
+#include "LaserCore/profiles/MaterialManual.h"
+#include "LaserCore/profiles/MaterialPreset.h"
 
 #include <QMap>
 #include <QString>

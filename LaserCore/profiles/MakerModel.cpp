@@ -1,7 +1,7 @@
-#include "LaserCore/machine/MakerModel.h"
+#include "LaserCore/profiles/MakerModel.h"
 
 #include "LaserCore/base/NumberText.h"
-#include "LaserCore/machine/ModulePresets.h"
+#include "LaserCore/profiles/ModulePresets.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LaserCore/document/JsonFields.h"
-#include "LaserCore/machine/MachineProfile.h"
+#include "LaserCore/profiles/MachineProfile.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

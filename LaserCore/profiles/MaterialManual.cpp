@@ -1,6 +1,6 @@
-#include "LaserCore/machine/MaterialManual.h"
+#include "LaserCore/profiles/MaterialManual.h"
 
-#include "LaserCore/machine/ModulePresets.h"
+#include "LaserCore/profiles/ModulePresets.h"
 
 namespace kc {
 

@@ -1,6 +1,6 @@
-#include "LaserCore/machine/MachineCatalogue.h"
+#include "LaserCore/profiles/MachineCatalogue.h"
 
-#include "LaserCore/machine/ModulePresets.h"
+#include "LaserCore/profiles/ModulePresets.h"
 
 #include <QFile>
 

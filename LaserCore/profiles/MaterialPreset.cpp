@@ -1,4 +1,4 @@
-#include "LaserCore/machine/MaterialPreset.h"
+#include "LaserCore/profiles/MaterialPreset.h"
 
 #include "LaserCore/base/Rounding.h"
 #include "LaserCore/document/Layer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LaserCore/machine/MachineProfile.h"
-#include "LaserCore/machine/MakerModel.h"
+#include "LaserCore/profiles/MachineProfile.h"
+#include "LaserCore/profiles/MakerModel.h"
 
 #include <QString>
 

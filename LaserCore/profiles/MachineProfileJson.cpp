@@ -1,4 +1,4 @@
-#include "LaserCore/machine/MachineProfileJson.h"
+#include "LaserCore/profiles/MachineProfileJson.h"
 
 #include "LaserCore/document/DocumentJson.h"
 

@@ -1,4 +1,4 @@
-#include "LaserCore/machine/MachineProfile.h"
+#include "LaserCore/profiles/MachineProfile.h"
 
 #include <QHashFunctions>
 

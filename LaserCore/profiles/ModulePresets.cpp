@@ -1,6 +1,6 @@
-#include "LaserCore/machine/ModulePresets.h"
+#include "LaserCore/profiles/ModulePresets.h"
 
-#include "LaserCore/machine/MachineProfile.h"
+#include "LaserCore/profiles/MachineProfile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,55 @@
+#include "LaserCore/base/UserFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kc::UserFile {
+
+namespace {
+
+// Why a file that opened is still not read, or nothing when it is a regular file.
+std::optional<QString> refusal(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return systemReason(qt_error_string(errno));
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("It is a folder, not a file.");
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("It is a device or a pipe, not a file.");
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> openForReading(QFile& file)
+{
+    // The kind of file is checked on the opened descriptor, so the name cannot be swapped for a
+    // pipe between the check and the read. Opening without blocking keeps a pipe with no writer
+    // from holding the open itself; no controlling terminal is taken from a terminal device.
+    const QByteArray nativePath = QFile::encodeName(file.fileName());
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return systemReason(qt_error_string(errno));
+    if (std::optional<QString> reason = refusal(fd)) {
+        ::close(fd);
+        return reason;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return systemReason(file.errorString());
+    }
+    return std::nullopt;
+}
+
+QString systemReason(const QString& description)
+{
+    return QStringLiteral("The system reported: %1.").arg(description);
+}
+
+} // namespace kc::UserFile

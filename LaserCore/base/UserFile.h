@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <optional>
+
+// Reading files the user names (designs, pictures, SVG files): only regular files are read.
+namespace kc::UserFile {
+
+// Opens `file` (its name already set) for reading when the name leads to a regular file. A folder,
+// a named pipe or a device is refused before anything is read or waited on: reading a pipe to its
+// end could block for ever. When the file is not opened the result is a sentence saying why, for
+// the caller to put after its own "couldn't be opened" sentence.
+std::optional<QString> openForReading(QFile& file);
+
+// "The system reported: " and the system's description of a failure, as a sentence of its own.
+QString systemReason(const QString& description);
+
+} // namespace kc::UserFile
