@@ -4,7 +4,7 @@
 #include "LaserCore/document/Document.h"
 #include "LaserCore/machine/GrblConnection.h"
 #include "LaserCore/machine/GrblStatus.h"
-#include "LaserCore/machine/MachineProfile.h"
+#include "LaserCore/profiles/MachineProfile.h"
 #include "LaserCore/machine/ZAxisMode.h"
 #include "app/model/core/AppModelFields.h"
 #include "app/model/core/AppModelTypes.h"

@@ -1,6 +1,6 @@
 #include "app/model/core/AppModel.h"
 
-#include "LaserCore/machine/MachineCatalogue.h"
+#include "LaserCore/profiles/MachineCatalogue.h"
 #include "LaserCore/machine/ProfileFitting.h"
 #include "app/model/core/ActivationGuard.h"
 #include "app/model/core/Defaults.h"
