@@ -76,7 +76,7 @@ void LaserChoice::chosenLaserIDAssigned()
 
     // A laser that named itself keeps its own profile; without a link the pick waits for the
     // next connection.
-    if (!model_.connectionState().isConnected() || model_.recognised())
+    if (model_.connectionState() != ConnectionState::connected() || model_.recognised())
         return;
     const std::optional<MachineProfile> picked = id ? MachineCatalogue::pickable(*id) : std::nullopt;
     applyProfile(picked ? *picked : MachineProfile::genericGRBL());
@@ -167,7 +167,7 @@ std::optional<double> LaserChoice::storedLaserWatts(const AppModel& model, const
 
 std::vector<MachineProfile> LaserChoice::lookalikeProfiles(const AppModel& model)
 {
-    if (!model.connectionState().isConnected() || model.recognised() || !model.laserSettings())
+    if (model.connectionState() != ConnectionState::connected() || model.recognised() || !model.laserSettings())
         return {};
     const std::optional<double> width = model.laserSettings()->maxTravelX();
     const std::optional<double> height = model.laserSettings()->maxTravelY();

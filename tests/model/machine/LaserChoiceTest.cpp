@@ -1,6 +1,7 @@
 #include "LaserCore/machine/ProfileFitting.h"
 #include "LaserCore/profiles/MachineCatalogue.h"
 #include "app/model/core/FeatureHooks.h"
+#include "app/model/core/UiThreadShared.h"
 #include "app/model/machine/LaserChoice.h"
 #include "app/model/machine/LaserReportSink.h"
 #include "tests/model/core/ModelFixture.h"
@@ -422,6 +423,13 @@ std::string payloadText(const LaserReport& report)
         .toStdString();
 }
 
+// A link that is never opened: the report only asks what kind it is.
+template <typename Endpoint>
+std::shared_ptr<GrblConnection> unopenedLink(const Endpoint& endpoint)
+{
+    return uiThreadShared(std::make_unique<GrblConnection>(endpoint));
+}
+
 TEST(LaserChoice, ReportDescribesTheLaserAsTheModelKnowsIt)
 {
     const QMap<QString, QString> read{{"130", "160"}, {"131", "200"}, {"32", "1"}, {"1", "25"}};
@@ -446,8 +454,7 @@ TEST(LaserChoice, ReportDescribesTheLaserAsTheModelKnowsIt)
          [](AppModel& m) {
              m.setRecognised(true);
              m.setChosenLaserID(QStringLiteral("acmer-s2"));
-             m.setConnection(
-                 std::make_shared<GrblConnection>(GrblConnection::Network{QStringLiteral("192.168.4.1"), 8080}));
+             m.setConnection(unopenedLink(GrblConnection::Network{QStringLiteral("192.168.4.1"), 8080}));
          },
          LaserReport::Event::burned, std::nullopt,
          LaserReport(LaserReport::Event::burned, std::nullopt, {}, QStringLiteral("generic-grbl"), false, std::nullopt,
@@ -455,8 +462,7 @@ TEST(LaserChoice, ReportDescribesTheLaserAsTheModelKnowsIt)
         {"failed burn with a pick that names nothing",
          [](AppModel& m) {
              m.setChosenLaserID(QStringLiteral("no-such-laser"));
-             m.setConnection(
-                 std::make_shared<GrblConnection>(GrblConnection::Serial{QStringLiteral("/dev/ttyUSB0"), 115200}));
+             m.setConnection(unopenedLink(GrblConnection::Serial{QStringLiteral("/dev/ttyUSB0"), 115200}));
          },
          LaserReport::Event::burnFailed, QStringLiteral("Lost touch with the laser."),
          LaserReport(LaserReport::Event::burnFailed, std::nullopt, {}, QStringLiteral("generic-grbl"), false, 7,
