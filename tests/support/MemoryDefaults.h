@@ -3,6 +3,7 @@
 #include "app/model/core/Defaults.h"
 
 #include <QHash>
+#include <QStringList>
 
 namespace kc::test {
 
@@ -22,6 +23,13 @@ public:
 
     bool contains(const QString& key) const { return values_.contains(key); }
     int writes(const QString& key) const { return writes_.value(key); }
+    // Every key written or removed since the last clearWrites, sorted.
+    QStringList writtenKeys() const
+    {
+        QStringList keys = writes_.keys();
+        keys.sort();
+        return keys;
+    }
     void clearWrites() { writes_.clear(); }
 
 protected:
