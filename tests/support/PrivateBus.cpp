@@ -11,6 +11,10 @@
 #include <QMap>
 #include <QStandardPaths>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 namespace kc::test {
 
 namespace {
@@ -71,6 +75,8 @@ PrivateBus::PrivateBus()
                           QStringLiteral("--print-address"), QStringLiteral("--nofork")});
     // It complains about limits it may not raise as an ordinary process; nothing a test needs.
     daemon_.setStandardErrorFile(QProcess::nullDevice());
+    // A test that crashes must not leave its bus running.
+    daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon_.start();
     if (!daemon_.waitForStarted(startLimitMs))
         return;
