@@ -408,12 +408,20 @@ std::shared_ptr<GrblConnection::Pending> GrblConnection::enqueue(const QString& 
     try {
         transport_->write(bytes);
     } catch (const std::exception&) {
+        // Whatever part of the command a transport still holds would go out with a later write
+        // and shift every answer after it, so a failed write ends the link, as any transport
+        // failure does; the end of the link fails this command with the others.
+        if (transport_->isOpen()) {
+            transport_->discardUnsent();
+            transport_->close();
+        }
         const auto found = std::find(pending_.begin(), pending_.end(), entry);
-        if (found != pending_.end())
+        if (found != pending_.end()) {
             pending_.erase(found);
-        notifyAnswers();
-        if (entry->completion)
-            entry->completion({{}, GrblError::disconnected()});
+            notifyAnswers();
+            if (entry->completion)
+                entry->completion({{}, GrblError::disconnected()});
+        }
         return entry;
     }
     emitEvent(GrblEvents::Console{command, true});

@@ -12,8 +12,19 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
+
+namespace kc {
+
+// Failed expectations name the error by its sentence.
+inline void PrintTo(const GrblError& error, std::ostream* out)
+{
+    *out << error.what();
+}
+
+} // namespace kc
 
 namespace kc::test {
 
