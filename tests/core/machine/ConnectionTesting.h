@@ -16,6 +16,12 @@
 #include <string>
 #include <thread>
 
+// Failed expectations show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace kc {
 
 // Failed expectations name the error by its sentence.

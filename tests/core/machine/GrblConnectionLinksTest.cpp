@@ -257,6 +257,8 @@ TEST(GrblConnectionLinks, PauseOvertakesAStalledWrite)
     FakeGrbl fake;
     GrblConnection connection(GrblConnection::Serial{fake.openPty(), 115200});
     connection.open();
+    // A held controller answers nothing, so its receive buffer overflows; it keeps the lines anyway.
+    fake.setDropsOverflow(false);
     fake.pauseReading(true);
     constexpr int lineCount = 12000; // about 400 KB: far beyond what the terminal buffers hold
     for (int i = 0; i < lineCount; ++i)
@@ -358,6 +360,7 @@ TEST(GrblConnectionLinks, ALongTcpWriteArrivesWholeAndInOrder)
     GrblConnection connection(GrblConnection::Network{QStringLiteral("127.0.0.1"), fake.listenTcp()});
     connection.open();
     ASSERT_TRUE(fake.waitUntil([](const auto& s) { return s.linkOpen; }));
+    fake.setDropsOverflow(false); // held by the "!", the controller answers nothing
     fake.pauseReading(true);
     constexpr int lineCount = 5000;
     QStringList sent;
