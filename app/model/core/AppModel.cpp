@@ -12,14 +12,6 @@ namespace kc {
 
 AppModel::~AppModel() = default;
 
-const char* AppModel::fieldName(Field field)
-{
-#define KC_FIELD_NAME(name, setter, Type, initial, kind, hook) #name,
-    static constexpr const char* names[] = {KC_APP_MODEL_FIELDS(KC_FIELD_NAME)};
-#undef KC_FIELD_NAME
-    return names[static_cast<std::size_t>(field)];
-}
-
 AppModel::Batch::Batch(AppModel& model)
     : model_(model)
 {
@@ -57,9 +49,11 @@ void AppModel::assign(T& stored, T value, Hook&& hook)
     const Batch batch(*this);
     T previous = std::exchange(stored, std::move(value));
     // One comparison per assignment; the hook gets its result (the history records a step only
-    // for a design that differs).
+    // for a design that differs, and shares the items this comparison found unchanged).
     bool differs = true;
-    if constexpr (kind == FieldKind::observed)
+    if constexpr (field == Field::document)
+        differs = !designChanges_.compare(previous, stored);
+    else if constexpr (kind == FieldKind::observed)
         differs = !(previous == stored);
     if (kind != FieldKind::plain && differs)
         noteChanged(field);

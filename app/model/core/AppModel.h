@@ -11,6 +11,7 @@
 #include "app/model/core/CancelToken.h"
 #include "app/model/core/ConnectionState.h"
 #include "app/model/core/ConsoleLine.h"
+#include "app/model/core/DesignChanges.h"
 #include "app/model/core/JobState.h"
 #include "app/model/core/JobTask.h"
 #include "app/model/core/KeepAwake.h"
@@ -60,7 +61,6 @@ public:
     enum class Field { KC_APP_MODEL_FIELDS(KC_FIELD_ENUMERATOR) };
 #undef KC_FIELD_ENUMERATOR
 #endif
-    static const char* fieldName(Field field);
 
     using ConsoleLine = kc::ConsoleLine;
 
@@ -203,6 +203,8 @@ private:
     static constexpr std::size_t fieldCount = 0 KC_APP_MODEL_FIELDS(KC_COUNT_FIELD);
 #undef KC_COUNT_FIELD
 #endif
+
+    DesignChanges designChanges_; // since the newest recorded design
 
     int batchDepth_ = 0;
     std::vector<Field> pendingChanges_; // in the order they first changed, each once

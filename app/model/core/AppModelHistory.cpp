@@ -6,8 +6,10 @@ namespace kc {
 
 void AppModel::documentAssigned(Document previous, bool differs)
 {
-    if (followingShapes_)
+    if (followingShapes_) {
+        designChanges_.joined();
         return; // our own write-back below: already recorded and already laid out
+    }
     recordUndoSnapshot(std::move(previous), differs);
     if (std::optional<Document> laidOut = ShapeFollowing::followShapes(document_)) {
         setFollowingShapes(true);
@@ -18,17 +20,25 @@ void AppModel::documentAssigned(Document previous, bool differs)
 
 void AppModel::recordUndoSnapshot(Document&& replaced, bool differs)
 {
-    if (applyingUndo_ || !differs)
+    if (applyingUndo_) {
+        designChanges_.forget();
+        return;
+    }
+    if (!differs)
         return;
     const Clock::TimePoint now = clock_.now();
     // No record yet stands for the distant past, which is always long enough ago.
     if (!lastUndoRecord_ || now - *lastUndoRecord_ > undoMergeWindow) {
         const DesignSnapshot* neighbour = undoStack_.empty() ? nullptr : &undoStack_.back();
-        DesignSnapshot snapshot = DesignSnapshot::of(std::move(replaced), neighbour);
+        DesignSnapshot snapshot = DesignSnapshot::of(std::move(replaced), neighbour,
+                                                     neighbour ? designChanges_.since(neighbour->serial()) : nullptr);
+        designChanges_.recorded(snapshot.serial());
         if (undoStack_.size() >= historyLimit)
             undoStack_.pop_front();
         undoStack_.push_back(std::move(snapshot));
         redoStack_.clear();
+    } else {
+        designChanges_.joined();
     }
     lastUndoRecord_ = now;
 }

@@ -22,8 +22,6 @@ struct ConnectionState {
     static ConnectionState disconnected() { return {}; }
     static ConnectionState searching() { return {Kind::searching, {}}; }
     static ConnectionState connected() { return {Kind::connected, {}}; }
-
-    bool isConnected() const { return kind == Kind::connected; }
 };
 
 } // namespace kc

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -27,42 +28,76 @@ public:
             if ((*candidate)->id == item.id)
                 return candidate;
         }
-        if (!byId_) {
-            byId_.emplace();
-            byId_->reserve(qsizetype(count_));
+        if (!built_) {
+            built_ = true;
+            byId_.reserve(qsizetype(count_));
             // Backwards, so that the first item with an identifier is the one kept.
             for (std::size_t i = count_; i-- > 0;) {
                 const auto* stored = at_(i);
-                byId_->insert((*stored)->id, stored);
+                byId_.insert((*stored)->id, stored);
             }
         }
-        return byId_->value(item.id, nullptr);
+        return byId_.value(item.id, nullptr);
     }
 
 private:
     std::size_t count_;
     Lookup at_;
-    std::optional<QHash<QUuid, const std::shared_ptr<const JobItem>*>> byId_;
+    bool built_ = false;
+    QHash<QUuid, const std::shared_ptr<const JobItem>*> byId_;
 };
 
 } // namespace
 
 template <typename Design>
-DesignSnapshot DesignSnapshot::make(Design&& design, const DesignSnapshot* neighbour)
+DesignSnapshot DesignSnapshot::make(Design&& design, const DesignSnapshot* neighbour, const ChangedPlaces* changed)
 {
+    static std::atomic<std::uint64_t> serials{0};
     constexpr bool taking = !std::is_lvalue_reference_v<Design>;
     DesignSnapshot snapshot;
+    snapshot.serial_ = ++serials;
+    if (!neighbour)
+        changed = nullptr;
+    // Known unchanged: the neighbour holds an equal item at this place.
+    const auto unchanged = [&](std::size_t place) {
+        return changed && place < changed->size() && !(*changed)[place] && place < neighbour->itemCount_;
+    };
     snapshot.itemCount_ = design.items.size();
     NeighbourItems neighbours(neighbour ? neighbour->itemCount_ : 0,
                               [neighbour](std::size_t index) { return &neighbour->sharedItem(index); });
 
     for (std::size_t start = 0; start < design.items.size(); start += runLength) {
-        const std::size_t end = std::min(start + runLength, design.items.size());
+        const std::size_t length = std::min(runLength, design.items.size() - start);
+        const std::size_t runIndex = start / runLength;
+        const Run* neighbourRun =
+            neighbour && runIndex < neighbour->runs_.size() ? neighbour->runs_[runIndex].get() : nullptr;
+
+        // Most runs are unchanged in place: they are shared whole, without touching their items.
+        std::size_t equalInPlace = 0;
+        if (neighbourRun && neighbourRun->size() == length) {
+            while (equalInPlace < length
+                   && (unchanged(start + equalInPlace)
+                       || *(*neighbourRun)[equalInPlace] == design.items[start + equalInPlace]))
+                ++equalInPlace;
+        }
+        if (equalInPlace == length) {
+            snapshot.runs_.push_back(neighbour->runs_[runIndex]);
+            continue;
+        }
+
         auto run = std::make_shared<Run>();
-        run->reserve(end - start);
-        for (std::size_t index = start; index < end; ++index) {
-            auto& item = design.items[index];
-            const SharedItem* shared = neighbours.find(item, index);
+        run->reserve(length);
+        for (std::size_t offset = 0; offset < length; ++offset) {
+            auto& item = design.items[start + offset];
+            if (offset < equalInPlace) {
+                run->push_back((*neighbourRun)[offset]);
+                continue;
+            }
+            if (unchanged(start + offset)) {
+                run->push_back(neighbour->sharedItem(start + offset));
+                continue;
+            }
+            const SharedItem* shared = neighbours.find(item, start + offset);
             if (shared && **shared == item) {
                 run->push_back(*shared);
             } else if constexpr (taking) {
@@ -71,14 +106,11 @@ DesignSnapshot DesignSnapshot::make(Design&& design, const DesignSnapshot* neigh
                 run->push_back(std::make_shared<const JobItem>(item));
             }
         }
-        const std::size_t runIndex = start / runLength;
-        const bool sameRun = neighbour && runIndex < neighbour->runs_.size()
-            && *neighbour->runs_[runIndex] == *run; // compares the stored items' addresses only
-        snapshot.runs_.push_back(sameRun ? neighbour->runs_[runIndex] : std::shared_ptr<const Run>(std::move(run)));
+        snapshot.runs_.push_back(std::move(run));
     }
 
     if constexpr (taking) {
-        design.items.clear();
+        design.items = std::vector<JobItem>(); // not clear(): that would keep the list's capacity
         snapshot.rest_ = std::move(design);
     } else {
         snapshot.rest_.layers = design.layers;
@@ -89,14 +121,15 @@ DesignSnapshot DesignSnapshot::make(Design&& design, const DesignSnapshot* neigh
     return snapshot;
 }
 
-DesignSnapshot DesignSnapshot::of(const Document& design, const DesignSnapshot* neighbour)
+DesignSnapshot DesignSnapshot::of(const Document& design, const DesignSnapshot* neighbour,
+                                  const ChangedPlaces* changed)
 {
-    return make(design, neighbour);
+    return make(design, neighbour, changed);
 }
 
-DesignSnapshot DesignSnapshot::of(Document&& design, const DesignSnapshot* neighbour)
+DesignSnapshot DesignSnapshot::of(Document&& design, const DesignSnapshot* neighbour, const ChangedPlaces* changed)
 {
-    return make(std::move(design), neighbour);
+    return make(std::move(design), neighbour, changed);
 }
 
 Document DesignSnapshot::document() const

@@ -3,6 +3,7 @@
 #include "LaserCore/document/Document.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,11 +20,21 @@ class DesignSnapshot {
 public:
     DesignSnapshot() = default;
 
+    // Per place of a design: 1 when its item may differ from the neighbour's item there.
+    using ChangedPlaces = std::vector<std::uint8_t>;
+
     // `design` kept, sharing every item equal to the item of `neighbour` with the same
-    // identifier. The neighbour (the snapshot made just before, usually) may be null.
-    static DesignSnapshot of(const Document& design, const DesignSnapshot* neighbour = nullptr);
+    // identifier. The neighbour (the snapshot made just before, usually) may be null. When the
+    // places that changed since the neighbour are known, the items elsewhere are taken from it
+    // without being compared.
+    static DesignSnapshot of(const Document& design, const DesignSnapshot* neighbour = nullptr,
+                             const ChangedPlaces* changed = nullptr);
     // The same, taking the items of a design that is no longer needed instead of copying them.
-    static DesignSnapshot of(Document&& design, const DesignSnapshot* neighbour = nullptr);
+    static DesignSnapshot of(Document&& design, const DesignSnapshot* neighbour = nullptr,
+                             const ChangedPlaces* changed = nullptr);
+
+    // Distinguishes this snapshot (and its copies) from every other made in the process.
+    std::uint64_t serial() const { return serial_; }
 
     // The design as it was recorded.
     Document document() const;
@@ -40,13 +51,14 @@ private:
     static constexpr std::size_t runLength = 64;
 
     template <typename Design>
-    static DesignSnapshot make(Design&& design, const DesignSnapshot* neighbour);
+    static DesignSnapshot make(Design&& design, const DesignSnapshot* neighbour, const ChangedPlaces* changed);
 
     const SharedItem& sharedItem(std::size_t index) const;
 
     Document rest_; // everything but the items
     std::vector<std::shared_ptr<const Run>> runs_;
     std::size_t itemCount_ = 0;
+    std::uint64_t serial_ = 0;
 };
 
 } // namespace kc

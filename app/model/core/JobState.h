@@ -27,7 +27,6 @@ struct JobState {
     static constexpr JobState paused() { return {Kind::paused, 0, 0}; }
 
     bool isIdle() const { return kind == Kind::idle; }
-    bool isRunning() const { return kind == Kind::running; }
 };
 
 } // namespace kc

@@ -3,43 +3,13 @@
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/document/TextOutlines.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
+#include "app/model/editing/TextItems.h"
 
 #include <QHash>
-
-#include <cmath>
 
 namespace kc::ShapeFollowing {
 
 namespace {
-
-// The outline of greatest length, closing segment included; the first of equal ones.
-std::optional<Polyline> longestPath(const std::vector<Polyline>& outlines)
-{
-    const Polyline* longest = nullptr;
-    double longestLength = 0;
-    for (const Polyline& outline : outlines) {
-        const double length = outline.length();
-        if (!longest || length > longestLength) {
-            longest = &outline;
-            longestLength = length;
-        }
-    }
-    return longest ? std::optional<Polyline>(*longest) : std::nullopt;
-}
-
-// The letter size a text on a path shows after its box was stretched: the path's font size
-// scaled by the square root of how much the box grew in area.
-std::optional<double> pathTextFontSize(const JobItem& item)
-{
-    const auto* text = std::get_if<TextContent>(&item.content);
-    if (!text || !item.textStyle.onPath)
-        return std::nullopt;
-    const double fontSize = item.textStyle.onPath->fontSize;
-    const Rect laid = Shapes::bounds(Shapes::textAlongPath(text->text, text->fontName, item.textStyle));
-    if (laid.isNull() || !(laid.width > 0) || !(laid.height > 0) || !(item.width > 0) || !(item.height > 0))
-        return fontSize;
-    return fontSize * std::sqrt((item.height / laid.height) * (item.width / laid.width));
-}
 
 // Shapes by identifier, the first item with an identifier winning; built on first need.
 class ShapeIndex {
@@ -48,19 +18,20 @@ public:
 
     const JobItem* find(const QUuid& id)
     {
-        if (!index_) {
-            index_.emplace();
-            index_->reserve(qsizetype(items_.size()));
+        if (!built_) {
+            built_ = true;
+            index_.reserve(qsizetype(items_.size()));
             // Backwards, so that the first item with an identifier is the one kept.
             for (auto item = items_.rbegin(); item != items_.rend(); ++item)
-                index_->insert(item->id, &*item);
+                index_.insert(item->id, &*item);
         }
-        return index_->value(id, nullptr);
+        return index_.value(id, nullptr);
     }
 
 private:
     const std::vector<JobItem>& items_;
-    std::optional<QHash<QUuid, const JobItem*>> index_;
+    bool built_ = false;
+    QHash<QUuid, const JobItem*> index_;
 };
 
 bool followsShape(const JobItem& item)
@@ -72,12 +43,12 @@ bool followsShape(const JobItem& item)
 // The text item laid along `shape`'s longest outline; nothing when it cannot be laid out.
 std::optional<JobItem> laidAlong(const JobItem& item, const JobItem& shape)
 {
-    const std::optional<Polyline> longest = longestPath(GCodeGenerator::paths(shape));
+    const std::optional<Polyline> longest = TextItems::longestPath(GCodeGenerator::paths(shape));
     if (!longest)
         return std::nullopt;
 
     TextPath path = *item.textStyle.onPath;
-    path.fontSize = pathTextFontSize(item).value_or(path.fontSize);
+    path.fontSize = TextItems::pathTextFontSize(item).value_or(path.fontSize);
     if (!path.reversed && !longest->closed)
         path.reversed = Shapes::readsReversed(path.path);
     path.path = *longest;

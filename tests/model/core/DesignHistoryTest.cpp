@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 namespace kc {
 namespace {
@@ -134,6 +135,55 @@ TEST(DesignSnapshot, SharesItemsFoundByIdentifierWhenTheOrderChanged)
     EXPECT_EQ(second.document(), design);
     EXPECT_EQ(&second.item(0), &first.item(2));
     EXPECT_EQ(&second.item(1), &first.item(0));
+}
+
+} // namespace
+} // namespace kc
+
+namespace kc {
+namespace {
+
+// Steps of edits, some joining the step before, that insert, delete and reorder items: every
+// recorded design must read back exactly as it was, however its items are shared.
+TEST(DesignHistory, RecordedDesignsReadBackExactlyAfterMixedEdits)
+{
+    using Edit = std::function<void(Document&)>;
+    struct Change {
+        Clock::Duration gap;
+        Edit edit;
+    };
+    const Change changes[] = {
+        {1s, [](Document& d) { d.items[3].x += 1; }},
+        {100ms, [](Document& d) { d.items[70].y += 1; }},
+        {100ms, [](Document& d) { d.items.insert(d.items.begin(), test::square(d, 500, 500)); }},
+        {1s, [](Document& d) { d.items[71].x += 2; }},
+        {100ms, [](Document& d) { d.items.erase(d.items.begin() + 10); }},
+        {1s, [](Document& d) { std::swap(d.items[0], d.items[129]); }},
+        {1s, [](Document& d) { d.layers[0].powerPercent = 42; }},
+        {100ms, [](Document& d) { d.items.pop_back(); }},
+        {1s, [](Document& d) { d.items[5].name = "Renamed"; }},
+    };
+    ModelFixture fixture;
+    AppModel& model = fixture.makeModel();
+    std::vector<Document> expected{model.document()};
+    Document design = squares(130);
+    model.setDocument(design);
+    fixture.clock.advance(1s);
+    for (const Change& change : changes) {
+        fixture.clock.advance(change.gap);
+        if (change.gap > AppModel::undoMergeWindow)
+            expected.push_back(design);
+        change.edit(design);
+        model.setDocument(design);
+    }
+
+    ASSERT_EQ(model.undoStack().size(), expected.size());
+    for (std::size_t step = 0; step < expected.size(); ++step)
+        EXPECT_EQ(model.undoStack()[step].document(), expected[step]) << "step " << step;
+    for (std::size_t step = expected.size(); step-- > 0;) {
+        model.undo();
+        EXPECT_EQ(model.document(), expected[step]) << "undo to step " << step;
+    }
 }
 
 } // namespace
