@@ -113,7 +113,7 @@ void ModelTasks::deliverConnectionEvent(const GrblEvent& event)
 
 void ModelTasks::applyStreamProgress(const JobTaskHandle& job, qint64 sent, qint64 total)
 {
-    if (!job || model_.jobTask() != job || !model_.jobState().isRunning())
+    if (!job || model_.jobTask() != job || model_.jobState().kind != JobState::Kind::running)
         return;
     model_.setJobState(JobState::running(sent, total));
 }

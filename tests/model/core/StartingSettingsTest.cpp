@@ -1,4 +1,4 @@
-#include "LaserCore/machine/MachineCatalogue.h"
+#include "LaserCore/profiles/MachineCatalogue.h"
 #include "LaserCore/machine/ProfileFitting.h"
 #include "tests/model/core/ModelFixture.h"
 
