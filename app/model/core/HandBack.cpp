@@ -4,7 +4,9 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace kc {
 
@@ -19,11 +21,15 @@ void HandBack::post(Call call)
     if (!model_)
         return;
     queued_.push_back(std::move(call));
-    if (drainPosted_)
-        return;
+    if (!drainPosted_)
+        postDrain();
+}
+
+void HandBack::postDrain()
+{
+    // Called with the lock held: the model cannot finish detaching, so it is still alive as the
+    // receiver. Once it is destroyed, Qt discards the posted call with it.
     drainPosted_ = true;
-    // Posted while the lock is held: the model cannot finish detaching, so it is still alive
-    // as the receiver. Once it is destroyed, Qt discards the posted call with it.
     QMetaObject::invokeMethod(
         model_, [self = shared_from_this()] { self->drain(); }, Qt::QueuedConnection);
 }
@@ -40,8 +46,15 @@ void HandBack::drain()
     std::vector<Call> calls;
     {
         const std::lock_guard lock(mutex_);
-        calls.swap(queued_);
+        const std::size_t count = std::min(queued_.size(), batchSize);
+        calls.reserve(count);
+        for (std::size_t index = 0; index < count; ++index) {
+            calls.push_back(std::move(queued_.front()));
+            queued_.pop_front();
+        }
         drainPosted_ = false;
+        if (!queued_.empty() && model_)
+            postDrain();
     }
     // Calls posted meanwhile wait for the next drain, behind these.
     for (Call& call : calls) {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 namespace kc {
 
@@ -12,7 +13,9 @@ class AppModel;
 // Carries calls that arise on other threads (the connection's queue, the streaming thread, a
 // download) to the model on the UI thread. Calls wait in one queue that a single queued call
 // drains, so they arrive in the order they were posted, every one of them, and a stream of
-// thousands a second costs one event-loop call per batch rather than one per call.
+// thousands a second costs one event-loop call per batch rather than one per call. A drain runs
+// at most `batchSize` calls and queues itself again for the rest, so a burst never holds the UI
+// thread's other events back for long.
 //
 // The posting thread never touches the model: it only appends under the lock. The model
 // detaches the queue in its destructor; from then on posts are dropped, calls still queued never
@@ -20,6 +23,8 @@ class AppModel;
 class HandBack : public std::enable_shared_from_this<HandBack> {
 public:
     using Call = std::function<void(AppModel&)>;
+
+    static constexpr std::size_t batchSize = 1024;
 
     // UI thread.
     static std::shared_ptr<HandBack> create(AppModel& model);
@@ -34,13 +39,14 @@ public:
 
 private:
     explicit HandBack(AppModel& model) : model_(&model) {}
+    void postDrain();
     void drain();
 
     std::mutex mutex_;
     // Written only by detach (UI thread, under the lock); read under the lock by posters, which
     // use it only as the queued call's receiver, and freely on the UI thread.
     AppModel* model_;
-    std::vector<Call> queued_;
+    std::deque<Call> queued_;
     bool drainPosted_ = false;
 };
 

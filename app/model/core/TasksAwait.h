@@ -17,7 +17,7 @@
 namespace kc {
 
 // QtConcurrent hands on an exception not derived from QException wrapped in a
-// QUnhandledException; this gives back the original, so a typed UserError reaches the error
+// QUnhandledException; this gives back the exception inside, so a typed UserError reaches the error
 // report with its sentence. Anything else passes unchanged.
 std::exception_ptr unwrappedFailure(std::exception_ptr failure);
 
