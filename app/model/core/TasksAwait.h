@@ -17,8 +17,8 @@
 namespace kc {
 
 // QtConcurrent hands on an exception not derived from QException wrapped in a
-// QUnhandledException; this gives back the exception inside, so a typed UserError reaches the error
-// report with its sentence. Anything else passes unchanged.
+// QUnhandledException; this gives back the exception inside, so a typed UserError reaches the
+// error report with its sentence. Anything else passes unchanged.
 std::exception_ptr unwrappedFailure(std::exception_ptr failure);
 
 // Awaits a future from a task on the UI thread. When `token` was cancelled meanwhile the task
