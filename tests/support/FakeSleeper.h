@@ -43,7 +43,8 @@ public:
     // Sleeps started and not finished.
     int sleeping() const
     {
-        return int(std::count_if(waits_.begin(), waits_.end(), [](const Wait& wait) { return !wait.sleep->isFinished(); }));
+        return int(std::count_if(waits_.begin(), waits_.end(),
+                                 [](const Wait& wait) { return !wait.sleep->isFinished(); }));
     }
 
 private:

@@ -66,7 +66,8 @@ TEST_F(Jog, TwoQuickJogsSendTwoLines)
 {
     model.machine().jog(10, 0, 1500);
     model.machine().jog(0, -0.1, 1500);
-    EXPECT_EQ(test::linesReceived(fake, *connection), QStringList({"$J=G91 G21 X10.0 Y0.0 F1500.0", "$J=G91 G21 X0.0 Y-0.1 F1500.0"}));
+    EXPECT_EQ(test::linesReceived(fake, *connection),
+              QStringList({"$J=G91 G21 X10.0 Y0.0 F1500.0", "$J=G91 G21 X0.0 Y-0.1 F1500.0"}));
     EXPECT_EQ(model.jobState(), JobState::idle());
 }
 

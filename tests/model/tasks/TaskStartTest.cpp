@@ -36,7 +36,8 @@ TEST(TaskStart, AJobEndsIdleAfterReportingItsFailureUnlessStopped)
     };
     const Case cases[] = {
         {"finished", nullptr, false, std::nullopt},
-        {"failed", std::make_exception_ptr(GrblError::disconnected()), false, QStringLiteral("The laser was disconnected.")},
+        {"failed", std::make_exception_ptr(GrblError::disconnected()), false,
+         QStringLiteral("The laser was disconnected.")},
         {"stopped, then the link failed", std::make_exception_ptr(GrblError::disconnected()), true, std::nullopt},
         {"stopped", nullptr, true, std::nullopt},
     };
