@@ -18,7 +18,8 @@ void startupToWindowShown(benchmark::State& state)
         environment.insert(QStringLiteral("KESTRELCUT_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        if (!environment.contains(QStringLiteral("DISPLAY")) && !environment.contains(QStringLiteral("WAYLAND_DISPLAY")))
+        if (!environment.contains(QStringLiteral("DISPLAY"))
+            && !environment.contains(QStringLiteral("WAYLAND_DISPLAY")))
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
         QProcess application;

@@ -115,7 +115,8 @@ std::vector<MenuRow> editRows()
         MenuRow::divider(edit),
         // The window routes the Delete and Backspace keys itself, and only while no text field has
         // the focus: as a shortcut, the key would be taken from the text fields.
-        textFieldsFirst(keyHandledElsewhere(row(edit, MenuItems::deleteSelection, QStringLiteral("Delete"), keys("Del")))),
+        textFieldsFirst(
+            keyHandledElsewhere(row(edit, MenuItems::deleteSelection, QStringLiteral("Delete"), keys("Del")))),
         MenuRow::divider(edit),
         row(edit, MenuItems::selectAllObjects, QStringLiteral("Select All Objects"), keys("Ctrl+Alt+A"),
             designHasItems),
@@ -159,15 +160,16 @@ std::vector<MenuRow> laserRows()
         row(laser, MenuItems::rotarySetup, QStringLiteral("Rotary Setup…")),
         MenuRow::divider(laser),
         row(laser, MenuItems::lineUpBeam, QStringLiteral("Line Up the Beam…"), {}, connected),
-        ofKind(row(laser, MenuItems::burnChecklist, QStringLiteral("Safety Checklist Before Every Burn")), Kind::toggle),
+        ofKind(
+            row(laser, MenuItems::burnChecklist, QStringLiteral("Safety Checklist Before Every Burn")), Kind::toggle),
         ofKind(row(laser, MenuItems::zAxis, QStringLiteral("My Machine Has a Z Axis (Focus)")), Kind::picker),
         MenuRow::divider(laser),
         row(laser, MenuItems::myLaser, QStringLiteral("My Laser…")),
         row(laser, MenuItems::addMyLaser, QStringLiteral("Add My Laser…")),
         MenuRow::divider(laser),
         ofKind(row(laser, MenuItems::shareLaserInfo, QStringLiteral("Share Anonymous Laser Info")), Kind::toggle),
-        ofKind(row(laser, MenuItems::burnShout, QStringLiteral("Say “Kestrel Cut!” When a Burn Finishes")),
-               Kind::toggle),
+        ofKind(
+            row(laser, MenuItems::burnShout, QStringLiteral("Say “Kestrel Cut!” When a Burn Finishes")), Kind::toggle),
     };
 }
 

@@ -1,23 +1,24 @@
 #include "app/ui/shell/SystemServices.h"
 
 #include "app/model/core/ActivationSource.h"
+#include "app/model/core/DBusActivationSource.h"
+#include "app/model/core/DBusKeepAwake.h"
 #include "app/model/core/Defaults.h"
 #include "app/model/core/FileDialogs.h"
+#include "app/model/core/JsonFileDefaults.h"
 #include "app/model/core/KeepAwake.h"
 #include "app/model/core/UrlOpener.h"
 #include "app/ui/shell/DesktopUrlOpener.h"
 #include "app/ui/shell/MainWindow.h"
 #include "app/ui/shell/WindowFileDialogs.h"
 
-#include <QGuiApplication>
 #include <QHash>
 
 namespace kc {
 
 namespace {
 
-// Stand-in preferences: held in memory for the run, so settings start from their defaults at
-// every launch until the preferences file takes their place.
+// Preferences that start empty and are forgotten with the process.
 class MemoryPreferences final : public Defaults {
 public:
     std::optional<Value> value(const QString& key) const override
@@ -34,8 +35,7 @@ private:
     QHash<QString, Value> values_;
 };
 
-// Stand-in keep-awake: hands out tokens and keeps nothing awake, until the desktop's inhibit
-// services take its place.
+// Hands out tokens and keeps nothing awake.
 class TokenKeepAwake final : public KeepAwake {
 public:
     Activity begin(const QString&) override { return ++last_; }
@@ -45,26 +45,14 @@ private:
     Activity last_ = 0;
 };
 
-// Stand-in activation source: notes only the application coming to the front, not the screens,
-// the computer or the session waking, until the desktop's own signals take its place.
-class ApplicationStateActivation final : public QObject, public ActivationSource {
+// Notes nothing.
+class QuietActivation final : public ActivationSource {
 public:
-    void start(std::function<void()> noted) override
-    {
-        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                         [noted = std::move(noted)](Qt::ApplicationState state) {
-                             if (state == Qt::ApplicationActive)
-                                 noted();
-                         });
-    }
+    void start(std::function<void()>) override {}
 };
 
-SystemServices withDesktopDialogs(std::unique_ptr<Defaults> defaults)
+SystemServices withDesktopDialogs(SystemServices services)
 {
-    SystemServices services;
-    services.defaults = std::move(defaults);
-    services.keepAwake = std::make_unique<TokenKeepAwake>();
-    services.activationSource = std::make_unique<ApplicationStateActivation>();
     services.urlOpener = std::make_unique<DesktopUrlOpener>();
     services.fileDialogs = std::make_unique<WindowFileDialogs>([] { return MainWindow::current(); });
     return services;
@@ -79,12 +67,20 @@ SystemServices::~SystemServices() = default;
 
 SystemServices SystemServices::forThisDesktop()
 {
-    return withDesktopDialogs(std::make_unique<MemoryPreferences>());
+    SystemServices services;
+    services.defaults = std::make_unique<JsonFileDefaults>();
+    services.keepAwake = std::make_unique<DBusKeepAwake>();
+    services.activationSource = std::make_unique<DBusActivationSource>();
+    return withDesktopDialogs(std::move(services));
 }
 
 SystemServices SystemServices::inMemory()
 {
-    return withDesktopDialogs(std::make_unique<MemoryPreferences>());
+    SystemServices services;
+    services.defaults = std::make_unique<MemoryPreferences>();
+    services.keepAwake = std::make_unique<TokenKeepAwake>();
+    services.activationSource = std::make_unique<QuietActivation>();
+    return withDesktopDialogs(std::move(services));
 }
 
 } // namespace kc

@@ -27,10 +27,11 @@ struct SystemServices {
     SystemServices& operator=(SystemServices&&) noexcept;
     ~SystemServices();
 
-    // The forms that talk to this desktop.
+    // The forms that talk to this desktop: the preferences file, the desktop's inhibit and wake
+    // services over D-Bus, the browser and file dialogs.
     static SystemServices forThisDesktop();
-    // Preferences that start empty and live in memory, for pictures of the window that must not
-    // depend on (or change) the user's own settings.
+    // Preferences that start empty and live in memory, nothing kept awake and no wake noted: for
+    // pictures of the window that must not depend on (or change) the user's own settings.
     static SystemServices inMemory();
 };
 

@@ -85,11 +85,15 @@ TEST_F(MainWindowTest, DeleteReachesTheCommandOnlyOutsideTextFields)
         const char* fieldText;
     };
     const Case cases[] = {
-        {"Delete outside a text field", false, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete); }, 1, "name"},
-        {"Backspace outside a text field", false, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace); }, 1, "name"},
+        {"Delete outside a text field", false, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete); }, 1,
+            "name"},
+        {"Backspace outside a text field", false,
+            [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace); }, 1, "name"},
         {"Edit ▸ Delete outside a text field", false, [&] { menuItem->trigger(); }, 1, "name"},
-        {"Delete in a text field", true, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete); }, 0, "nam"},
-        {"Backspace in a text field", true, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace); }, 0, "nme"},
+        {"Delete in a text field", true, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete); }, 0,
+            "nam"},
+        {"Backspace in a text field", true, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace); }, 0,
+            "nme"},
         {"Edit ▸ Delete in a text field", true, [&] { menuItem->trigger(); }, 0, "nam"},
     };
     for (const Case& c : cases) {
@@ -122,8 +126,8 @@ TEST_F(MainWindowTest, DroppedFilesGoToTheOpenerOneByOneInOrderAndOnlyWhenOneExi
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const QList<QUrl> dropped{QUrl::fromLocalFile(picture), QUrl::fromLocalFile(pipe), QUrl::fromLocalFile(folder.path()),
-                              QUrl::fromLocalFile(drawing)};
+    const QList<QUrl> dropped {QUrl::fromLocalFile(picture), QUrl::fromLocalFile(pipe),
+        QUrl::fromLocalFile(folder.path()), QUrl::fromLocalFile(drawing)};
 
     MainWindow& window = openWindow();
     auto* canvasArea = window.findChild<QWidget*>("canvasArea");

@@ -60,14 +60,16 @@ protected:
         for (const MenuRow& row : MenuTable::rows()) {
             if (row.id.isEmpty() || menus.action(row.id) || !menus.pickerOptions(row.id).isEmpty())
                 continue;
-            const MenuRule rule = row.featureSuppliesRule ? MenuRule{[](const AppModel&) { return true; }, {}} : MenuRule{};
+            const MenuRule rule
+                = row.featureSuppliesRule ? MenuRule {[](const AppModel&) { return true; }, {}} : MenuRule {};
             const QString id = row.id;
             switch (row.kind) {
             case MenuRow::Kind::command:
                 menus.addCommand(id, [this, id] { ++runs[id]; }, rule);
                 break;
             case MenuRow::Kind::toggle:
-                menus.addToggle(id, {[](const AppModel&) { return false; }, {}}, [this, id](bool) { ++runs[id]; }, rule);
+                menus.addToggle(
+                    id, {[](const AppModel&) { return false; }, {}}, [this, id](bool) { ++runs[id]; }, rule);
                 break;
             case MenuRow::Kind::picker:
                 menus.addPicker(id, {QStringLiteral("A")}, [](const AppModel&) { return 0; }, {}, [](int) {});
@@ -93,26 +95,26 @@ TEST_F(MenuBarTest, EveryRegisteredRowStandsInItsMenuWithItsLinuxKey)
     EXPECT_EQ(texts(menuTitles(window)), texts(QStringList{"File", "Edit", "Shape", "Laser", "Window", "Help"}));
     const std::pair<QString, QStringList> expected[] = {
         {"File",
-         {"New Design\tCtrl+N", "—", "Open…\tCtrl+O", "Add Text\tCtrl+T", "—", "Export G-code…\tCtrl+Shift+E", "—",
-          "Close Window\tCtrl+W", "—", "Save\tCtrl+S", "Save As…\tCtrl+Shift+S", "—", "Export SVG…",
-          "Export Selection as SVG…", "—", "Quit\tCtrl+Q"}},
+            {"New Design\tCtrl+N", "—", "Open…\tCtrl+O", "Add Text\tCtrl+T", "—", "Export G-code…\tCtrl+Shift+E", "—",
+                "Close Window\tCtrl+W", "—", "Save\tCtrl+S", "Save As…\tCtrl+Shift+S", "—", "Export SVG…",
+                "Export Selection as SVG…", "—", "Quit\tCtrl+Q"}},
         {"Edit",
-         {"Undo\tCtrl+Z", "Redo\tCtrl+Shift+Z", "—", "Rotate Design 90° Right\tCtrl+R",
-          "Rotate Design 90° Left\tCtrl+Shift+R", "—", "Delete\tDel", "—", "Select All Objects\tCtrl+Alt+A",
-          "Duplicate\tCtrl+D", "Group\tCtrl+G", "Ungroup\tCtrl+Shift+G"}},
+            {"Undo\tCtrl+Z", "Redo\tCtrl+Shift+Z", "—", "Rotate Design 90° Right\tCtrl+R",
+                "Rotate Design 90° Left\tCtrl+Shift+R", "—", "Delete\tDel", "—", "Select All Objects\tCtrl+Alt+A",
+                "Duplicate\tCtrl+D", "Group\tCtrl+G", "Ungroup\tCtrl+Shift+G"}},
         // "Make Sheets from Picture" waits until stacked sheets are in use.
         {"Shape",
-         {"Weld", "Subtract", "Intersect", "—", "Break Apart\tCtrl+Shift+B", "Simplify", "—", "Stencil", "", "—",
-          "Select Same Layer"}},
+            {"Weld", "Subtract", "Intersect", "—", "Break Apart\tCtrl+Shift+B", "Simplify", "—", "Stencil", "", "—",
+                "Select Same Layer"}},
         {"Laser",
-         {"Emergency Stop\tCtrl+.", "Home", "Frame", "—", "Rotary (Roller)", "Rotary Setup…", "—",
-          "Line Up the Beam…", "Safety Checklist Before Every Burn", "My Machine Has a Z Axis (Focus) ▸ Automatic|Yes|No", "—",
-          "My Laser…", "Add My Laser…", "—", "Share Anonymous Laser Info",
-          "Say “Kestrel Cut!” When a Burn Finishes"}},
+            {"Emergency Stop\tCtrl+.", "Home", "Frame", "—", "Rotary (Roller)", "Rotary Setup…", "—",
+                "Line Up the Beam…", "Safety Checklist Before Every Burn",
+                "My Machine Has a Z Axis (Focus) ▸ Automatic|Yes|No", "—", "My Laser…", "Add My Laser…", "—",
+                "Share Anonymous Laser Info", "Say “Kestrel Cut!” When a Burn Finishes"}},
         {"Window", {"Kestrelcut\tCtrl+0"}},
         {"Help",
-         {"What's New in Kestrelcut", "Show Tour", "Send Feedback…", "Kestrelcut Support", "—",
-          "Check for Updates…", "Check for Updates Automatically"}},
+            {"What's New in Kestrelcut", "Show Tour", "Send Feedback…", "Kestrelcut Support", "—", "Check for Updates…",
+                "Check for Updates Automatically"}},
     };
     for (const auto& [title, rows] : expected) {
         QMenu* menu = menuTitled(window, title);
@@ -140,10 +142,13 @@ TEST_F(MenuBarTest, OnlyRegisteredRowsAppearAndEmptyMenusStayAway)
     MainWindow& window = openWindow();
 
     EXPECT_EQ(texts(menuTitles(window)), texts(QStringList{"File", "Laser", "Window", "Help"}));
-    EXPECT_EQ(texts(shownRows(*menuTitled(window, "File"))), texts(QStringList{"Close Window\tCtrl+W", "—", "Quit\tCtrl+Q"}));
-    EXPECT_EQ(texts(shownRows(*menuTitled(window, "Laser"))), texts(QStringList{"Safety Checklist Before Every Burn", "My Machine Has a Z Axis (Focus) ▸ Automatic|Yes|No",
-                           "—", "Share Anonymous Laser Info", "Say “Kestrel Cut!” When a Burn Finishes"}));
-    EXPECT_EQ(texts(shownRows(*menuTitled(window, "Help"))), texts(QStringList{"Send Feedback…", "Kestrelcut Support"}));
+    EXPECT_EQ(texts(shownRows(*menuTitled(window, "File"))),
+        texts(QStringList {"Close Window\tCtrl+W", "—", "Quit\tCtrl+Q"}));
+    EXPECT_EQ(texts(shownRows(*menuTitled(window, "Laser"))),
+        texts(QStringList {"Safety Checklist Before Every Burn", "My Machine Has a Z Axis (Focus) ▸ Automatic|Yes|No",
+            "—", "Share Anonymous Laser Info", "Say “Kestrel Cut!” When a Burn Finishes"}));
+    EXPECT_EQ(
+        texts(shownRows(*menuTitled(window, "Help"))), texts(QStringList {"Send Feedback…", "Kestrelcut Support"}));
 
     // A feature that registers later brings its row into the open window.
     app->menus().addCommand(QString::fromLatin1(MenuItems::undo), [] {});
@@ -163,7 +168,8 @@ TEST_F(MenuBarTest, SheetsRowShowsOnceSheetsAreInUse)
     stacked.sheetCount = 2;
     app->model().setDocument(stacked);
     EXPECT_TRUE(makeSheets->isVisible());
-    EXPECT_EQ(texts(shownRows(*menuTitled(window, "Shape")).mid(9)), texts(QStringList{"—", "Select Same Layer", "—", "Make Sheets from Picture"}));
+    EXPECT_EQ(texts(shownRows(*menuTitled(window, "Shape")).mid(9)),
+        texts(QStringList {"—", "Select Same Layer", "—", "Make Sheets from Picture"}));
 }
 
 // Model state set directly; the machine operations are recording commands.
