@@ -44,7 +44,7 @@ constexpr Symbol table[] = {
     {u"chevron.left", u"arrow-left"},
     {u"chevron.right", u"arrow-right"},
     {u"chevron.up", u"arrow-up"},
-    {u"circle", u"draw-circle"},
+    {u"circle", u""},
     {u"circle.dashed", u""},
     {u"circle.lefthalf.filled", u"color-mode-invert-image"},
     {u"circle.square", u"path-clip-edit"},
@@ -102,7 +102,7 @@ constexpr Symbol table[] = {
     {u"sparkles", u""},
     {u"square", u""},
     {u"square.3.layers.3d", u"dialog-layers"},
-    {u"square.dashed", u""},
+    {u"square.dashed", u"select-rectangular"},
     {u"square.dashed.inset.filled", u""},
     {u"square.grid.3x3.square", u"view-grid"},
     {u"square.on.square", u"object-group"},
@@ -118,9 +118,9 @@ constexpr Symbol table[] = {
     {u"trash", u"edit-delete"},
     {u"viewfinder", u"zoom-select"},
     {u"wand.and.rays", u"tools-wizard"},
-    {u"xmark", u"dialog-close"},
+    {u"xmark", u"window-close"},
     {u"xmark.circle", u"dialog-cancel"},
-    {u"xmark.circle.fill", u"window-close"},
+    {u"xmark.circle.fill", u"dialog-close"},
 };
 
 } // namespace

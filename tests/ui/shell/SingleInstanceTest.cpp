@@ -97,6 +97,31 @@ TEST_F(SingleInstanceTest, aSecondProcessHandsItsFilesOverInOrderAndEnds)
     EXPECT_EQ(log, QStringList({work.filePath("b.svg"), work.filePath("a.laserjob"), "activate:launcher-token"}));
 }
 
+TEST_F(SingleInstanceTest, aSecondLaunchWithoutFilesBringsTheClosedWindowBack)
+{
+    SingleInstance instance(path);
+    ASSERT_EQ(instance.settle({}), SingleInstance::Outcome::running);
+    QWindow window;
+    bool windowOpen = false;
+    QStringList log;
+    FileOpenDelegate delegate({[&] { return windowOpen ? &window : nullptr; },
+                               [&](QWindow*, const QByteArray& token) { log << "activate:" + token; }});
+    delegate.attach([&](const QUrl& url) { log << url.toLocalFile(); },
+                    [&] {
+                        log << "show";
+                        windowOpen = true;
+                    });
+    QObject::connect(&instance, &SingleInstance::requested, &delegate, &FileOpenDelegate::handOver);
+    QSignalSpy requests(&instance, &SingleInstance::requested);
+
+    QTemporaryDir work;
+    QProcess* second = launch({}, work.path(), "token-7");
+    ASSERT_TRUE(requests.wait(patienceMs));
+    ASSERT_TRUE(second->waitForFinished(patienceMs));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(log, QStringList({"show", "activate:token-7"}));
+}
+
 TEST_F(SingleInstanceTest, oversizedAndGarbledMessagesAreIgnored)
 {
     SingleInstance instance(path);
