@@ -30,13 +30,15 @@ bench: bootstrap $(RELEASE_BUILD)/build.ninja
 
 run: bootstrap $(RELEASE_BUILD)/build.ninja
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target kestrelcut
+	bash scripts/register-desktop "$(abspath $(RELEASE_BUILD))/app/ui/kestrelcut"
 	$(RELEASE_BUILD)/app/ui/kestrelcut
 
 # Renders named states of the window to PNG in build/screenshots/, for people to look at.
 screenshots: bootstrap $(RELEASE_BUILD)/build.ninja
-	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target kestrelcut-screenshots
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target kestrelcut-screenshots kestrelcut-artwork-sheet
 	mkdir -p build/screenshots
 	xvfb-run -a -s "-screen 0 1920x1200x24" $(RELEASE_BUILD)/app/ui/kestrelcut-screenshots build/screenshots
+	xvfb-run -a -s "-screen 0 1920x1200x24" $(RELEASE_BUILD)/app/ui/kestrelcut-artwork-sheet build/screenshots
 
 clean:
 	rm -rf build
