@@ -2,7 +2,9 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace kc::ClipperAdapter {
 
@@ -28,22 +30,28 @@ ClipperLib::ClipType toClipper(Operation operation)
     return ClipperLib::ctUnion;
 }
 
+ClipperLib::Path toClipper(const Polyline& outline)
+{
+    ClipperLib::Path path;
+    path.reserve(outline.points.size());
+    for (const Point2& point : outline.points) {
+        if (!std::isfinite(point.x) || !std::isfinite(point.y))
+            continue; // a point that is not a place cannot bound a region
+        const std::optional<std::int64_t> x = toUnits(point.x);
+        const std::optional<std::int64_t> y = toUnits(point.y);
+        if (!x || !y)
+            throw Failure();
+        path.emplace_back(*x, *y);
+    }
+    return path;
+}
+
 ClipperLib::Paths toClipper(const std::vector<Polyline>& outlines)
 {
     ClipperLib::Paths paths;
     paths.reserve(outlines.size());
     for (const Polyline& outline : outlines) {
-        ClipperLib::Path path;
-        path.reserve(outline.points.size());
-        for (const Point2& point : outline.points) {
-            if (!std::isfinite(point.x) || !std::isfinite(point.y))
-                continue; // a point that is not a place cannot bound a region
-            const std::optional<std::int64_t> x = toUnits(point.x);
-            const std::optional<std::int64_t> y = toUnits(point.y);
-            if (!x || !y)
-                throw Failure();
-            path.emplace_back(*x, *y);
-        }
+        ClipperLib::Path path = toClipper(outline);
         if (path.size() >= 3)
             paths.push_back(std::move(path));
     }
@@ -65,6 +73,28 @@ std::vector<Polyline> fromClipper(const ClipperLib::Paths& paths)
     return outlines;
 }
 
+ClipperLib::cInt largestMagnitude(const ClipperLib::Paths& paths)
+{
+    ClipperLib::cInt largest = 0;
+    for (const ClipperLib::Path& path : paths) {
+        for (const ClipperLib::IntPoint& point : path)
+            largest = std::max({largest, point.X < 0 ? -point.X : point.X, point.Y < 0 ? -point.Y : point.Y});
+    }
+    return largest;
+}
+
+// Points for a full turn of round join: four times the pieces into which a 0.2 mm flattening step
+// cuts one quarter-circle Bézier curve of this radius (its control polygon is 1.7377 radii long),
+// so a round corner is as fine as a flattened curve and never finer.
+double pointsPerTurn(double radius)
+{
+    constexpr double step = 0.2;
+    constexpr double kappa = 4.0 / 3.0 * (std::numbers::sqrt2 - 1);
+    const double controlPolygon = (2 * kappa + std::numbers::sqrt2 * (1 - kappa)) * radius;
+    const double pieces = std::clamp(std::trunc(controlPolygon / step), 2.0, 64.0);
+    return 4 * pieces;
+}
+
 } // namespace
 
 Failure::Failure() : UserError(QStringLiteral("These shapes could not be combined. Check that they lie on the bed."))
@@ -84,6 +114,17 @@ std::optional<std::int64_t> toUnits(double millimetres)
 double toMillimetres(std::int64_t units)
 {
     return static_cast<double>(units) / unitsPerMillimetre;
+}
+
+bool fits(const std::vector<Polyline>& polylines)
+{
+    for (const Polyline& polyline : polylines) {
+        for (const Point2& point : polyline.points) {
+            if (std::isfinite(point.x) && std::isfinite(point.y) && (!toUnits(point.x) || !toUnits(point.y)))
+                return false;
+        }
+    }
+    return true;
 }
 
 std::vector<Polyline> combine(Operation operation,
@@ -111,6 +152,40 @@ std::vector<Polyline> combine(Operation operation,
 std::vector<Polyline> unite(const std::vector<Polyline>& outlines, FillRule rule)
 {
     return combine(Operation::unite, outlines, rule, {}, rule);
+}
+
+std::vector<Polyline> stroke(const std::vector<Polyline>& polylines, double distance)
+{
+    if (!std::isfinite(distance) || !(distance > 0))
+        return {};
+    ClipperLib::Paths closedLines;
+    ClipperLib::Paths openLines;
+    for (const Polyline& polyline : polylines) {
+        ClipperLib::Path path = toClipper(polyline);
+        if (path.empty())
+            continue;
+        (polyline.closed ? closedLines : openLines).push_back(std::move(path));
+    }
+    if (closedLines.empty() && openLines.empty())
+        return {};
+    const double delta = distance * unitsPerMillimetre;
+    // The band reaches `delta` beyond the farthest point; the offsetter converts those coordinates
+    // to integers before any range check of its own, so they must fit first.
+    const double reach = static_cast<double>(std::max(largestMagnitude(closedLines), largestMagnitude(openLines))) + delta;
+    if (!(reach < static_cast<double>(ClipperLib::hiRange)))
+        throw Failure();
+    ClipperLib::Paths solution;
+    try {
+        ClipperLib::ClipperOffset offset;
+        // Clipper derives its points per turn, π / acos(1 − tolerance / delta), from this tolerance.
+        offset.ArcTolerance = delta * (1 - std::cos(std::numbers::pi / pointsPerTurn(distance)));
+        offset.AddPaths(closedLines, ClipperLib::jtRound, ClipperLib::etClosedLine);
+        offset.AddPaths(openLines, ClipperLib::jtRound, ClipperLib::etOpenRound);
+        offset.Execute(solution, delta);
+    } catch (const ClipperLib::clipperException&) {
+        throw Failure();
+    }
+    return fromClipper(solution);
 }
 
 } // namespace kc::ClipperAdapter

@@ -33,6 +33,10 @@ public:
 std::optional<std::int64_t> toUnits(double millimetres);
 double toMillimetres(std::int64_t units);
 
+// True when every coordinate that is a number can be represented in units, so that combining the
+// polylines cannot fail for their range.
+bool fits(const std::vector<Polyline>& polylines);
+
 // Every polyline is taken as a filled region (its closing segment implied whatever its
 // `closed` flag says). The regions of `subject` under `subjectRule` are combined with those of
 // `clip` under `clipRule`; each set is judged by its own rule. Points with a coordinate that is
@@ -44,5 +48,16 @@ std::vector<Polyline> combine(Operation operation,
 
 // The region covered by the outlines under `rule`, as non-overlapping outlines.
 std::vector<Polyline> unite(const std::vector<Polyline>& outlines, FillRule rule);
+
+// The area a round pen of radius `distance` (mm, above 0) covers when drawn along every
+// polyline: a closed polyline gives a band on both sides of its outline, round at the corners;
+// an open one a band with round ends; a single point (or a polyline whose points all coincide) a
+// disc. Polylines with no point are skipped, points that are not numbers left out. A full turn of
+// round join gets 4 × n points, n being the pieces that a 0.2 mm flattening step gives one
+// quarter-circle Bézier curve of that radius (2 … 64): never more than 256 for any distance.
+// Returns non-overlapping outlines as `combine` does; nothing for a distance that is not a
+// finite number above 0. Throws Failure when a coordinate, or the band around it, is out of
+// range.
+std::vector<Polyline> stroke(const std::vector<Polyline>& polylines, double distance);
 
 } // namespace kc::ClipperAdapter

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace kc {
 namespace {
@@ -104,6 +105,69 @@ TEST(ClipperAdapter, DegenerateInputGivesNothing)
 {
     EXPECT_TRUE(unite({}, FillRule::nonZero).empty());
     EXPECT_TRUE(unite({Polyline{{{0, 0}, {1, 1}}, true}}, FillRule::nonZero).empty());
+}
+
+} // namespace
+} // namespace kc
+
+namespace kc {
+namespace {
+
+using namespace ClipperAdapter;
+
+TEST(ClipperAdapterStroke, BandsRoundEveryPolyline)
+{
+    struct Case {
+        const char* name;
+        std::vector<Polyline> polylines;
+        double distance;
+        std::size_t outlines;
+        double area;
+    };
+    const double pi = std::numbers::pi;
+    const Case cases[] = {
+        // Outer edge: a square of 12 with round corners; inner edge: a sharp square of 8.
+        {"closed square", {square(0, 0, 10)}, 1, 2, 144 - (4 - pi) - 64},
+        {"open line", {Polyline{{{0, 0}, {10, 0}}, false}}, 1, 1, 20 + pi},
+        {"closed polyline along one line", {Polyline{{{0, 0}, {5, 0}, {10, 0}}, true}}, 1, 1, 20 + pi},
+        {"closed polyline of two points", {Polyline{{{0, 0}, {10, 0}}, true}}, 1, 1, 20 + pi},
+        {"single point", {Polyline{{{3, 3}}, false}}, 2, 1, 4 * pi},
+        {"no points", {Polyline{}}, 2, 0, 0},
+        {"distance of 0", {square(0, 0, 10)}, 0, 0, 0},
+        {"negative distance", {square(0, 0, 10)}, -1, 0, 0},
+        {"distance that is not a number", {square(0, 0, 10)}, std::nan(""), 0, 0},
+        {"infinite distance", {square(0, 0, 10)}, std::numeric_limits<double>::infinity(), 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Polyline> band = stroke(c.polylines, c.distance);
+        EXPECT_EQ(band.size(), c.outlines) << c.name;
+        double area = 0;
+        for (const Polyline& outline : band)
+            area += outline.signedArea();
+        EXPECT_NEAR(area, c.area, std::max(c.area * 0.005, 1e-9)) << c.name;
+    }
+}
+
+TEST(ClipperAdapterStroke, RoundJoinsAreAsFineAsAFlattenedCurve)
+{
+    // Four quarter-circle curves of radius r flattened at 0.2 mm: 4 × trunc(1.7377 r / 0.2)
+    // points, kept within 8 … 256.
+    struct Case {
+        double radius;
+        std::size_t pointsPerTurn;
+    };
+    for (const Case& c : {Case{0.05, 8}, Case{1, 32}, Case{5, 172}, Case{7.4, 256}, Case{500, 256}}) {
+        const std::vector<Polyline> disc = stroke({Polyline{{{0, 0}}, false}}, c.radius);
+        ASSERT_EQ(disc.size(), 1u) << c.radius;
+        EXPECT_LE(disc[0].points.size(), c.pointsPerTurn) << c.radius;
+        EXPECT_GE(disc[0].points.size(), c.pointsPerTurn - 2) << c.radius;
+    }
+}
+
+TEST(ClipperAdapterStroke, ABandBeyondTheRangeFails)
+{
+    EXPECT_THROW(stroke({square(0, 0, 10)}, 5e13), Failure);
+    EXPECT_THROW(stroke({square(0, 0, 1e15)}, 1), Failure);
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "LaserCore/document/Polyline.h"
+
+#include <vector>
+
+namespace kc {
+
+// An outline with its bounding box, for the first-point containment tests that compare every
+// outline of a list with every other one: a point outside the box cannot be inside (its winding
+// number is 0), so most pairs cost four comparisons instead of a walk round the outline.
+// Refers to the polyline it was made from, which must outlive it.
+class BoxedOutline {
+public:
+    explicit BoxedOutline(const Polyline& outline);
+
+    const Polyline& outline() const { return *outline_; }
+
+    // PathOps::windingNumber(point, outline()) != 0.
+    bool contains(Point2 point) const;
+
+private:
+    const Polyline* outline_;
+    double minX_;
+    double minY_;
+    double maxX_;
+    double maxY_;
+};
+
+// One BoxedOutline per polyline, in order.
+std::vector<BoxedOutline> boxedOutlines(const std::vector<Polyline>& outlines);
+
+} // namespace kc

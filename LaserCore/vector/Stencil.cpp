@@ -1,0 +1,328 @@
+#include "LaserCore/vector/Stencil.h"
+
+#include "LaserCore/vector/BoxedOutline.h"
+#include "LaserCore/vector/ClipperAdapter.h"
+#include "LaserCore/vector/PathOps.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace kc::Stencil {
+
+namespace {
+
+constexpr double overlap = 0.3;           // mm a bar reaches past each edge of its gap, at most
+constexpr double sideLineFactor = 0.98;   // side lines at this share of half the width
+constexpr double leastExtent = 1e-6;      // mm: an island narrower than this gets no bar across it
+constexpr double axisPreference = 1.5;    // the vertical bar wins unless it is this much longer
+constexpr int rounds = 4;
+
+// The four searches all look upwards on mapped points; each direction maps the points in and
+// the bar's corners back out so that every bar comes out anticlockwise.
+enum class Direction { up, down, right, left };
+constexpr std::array<Direction, 4> directions{Direction::up, Direction::down, Direction::right, Direction::left};
+
+Point2 mapIn(Direction direction, Point2 point)
+{
+    switch (direction) {
+    case Direction::up:
+        return point;
+    case Direction::down:
+        return {point.x, -point.y};
+    case Direction::right:
+        return {point.y, point.x};
+    case Direction::left:
+        return {point.y, -point.x};
+    }
+    return point;
+}
+
+Polyline barOut(Direction direction, const Candidate& c)
+{
+    const double x0 = c.minX, x1 = c.maxX, y0 = c.minY, y1 = c.maxY;
+    Polyline bar;
+    bar.closed = true;
+    switch (direction) {
+    case Direction::up:
+        bar.points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        break;
+    case Direction::down:
+        bar.points = {{x0, -y0}, {x1, -y0}, {x1, -y1}, {x0, -y1}};
+        std::reverse(bar.points.begin(), bar.points.end());
+        break;
+    case Direction::right:
+        bar.points = {{y0, x0}, {y0, x1}, {y1, x1}, {y1, x0}};
+        std::reverse(bar.points.begin(), bar.points.end());
+        break;
+    case Direction::left:
+        bar.points = {{-y0, x0}, {-y0, x1}, {-y1, x1}, {-y1, x0}};
+        break;
+    }
+    return bar;
+}
+
+std::vector<std::vector<Point2>> mappedPoints(Direction direction, const std::vector<Polyline>& outlines)
+{
+    std::vector<std::vector<Point2>> mapped;
+    mapped.reserve(outlines.size());
+    for (const Polyline& outline : outlines) {
+        std::vector<Point2> points;
+        points.reserve(outline.points.size());
+        for (const Point2& point : outline.points)
+            points.push_back(mapIn(direction, point));
+        mapped.push_back(std::move(points));
+    }
+    return mapped;
+}
+
+bool contains(const std::vector<Point2>& outline, Point2 point)
+{
+    return PathOps::windingNumber(point, Polyline{outline, true}) != 0;
+}
+
+const Bridge* shorter(const std::optional<Bridge>& first, const std::optional<Bridge>& second)
+{
+    if (first && second)
+        return second->length < first->length ? &*second : &*first;
+    if (first)
+        return &*first;
+    return second ? &*second : nullptr;
+}
+
+// One bar: the shortest, preferring one whose far end is outside every island.
+std::vector<Polyline> chooseOne(std::array<std::optional<Bridge>, 4> found)
+{
+    const bool anyOutside = std::any_of(found.begin(), found.end(), [](const auto& b) { return b && b->outside; });
+    if (anyOutside) {
+        for (std::optional<Bridge>& bridge : found) {
+            if (bridge && !bridge->outside)
+                bridge.reset();
+        }
+    }
+    const Bridge* vertical = shorter(found[0], found[1]);
+    const Bridge* horizontal = shorter(found[2], found[3]);
+    if (vertical && horizontal)
+        return {vertical->length <= axisPreference * horizontal->length ? vertical->bar : horizontal->bar};
+    if (vertical)
+        return {vertical->bar};
+    if (horizontal)
+        return {horizontal->bar};
+    return {};
+}
+
+// A pair of opposite bars: the vertical pair unless its longer bar is more than 1.5 times the
+// horizontal pair's longer one.
+std::vector<Polyline> choosePair(const std::array<std::optional<Bridge>, 4>& found)
+{
+    std::vector<Polyline> vertical, horizontal;
+    for (int i : {0, 1}) {
+        if (found[i])
+            vertical.push_back(found[i]->bar);
+    }
+    for (int i : {2, 3}) {
+        if (found[i])
+            horizontal.push_back(found[i]->bar);
+    }
+    const auto pairLength = [&](int a, int b) {
+        return found[a] && found[b] ? std::max(found[a]->length, found[b]->length)
+                                    : std::numeric_limits<double>::infinity();
+    };
+    const double dV = pairLength(0, 1);
+    const double dH = pairLength(2, 3);
+    if (std::isfinite(dV) && dV <= axisPreference * dH)
+        return vertical;
+    if (std::isfinite(dH))
+        return horizontal;
+    return horizontal.size() > vertical.size() ? horizontal : vertical;
+}
+
+// Cuts the bars out of the outlines' openings, which ties each bridged island to what lies beyond.
+std::vector<Polyline> cutBars(const std::vector<Polyline>& outlines, const std::vector<Polyline>& bars)
+{
+    return PathOps::subtract(outlines, {PathOps::weld(bars)});
+}
+
+} // namespace
+
+double usableWidth(double width)
+{
+    if (std::isnan(width))
+        return defaultWidth;
+    return std::clamp(width, widthRange.lower, widthRange.upper);
+}
+
+std::vector<int> holes(const std::vector<Polyline>& outlines)
+{
+    const std::vector<BoxedOutline> boxed = boxedOutlines(outlines);
+    std::vector<int> islands;
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        if (!PathOps::isClosedOutline(outlines[i]))
+            continue;
+        const Point2 first = outlines[i].points.front();
+        int holders = 0;
+        for (std::size_t j = 0; j < outlines.size(); ++j) {
+            if (j != i && PathOps::isClosedOutline(outlines[j]) && boxed[j].contains(first))
+                ++holders;
+        }
+        if (holders % 2 != 0)
+            islands.push_back(static_cast<int>(i));
+    }
+    return islands;
+}
+
+int holeCount(const std::vector<Polyline>& outlines)
+{
+    return static_cast<int>(holes(outlines).size());
+}
+
+std::vector<double> crossings(const std::vector<std::vector<Point2>>& outlines, double x)
+{
+    std::vector<double> heights;
+    for (const std::vector<Point2>& outline : outlines) {
+        const std::size_t count = outline.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const Point2 p = outline[i];
+            const Point2 q = outline[i + 1 < count ? i + 1 : 0];
+            if ((p.x <= x && x < q.x) || (q.x <= x && x < p.x)) {
+                const double height = p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x);
+                if (!std::isnan(height))
+                    heights.push_back(height);
+            }
+        }
+    }
+    std::sort(heights.begin(), heights.end());
+    return heights;
+}
+
+std::optional<Candidate> bridgeCandidate(const std::vector<std::vector<Point2>>& outlines, int hole,
+                                         const std::vector<int>& holes, double width)
+{
+    if (hole < 0 || static_cast<std::size_t>(hole) >= outlines.size())
+        return std::nullopt;
+    const std::vector<Point2>& island = outlines[static_cast<std::size_t>(hole)];
+    if (island.empty())
+        return std::nullopt;
+    double minX = island.front().x, maxX = island.front().x;
+    for (const Point2& point : island) {
+        minX = std::min(minX, point.x);
+        maxX = std::max(maxX, point.x);
+    }
+    if (!(maxX - minX > leastExtent))
+        return std::nullopt;
+    const double c = (minX + maxX) / 2;
+
+    const std::vector<double> own = crossings({island}, c);
+    if (own.empty())
+        return std::nullopt;
+    const double islandTop = own.back();
+
+    // The crossing nearest the island's top is its edge; an even index means the gap above it
+    // is an opening (below the crossing lies material).
+    const std::vector<double> ys = crossings(outlines, c);
+    if (ys.empty())
+        return std::nullopt;
+    std::size_t g = 0;
+    for (std::size_t i = 1; i < ys.size(); ++i) {
+        if (std::fabs(ys[i] - islandTop) < std::fabs(ys[g] - islandTop))
+            g = i;
+    }
+    if (g + 1 >= ys.size() || g % 2 != 0)
+        return std::nullopt;
+
+    // How deep the bar may reach into the material on either side of the gap.
+    const double nearDepth = g >= 1 ? (ys[g] - ys[g - 1]) / 2 : overlap;
+    const double farDepth = g + 2 < ys.size() ? (ys[g + 2] - ys[g + 1]) / 2 : overlap;
+    const double sNear = std::min(nearDepth, overlap);
+    const double sFar = std::min(farDepth, overlap);
+    double bottom = ys[g] - sNear;
+    double top = ys[g + 1] + sFar;
+    const double floor = std::max(ys[g] - nearDepth, ys[g] - width);
+    const double ceiling = std::min(ys[g + 1] + farDepth, ys[g + 1] + width);
+    const double mid = (ys[g] + ys[g + 1]) / 2;
+
+    // Along the bar's long edges the gap's edges may lie lower or higher than on its centre line.
+    for (const double side : {c - sideLineFactor * width / 2, c + sideLineFactor * width / 2}) {
+        const std::vector<double> r = crossings(outlines, side);
+        const auto k = static_cast<std::size_t>(std::lower_bound(r.begin(), r.end(), mid) - r.begin());
+        if (k % 2 == 1 && k < r.size()) {
+            bottom = std::max(std::min(r[k - 1] - overlap, bottom), floor);
+            top = std::min(std::max(top, r[k] + overlap), ceiling);
+        }
+    }
+
+    const Point2 farEnd{c, ys[g + 1] + sFar / 2};
+    bool outside = true;
+    for (const int other : holes) {
+        if (other < 0 || static_cast<std::size_t>(other) >= outlines.size())
+            continue;
+        const std::vector<Point2>& islandOutline = outlines[static_cast<std::size_t>(other)];
+        if (islandOutline.size() > 2 && contains(islandOutline, farEnd)) {
+            outside = false;
+            break;
+        }
+    }
+    return Candidate{c - width / 2, c + width / 2, bottom, top, ys[g + 1] - ys[g], outside};
+}
+
+std::vector<Polyline> bridges(const std::vector<Polyline>& outlines, double width, int perHole)
+{
+    const double w = usableWidth(width);
+    const std::vector<Polyline> closed = PathOps::closedOutlines(outlines);
+    const std::vector<int> islands = holes(closed);
+    if (islands.empty())
+        return {};
+    std::array<std::vector<std::vector<Point2>>, 4> mapped;
+    for (std::size_t d = 0; d < directions.size(); ++d)
+        mapped[d] = mappedPoints(directions[d], closed);
+
+    std::vector<Polyline> bars;
+    for (const int island : islands) {
+        std::array<std::optional<Bridge>, 4> found;
+        for (std::size_t d = 0; d < directions.size(); ++d) {
+            if (const std::optional<Candidate> candidate = bridgeCandidate(mapped[d], island, islands, w))
+                found[d] = Bridge{barOut(directions[d], *candidate), candidate->length, candidate->outside};
+        }
+        const std::vector<Polyline> chosen = perHole <= 1 ? chooseOne(found) : choosePair(found);
+        bars.insert(bars.end(), chosen.begin(), chosen.end());
+    }
+    return bars;
+}
+
+} // namespace kc::Stencil
+
+namespace kc::PathOps {
+
+std::vector<Polyline> stencil(const std::vector<Polyline>& outlines, double width, int perHole, bool text)
+{
+    std::vector<Polyline> closed;
+    std::vector<Polyline> openLines;
+    for (const Polyline& polyline : outlines) {
+        if (isClosedOutline(polyline))
+            closed.push_back(polyline);
+        else if (!polyline.closed && polyline.points.size() >= 2)
+            openLines.push_back(polyline);
+    }
+    if (closed.empty())
+        return outlines;
+    // The bars lie within the outlines' own extent (a few millimetres beyond at most), so outlines
+    // the clipper can take give bars it can take.
+    if (!ClipperAdapter::fits(closed))
+        return {};
+
+    std::vector<Polyline> result = text ? closedOutlines(weld(closed)) : subtract(closed, {});
+    int barsPerIsland = perHole;
+    for (int round = 0; round < Stencil::rounds; ++round) {
+        const std::vector<Polyline> bars = Stencil::bridges(result, width, barsPerIsland);
+        if (bars.empty())
+            break;
+        result = Stencil::cutBars(result, bars);
+        barsPerIsland = 1;
+    }
+    result.insert(result.end(), openLines.begin(), openLines.end());
+    return result;
+}
+
+} // namespace kc::PathOps
