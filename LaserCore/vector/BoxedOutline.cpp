@@ -29,12 +29,8 @@ BoxedOutline::BoxedOutline(const Polyline& outline)
     }
 }
 
-bool BoxedOutline::contains(Point2 point) const
+bool BoxedOutline::windsAround(Point2 point) const
 {
-    // The winding test counts an edge only when minY ≤ y < maxY, and the crossings of a closed
-    // walk left of its box cancel out, as those right of it never count.
-    if (!(point.x >= minX_ && point.x <= maxX_ && point.y >= minY_ && point.y < maxY_))
-        return false;
     return PathOps::windingNumber(point, *outline_) != 0;
 }
 

@@ -17,9 +17,18 @@ public:
     const Polyline& outline() const { return *outline_; }
 
     // PathOps::windingNumber(point, outline()) != 0.
-    bool contains(Point2 point) const;
+    bool contains(Point2 point) const
+    {
+        // The winding test counts an edge only when minY ≤ y < maxY, and the crossings of a closed
+        // walk left of its box cancel out, as those right of it never count.
+        if (!(point.x >= minX_ && point.x <= maxX_ && point.y >= minY_ && point.y < maxY_))
+            return false;
+        return windsAround(point);
+    }
 
 private:
+    bool windsAround(Point2 point) const;
+
     const Polyline* outline_;
     double minX_;
     double minY_;

@@ -1,5 +1,7 @@
 #include "LaserCore/vector/ClipperAdapter.h"
 
+#include "LaserCore/vector/Simplify.h"
+
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
@@ -83,6 +85,11 @@ ClipperLib::cInt largestMagnitude(const ClipperLib::Paths& paths)
     return largest;
 }
 
+// Points closer than this to the line through their neighbours are left out before stroking
+// (mm). A densely sampled outline otherwise gives the offsetter a spike back to every concave
+// vertex, each crossing hundreds of its neighbours' spikes.
+constexpr double strokeThinning = 0.002;
+
 // Points for a full turn of round join: four times the pieces into which a 0.2 mm flattening step
 // cuts one quarter-circle Bézier curve of this radius (its control polygon is 1.7377 radii long),
 // so a round corner is as fine as a flattened curve and never finer.
@@ -93,6 +100,79 @@ double pointsPerTurn(double radius)
     const double controlPolygon = (2 * kappa + std::numbers::sqrt2 * (1 - kappa)) * radius;
     const double pieces = std::clamp(std::trunc(controlPolygon / step), 2.0, 64.0);
     return 4 * pieces;
+}
+
+struct StrokedPath {
+    ClipperLib::Path path;
+    ClipperLib::EndType end;
+    std::uint64_t order; // place along a Z-order curve over the paths' common box
+};
+
+// Interleaves the bits of two 32-bit numbers: points close on the bed get close numbers.
+std::uint64_t zOrder(std::uint32_t x, std::uint32_t y)
+{
+    std::uint64_t code = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        code |= static_cast<std::uint64_t>((x >> bit) & 1U) << (2 * bit);
+        code |= static_cast<std::uint64_t>((y >> bit) & 1U) << (2 * bit + 1);
+    }
+    return code;
+}
+
+void sortByNeighbourhood(std::vector<StrokedPath>& paths)
+{
+    ClipperLib::cInt minX = paths.front().path.front().X, maxX = minX;
+    ClipperLib::cInt minY = paths.front().path.front().Y, maxY = minY;
+    for (const StrokedPath& path : paths) {
+        minX = std::min(minX, path.path.front().X);
+        maxX = std::max(maxX, path.path.front().X);
+        minY = std::min(minY, path.path.front().Y);
+        maxY = std::max(maxY, path.path.front().Y);
+    }
+    const auto scaled = [](ClipperLib::cInt value, ClipperLib::cInt low, ClipperLib::cInt high) {
+        if (high <= low)
+            return std::uint32_t{0};
+        const double share = (static_cast<double>(value) - static_cast<double>(low)) / (static_cast<double>(high) - static_cast<double>(low));
+        return static_cast<std::uint32_t>(std::clamp(share, 0.0, 1.0) * 65535.0);
+    };
+    for (StrokedPath& path : paths)
+        path.order = zOrder(scaled(path.path.front().X, minX, maxX), scaled(path.path.front().Y, minY, maxY));
+    std::stable_sort(paths.begin(), paths.end(), [](const StrokedPath& a, const StrokedPath& b) { return a.order < b.order; });
+}
+
+// The band around a few neighbouring paths at a time. The offsetter unites its raw bands in one
+// sweep whose cost grows with the square of the edges crossing each scan line; bands of many
+// outlines close together (a traced photo) overlap many times over, and merging neighbours first
+// leaves the final sweep far fewer edges: several times faster on such pictures.
+std::vector<ClipperLib::Paths> bandsByNeighbourhood(std::vector<StrokedPath> paths, double delta, double pointsPerFullTurn)
+{
+    constexpr std::size_t pathsPerGroup = 8;
+    sortByNeighbourhood(paths);
+    std::vector<ClipperLib::Paths> bands;
+    for (std::size_t first = 0; first < paths.size(); first += pathsPerGroup) {
+        ClipperLib::ClipperOffset offset;
+        // Clipper derives its points per turn, π / acos(1 − tolerance / delta), from this tolerance.
+        offset.ArcTolerance = delta * (1 - std::cos(std::numbers::pi / pointsPerFullTurn));
+        for (std::size_t i = first; i < std::min(first + pathsPerGroup, paths.size()); ++i)
+            offset.AddPath(paths[i].path, ClipperLib::jtRound, paths[i].end);
+        ClipperLib::Paths band;
+        offset.Execute(band, delta);
+        bands.push_back(std::move(band));
+    }
+    return bands;
+}
+
+// The bands of all groups in one sweep: each is non-overlapping with its outer outlines
+// positive, so the non-zero rule over all of them is their union.
+ClipperLib::Paths uniteBands(const std::vector<ClipperLib::Paths>& bands)
+{
+    ClipperLib::Clipper clipper;
+    for (const ClipperLib::Paths& band : bands)
+        clipper.AddPaths(band, ClipperLib::ptSubject, true);
+    ClipperLib::Paths united;
+    if (!clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+        throw Failure();
+    return united;
 }
 
 } // namespace
@@ -158,34 +238,27 @@ std::vector<Polyline> stroke(const std::vector<Polyline>& polylines, double dist
 {
     if (!std::isfinite(distance) || !(distance > 0))
         return {};
-    ClipperLib::Paths closedLines;
-    ClipperLib::Paths openLines;
-    for (const Polyline& polyline : polylines) {
+    std::vector<StrokedPath> paths;
+    for (const Polyline& polyline : Shapes::simplify(polylines, strokeThinning)) {
         ClipperLib::Path path = toClipper(polyline);
-        if (path.empty())
-            continue;
-        (polyline.closed ? closedLines : openLines).push_back(std::move(path));
+        if (!path.empty())
+            paths.push_back({std::move(path), polyline.closed ? ClipperLib::etClosedLine : ClipperLib::etOpenRound, 0});
     }
-    if (closedLines.empty() && openLines.empty())
+    if (paths.empty())
         return {};
     const double delta = distance * unitsPerMillimetre;
     // The band reaches `delta` beyond the farthest point; the offsetter converts those coordinates
     // to integers before any range check of its own, so they must fit first.
-    const double reach = static_cast<double>(std::max(largestMagnitude(closedLines), largestMagnitude(openLines))) + delta;
-    if (!(reach < static_cast<double>(ClipperLib::hiRange)))
+    ClipperLib::cInt largest = 0;
+    for (const StrokedPath& path : paths)
+        largest = std::max(largest, largestMagnitude({path.path}));
+    if (!(static_cast<double>(largest) + delta < static_cast<double>(ClipperLib::hiRange)))
         throw Failure();
-    ClipperLib::Paths solution;
     try {
-        ClipperLib::ClipperOffset offset;
-        // Clipper derives its points per turn, π / acos(1 − tolerance / delta), from this tolerance.
-        offset.ArcTolerance = delta * (1 - std::cos(std::numbers::pi / pointsPerTurn(distance)));
-        offset.AddPaths(closedLines, ClipperLib::jtRound, ClipperLib::etClosedLine);
-        offset.AddPaths(openLines, ClipperLib::jtRound, ClipperLib::etOpenRound);
-        offset.Execute(solution, delta);
+        return fromClipper(uniteBands(bandsByNeighbourhood(std::move(paths), delta, pointsPerTurn(distance))));
     } catch (const ClipperLib::clipperException&) {
         throw Failure();
     }
-    return fromClipper(solution);
 }
 
 } // namespace kc::ClipperAdapter

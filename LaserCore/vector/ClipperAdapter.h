@@ -52,7 +52,8 @@ std::vector<Polyline> unite(const std::vector<Polyline>& outlines, FillRule rule
 // The area a round pen of radius `distance` (mm, above 0) covers when drawn along every
 // polyline: a closed polyline gives a band on both sides of its outline, round at the corners;
 // an open one a band with round ends; a single point (or a polyline whose points all coincide) a
-// disc. Polylines with no point are skipped, points that are not numbers left out. A full turn of
+// disc. Polylines with no point are skipped, points that are not numbers left out, and points
+// within 0.002 mm of the line through their neighbours dropped first. A full turn of
 // round join gets 4 × n points, n being the pieces that a 0.2 mm flattening step gives one
 // quarter-circle Bézier curve of that radius (2 … 64): never more than 256 for any distance.
 // Returns non-overlapping outlines as `combine` does; nothing for a distance that is not a

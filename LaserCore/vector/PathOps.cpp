@@ -34,26 +34,28 @@ std::vector<Polyline> orNothing(Operation&& operation)
     }
 }
 
-// Folds the shapes that have closed outlines into one area, the accumulator as subject and each
-// shape as clip, both read with the even-odd rule. Nothing when no shape has a closed outline.
-std::vector<Polyline> fold(Operation operation, const std::vector<std::vector<Polyline>>& shapes)
+// The even-odd area of each shape that has closed outlines, all in one list: within a shape the
+// outlines no longer overlap, outer ones anticlockwise and holes clockwise, so a point lies in a
+// shape's area exactly when the shape's outlines wind once around it.
+std::vector<std::vector<Polyline>> normalisedShapes(const std::vector<std::vector<Polyline>>& shapes)
 {
-    std::vector<Polyline> accumulator;
-    bool started = false;
+    std::vector<std::vector<Polyline>> areas;
     for (const std::vector<Polyline>& shape : shapes) {
-        std::vector<Polyline> outlines = closedOutlines(shape);
-        if (outlines.empty())
-            continue;
-        if (!started) {
-            accumulator = ClipperAdapter::unite(outlines, FillRule::evenOdd);
-            started = true;
-        } else {
-            accumulator = ClipperAdapter::combine(operation, accumulator, FillRule::evenOdd, outlines, FillRule::evenOdd);
-        }
-        if (accumulator.empty() && operation == Operation::intersect)
-            break; // nothing is shared any more
+        const std::vector<Polyline> outlines = closedOutlines(shape);
+        if (!outlines.empty())
+            areas.push_back(ClipperAdapter::unite(outlines, FillRule::evenOdd));
     }
-    return accumulator;
+    return areas;
+}
+
+// The union of normalised areas in one pass: non-zero over all their outlines. Folding them in
+// one at a time gives the same area but grows quadratically with the number of shapes.
+std::vector<Polyline> uniteAreas(const std::vector<std::vector<Polyline>>& areas)
+{
+    std::vector<Polyline> all;
+    for (const std::vector<Polyline>& area : areas)
+        all.insert(all.end(), area.begin(), area.end());
+    return ClipperAdapter::unite(all, FillRule::nonZero);
 }
 
 // The outline filter: with `holes`, small outlines inside another are dropped (the specks a round
@@ -127,7 +129,7 @@ std::vector<Polyline> unite(const std::vector<std::vector<Polyline>>& shapes)
         return joined;
     }
     return orNothing([&] {
-        std::vector<Polyline> result = fold(Operation::unite, shapes);
+        std::vector<Polyline> result = uniteAreas(normalisedShapes(shapes));
         for (const std::vector<Polyline>& shape : shapes)
             appendOpenPolylines(result, shape);
         return result;
@@ -137,22 +139,38 @@ std::vector<Polyline> unite(const std::vector<std::vector<Polyline>>& shapes)
 std::vector<Polyline> subtract(const std::vector<Polyline>& base, const std::vector<std::vector<Polyline>>& others)
 {
     return orNothing([&] {
-        std::vector<Polyline> accumulator = ClipperAdapter::unite(closedOutlines(base), FillRule::evenOdd);
-        for (const std::vector<Polyline>& other : others) {
-            if (accumulator.empty())
-                break; // nothing is left to cut from
-            const std::vector<Polyline> cutter = closedOutlines(other);
-            if (!cutter.empty())
-                accumulator = ClipperAdapter::combine(Operation::subtract, accumulator, FillRule::evenOdd,
-                                                      cutter, FillRule::evenOdd);
-        }
-        return accumulator;
+        const std::vector<Polyline> area = ClipperAdapter::unite(closedOutlines(base), FillRule::evenOdd);
+        if (area.empty())
+            return area;
+        const std::vector<std::vector<Polyline>> cutters = normalisedShapes(others);
+        if (cutters.empty())
+            return area;
+        // Taking each cutter away in turn leaves what taking their union away leaves.
+        std::vector<Polyline> cut;
+        for (const std::vector<Polyline>& cutter : cutters)
+            cut.insert(cut.end(), cutter.begin(), cutter.end());
+        return ClipperAdapter::combine(Operation::subtract, area, FillRule::evenOdd, cut, FillRule::nonZero);
     });
 }
 
 std::vector<Polyline> intersect(const std::vector<std::vector<Polyline>>& shapes)
 {
-    return orNothing([&] { return fold(Operation::intersect, shapes); });
+    return orNothing([&] {
+        std::vector<Polyline> accumulator;
+        bool started = false;
+        for (const std::vector<Polyline>& shape : shapes) {
+            const std::vector<Polyline> outlines = closedOutlines(shape);
+            if (outlines.empty())
+                continue;
+            accumulator = started ? ClipperAdapter::combine(Operation::intersect, accumulator, FillRule::evenOdd,
+                                                            outlines, FillRule::evenOdd)
+                                  : ClipperAdapter::unite(outlines, FillRule::evenOdd);
+            started = true;
+            if (accumulator.empty())
+                break; // nothing is shared any more
+        }
+        return accumulator;
+    });
 }
 
 std::vector<Polyline> inset(const std::vector<Polyline>& polylines, double distance)
