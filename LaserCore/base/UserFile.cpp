@@ -47,6 +47,12 @@ std::optional<QString> openForReading(QFile& file)
     return std::nullopt;
 }
 
+bool isRegularFile(const QString& path)
+{
+    struct stat info {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 QString systemReason(const QString& description)
 {
     return QStringLiteral("The system reported: %1.").arg(description);

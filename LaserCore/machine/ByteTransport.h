@@ -31,7 +31,9 @@ public:
     // Brings the link up; returns only when it is up. Throws SerialError.
     virtual void open() = 0;
     // Queues bytes behind earlier writes and returns without waiting for the link; bytes the
-    // link cannot take yet are kept in order and sent as it drains. Throws SerialError.
+    // link cannot take yet are kept in order and sent as it drains. Throws SerialError; a write
+    // the link refuses first ends the link (onClose) and drops every byte not yet sent, since
+    // bytes left over would reach the controller after a later command.
     virtual void write(const QByteArray& bytes) = 0;
     // Sends one real-time byte ahead of every queued byte not yet handed to the link, so a stop
     // or pause never waits behind a long write. Errors are ignored.

@@ -56,6 +56,35 @@ QString trimSpacesAndTabs(QStringView text)
     return text.toString();
 }
 
+// Whether the G-code line holds the program pause "M0" ("M00", "m0" and "M 0" too, as GRBL
+// ignores spaces and case); text in parentheses is a comment, and "$" commands are no G-code.
+bool isProgramPause(QStringView command)
+{
+    if (command.startsWith(u'$'))
+        return false;
+    bool inComment = false;
+    for (qsizetype i = 0; i < command.size(); ++i) {
+        const QChar c = command[i];
+        if (inComment || c == u'(') {
+            inComment = c != u')';
+            continue;
+        }
+        if (c != u'M' && c != u'm')
+            continue;
+        QString value;
+        qsizetype j = i + 1;
+        for (; j < command.size() && (command[j].isDigit() || command[j] == u'.' || command[j] == u' '); ++j) {
+            if (command[j] != u' ')
+                value.append(command[j]);
+        }
+        bool readable = false;
+        if (value.toDouble(&readable) == 0 && readable)
+            return true;
+        i = j - 1;
+    }
+    return false;
+}
+
 // The code after "error:" or "ALARM:"; -1 when it is empty or not an integer.
 std::int64_t codeAfter(QStringView line, qsizetype prefixLength)
 {
@@ -134,10 +163,12 @@ GrblConnection::~GrblConnection()
         closeOnQueue();
         for (const auto& waiter : std::vector(statusWaiters_))
             finishStatusWaiter(waiter, heardStatus_);
+        failHeld([](const QString&) { return GrblError::disconnected(); });
         // Timers belong to the queue's thread and must go there, before it ends.
         const QObjectList children = context_->children();
         qDeleteAll(children);
         pollTimer_ = nullptr;
+        deadlineTimer_ = nullptr;
         transport_.reset();
     });
     thread_.quit();
@@ -260,7 +291,11 @@ void GrblConnection::endOfLink()
         pollTimer_->deleteLater();
         pollTimer_ = nullptr;
     }
+    settlingUntil_.reset();
+    bannerArrived_ = false;
+    setPaused(false, false);
     failAll(GrblError::disconnected());
+    failHeld([](const QString&) { return GrblError::disconnected(); });
     emitEvent(GrblEvents::Disconnected{});
 }
 
@@ -288,6 +323,10 @@ void GrblConnection::receive(const QByteArray& chunk)
         lineBuffer_.clear();
         discardingLongLine_ = true;
     }
+    // Held commands go out once the whole chunk with the banner is read: the lines GRBL prints
+    // right after its banner belong to the reset, not to the first command written after it.
+    if (bannerArrived_)
+        endSettling();
 }
 
 void GrblConnection::handleLine(const QString& line)
@@ -297,6 +336,7 @@ void GrblConnection::handleLine(const QString& line)
         if (report->state == GrblStatus::State::idle)
             lastIdle_ = clock_.now();
         emitEvent(GrblEvents::Status{*report});
+        statusArrived(*report);
         for (const auto& waiter : std::vector(statusWaiters_))
             finishStatusWaiter(waiter, true);
         return;
@@ -326,6 +366,19 @@ void GrblConnection::handleLine(const QString& line)
 
 void GrblConnection::handleAnswer(const QString& line)
 {
+    if (settlingUntil_) {
+        // Until the banner, answers belong to lines the reset threw away, and an alarm is the one
+        // the reset raised: the owner hears of it, no command fails by it.
+        if (line.startsWith(u"ALARM:")) {
+            emitEvent(GrblEvents::Alarm{codeAfter(line, 6)});
+        } else if (line.startsWith(u"Grbl ")) {
+            bannerArrived_ = true;
+            emitEvent(GrblEvents::Message{line});
+        } else if (line.startsWith(u"[MSG:")) {
+            emitEvent(GrblEvents::Message{line});
+        }
+        return;
+    }
     if (line == u"ok" || line.startsWith(u"error:")) {
         if (pending_.empty())
             return;
@@ -348,6 +401,8 @@ void GrblConnection::handleAnswer(const QString& line)
         return;
     }
     if (line.startsWith(u"Grbl ")) {
+        // The controller reset itself: whatever hold it was in is over.
+        setPaused(false, false);
         failAll(GrblError::cancelled());
         emitEvent(GrblEvents::Message{line});
         return;
@@ -356,6 +411,58 @@ void GrblConnection::handleAnswer(const QString& line)
         emitEvent(GrblEvents::Message{line});
     if (!pending_.empty())
         pending_.front()->lines.append(line);
+}
+
+void GrblConnection::hold(const QString& command, std::function<void()> release, Completion completion)
+{
+    held_.push_back({command, command.toUtf8().size() + 1, std::move(release), std::move(completion)});
+}
+
+void GrblConnection::failHeld(const std::function<GrblError(const QString& command)>& error)
+{
+    std::deque<HeldCommand> taken;
+    taken.swap(held_);
+    fail(taken, error);
+}
+
+void GrblConnection::fail(const std::deque<HeldCommand>& commands,
+                          const std::function<GrblError(const QString& command)>& error)
+{
+    if (commands.empty())
+        return;
+    notifyAnswers();
+    for (const auto& command : commands) {
+        if (command.completion)
+            command.completion({{}, error(command.command)});
+    }
+}
+
+void GrblConnection::settleReset(Clock::TimePoint resetAt)
+{
+    setPaused(false, false);
+    // Commands held for an earlier reset's banner are stopped by this one too; commands sent in
+    // answer to the failures wait for this reset's banner.
+    std::deque<HeldCommand> stopped;
+    stopped.swap(held_);
+    if (transport_ && transport_->isOpen()) {
+        settlingUntil_ = resetAt + Clock::fromSeconds(timing_.resetBannerWait);
+        bannerArrived_ = false;
+    }
+    failAll(GrblError::cancelled());
+    fail(stopped, [](const QString&) { return GrblError::cancelled(); });
+    armDeadlines();
+}
+
+void GrblConnection::endSettling()
+{
+    settlingUntil_.reset();
+    bannerArrived_ = false;
+    std::deque<HeldCommand> released;
+    released.swap(held_);
+    for (const auto& command : released)
+        command.release();
+    notifyAnswers();
+    armDeadlines();
 }
 
 void GrblConnection::failAll(const GrblError& error)
@@ -386,6 +493,15 @@ bool GrblConnection::isSendable(QStringView command)
     return true;
 }
 
+void GrblConnection::submit(const QString& command, Completion completion)
+{
+    if (settlingUntil_) {
+        hold(command, [this, command, completion] { submit(command, completion); }, completion);
+        return;
+    }
+    enqueue(command, std::move(completion));
+}
+
 std::shared_ptr<GrblConnection::Pending> GrblConnection::enqueue(const QString& command, Completion completion)
 {
     if (!isSendable(command)) {
@@ -408,12 +524,20 @@ std::shared_ptr<GrblConnection::Pending> GrblConnection::enqueue(const QString& 
     try {
         transport_->write(bytes);
     } catch (const std::exception&) {
+        // Whatever part of the command a transport still holds would go out with a later write
+        // and shift every answer after it, so a failed write ends the link, as any transport
+        // failure does; the end of the link fails this command with the others.
+        if (transport_->isOpen()) {
+            transport_->discardUnsent();
+            transport_->close();
+        }
         const auto found = std::find(pending_.begin(), pending_.end(), entry);
-        if (found != pending_.end())
+        if (found != pending_.end()) {
             pending_.erase(found);
-        notifyAnswers();
-        if (entry->completion)
-            entry->completion({{}, GrblError::disconnected()});
+            notifyAnswers();
+            if (entry->completion)
+                entry->completion({{}, GrblError::disconnected()});
+        }
         return entry;
     }
     emitEvent(GrblEvents::Console{command, true});
@@ -426,35 +550,119 @@ void GrblConnection::sendOnQueue(const QString& command, double timeoutSeconds, 
         done({{}, GrblError::notConnected()});
         return;
     }
-    // The answer and the time-out race on the queue; whichever comes first resolves the caller.
-    auto finished = std::make_shared<bool>(false);
-    auto* timer = new QTimer(context_);
-    timer->setSingleShot(true);
-    // A coarse timer may fire up to 5 % early; a command must get its whole time to answer.
-    timer->setTimerType(Qt::PreciseTimer);
-    auto entry = enqueue(command, [finished, done, timer](const Answer& answer) {
-        if (*finished)
-            return;
-        *finished = true;
-        timer->stop();
-        timer->deleteLater();
-        done(answer);
-    });
-    if (*finished)
+    if (settlingUntil_) {
+        // The time-out counts from the write, after the banner.
+        hold(command, [this, command, timeoutSeconds, done] { sendOnQueue(command, timeoutSeconds, done); }, done);
         return;
-    QObject::connect(timer, &QTimer::timeout, context_, [this, finished, done, timer, entry, command] {
-        timer->deleteLater();
-        if (*finished)
-            return;
-        *finished = true;
+    }
+    // Read before the write, so that the wait never starts after the answer could have come.
+    const auto writtenAt = clock_.now();
+    const auto entry = enqueue(command, std::move(done));
+    if (std::find(pending_.rbegin(), pending_.rend(), entry) == pending_.rend())
+        return; // refused or not written: already failed
+    entry->timeoutSeconds = timeoutSeconds;
+    entry->programPause = isProgramPause(command);
+    if (!isPaused())
+        entry->deadline = writtenAt + Clock::fromSeconds(timeoutSeconds);
+    armDeadlines();
+}
+
+// Time-outs and pauses
+
+void GrblConnection::checkDeadlines()
+{
+    const auto now = clock_.now();
+    if (settlingUntil_ && !bannerArrived_ && now >= *settlingUntil_) {
+        // No banner: the controller's state is unknown, so nothing held is sent into it.
+        settlingUntil_.reset();
+        failHeld([](const QString& command) { return GrblError::timeout(command); });
+    }
+    std::vector<std::shared_ptr<Pending>> expired;
+    for (const auto& entry : pending_) {
+        if (entry->completion && entry->deadline && now >= *entry->deadline)
+            expired.push_back(entry);
+    }
+    for (const auto& entry : expired) {
+        if (!entry->completion || std::find(pending_.begin(), pending_.end(), entry) == pending_.end())
+            continue;
         // The entry stays queued: its late answer must be consumed by it, not by the next command.
-        if (std::find(pending_.begin(), pending_.end(), entry) != pending_.end()) {
-            entry->completion = nullptr;
-            entry->timedOut = true;
+        const Completion completion = std::move(entry->completion);
+        entry->completion = nullptr;
+        entry->timedOut = true;
+        entry->deadline.reset();
+        completion({{}, GrblError::timeout(entry->command)});
+    }
+    armDeadlines();
+}
+
+void GrblConnection::armDeadlines()
+{
+    std::optional<Clock::TimePoint> soonest;
+    if (settlingUntil_ && !bannerArrived_)
+        soonest = settlingUntil_;
+    for (const auto& entry : pending_) {
+        if (entry->completion && entry->deadline && (!soonest || *entry->deadline < *soonest))
+            soonest = entry->deadline;
+    }
+    if (!deadlineTimer_) {
+        deadlineTimer_ = new QTimer(context_);
+        deadlineTimer_->setSingleShot(true);
+        // A coarse timer may fire up to 5 % early; a command must get its whole time to answer.
+        deadlineTimer_->setTimerType(Qt::PreciseTimer);
+        QObject::connect(deadlineTimer_, &QTimer::timeout, context_, [this] { checkDeadlines(); });
+    }
+    if (!soonest) {
+        deadlineTimer_->stop();
+        return;
+    }
+    const auto wait = std::clamp(*soonest - clock_.now(), Clock::Duration::zero(),
+                                 Clock::fromSeconds(timing_.clockCheckInterval));
+    deadlineTimer_->start(timerMilliseconds(Clock::toSeconds(wait)));
+}
+
+void GrblConnection::statusArrived(const GrblStatus& report)
+{
+    using State = GrblStatus::State;
+    if (report.state == State::hold) {
+        // An "M0" is answered only when the job is resumed, however long that takes.
+        for (const auto& entry : pending_) {
+            if (entry->programPause && entry->completion) {
+                entry->timeoutSeconds.reset();
+                entry->deadline.reset();
+            }
         }
-        done({{}, GrblError::timeout(command)});
-    });
-    timer->start(timerMilliseconds(timeoutSeconds));
+    }
+    setPaused(ownerPaused_, report.state == State::hold || report.state == State::door);
+}
+
+void GrblConnection::setPaused(bool byOwner, bool byController)
+{
+    const bool wasPaused = isPaused();
+    ownerPaused_ = byOwner;
+    controllerHeld_ = byController;
+    if (isPaused() == wasPaused)
+        return;
+    const auto now = clock_.now();
+    if (isPaused()) {
+        pausedSince_ = now;
+        for (const auto& entry : pending_)
+            entry->deadline.reset();
+    } else {
+        if (pausedSince_)
+            pausedBefore_ += now - *pausedSince_;
+        pausedSince_.reset();
+        // A held controller answers nothing, so each wait starts again in full.
+        for (const auto& entry : pending_) {
+            if (entry->completion && entry->timeoutSeconds)
+                entry->deadline = now + Clock::fromSeconds(*entry->timeoutSeconds);
+        }
+    }
+    armDeadlines();
+}
+
+Clock::Duration GrblConnection::pausedTime() const
+{
+    return pausedBefore_ + (pausedSince_ ? clock_.now() - *pausedSince_ : Clock::Duration::zero());
 }
 
 QFuture<QStringList> GrblConnection::send(const QString& command, double timeoutSeconds)
@@ -479,7 +687,7 @@ void GrblConnection::sendWithoutWaiting(const QString& command)
 {
     if (!isSendable(command))
         throw GrblError::invalidCommand();
-    post([this, command] { enqueue(command, nullptr); });
+    post([this, command] { submit(command, nullptr); });
 }
 
 void GrblConnection::writeRealtime(char byte)
@@ -495,12 +703,19 @@ void GrblConnection::requestStatus()
 
 void GrblConnection::feedHold()
 {
-    post([this] { writeRealtime('!'); });
+    post([this] {
+        writeRealtime('!');
+        setPaused(true, controllerHeld_);
+    });
 }
 
 void GrblConnection::resume()
 {
-    post([this] { writeRealtime('~'); });
+    post([this] {
+        writeRealtime('~');
+        // A controller still held (a door left open) says so in its next report.
+        setPaused(false, false);
+    });
 }
 
 void GrblConnection::softReset()
@@ -510,8 +725,9 @@ void GrblConnection::softReset()
         // run them as new commands.
         if (transport_)
             transport_->discardUnsent();
+        const auto resetAt = clock_.now();
         writeRealtime('\x18');
-        failAll(GrblError::cancelled());
+        settleReset(resetAt);
     });
 }
 
@@ -520,6 +736,8 @@ qint64 GrblConnection::bytesInFlight() const
     qint64 total = 0;
     for (const auto& entry : pending_)
         total += entry->bytes;
+    for (const auto& command : held_)
+        total += command.bytes;
     return total;
 }
 

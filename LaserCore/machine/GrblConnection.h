@@ -35,6 +35,12 @@ struct GrblConnectionTiming {
     double statusAskInterval = 0.25;
     // How long opening a TCP link may take.
     double tcpOpenTimeout = 4.0;
+    // How long commands sent after a soft reset wait for the controller's reset banner before
+    // they fail with GrblError::timeout.
+    double resetBannerWait = 2.0;
+    // The longest a waiting time-out goes without looking at the clock again, so that it also
+    // follows a clock that is not the system's.
+    double clockCheckInterval = 0.25;
 };
 
 // One open link to a GRBL 1.1 controller.
@@ -48,6 +54,14 @@ struct GrblConnectionTiming {
 //   handler, for instance).
 // Commands are answered strictly in order, so the commands waiting for an answer form a queue:
 // an "ok" or "error:" always belongs to the oldest one.
+//
+// After a soft reset the controller still sends the answers that were on their way, then its
+// "Grbl …" banner; until the banner, every answer is dropped and new commands are held back, so
+// none is credited with an answer it never got.
+//
+// A controller in a feed hold (its own, the owner's pause, or an "M0" it reached) answers no line
+// until it resumes: while it reports Hold or Door, and while the owner has paused, time-outs stand
+// still, and each starts again in full when the controller runs again.
 class GrblConnection {
 public:
     using Timing = GrblConnectionTiming;
@@ -106,7 +120,10 @@ public:
     // Fails with GrblError: notConnected, timeout, machineError, alarm, cancelled (a soft reset
     // or the reset banner), disconnected, or invalidCommand for a text that is not one line of
     // plain ASCII without real-time characters. A command whose wait timed out keeps its place
-    // in the answer queue so that its late answer is still matched to it.
+    // in the answer queue so that its late answer is still matched to it. The time-out counts
+    // from the write and stands still while the machine is paused (see above); an "M0" has none
+    // once the controller reports the hold it makes. Sent while a soft reset settles, the command
+    // is written after the reset banner, or fails with timeout when no banner came in time.
     QFuture<QStringList> send(const QString& command, double timeoutSeconds);
     // Writes a command whose answer nobody waits for ("$X", "M5", "G92.1"); it still holds its
     // place, and its bytes count as in flight, until answered. Throws GrblError::invalidCommand.
@@ -115,10 +132,13 @@ public:
 
     // Real-time bytes: never entered in the answer queue, never waiting behind queued writes.
     void requestStatus(); // "?"
-    void feedHold();      // "!"
-    void resume();        // "~"
-    // 0x18: drops the bytes not yet handed to the link, stops the machine, and fails every
-    // waiting command with "Stopped.".
+    // "!": the owner's pause. Time-outs stand still from here until resume().
+    void feedHold();
+    // "~": the owner's resume; time-outs run again, each from its start, unless the controller
+    // still reports Hold or Door.
+    void resume();
+    // 0x18: drops the bytes not yet handed to the link, stops the machine, fails every waiting
+    // command with "Stopped." and holds later commands until the reset banner. Ends a pause.
     void softReset();
 
     // Seconds without any received byte after which a poll tick treats the link as lost and
@@ -164,6 +184,20 @@ private:
         QStringList lines;
         Completion completion; // empty for fire-and-forget commands and after a time-out
         bool timedOut = false;
+        // The caller's time-out in seconds; none when the answer is waited for without one.
+        std::optional<double> timeoutSeconds;
+        // When the time-out ends; none while the machine is paused.
+        std::optional<Clock::TimePoint> deadline;
+        // "M0": the controller answers it only when the job is resumed.
+        bool programPause = false;
+    };
+
+    // A command sent while a soft reset settles, written once the reset banner arrived.
+    struct HeldCommand {
+        QString command;
+        qint64 bytes = 0;
+        std::function<void()> release;
+        Completion completion;
     };
 
     struct StatusWaiter;
@@ -180,9 +214,23 @@ private:
     void receive(const QByteArray& chunk);
     void handleLine(const QString& line);
     void handleAnswer(const QString& line);
+    // Writes the command now, or holds it while a soft reset settles.
+    void submit(const QString& command, Completion completion);
     std::shared_ptr<Pending> enqueue(const QString& command, Completion completion);
     void sendOnQueue(const QString& command, double timeoutSeconds, Completion done);
     void failAll(const GrblError& error);
+    void hold(const QString& command, std::function<void()> release, Completion completion);
+    void failHeld(const std::function<GrblError(const QString& command)>& error);
+    void fail(const std::deque<HeldCommand>& commands, const std::function<GrblError(const QString& command)>& error);
+    void settleReset(Clock::TimePoint resetAt);
+    void endSettling();
+    void statusArrived(const GrblStatus& report);
+    void setPaused(bool byOwner, bool byController);
+    bool isPaused() const { return ownerPaused_ || controllerHeld_; }
+    // Time spent paused since the connection was made, the pause under way included.
+    Clock::Duration pausedTime() const;
+    void checkDeadlines();
+    void armDeadlines();
     void endOfLink();
     void pollTick();
     void askForStatus(const std::shared_ptr<StatusWaiter>& waiter);
@@ -224,6 +272,15 @@ private:
     Clock::TimePoint lastAnswer_;
     std::optional<Clock::TimePoint> lastIdle_;
     Clock::TimePoint lastStallAsk_{};
+    QTimer* deadlineTimer_ = nullptr;
+    // From a soft reset until its banner arrives or the wait for it ends.
+    std::optional<Clock::TimePoint> settlingUntil_;
+    bool bannerArrived_ = false;
+    std::deque<HeldCommand> held_;
+    bool ownerPaused_ = false;
+    bool controllerHeld_ = false; // the last status report said Hold or Door
+    Clock::Duration pausedBefore_{};
+    std::optional<Clock::TimePoint> pausedSince_;
 
     // Read from any thread.
     std::atomic<bool> connected_{false};

@@ -192,7 +192,7 @@ void GrblStreamer::Run::buffered(const GCodeLines& job)
                 // receive buffer stays free.
                 const qint64 inFlight = c.bytesInFlight();
                 if (inFlight == 0 || inFlight + bytes <= c.rxBufferSize() - 1) {
-                    c.enqueue(command, recordFailure);
+                    c.submit(command, recordFailure);
                     queued = true;
                 }
             });
@@ -214,7 +214,7 @@ void GrblStreamer::Run::buffered(const GCodeLines& job)
         c.runOnQueue([&] {
             checkStall();
             failure = c.failure_;
-            answered = c.pending_.empty();
+            answered = c.pending_.empty() && c.held_.empty();
         });
         if (failure)
             fail(*failure);
@@ -229,11 +229,20 @@ void GrblStreamer::Run::lineByLine(const GCodeLines& job, int retries)
     const int maximumResends = std::max(retries, 0);
     const auto total = static_cast<qint64>(job.size());
     MotionClock motion(c_.clock_.now());
+    Clock::Duration pausedSeen{};
+    c_.runOnQueue([&] { pausedSeen = c_.pausedTime(); });
     for (qint64 index = 0; index < total; ++index) {
         throwIfCancelled();
         const std::string_view line = job[static_cast<std::size_t>(index)];
         const QString command = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-        const double timeout = motion.timeoutFor(line, c_.clock_.now(), timing_.lineMarginSeconds);
+        double timeout = 0;
+        c_.runOnQueue([&] {
+            // The machine stood still while it was paused: the motion sent before still lies ahead.
+            const Clock::Duration paused = c_.pausedTime();
+            motion.busyUntil += paused - pausedSeen;
+            pausedSeen = paused;
+            timeout = motion.timeoutFor(line, c_.clock_.now(), timing_.lineMarginSeconds);
+        });
         int resends = 0;
         while (true) {
             try {

@@ -121,8 +121,12 @@ void SerialPort::write(const QByteArray& bytes)
     if (fd_ < 0)
         throw SerialError::notOpen();
     outbox_.append(bytes);
-    if (const int error = flush())
+    if (const int error = flush()) {
+        // Bytes kept after a failed write would go out ahead of a later command, and every answer
+        // after them would be credited to the wrong command: the link ends, as on a read error.
+        close();
         throw SerialError::writeFailed(error);
+    }
 }
 
 void SerialPort::writeUrgent(char byte)

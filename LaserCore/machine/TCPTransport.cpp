@@ -86,23 +86,28 @@ void TCPTransport::write(const QByteArray& bytes)
     if (!ready_ || !socket_)
         throw SerialError::notOpen();
     outbox_.append(bytes);
-    feedSocket();
+    if (!feedSocket())
+        throw SerialError::writeFailed(EIO);
 }
 
-void TCPTransport::feedSocket()
+bool TCPTransport::feedSocket()
 {
     while (ready_ && socket_ && !outbox_.isEmpty()) {
         const qint64 room = socketWindow - socket_->bytesToWrite();
         if (room <= 0)
-            return;
+            return true;
         const qint64 count = std::min<qint64>(room, outbox_.size());
         const qint64 written = socket_->write(outbox_.constData(), count);
         if (written < 0) {
+            // The rest of the outbox would reach the laser after a later command and shift every
+            // answer: the link ends and its unsent bytes go with it.
             lastError_ = QStringLiteral("send error: ") + socket_->errorString();
-            return;
+            endOfLink();
+            return false;
         }
         outbox_.remove(0, written);
     }
+    return true;
 }
 
 void TCPTransport::writeUrgent(char byte)

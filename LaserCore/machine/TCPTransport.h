@@ -30,7 +30,8 @@ public:
 
 private:
     void receive();
-    void feedSocket();
+    // Hands queued bytes to the socket; false when the socket refused them and the link ended.
+    bool feedSocket();
     void endOfLink();
 
     QString host_;

@@ -495,6 +495,7 @@ void FakeGrbl::setWorkOffsets(const WorkOffsets& offsets) { runOnFake([&] { offs
 void FakeGrbl::setStatusBody(const QString& body) { runOnFake([&] { statusBody_ = body; }); }
 void FakeGrbl::setHomingDelay(double seconds) { runOnFake([&] { homingDelay_ = seconds; }); }
 void FakeGrbl::setResetBanner(const QString& banner) { runOnFake([&] { banner_ = banner; }); }
+void FakeGrbl::setResetBannerDelay(double seconds) { runOnFake([&] { bannerDelay_ = seconds; }); }
 void FakeGrbl::setRxBufferSize(int bytes) { runOnFake([&] { rxBufferSize_ = bytes; }); }
 void FakeGrbl::setDropsOverflow(bool drops) { runOnFake([&] { dropsOverflow_ = drops; }); }
 void FakeGrbl::setLineDelay(double seconds) { runOnFake([&] { lineDelay_ = seconds; }); }
@@ -660,7 +661,7 @@ void FakeGrbl::consume(const QByteArray& bytes)
             feedHeld_ = true;
             continue;
         case '~':
-            feedHeld_ = false;
+            resumeFromHold();
             continue;
         case 0x18:
             ++record_.resets;
@@ -671,6 +672,16 @@ void FakeGrbl::consume(const QByteArray& bytes)
         }
         if (value >= 0x80)
             continue; // GRBL 1.1's extended real-time commands: recorded, not acted on
+        if (resetting_) {
+            // A restarting controller empties its receive buffer: nothing that arrives is kept.
+            if (value == '\n') {
+                record_.discardedLines.append(QString::fromUtf8(partialLine_));
+                partialLine_.clear();
+            } else if (value != '\r') {
+                partialLine_.append(byte);
+            }
+            continue;
+        }
         record_.maxInFlight = std::max(record_.maxInFlight, record_.inFlight + 1);
         if (record_.inFlight >= rxBufferSize_) {
             ++record_.overflowBytes;
@@ -700,8 +711,14 @@ void FakeGrbl::lineArrived(const QString& line, int bytes)
 
 void FakeGrbl::answerNext()
 {
-    while (!busy_ && !hold_ && !unanswered_.empty()) {
+    while (!busy_ && !hold_ && !feedHeld_ && !resetting_ && !unanswered_.empty()) {
         const Received received = unanswered_.front();
+        if (received.line == QStringLiteral("M0")) {
+            // A program pause is a feed hold that is answered when the job resumes.
+            feedHeld_ = true;
+            programPauseReached_ = true;
+            return;
+        }
         const bool homing = received.line == QStringLiteral("$H") && !silent_;
         const double delay = homing ? homingDelay_ : lineDelay_;
         if (delay <= 0) {
@@ -718,6 +735,8 @@ void FakeGrbl::answerNext()
                 return;
             busy_ = false;
             homing_ = false;
+            if (feedHeld_)
+                return; // worked on again after the resume
             if (!unanswered_.empty()) {
                 const Received done = unanswered_.front();
                 unanswered_.pop_front();
@@ -806,17 +825,49 @@ void FakeGrbl::answerNormally(const QString& line)
     }
 }
 
+void FakeGrbl::resumeFromHold()
+{
+    feedHeld_ = false;
+    if (programPauseReached_ && !unanswered_.empty()) {
+        const Received pause = unanswered_.front();
+        unanswered_.pop_front();
+        record_.inFlight -= pause.bytes;
+        answer(pause);
+    }
+    programPauseReached_ = false;
+    answerNext();
+}
+
 void FakeGrbl::resetController()
 {
     ++resetGeneration_;
+    // Answers already on their way when the reset comes still reach the host, ahead of the banner.
+    for (const Received& received : unanswered_)
+        answerNormally(received.line);
+    if (busy_ || homing_) {
+        alarmed_ = true;
+        output(homing_ ? "ALARM:6\r\n" : "ALARM:3\r\n");
+    }
     busy_ = false;
     homing_ = false;
     feedHeld_ = false;
+    programPauseReached_ = false;
     partialLine_.clear();
     partialBytes_ = 0;
     unanswered_.clear();
     record_.inFlight = 0;
-    output("\r\n" + banner_.toUtf8() + "\r\n");
+    resetting_ = true;
+    const unsigned generation = resetGeneration_;
+    QTimer::singleShot(static_cast<int>(bannerDelay_ * 1000), context_, [this, generation] {
+        if (generation != resetGeneration_)
+            return;
+        resetting_ = false;
+        if (banner_.isEmpty())
+            return;
+        output("\r\n" + banner_.toUtf8() + "\r\n");
+        if (alarmed_)
+            output("[MSG:'$H'|'$X' to unlock]\r\n");
+    });
 }
 
 void FakeGrbl::output(const QByteArray& bytes)

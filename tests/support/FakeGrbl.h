@@ -23,11 +23,16 @@ namespace kc::test {
 // It is reached over a real pseudo-terminal (openPty), over loopback TCP (listenTcp) or
 // in-process (inProcessTransport); one link is active at a time. It answers "?" with a status
 // report, the empty line and motion lines with "ok", "$I", "$$", "$#", "$H" (after a delay),
-// "$X", "G10 L2 P1 …" and "G92.1"; answers 0x18 with its "Grbl …" banner; models the serial
-// receive buffer (bytes of lines received and not yet answered; what does not fit is lost and
-// counted) and records every byte and line
-// it receives. Scripts replace the answer to chosen lines: garbled ("error:1/2/3"), a dropped
-// "ok", "ALARM:n", going silent, closing the link, or any raw reply.
+// "$X", "G10 L2 P1 …" and "G92.1"; models the serial receive buffer (bytes of lines received and
+// not yet answered; what does not fit is lost and counted) and records every byte and line it
+// receives. Scripts replace the answer to chosen lines: garbled ("error:1/2/3"), a dropped "ok",
+// "ALARM:n", going silent, closing the link, or any raw reply.
+//
+// Like GRBL 1.1 it answers no line during a feed hold ("!" until "~"), and it holds at an "M0"
+// (reporting Hold) and answers it when resumed. A reset (0x18) still answers the lines it had
+// received, reports "ALARM:3" when it was working on a line ("ALARM:6" when homing, and stays
+// alarmed), throws away what arrives while it restarts, and sends its "Grbl …" banner a little
+// later.
 //
 // Every method may be called from the test's thread; it waits for the fake's thread.
 class FakeGrbl {
@@ -49,7 +54,7 @@ public:
     };
 
     struct Snapshot {
-        QStringList lines;       // every command line received, in order, without its line end
+        QStringList lines;       // every command line taken in, in order, without its line end
         QByteArray received;     // every byte received, real-time bytes included
         int statusRequests = 0;  // "?" bytes received
         int resets = 0;          // 0x18 bytes received
@@ -58,6 +63,7 @@ public:
         int overflowBytes = 0;   // bytes that arrived while the receive buffer was full
         int links = 0;           // links made so far
         bool linkOpen = false;
+        QStringList discardedLines; // lines that arrived while a reset was under way
     };
 
     // About what a 115200-baud serial link carries per second (10 bits a byte).
@@ -86,7 +92,10 @@ public:
     // The report between the angle brackets; empty gives the default built from the state.
     void setStatusBody(const QString& body);
     void setHomingDelay(double seconds);
+    // Empty: the controller restarts without a banner.
     void setResetBanner(const QString& banner);
+    // How long after a reset the banner comes.
+    void setResetBannerDelay(double seconds);
     void setRxBufferSize(int bytes);
     // Whether bytes arriving at a full receive buffer are lost, as on a real controller (the
     // default), or kept so that a test can still read the lines.
@@ -142,6 +151,7 @@ private:
     void answer(const Received& received);
     void answerNormally(const QString& line);
     void resetController();
+    void resumeFromHold();
     void output(const QByteArray& bytes);
     QByteArray statusReport() const;
     QByteArray offsetListing() const;
@@ -159,6 +169,9 @@ private:
     QString statusBody_;
     double homingDelay_ = 0.05;
     QString banner_ = QStringLiteral("Grbl 1.1h ['$' for help]");
+    double bannerDelay_ = 0.05;
+    bool resetting_ = false;           // between a reset and its banner
+    bool programPauseReached_ = false; // holding at an "M0"
     int rxBufferSize_ = 128;
     double lineDelay_ = 0;
     bool hold_ = false;

@@ -12,8 +12,25 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
+
+// Failed expectations show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace kc {
+
+// Failed expectations name the error by its sentence.
+inline void PrintTo(const GrblError& error, std::ostream* out)
+{
+    *out << error.what();
+}
+
+} // namespace kc
 
 namespace kc::test {
 

@@ -9,9 +9,12 @@
 #include <QTcpServer>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace kc;
 using namespace kc::test;
@@ -31,6 +34,46 @@ std::string openFailure(GrblConnection& connection)
     }
     return {};
 }
+
+// Refuses one write when told to and keeps its bytes, as a transport's outbox would, to send
+// them ahead of the next write unless the link is dropped first.
+class RefusesOneWrite final : public ByteTransport {
+public:
+    explicit RefusesOneWrite(std::unique_ptr<ByteTransport> link) : link_(std::move(link))
+    {
+        link_->onData = [this](const QByteArray& bytes) { onData(bytes); };
+        link_->onClose = [this] { onClose(); };
+    }
+
+    void refuseNextWrite() { refuse_ = true; }
+
+    bool isOpen() const override { return link_->isOpen(); }
+    std::optional<QString> lastError() const override { return link_->lastError(); }
+    void open() override { link_->open(); }
+    void write(const QByteArray& bytes) override
+    {
+        kept_ += bytes;
+        if (std::exchange(refuse_, false))
+            throw SerialError::writeFailed(EIO);
+        link_->write(std::exchange(kept_, {}));
+    }
+    void writeUrgent(char byte) override { link_->writeUrgent(byte); }
+    void discardUnsent() override
+    {
+        kept_.clear();
+        link_->discardUnsent();
+    }
+    void close() override
+    {
+        kept_.clear();
+        link_->close();
+    }
+
+private:
+    std::unique_ptr<ByteTransport> link_;
+    QByteArray kept_;
+    bool refuse_ = false;
+};
 
 } // namespace
 
@@ -214,6 +257,8 @@ TEST(GrblConnectionLinks, PauseOvertakesAStalledWrite)
     FakeGrbl fake;
     GrblConnection connection(GrblConnection::Serial{fake.openPty(), 115200});
     connection.open();
+    // A held controller answers nothing, so its receive buffer overflows; it keeps the lines anyway.
+    fake.setDropsOverflow(false);
     fake.pauseReading(true);
     constexpr int lineCount = 12000; // about 400 KB: far beyond what the terminal buffers hold
     for (int i = 0; i < lineCount; ++i)
@@ -250,12 +295,72 @@ TEST(GrblConnectionLinks, SoftResetDropsTheLinesNotYetSent)
     EXPECT_EQ(snapshot.received.mid(reset + 1).count('\n'), 0) << "a line arrived after the reset";
 }
 
+TEST(GrblConnectionLinks, AFailedWriteDropsItsBytesAndEndsTheLink)
+{
+    FakeGrbl fake;
+    EventRecorder events;
+    auto refusing = std::make_unique<RefusesOneWrite>(fake.inProcessTransport());
+    RefusesOneWrite& transport = *refusing;
+    GrblConnection connection(std::move(refusing), QStringLiteral("in-process"), false);
+    connection.setEventHandler(events.handler());
+    connection.open();
+    EXPECT_EQ(resultOf(connection.send(QStringLiteral("G0 X1"), 5.0)), QStringList());
+    fake.holdAnswers(true);
+    auto waiting = connection.send(QStringLiteral("G0 X2"), 5.0);
+    ASSERT_TRUE(fake.waitForLines(2));
+
+    transport.refuseNextWrite();
+    EXPECT_EQ(errorOf(connection.send(QStringLiteral("G0 X3"), 5.0)), GrblError::disconnected());
+    EXPECT_EQ(errorOf(waiting), GrblError::disconnected()) << "the link ended under every waiting command";
+    ASSERT_TRUE(events.waitFor<GrblEvents::Disconnected>());
+    EXPECT_FALSE(connection.isConnected());
+    EXPECT_EQ(errorOf(connection.send(QStringLiteral("$I"), 5.0))->kind(), GrblError::Kind::notConnected);
+
+    // The next connection's answers belong to its own commands.
+    fake.holdAnswers(false);
+    GrblConnection next(fake.inProcessTransport(), QStringLiteral("in-process"), false);
+    next.open();
+    EXPECT_EQ(resultOf(next.buildInfo(5.0)), "[VER:1.1h.20190825:Kestrel Test Laser]\n[OPT:VL,15,128]");
+    EXPECT_EQ(resultOf(next.send(QStringLiteral("G0 X4"), 5.0)), QStringList());
+    EXPECT_FALSE(fake.snapshot().lines.contains("G0 X3")) << "the refused command reached the laser";
+}
+
+TEST(SerialPort, AFailedWriteDropsItsBytesAndEndsTheLink)
+{
+    int controller = -1;
+    int device = -1;
+    ASSERT_EQ(::openpty(&controller, &device, nullptr, nullptr, nullptr), 0);
+    SerialPort port(QString::fromLocal8Bit(::ttyname(device)), 115200);
+    port.open();
+    int closes = 0;
+    port.onClose = [&] { ++closes; };
+    // Hanging the terminal up makes every later write fail.
+    ::close(controller);
+    ::close(device);
+
+    try {
+        port.write("G0 X1\n");
+        ADD_FAILURE() << "the write to a hung-up terminal succeeded";
+    } catch (const SerialError& error) {
+        EXPECT_EQ(error.kind(), SerialError::Kind::writeFailed);
+    }
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(closes, 1);
+    try {
+        port.write("G0 X2\n");
+        ADD_FAILURE() << "a port whose write failed took more bytes";
+    } catch (const SerialError& error) {
+        EXPECT_EQ(error.kind(), SerialError::Kind::notOpen);
+    }
+}
+
 TEST(GrblConnectionLinks, ALongTcpWriteArrivesWholeAndInOrder)
 {
     FakeGrbl fake;
     GrblConnection connection(GrblConnection::Network{QStringLiteral("127.0.0.1"), fake.listenTcp()});
     connection.open();
     ASSERT_TRUE(fake.waitUntil([](const auto& s) { return s.linkOpen; }));
+    fake.setDropsOverflow(false); // held by the "!", the controller answers nothing
     fake.pauseReading(true);
     constexpr int lineCount = 5000;
     QStringList sent;

@@ -1,6 +1,8 @@
 // One line at a time over loopback TCP, as on a network link.
 #include "StreamTesting.h"
 
+#include "tests/support/FakeClock.h"
+
 using namespace kc;
 using namespace kc::test;
 
@@ -131,4 +133,103 @@ TEST_F(LineByLineStream, AStreamerDroppedWhileALineIsInFlightResetsAndSendsNoMor
     ASSERT_TRUE(events.waitFor<GrblEvents::Message>(1)) << "the reset banner";
     ASSERT_TRUE(finishes(connection->send(QStringLiteral("G4 P0"), 10)));
     EXPECT_EQ(fake.snapshot().lines, (QStringList{"G1 X1", "G1 X2", "G4 P0"}));
+}
+
+namespace {
+
+// A link whose time-outs follow a clock the test moves, with the controller polled as the
+// application polls it.
+class LineByLineOnTheModelsClock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        connection = connectionTo(fake, LinkKind::tcp, 115200, {.clock = &clock, .clockCheckInterval = 0.01});
+        connection->setEventHandler(events.handler());
+        connection->open();
+        connection->startPolling(0.01);
+    }
+
+    std::unique_ptr<GrblStreamer> start(const GCodeLines& lines)
+    {
+        return std::make_unique<GrblStreamer>(*connection, lines, std::nullopt, progress.callback());
+    }
+
+    bool reportsHold() const
+    {
+        const auto reports = events.all<GrblEvents::Status>();
+        return !reports.empty() && reports.back().report.state == GrblStatus::State::hold;
+    }
+
+    // Gives the time-outs a few looks at the clock: they look as often as the polls ask.
+    void letTimeOutsLook()
+    {
+        const int seen = events.count<GrblEvents::Status>();
+        ASSERT_TRUE(events.waitFor<GrblEvents::Status>(seen + 5));
+    }
+
+    FakeGrbl fake;
+    FakeClock clock;
+    EventRecorder events;
+    ProgressRecorder progress;
+    std::unique_ptr<GrblConnection> connection;
+};
+
+enum class Pause { afterLayer, byTheUser };
+
+class PausedLineByLineJob : public LineByLineOnTheModelsClock, public ::testing::WithParamInterface<Pause> {};
+
+} // namespace
+
+// GRBL answers no line during a feed hold and answers "M0" only when resumed: however long the
+// pause lasts, the job carries on afterwards.
+TEST_P(PausedLineByLineJob, CompletesAfterHalfAMinuteAndTheResume)
+{
+    GCodeLines job;
+    if (GetParam() == Pause::afterLayer) {
+        job = GCodeLines{"G1 X1 F600", "G1 X2", "M5 S0", "; Paused after Cut — resume to continue", "M0",
+                         "G1 X3", "G1 X4"};
+    } else {
+        fake.setLineDelay(0.01);
+        job = numberedLines(40);
+    }
+    const auto total = static_cast<qint64>(GrblStreamer::prepared(job).size());
+    auto stream = start(job);
+    if (GetParam() == Pause::afterLayer) {
+        ASSERT_TRUE(fake.waitUntil([](const auto& s) { return s.lines.contains("M0"); }));
+    } else {
+        ASSERT_TRUE(eventually([&] { return progress.done() >= 5; }));
+        connection->feedHold();
+    }
+    ASSERT_TRUE(eventually([&] { return reportsHold(); }));
+
+    clock.advanceSeconds(30);
+    letTimeOutsLook();
+    EXPECT_FALSE(stream->future().isFinished()) << "the job ended during the pause";
+    EXPECT_LT(progress.done(), total);
+
+    connection->resume();
+    const StreamOutcome outcome = outcomeOf(stream->future());
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.error) << outcome.error->what();
+    EXPECT_EQ(progress.done(), total);
+    EXPECT_EQ(fake.snapshot().resets, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, PausedLineByLineJob, ::testing::Values(Pause::afterLayer, Pause::byTheUser),
+                         [](const auto& info) { return info.param == Pause::afterLayer ? "afterLayer" : "byTheUser"; });
+
+TEST_F(LineByLineOnTheModelsClock, ALineUnansweredWhileTheMachineRunsStillTimesOut)
+{
+    fake.script("G1 X2", FakeGrbl::Action::dropAnswer());
+    auto stream = start(numberedLines(3));
+    ASSERT_TRUE(fake.waitForLines(2));
+    letTimeOutsLook();
+    EXPECT_FALSE(stream->future().isFinished()) << "no time has passed on the model's clock";
+
+    clock.advanceSeconds(21); // the 20 s margin and the line's own move
+    const StreamOutcome outcome = outcomeOf(stream->future());
+    ASSERT_TRUE(outcome.finished);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(*outcome.error, GrblError::timeout("G1 X2"));
+    EXPECT_TRUE(fake.waitUntil([](const auto& s) { return s.resets == 1; }));
 }
