@@ -3,6 +3,7 @@
 // empty, and the picture is taken from the screen, so dialogs over the window are in it.
 #include "app/model/core/AppModel.h"
 #include "app/ui/shell/ApplicationIdentity.h"
+#include "app/ui/shell/Icons.h"
 #include "app/ui/shell/KestrelcutApp.h"
 #include "app/ui/shell/SystemServices.h"
 
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     kc::applyApplicationIdentity();
+    kc::Icons::installFallbackTheme();
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() != 2) {
