@@ -41,6 +41,16 @@ std::string integer(std::int64_t value)
     return std::string(buffer.data(), end);
 }
 
+std::string general(double value)
+{
+    std::array<char, 64> buffer{};
+    auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 6);
+    if (error != std::errc{})
+        return shortest(value);
+    return std::string(buffer.data(), end);
+}
+
 std::optional<double> parseDouble(std::string_view text)
 {
     if (text.empty())

@@ -21,6 +21,10 @@ std::string fixed(double value, int decimals);
 
 std::string integer(std::int64_t value);
 
+// printf's "%g" as the C locale writes it: general notation with 6 significant digits ("2",
+// "5.5", "1e+06", "nan"). printf itself follows LC_NUMERIC, which Qt sets from the user's locale.
+std::string general(double value);
+
 // Strict parsing: the whole text must be the number, with no white space, no leading '+' and
 // no locale-dependent separators. Anything else gives nothing.
 std::optional<double> parseDouble(std::string_view text);

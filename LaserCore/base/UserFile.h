@@ -19,6 +19,11 @@ std::optional<QString> openForReading(QFile& file);
 // opener; the opener still checks what it opened.
 bool isRegularFile(const QString& path);
 
+// Replaces the file at `path` with `bytes` in one step: the old file stays whole until the new
+// one is complete (QSaveFile, unbuffered). When nothing was written the result is the system's
+// description of the failure; the file is then as it was.
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes);
+
 // "The system reported: " and the system's description of a failure, as a sentence of its own.
 QString systemReason(const QString& description);
 
