@@ -48,11 +48,46 @@ std::optional<double> rootSize(const SVGNode& root, std::string_view name)
 SVGWalker::SVGWalker(const SVGTree& tree, std::size_t maxVisits, std::size_t maxPoints)
     : tree_(tree), classRules_(SVGStyles::collectClassRules(tree)), maxVisits_(maxVisits), maxPoints_(maxPoints)
 {
+    facts_.reserve(tree.nodes.size());
     // The tree lists elements in document order, each before its children, so the first element
     // with an identifier is met first.
-    for (std::size_t index = 0; index < tree.nodes.size(); ++index)
-        if (const std::string* id = tree.nodes[index].attribute("id"))
+    for (std::size_t index = 0; index < tree.nodes.size(); ++index) {
+        const SVGNode& node = tree.nodes[index];
+        facts_.push_back(factsOf(node));
+        if (const std::string* id = node.attribute("id"))
             ids_.try_emplace(*id, int(index));
+    }
+}
+
+SVGWalker::NodeFacts SVGWalker::factsOf(const SVGNode& node) const
+{
+    using Kind = NodeFacts::Kind;
+    NodeFacts facts;
+    const std::string& name = node.name;
+    if (name == "text")
+        facts.kind = Kind::text;
+    else if (isNeverDrawn(name))
+        facts.kind = Kind::neverDrawn;
+    else if (name == "g" || name == "a" || name == "switch")
+        facts.kind = Kind::group;
+    else if (name == "svg")
+        facts.kind = Kind::viewport;
+    else if (name == "use")
+        facts.kind = Kind::use;
+    else if (name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line"
+             || name == "polyline" || name == "polygon")
+        facts.kind = Kind::shape;
+
+    facts.displayNone = isDisplayNone(node);
+    if (isHidden(node, false))
+        facts.visibility = NodeFacts::Visibility::hidden;
+    else if (!isHidden(node, true))
+        facts.visibility = NodeFacts::Visibility::visible;
+    facts.fill = SVGStyles::paintValue(node, "fill", classRules_);
+    facts.stroke = SVGStyles::paintValue(node, "stroke", classRules_);
+    if (const std::string* transform = node.attribute("transform"))
+        facts.transform = SVGImporter::transformMatrix(*transform);
+    return facts;
 }
 
 bool SVGWalker::isNeverDrawn(std::string_view name)
@@ -137,23 +172,25 @@ void SVGWalker::walkRoot()
     const SVGMatrix turn{1, 0, 0, -1, 0, turningHeight};
     state.matrix = turn.concatenating(mapping).concatenating(SVGImporter::transformMatrix(attributeText(root, "transform")));
 
-    if (isDisplayNone(root))
+    const NodeFacts& facts = facts_.front();
+    if (facts.displayNone)
         return;
-    state.hidden = isHidden(root, false);
-    state.fill = SVGStyles::paintValue(root, "fill", classRules_);
-    state.stroke = SVGStyles::paintValue(root, "stroke", classRules_);
+    state.hidden = facts.visibility == NodeFacts::Visibility::hidden;
+    state.fill = facts.fill ? &*facts.fill : nullptr;
+    state.stroke = facts.stroke ? &*facts.stroke : nullptr;
 
     useStack_.clear();
     frames_.clear();
     pushChildren(root, state);
     while (!frames_.empty()) {
-        Frame frame = std::move(frames_.back());
+        const Frame frame = frames_.back();
         frames_.pop_back();
-        if (frame.leaveUse) {
-            std::erase(useStack_, *frame.leaveUse);
-            continue;
-        }
-        visit(frame.node, std::move(frame.state));
+        // Every frame pushed after a reference's marker is taken off before it, so the markers
+        // leave in the reverse order of their references.
+        if (frame.leaveUse)
+            useStack_.pop_back();
+        else
+            visit(frame.node, frame.state);
     }
 }
 
@@ -161,34 +198,38 @@ void SVGWalker::pushChildren(const SVGNode& node, const State& state)
 {
     // Last child first, so that the children are taken off the stack in document order.
     for (auto child = node.children.rbegin(); child != node.children.rend(); ++child)
-        frames_.push_back(Frame{*child, state, std::nullopt});
+        frames_.push_back(Frame{*child, state, false});
 }
 
 void SVGWalker::visit(int index, State state)
 {
+    using Kind = NodeFacts::Kind;
     if (++visits_ > maxVisits_)
         throw SVGImporter::ImportError::tooComplex();
     const SVGNode& node = tree_[index];
+    const NodeFacts& facts = facts_[std::size_t(index)];
 
     // Text is counted before anything else decides about the element, so hidden text counts too.
-    if (node.name == "text") {
+    if (facts.kind == Kind::text) {
         ++skippedText_;
         return;
     }
-    if (isNeverDrawn(node.name) || isDisplayNone(node))
+    if (facts.kind == Kind::neverDrawn || facts.displayNone)
         return;
-    state.hidden = isHidden(node, state.hidden);
-    if (std::optional<std::string> fill = SVGStyles::paintValue(node, "fill", classRules_))
-        state.fill = std::move(fill);
-    if (std::optional<std::string> stroke = SVGStyles::paintValue(node, "stroke", classRules_))
-        state.stroke = std::move(stroke);
-    if (const std::string* transform = node.attribute("transform"))
-        state.matrix = state.matrix.concatenating(SVGImporter::transformMatrix(*transform));
+    if (facts.visibility != NodeFacts::Visibility::inherit)
+        state.hidden = facts.visibility == NodeFacts::Visibility::hidden;
+    if (facts.fill)
+        state.fill = &*facts.fill;
+    if (facts.stroke)
+        state.stroke = &*facts.stroke;
+    if (facts.transform)
+        state.matrix = state.matrix.concatenating(*facts.transform);
 
-    const std::string& name = node.name;
-    if (name == "g" || name == "a" || name == "switch") {
+    switch (facts.kind) {
+    case Kind::group:
         pushChildren(node, state);
-    } else if (name == "svg") {
+        break;
+    case Kind::viewport: {
         const double x = length(node, "x", state.viewportWidth, 0);
         const double y = length(node, "y", state.viewportHeight, 0);
         const double width = length(node, "width", state.viewportWidth, state.viewportWidth);
@@ -206,12 +247,17 @@ void SVGWalker::visit(int index, State state)
             state.viewportHeight = height;
         }
         pushChildren(node, state);
-    } else if (name == "use") {
+        break;
+    }
+    case Kind::use:
         expandUse(node, state);
-    } else if (name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line"
-               || name == "polyline" || name == "polygon") {
+        break;
+    case Kind::shape:
         if (!state.hidden)
             draw(node, state);
+        break;
+    default:
+        break;
     }
 }
 
@@ -234,7 +280,7 @@ void SVGWalker::expandUse(const SVGNode& use, const State& useState)
 
     const SVGNode& node = tree_[target->second];
     if (node.name == "symbol") {
-        if (isDisplayNone(node))
+        if (facts_[std::size_t(target->second)].displayNone)
             return;
         if (const auto box = SVGImporter::viewBox(attributeText(node, "viewBox"))) {
             const double width = length(use, "width", state.viewportWidth, box->width);
@@ -246,19 +292,21 @@ void SVGWalker::expandUse(const SVGNode& use, const State& useState)
             state.viewportWidth = box->width;
             state.viewportHeight = box->height;
         }
-        if (const std::string* transform = node.attribute("transform"))
-            state.matrix = state.matrix.concatenating(SVGImporter::transformMatrix(*transform));
-        state.hidden = isHidden(node, state.hidden);
+        const NodeFacts& facts = facts_[std::size_t(target->second)];
+        if (facts.transform)
+            state.matrix = state.matrix.concatenating(*facts.transform);
+        if (facts.visibility != NodeFacts::Visibility::inherit)
+            state.hidden = facts.visibility == NodeFacts::Visibility::hidden;
     }
 
     // The identifier stays on the reference stack until everything the reference draws has been
     // walked: the marker frame lies below all of it.
-    useStack_.emplace_back(id);
-    frames_.push_back(Frame{0, State{}, std::string(id)});
+    useStack_.push_back(id);
+    frames_.push_back(Frame{0, State{}, true});
     if (node.name == "symbol")
         pushChildren(node, state);
     else
-        frames_.push_back(Frame{target->second, std::move(state), std::nullopt});
+        frames_.push_back(Frame{target->second, state, false});
 }
 
 void SVGWalker::draw(const SVGNode& node, const State& state)
@@ -353,7 +401,8 @@ void SVGWalker::draw(const SVGNode& node, const State& state)
     points_ += builder.pointCount();
     std::vector<Polyline> outlines = builder.takeOutlines(keepOpenSubpath);
     if (!outlines.empty())
-        painted_.push_back(PaintedOutlines{std::move(outlines), Paint{state.fill, state.stroke}});
+        painted_.push_back(PaintedOutlines{std::move(outlines), Paint{state.fill ? std::optional(*state.fill) : std::nullopt,
+                                                                      state.stroke ? std::optional(*state.stroke) : std::nullopt}});
 }
 
 } // namespace kc

@@ -63,11 +63,24 @@ public:
     static bool isNeverDrawn(std::string_view name);
 
 private:
+    // What an element says about itself, read once however often references reach it.
+    struct NodeFacts {
+        enum class Kind { text, neverDrawn, group, viewport, use, shape, other };
+        enum class Visibility { inherit, hidden, visible };
+        Kind kind = Kind::other;
+        bool displayNone = false;
+        Visibility visibility = Visibility::inherit;
+        std::optional<std::string> fill;
+        std::optional<std::string> stroke;
+        std::optional<SVGMatrix> transform;
+    };
+
     struct State {
         SVGMatrix matrix;
         bool hidden = false;
-        std::optional<std::string> fill;
-        std::optional<std::string> stroke;
+        // The paint texts in force, owned by the facts of the element that set them.
+        const std::string* fill = nullptr;
+        const std::string* stroke = nullptr;
         double viewportWidth = 0;  // user units, the reference of percentages
         double viewportHeight = 0;
     };
@@ -77,9 +90,10 @@ private:
     struct Frame {
         int node = 0;
         State state;
-        std::optional<std::string> leaveUse;
+        bool leaveUse = false;
     };
 
+    NodeFacts factsOf(const SVGNode& node) const;
     void visit(int index, State state);
     void expandUse(const SVGNode& use, const State& state);
     void pushChildren(const SVGNode& node, const State& state);
@@ -87,8 +101,9 @@ private:
 
     const SVGTree& tree_;
     SVGStyles::ClassRules classRules_;
+    std::vector<NodeFacts> facts_;
     std::unordered_map<std::string_view, int> ids_;
-    std::vector<std::string> useStack_;
+    std::vector<std::string_view> useStack_;
     std::vector<Frame> frames_;
     std::vector<PaintedOutlines> painted_;
     int skippedText_ = 0;
