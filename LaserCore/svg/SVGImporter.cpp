@@ -28,27 +28,99 @@ void appendHundredths(std::string& text, double millimetres)
     }
 }
 
-// The point texts rotated to start at the smallest text (the first of equal ones), joined by ";".
-std::string joinedFromSmallest(const std::vector<std::string>& texts, bool rotate)
-{
-    std::size_t start = 0;
-    if (rotate)
-        start = std::size_t(std::min_element(texts.begin(), texts.end()) - texts.begin());
-    std::string joined;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0)
-            joined.push_back(';');
-        joined += texts[(start + i) % texts.size()];
+// The texts of an outline's points side by side in one buffer.
+class PointTexts {
+public:
+    explicit PointTexts(const std::vector<Point2>& points)
+    {
+        buffer_.reserve(points.size() * 14);
+        starts_.reserve(points.size() + 1);
+        for (const Point2& point : points) {
+            starts_.push_back(buffer_.size());
+            appendHundredths(buffer_, point.x);
+            buffer_.push_back(',');
+            appendHundredths(buffer_, point.y);
+        }
+        starts_.push_back(buffer_.size());
     }
-    return joined;
+
+    std::size_t count() const { return starts_.size() - 1; }
+    std::size_t totalSize() const { return buffer_.size(); }
+    std::string_view operator[](std::size_t i) const
+    {
+        return std::string_view(buffer_).substr(starts_[i], starts_[i + 1] - starts_[i]);
+    }
+
+private:
+    std::string buffer_;
+    std::vector<std::size_t> starts_;
+};
+
+// One order of the point texts: forwards or backwards, from a given start, round the outline.
+struct Reading {
+    const PointTexts& texts;
+    bool backwards = false;
+    std::size_t start = 0;
+
+    std::string_view at(std::size_t k) const
+    {
+        const std::size_t n = texts.count();
+        const std::size_t i = (start + k) % n;
+        return texts[backwards ? n - 1 - i : i];
+    }
+
+    // The smallest text, the first of equal ones in this reading's direction.
+    static Reading fromSmallest(const PointTexts& texts, bool backwards)
+    {
+        Reading reading{texts, backwards, 0};
+        for (std::size_t k = 1; k < texts.count(); ++k)
+            if (reading.at(k) < reading.at(reading.start))
+                reading.start = k;
+        return reading;
+    }
+};
+
+// Whether the texts of `a` joined by ";" come before those of `b` (both hold the same number of
+// texts), without joining them.
+bool joinedBefore(const Reading& a, const Reading& b)
+{
+    const std::size_t n = a.texts.count();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::string_view x = a.at(k);
+        const std::string_view y = b.at(k);
+        if (x == y)
+            continue;
+        const std::size_t common = std::min(x.size(), y.size());
+        for (std::size_t i = 0; i < common; ++i)
+            if (x[i] != y[i])
+                return static_cast<unsigned char>(x[i]) < static_cast<unsigned char>(y[i]);
+        // One text is the start of the other: the shorter one's joined text goes on with ";", or
+        // ends after the last text.
+        const bool last = k + 1 == n;
+        if (x.size() < y.size())
+            return last || ';' < y[common];
+        return !last && x[common] < ';';
+    }
+    return false;
 }
 
-std::vector<Polyline> moved(std::vector<Polyline> outlines, double dx, double dy)
+std::string joined(const Reading& reading)
+{
+    std::string text;
+    text.reserve(reading.texts.totalSize() + reading.texts.count() + 1);
+    for (std::size_t k = 0; k < reading.texts.count(); ++k) {
+        if (k > 0)
+            text.push_back(';');
+        text += reading.at(k);
+    }
+    return text;
+}
+
+void moveBy(std::vector<Polyline>& outlines, double dx, double dy)
 {
     for (Polyline& outline : outlines)
         for (Point2& point : outline.points)
             point = Point2(point.x - dx, point.y - dy);
-    return outlines;
 }
 
 QString userText(const char* text) { return QString::fromUtf8(text); }
@@ -84,69 +156,80 @@ ImportError ImportError::tooComplex()
 
 std::string outlineKey(const Polyline& outline)
 {
-    std::vector<std::string> texts;
-    texts.reserve(outline.points.size());
-    for (const Point2& point : outline.points) {
-        std::string text;
-        appendHundredths(text, point.x);
-        text.push_back(',');
-        appendHundredths(text, point.y);
-        texts.push_back(std::move(text));
+    const PointTexts texts(outline.points);
+    std::string key;
+    if (texts.count() > 0) {
+        // A closed outline starts at its smallest text; an open one keeps its ends.
+        const Reading forwards = outline.closed ? Reading::fromSmallest(texts, false) : Reading{texts, false, 0};
+        const Reading backwards = outline.closed ? Reading::fromSmallest(texts, true) : Reading{texts, true, 0};
+        key = joined(joinedBefore(backwards, forwards) ? backwards : forwards);
     }
-    std::string forward = joinedFromSmallest(texts, outline.closed);
-    std::reverse(texts.begin(), texts.end());
-    std::string backward = joinedFromSmallest(texts, outline.closed);
-    std::string key = backward < forward ? std::move(backward) : std::move(forward);
     key.push_back(outline.closed ? 'c' : 'o');
     return key;
 }
 
 std::vector<Polyline> uniqueOutlines(const std::vector<Polyline>& outlines)
 {
+    return uniqueOutlines(std::vector<Polyline>(outlines));
+}
+
+std::vector<Polyline> uniqueOutlines(std::vector<Polyline>&& outlines)
+{
     std::unordered_set<std::string> seen;
     std::vector<Polyline> result;
-    for (const Polyline& outline : outlines)
+    for (Polyline& outline : outlines)
         if (seen.insert(outlineKey(outline)).second)
-            result.push_back(outline);
+            result.push_back(std::move(outline));
     return result;
 }
 
 Result importSVG(const QByteArray& bytes)
 {
-    const SVGTree tree = SVGTreeParser::parse(bytes, maxElements);
-    if (tree.root().name != "svg")
-        throw ImportError::notSVG(QString::fromStdString(tree.root().name));
+    std::vector<SVGWalker::PaintedOutlines> painted;
+    int skippedText = 0;
+    {
+        const SVGTree tree = SVGTreeParser::parse(bytes, maxElements);
+        if (tree.root().name != "svg")
+            throw ImportError::notSVG(QString::fromStdString(tree.root().name));
+        SVGWalker walker(tree);
+        walker.walkRoot();
+        painted = walker.takePainted();
+        skippedText = walker.skippedText();
+    }
 
-    SVGWalker walker(tree);
-    walker.walkRoot();
-    std::vector<Part> found = parts(walker.painted());
-
+    std::vector<Part> found = takeParts(painted);
     if (found.empty()) {
         // Everything was white on white: cut the drawing's outlines in black rather than nothing.
         std::vector<Polyline> outlines;
-        for (Polyline& outline : walker.output())
-            if (outline.points.size() >= 2)
-                outlines.push_back(std::move(outline));
-        outlines = uniqueOutlines(outlines);
+        for (SVGWalker::PaintedOutlines& entry : painted)
+            for (Polyline& outline : entry.paths)
+                if (outline.points.size() >= 2)
+                    outlines.push_back(std::move(outline));
+        outlines = uniqueOutlines(std::move(outlines));
         if (!outlines.empty())
             found.push_back(Part{std::move(outlines), false, QStringLiteral("#000000"), QStringLiteral("black")});
     }
-    walker.takePainted();
+    painted = {};
 
-    std::vector<Polyline> all;
+    // Shapes::bounds of the parts' outlines in part order, without gathering them first.
+    Rect bounds = Rect::nullRect();
     for (const Part& part : found)
-        all.insert(all.end(), part.paths.begin(), part.paths.end());
-    if (all.empty())
-        throw ImportError::noGeometry(walker.skippedText());
+        for (const Polyline& outline : part.paths)
+            for (const Point2& point : outline.points)
+                bounds = bounds.united(point);
+    if (bounds.isNull())
+        throw ImportError::noGeometry(skippedText);
 
-    const Rect bounds = Shapes::bounds(all);
     Result result;
     result.widthMM = bounds.width;
     result.heightMM = bounds.height;
-    result.skippedText = walker.skippedText();
-    for (Part& part : found)
-        part.paths = moved(std::move(part.paths), bounds.x, bounds.y);
-    result.paths = uniqueOutlines(moved(std::move(all), bounds.x, bounds.y));
+    result.skippedText = skippedText;
+    std::vector<Polyline> all;
+    for (Part& part : found) {
+        moveBy(part.paths, bounds.x, bounds.y);
+        all.insert(all.end(), part.paths.begin(), part.paths.end());
+    }
+    result.paths = uniqueOutlines(std::move(all));
     result.parts = std::move(found);
     return result;
 }

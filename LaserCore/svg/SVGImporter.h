@@ -78,5 +78,6 @@ std::string outlineKey(const Polyline& outline);
 
 // The outlines without repeats by outlineKey; the first of each is kept, in order.
 std::vector<Polyline> uniqueOutlines(const std::vector<Polyline>& outlines);
+std::vector<Polyline> uniqueOutlines(std::vector<Polyline>&& outlines);
 
 } // namespace kc::SVGImporter

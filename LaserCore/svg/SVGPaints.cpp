@@ -93,7 +93,7 @@ Group& groupFor(std::vector<Group>& groups, std::string key)
 
 Part makePart(Group& group, bool engrave)
 {
-    return Part{uniqueOutlines(group.paths), engrave, QString::fromStdString(group.key),
+    return Part{uniqueOutlines(std::move(group.paths)), engrave, QString::fromStdString(group.key),
                 colorName(std::string_view(group.key))};
 }
 
@@ -189,14 +189,18 @@ std::string colorKey(const Color& color)
 
 std::vector<Part> parts(const std::vector<SVGWalker::PaintedOutlines>& painted)
 {
+    std::vector<SVGWalker::PaintedOutlines> copy = painted;
+    return takeParts(copy);
+}
+
+std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted)
+{
     std::vector<Group> engraveGroups;
     std::vector<Group> cutGroups;
-    for (const SVGWalker::PaintedOutlines& entry : painted) {
-        std::vector<const Polyline*> outlines;
-        for (const Polyline& outline : entry.paths)
-            if (outline.points.size() >= 2)
-                outlines.push_back(&outline);
-        if (outlines.empty())
+    for (SVGWalker::PaintedOutlines& entry : painted) {
+        const bool drawable = std::any_of(entry.paths.begin(), entry.paths.end(),
+                                          [](const Polyline& outline) { return outline.points.size() >= 2; });
+        if (!drawable)
             continue;
 
         // A shape without any fill setting is filled black.
@@ -210,8 +214,9 @@ std::vector<Part> parts(const std::vector<SVGWalker::PaintedOutlines>& painted)
             continue; // white on white: nothing to burn
         else
             group = &groupFor(cutGroups, stroke ? colorKey(*stroke) : colorKey(black));
-        for (const Polyline* outline : outlines)
-            group->paths.push_back(*outline);
+        for (Polyline& outline : entry.paths)
+            if (outline.points.size() >= 2)
+                group->paths.push_back(std::move(outline));
     }
 
     std::stable_sort(engraveGroups.begin(), engraveGroups.end(), [](const Group& a, const Group& b) {

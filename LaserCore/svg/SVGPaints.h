@@ -46,4 +46,8 @@ std::string colorKey(const Color& color);
 // met), then cut parts in the order met, each without repeated outlines.
 std::vector<Part> parts(const std::vector<SVGWalker::PaintedOutlines>& painted);
 
+// The same, moving the outlines that go into parts out of `painted`; those left out (white on
+// white) stay where they were.
+std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted);
+
 } // namespace kc::SVGImporter

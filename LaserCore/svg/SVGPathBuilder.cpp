@@ -110,6 +110,8 @@ void SVGPathBuilder::finishSubpath(bool closed)
             return;
     }
     const bool staysClosed = closed && points.size() > 2;
+    // Flattened curves grow the list by doubling; the outline keeps only what it holds.
+    points.shrink_to_fit();
     finished_.push_back(Polyline{std::move(points), staysClosed});
 }
 
@@ -341,8 +343,10 @@ void SVGPathBuilder::appendPathData(std::string_view data)
 
 std::vector<Polyline> SVGPathBuilder::takeOutlines(bool keepOpenSubpath)
 {
-    if (keepOpenSubpath && isOpen_ && points_.size() >= 2)
+    if (keepOpenSubpath && isOpen_ && points_.size() >= 2) {
+        points_.shrink_to_fit();
         finished_.push_back(Polyline{std::move(points_), false});
+    }
     points_.clear();
     isOpen_ = false;
     return std::move(finished_);

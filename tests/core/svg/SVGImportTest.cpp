@@ -157,6 +157,10 @@ TEST(SVGOutlineKey, SameOutlineWhateverTheStartAndDirection)
     EXPECT_NE(outlineKey(openOutline({{3, 4}, {1, 2}, {-5, 0.125}})), outlineKey(chain)) << "an open chain is not rotated";
 
     EXPECT_EQ(outlineKey(openOutline({{-0.125, 0.004}, {0.126, -0.125}})), "-13,0;13,-13o") << "halves away from zero";
+    // One point text the start of another: ";" sorts after the digits, so "1,23;…" comes first.
+    EXPECT_EQ(outlineKey(openOutline({{0.01, 0.02}, {0.01, 0.23}})), "1,23;1,2o");
+    EXPECT_EQ(outlineKey(openOutline({{0.01, 0.23}, {0.01, 0.02}})), "1,23;1,2o");
+    EXPECT_EQ(outlineKey(closedOutline({{0.01, 0.02}, {0.01, 0.23}, {0.01, 0.2}})), "1,2;1,20;1,23c");
     EXPECT_NE(outlineKey(openOutline(triangle.points)), outlineKey(triangle));
     EXPECT_EQ(outlineKey(openOutline({{1e20, 0}, {0, 0}})), "0,0;10000000000000000000000,0o");
     EXPECT_EQ(outlineKey(Polyline{}), "o");
