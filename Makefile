@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 TEST_BUILD ?= build/test
 RELEASE_BUILD ?= build/release
 
-.PHONY: all bootstrap test test-build bench run clean
+.PHONY: all bootstrap test test-build bench run screenshots clean
 
 all: test-build
 
@@ -29,9 +29,16 @@ bench: bootstrap $(RELEASE_BUILD)/build.ninja
 	@for b in $(RELEASE_BUILD)/benchmarks/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
 
 run: bootstrap $(RELEASE_BUILD)/build.ninja
-	@if [ ! -f app/ui/CMakeLists.txt ]; then echo "The application window is not built yet: only the core library and its tests exist."; exit 1; fi
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target kestrelcut
-	$(RELEASE_BUILD)/app/kestrelcut
+	bash scripts/register-desktop "$(abspath $(RELEASE_BUILD))/app/ui/kestrelcut"
+	$(RELEASE_BUILD)/app/ui/kestrelcut
+
+# Renders named states of the window to PNG in build/screenshots/, for people to look at.
+screenshots: bootstrap $(RELEASE_BUILD)/build.ninja
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target kestrelcut-screenshots kestrelcut-artwork-sheet
+	mkdir -p build/screenshots
+	xvfb-run -a -s "-screen 0 1920x1200x24" $(RELEASE_BUILD)/app/ui/kestrelcut-screenshots build/screenshots
+	xvfb-run -a -s "-screen 0 1920x1200x24" $(RELEASE_BUILD)/app/ui/kestrelcut-artwork-sheet build/screenshots
 
 clean:
 	rm -rf build

@@ -1,5 +1,7 @@
 #include "LaserCore/base/UserFile.h"
 
+#include <QSaveFile>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,9 +49,37 @@ std::optional<QString> openForReading(QFile& file)
     return std::nullopt;
 }
 
+bool isRegularFile(const QString& path)
+{
+    struct stat info {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 QString systemReason(const QString& description)
 {
     return QStringLiteral("The system reported: %1.").arg(description);
+}
+
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    // Unbuffered, so that a short write (a full disk, a file size limit) reaches this loop:
+    // through the buffer Qt would report it as success and commit a truncated file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return reason;
+        }
+        written += count;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
 }
 
 } // namespace kc::UserFile

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -31,23 +30,8 @@ void DocumentFile::save(const Document& document, const QString& path)
     // Encoding first: a design that cannot be written must not touch the file at all.
     const QByteArray text = DocumentJson::encode(document);
 
-    QSaveFile file(path);
-    // Unbuffered, so that a short write (a full disk, a file size limit) reaches this loop:
-    // through the buffer Qt would report it as success and commit a truncated file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        failSaving(path, file.errorString());
-    qint64 written = 0;
-    while (written < text.size()) {
-        const qint64 count = file.write(text.constData() + written, text.size() - written);
-        if (count <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            failSaving(path, reason);
-        }
-        written += count;
-    }
-    if (!file.commit())
-        failSaving(path, file.errorString());
+    if (const std::optional<QString> reason = UserFile::writeAtomically(path, text))
+        failSaving(path, *reason);
 }
 
 Document DocumentFile::open(const QString& path)

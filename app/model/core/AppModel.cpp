@@ -2,7 +2,9 @@
 
 #include "app/model/core/ActivationGuard.h"
 #include "app/model/core/ModelHooks.h"
+#include "app/model/core/Tasks.h"
 #include "app/model/lasers/LaserCheckState.h"
+#include "app/model/machine/MachineControl.h"
 
 #include <utility>
 
@@ -72,6 +74,11 @@ KC_APP_MODEL_FIELDS(KC_DEFINE_SETTER)
 void AppModel::setHooks(std::unique_ptr<ModelHooks> hooks)
 {
     hooks_ = hooks ? std::move(hooks) : std::make_unique<ModelHooks>();
+}
+
+void AppModel::setMachineControl(std::unique_ptr<MachineControl> machine)
+{
+    machine_ = machine ? std::move(machine) : std::make_unique<MachineControl>(*this);
 }
 
 std::optional<Clock::TimePoint> AppModel::lastActivation() const

@@ -34,7 +34,9 @@ namespace kc {
 class ActivationGuard;
 class Defaults;
 class LaserCheckState;
+class MachineControl;
 class ModelHooks;
+class ModelTasks;
 
 // The whole state of the running application: the design and its history, the selection, the
 // chosen laser, the link and the running job, the console, the last error, every flag a view
@@ -99,6 +101,14 @@ public:
 
     // Installs the features' hooks in place of the do-nothing ones.
     void setHooks(std::unique_ptr<ModelHooks> hooks);
+
+    // How tasks start, report and hand back (app/model/core/Tasks.h), and the operations on the
+    // laser (app/model/machine/MachineControl.h).
+    ModelTasks& tasks() const { return *tasks_; }
+    MachineControl& machine() const { return *machine_; }
+    // Puts the machine-control feature's operations (or a test's double) in place of the plain
+    // ones; before any task of theirs runs.
+    void setMachineControl(std::unique_ptr<MachineControl> machine);
 
     Defaults& defaults() const { return defaults_; }
     const Clock& clock() const { return clock_; }
@@ -205,6 +215,10 @@ private:
     KC_APP_MODEL_FIELDS(KC_FIELD_MEMBER)
 #undef KC_FIELD_MEMBER
 #endif
+
+    // After the fields, so they go before them: the tasks clear the connection's handler.
+    std::unique_ptr<MachineControl> machine_;
+    std::unique_ptr<ModelTasks> tasks_;
 };
 
 } // namespace kc

@@ -5,7 +5,9 @@
 #include "app/model/core/ActivationGuard.h"
 #include "app/model/core/Defaults.h"
 #include "app/model/core/ModelHooks.h"
+#include "app/model/core/Tasks.h"
 #include "app/model/lasers/LaserCheckState.h"
+#include "app/model/machine/MachineControl.h"
 
 #include <limits>
 
@@ -64,6 +66,9 @@ AppModel::AppModel(Defaults& defaults, KeepAwake& keepAwake, ActivationGuard& ac
     // fresh start has no history step to undo.
     if (std::optional<Document> applied = withMaterialApplied(document_))
         document_ = std::move(*applied);
+
+    machine_ = std::make_unique<MachineControl>(*this);
+    tasks_ = std::make_unique<ModelTasks>(*this);
 
     activation_.observeActivation();
 }

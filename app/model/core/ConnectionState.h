@@ -17,6 +17,7 @@ struct ConnectionState {
     QString message; // only ever set for `failed`, so equality compares it only there
 
     bool operator==(const ConnectionState&) const = default;
+    bool isConnected() const { return kind == Kind::connected; }
 
     static ConnectionState failed(const QString& message) { return {Kind::failed, message}; }
     static ConnectionState disconnected() { return {}; }

@@ -20,4 +20,10 @@ private:
 
 using JobTaskHandle = std::shared_ptr<JobTask>;
 
+// The job's token, kept alive by whoever holds it (a sleep, a wait) as long as the job itself.
+inline std::shared_ptr<const CancelToken> tokenOf(const JobTaskHandle& job)
+{
+    return job ? std::shared_ptr<const CancelToken>(job, &job->token()) : nullptr;
+}
+
 } // namespace kc

@@ -98,7 +98,11 @@ TEST_F(DBusKeepAwakeTest, EachActivityIsHeldAndReleasedByThePresentServices)
             EXPECT_EQ(services.portal->requests.front().flags, 8u) << "the idle inhibitor";
         }
         if (services.screenSaver && !services.portal) {
-            EXPECT_EQ(services.screenSaver->reasons, (QStringList{"Burning", "Other"}));
+            // Each activity asks the portal first and falls back on its own, so the two calls
+            // may reach the screen saver in either order.
+            QStringList reasons = services.screenSaver->reasons;
+            reasons.sort();
+            EXPECT_EQ(reasons, (QStringList{"Burning", "Other"}));
         }
     }
 }

@@ -1,0 +1,203 @@
+#include "app/model/core/Tasks.h"
+
+#include "LaserCore/machine/GrblConnection.h"
+#include "LaserCore/machine/GrblSettings.h"
+#include "LaserCore/machine/ProfileFitting.h"
+#include "app/model/core/AppModel.h"
+#include "app/model/core/Defaults.h"
+#include "app/model/core/HandBack.h"
+#include "app/model/core/Sleeper.h"
+#include "app/model/core/TasksAwait.h"
+#include "app/model/machine/MachineControl.h"
+
+#include <QStringList>
+
+#include <exception>
+#include <utility>
+
+namespace kc {
+
+namespace {
+
+const QString offsetClearCommand = QStringLiteral("G92.1");
+
+// The top of every command task: nobody awaits it, so its failure is caught here.
+QCoro::Task<void> guardedCommand(QPointer<AppModel> model, QCoro::Task<void> body,
+                                 std::shared_ptr<const CancelToken> token)
+{
+    try {
+        co_await std::move(body);
+    } catch (...) {
+        if (model)
+            model->report(std::current_exception(), token.get());
+    }
+}
+
+// The top of every job task.
+QCoro::Task<void> guardedJob(QPointer<AppModel> model, JobTaskHandle job, QCoro::Task<void> body)
+{
+    try {
+        co_await std::move(body);
+    } catch (...) {
+        if (model)
+            model->report(std::current_exception(), &job->token());
+    }
+    if (model && model->jobTask() == job)
+        model->setJobState(JobState::idle());
+}
+
+} // namespace
+
+ModelTasks::ModelTasks(AppModel& model)
+    : model_(model)
+    , handBack_(HandBack::create(model))
+    , sleeper_(std::make_shared<TimerSleeper>())
+{
+}
+
+ModelTasks::~ModelTasks()
+{
+    handBack_->detach();
+    // The model's fields are still alive: this object is destroyed before them.
+    if (const std::shared_ptr<GrblConnection>& connection = model_.connection())
+        connection->setEventHandler(nullptr);
+    if (pendingClear_)
+        pendingClear_->token->cancel();
+}
+
+void ModelTasks::setSleeper(std::shared_ptr<Sleeper> sleeper)
+{
+    if (sleeper)
+        sleeper_ = std::move(sleeper);
+}
+
+void ModelTasks::startCommand(QCoro::Task<void> body, std::shared_ptr<const CancelToken> token)
+{
+    guardedCommand(QPointer<AppModel>(&model_), std::move(body), std::move(token));
+}
+
+JobTaskHandle ModelTasks::startJob(const std::function<QCoro::Task<void>(JobTaskHandle)>& body)
+{
+    settleOffsetClear();
+    auto job = std::make_shared<JobTask>();
+    model_.setJobTask(job);
+    guardedJob(QPointer<AppModel>(&model_), job, body(job));
+    return job;
+}
+
+// Hand-back
+
+void ModelTasks::handBack(std::function<void(AppModel&)> call) const
+{
+    handBack_->post(std::move(call));
+}
+
+std::function<void(const GrblEvent&)> ModelTasks::forwardConnectionEvent() const
+{
+    return [handBack = handBack_](const GrblEvent& event) {
+        handBack->post([event](AppModel& model) { model.tasks().deliverConnectionEvent(event); });
+    };
+}
+
+std::function<void(qint64, qint64)> ModelTasks::reportStreamProgress(JobTaskHandle job) const
+{
+    return [handBack = handBack_, job = std::move(job)](qint64 sent, qint64 total) {
+        handBack->post([job, sent, total](AppModel& model) { model.tasks().applyStreamProgress(job, sent, total); });
+    };
+}
+
+void ModelTasks::deliverConnectionEvent(const GrblEvent& event)
+{
+    model_.machine().handleConnectionEvent(event);
+}
+
+void ModelTasks::applyStreamProgress(const JobTaskHandle& job, qint64 sent, qint64 total)
+{
+    if (!job || model_.jobTask() != job || model_.jobState().kind != JobState::Kind::running)
+        return;
+    model_.setJobState(JobState::running(sent, total));
+}
+
+// Setup fix
+
+void ModelTasks::fixSetupProblem(const std::optional<QString>& fix, double timeoutSeconds)
+{
+    std::shared_ptr<GrblConnection> connection = model_.connection();
+    if (!connection || !fix)
+        return;
+    startCommand(applySetupFix(QPointer<AppModel>(&model_), std::move(connection), *fix, timeoutSeconds));
+}
+
+QCoro::Task<void> ModelTasks::applySetupFix(QPointer<AppModel> model, std::shared_ptr<GrblConnection> connection,
+                                            QString fix, double timeoutSeconds)
+{
+    QStringList listing;
+    try {
+        co_await awaitResult(connection->send(fix, timeoutSeconds));
+        listing = co_await awaitResult(connection->send(QStringLiteral("$$"), timeoutSeconds));
+    } catch (...) {
+        if (model && model->connection() == connection)
+            throw;
+        co_return;
+    }
+    if (!model || model->connection() != connection)
+        co_return;
+
+    const GrblSettings settings = GrblSettings::parse(listing.join(u'\n'));
+    const AppModel::Batch batch(*model);
+    model->setLaserSettings(settings);
+    model->setProfile(ProfileFitting::applying(model->profile(), settings));
+    model->setSetupWarnings(settings.setupProblems());
+    model->log(QStringLiteral("Fixed: ") + fix);
+}
+
+// Offset clear after a stop
+
+void ModelTasks::startOffsetClearAfterStop()
+{
+    if (pendingClear_)
+        std::exchange(pendingClear_, std::nullopt)->token->cancel();
+    const std::shared_ptr<GrblConnection>& connection = model_.connection();
+    if (!connection)
+        return;
+    auto token = std::make_shared<CancelToken>();
+    pendingClear_ = PendingOffsetClear{token, connection};
+    startCommand(clearOffsetAfterStop(QPointer<AppModel>(&model_), sleeper_, token, connection), token);
+}
+
+QCoro::Task<void> ModelTasks::clearOffsetAfterStop(QPointer<AppModel> model, std::shared_ptr<Sleeper> sleeper,
+                                                   std::shared_ptr<const CancelToken> token,
+                                                   std::weak_ptr<GrblConnection> stopped)
+{
+    const bool slept = co_await sleeper->sleep(offsetClearDelay, token);
+    if (!slept || !model)
+        co_return;
+    ModelTasks& tasks = model->tasks();
+    // Only the clear still waiting is this one's to send; a newer stop or a job took it over.
+    if (!tasks.pendingClear_ || tasks.pendingClear_->token != token)
+        co_return;
+    tasks.pendingClear_.reset();
+    const std::shared_ptr<GrblConnection>& connection = model->connection();
+    if (connection && connection == stopped.lock())
+        connection->sendWithoutWaiting(offsetClearCommand);
+}
+
+void ModelTasks::settleOffsetClear()
+{
+    if (!pendingClear_)
+        return;
+    const PendingOffsetClear pending = *std::exchange(pendingClear_, std::nullopt);
+    pending.token->cancel();
+    // A job on the stopped link must not start with the rotary job's offset still set, nor have
+    // it cleared under it half-way through.
+    const std::shared_ptr<GrblConnection>& connection = model_.connection();
+    if (connection && connection == pending.connection.lock())
+        connection->sendWithoutWaiting(offsetClearCommand);
+}
+
+bool ModelTasks::burnShoutEnabled() const
+{
+    return model_.defaults().boolObject(QStringLiteral("burnShout")).value_or(true);
+}
+
+} // namespace kc

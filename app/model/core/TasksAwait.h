@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/model/core/CancelToken.h"
+
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace kc {
+
+// QtConcurrent hands on an exception not derived from QException wrapped in a
+// QUnhandledException; this gives back the exception inside, so a typed UserError reaches the
+// error report with its sentence. Anything else passes unchanged.
+std::exception_ptr unwrappedFailure(std::exception_ptr failure);
+
+// Awaits a future from a task on the UI thread. When `token` was cancelled meanwhile the task
+// ends quietly (Cancelled is thrown, whatever the future gave); otherwise gives the result, or
+// rethrows the failure, unwrapped.
+template <typename T>
+QCoro::Task<T> awaitResult(QFuture<T> future, std::shared_ptr<const CancelToken> token = nullptr)
+{
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<T>) {
+        try {
+            co_await future;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (token)
+            token->throwIfCancelled();
+        if (failure)
+            std::rethrow_exception(unwrappedFailure(failure));
+    } else {
+        std::optional<T> value;
+        try {
+            value.emplace(co_await future);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (token)
+            token->throwIfCancelled();
+        if (failure)
+            std::rethrow_exception(unwrappedFailure(failure));
+        co_return std::move(*value);
+    }
+}
+
+// Runs `work` on the thread pool and awaits it from the UI thread. The work gets copies of what
+// it needs and never touches the model; its result or failure comes back as awaitResult says.
+template <typename Work>
+QCoro::Task<std::invoke_result_t<Work>> runWorker(Work work, std::shared_ptr<const CancelToken> token = nullptr)
+{
+    using Result = std::invoke_result_t<Work>;
+    if constexpr (std::is_void_v<Result>)
+        co_await awaitResult(QtConcurrent::run(std::move(work)), std::move(token));
+    else
+        co_return co_await awaitResult(QtConcurrent::run(std::move(work)), std::move(token));
+}
+
+} // namespace kc

@@ -1,0 +1,146 @@
+#include "app/model/machine/MachineControl.h"
+
+#include "LaserCore/machine/GrblConnection.h"
+#include "app/model/core/AppModel.h"
+#include "app/model/core/TasksAwait.h"
+#include "app/model/editing/SheetFilter.h"
+#include "app/model/machine/JogLine.h"
+#include "app/model/machine/LaserChoice.h"
+
+#include <utility>
+#include <variant>
+
+namespace kc {
+
+MachineControl::MachineControl(AppModel& model)
+    : model_(model)
+{
+}
+
+MachineControl::~MachineControl() = default;
+
+// Framing
+
+void MachineControl::frame(bool faint)
+{
+    AppModel& model = model_;
+    if (!model.connection()) {
+        model.setShowNotConnectedAlert(true);
+        return;
+    }
+    if (faint && isInfraredModule() && !model.infraredWarned()) {
+        model.setConfirmInfrared([weak = QPointer<AppModel>(&model)] {
+            if (weak)
+                weak->machine().frame(true);
+        });
+        return;
+    }
+    if (needsHomingFirst()) {
+        model.tasks().startCommand(homeThenFrameTask(QPointer<AppModel>(&model), faint));
+        return;
+    }
+    std::shared_ptr<GrblConnection> connection = model.connection();
+    if (!connection || model.isBusy())
+        return;
+
+    GCodeGenerator generator = frameGenerator();
+    const std::vector<JobProblem> problems = generator.validate(sheetFilteredDocument(model));
+    if (!problems.empty()) {
+        model.setLastError(problems.front().description());
+        return;
+    }
+    model.setJobState(JobState::framing());
+    model.tasks().startJob([this, weak = QPointer<AppModel>(&model), generator = std::move(generator), faint,
+                            connection = std::move(connection)](JobTaskHandle job) {
+        return runFrameTask(weak, generator, faint, connection, std::move(job));
+    });
+}
+
+void MachineControl::frameWithFaintLine()
+{
+    // Confirming the glasses warning counts as accepting the faint-laser question too.
+    auto confirmed = [weak = QPointer<AppModel>(&model_)] {
+        if (!weak)
+            return;
+        weak->setFaintFrameWarned(true);
+        weak->machine().frame(true);
+    };
+    if (isInfraredModule() && !model_.infraredWarned()) {
+        model_.setConfirmInfrared(std::move(confirmed));
+        return;
+    }
+    if (model_.faintFrameWarned() || model_.skipFaintWarning()) {
+        frame(true);
+        return;
+    }
+    model_.setConfirmLaserOn(LaserOnRequest{QStringLiteral("Frame with a faint laser line"), std::move(confirmed)});
+}
+
+GCodeGenerator MachineControl::frameGenerator() const
+{
+    GCodeGenerator generator(model_.profile());
+    generator.overscan = 2.5;
+    generator.imageScanAlongY = false;
+    generator.rapidFeed = 6000;
+    return generator;
+}
+
+QCoro::Task<void> MachineControl::homeThenFrameTask(QPointer<AppModel> model, bool faint)
+{
+    model->log(QStringLiteral("Homing first, so the frame shows the right place…"));
+    const bool homed = co_await model->machine().home(false);
+    if (homed && model)
+        model->machine().frame(faint);
+}
+
+QCoro::Task<void> MachineControl::runFrameTask(QPointer<AppModel>, GCodeGenerator, bool,
+                                               std::shared_ptr<GrblConnection>, JobTaskHandle)
+{
+    co_return;
+}
+
+// Jogging and homing
+
+void MachineControl::jog(double dx, double dy, double feed)
+{
+    std::shared_ptr<GrblConnection> connection = model_.connection();
+    if (!connection || model_.isBusy())
+        return;
+    model_.tasks().startCommand(runJogTask(std::move(connection), dx, dy, feed));
+}
+
+QCoro::Task<void> MachineControl::runJogTask(std::shared_ptr<GrblConnection> connection, double dx, double dy,
+                                             double feed, double timeoutSeconds)
+{
+    // A distance or feed that is not a number would reach the controller as text it cannot
+    // read, or as exponent notation it misreads; such a jog sends nothing.
+    const std::optional<QString> line = JogLine::text(dx, dy, feed);
+    if (!line)
+        co_return;
+    co_await awaitResult(connection->send(*line, timeoutSeconds));
+}
+
+bool MachineControl::needsHomingFirst() const
+{
+    return model_.profile().supportsHoming && !model_.homedThisSession() && !model_.rotaryOn();
+}
+
+QCoro::Task<bool> MachineControl::home(bool)
+{
+    co_return model_.homedThisSession();
+}
+
+// Events
+
+void MachineControl::handleConnectionEvent(const GrblEvent& event)
+{
+    if (const auto* console = std::get_if<GrblEvents::Console>(&event))
+        model_.log(console->text, console->sent);
+}
+
+bool MachineControl::isInfraredModule() const
+{
+    return LaserChoice::isInfraredModule(model_);
+}
+
+} // namespace kc

@@ -1,0 +1,53 @@
+// The application: one window on one model for the life of the process.
+#include "app/ui/shell/ApplicationIdentity.h"
+#include "app/ui/shell/Artwork.h"
+#include "app/ui/shell/FileOpenDelegate.h"
+#include "app/ui/shell/Icons.h"
+#include "app/ui/shell/KestrelcutApp.h"
+#include "app/ui/shell/LaunchArguments.h"
+#include "app/ui/shell/LaunchRequest.h"
+#include "app/ui/shell/SingleInstance.h"
+#include "app/ui/shell/StartupProbe.h"
+#include "app/ui/shell/SystemServices.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    kc::applyApplicationIdentity();
+    // Closing the window leaves the application running; only Quit (or a signal) ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The desktop's name for the application (the launcher entry), its icon and the icon theme
+    // to fall back on where the desktop's own lacks a symbol.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestrelcut"));
+    QApplication::setWindowIcon(kc::Artwork::applicationIcon());
+    kc::Icons::installFallbackTheme();
+
+    // One running copy: a second launch hands its files and a reopen request to the first and
+    // leaves, before any window exists. Where no private place for the socket can be had, this
+    // copy runs on its own.
+    const kc::LaunchArguments launchArguments = kc::LaunchArguments::parse(QApplication::arguments().mid(1));
+    const kc::LaunchRequest launch = kc::LaunchRequest::fromLaunch(launchArguments.files);
+    kc::SingleInstance instance(kc::SingleInstance::serverPath());
+    if (instance.settle(launch) == kc::SingleInstance::Outcome::handedOver) {
+        return 0;
+    }
+
+    kc::SystemServices services = kc::SystemServices::forThisDesktop();
+    kc::KestrelcutApp app(services, QApplication::arguments().mid(1));
+    kc::StartupProbe::attachIfAsked(app);
+
+    // Files named on the command line and those later launches hand over reach the window
+    // through the delegate: they wait until a window is on screen, then go to it in order.
+    kc::FileOpenDelegate delegate;
+    QObject::connect(&instance, &kc::SingleInstance::requested, &delegate, &kc::FileOpenDelegate::handOver);
+    QObject::connect(&app, &kc::KestrelcutApp::windowShown, &delegate, [&app, &delegate] {
+        delegate.attach([&app](const QUrl& file) { app.openFiles({file}); }, [&app] { app.showWindow(); });
+    });
+    delegate.handOver(launch);
+
+    app.showWindow();
+    return application.exec();
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace kc {
+
+// Fixed names for the process, so that its settings and data folders do not move between
+// builds, and the desktop can match its windows to the launcher entry "kestrelcut.desktop".
+// Called right after the application object is made.
+void applyApplicationIdentity();
+
+} // namespace kc

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/ui/shell/LaunchArguments.h"
+#include "app/ui/shell/MainWindow.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace kc {
+
+class ActivationGuard;
+class AppModel;
+class Defaults;
+class FileDialogs;
+class MenuRegistry;
+class TerminationSignals;
+class UrlOpener;
+struct SystemServices;
+
+// The application for the life of the process: it owns the one model (made on first use, on
+// the UI thread) and the activation guard, the menu bar's registry and the views that fill the
+// window's slots, and it opens, reopens and quits the window "main".
+//
+// Closing the window leaves the process running with the model, its design, history and link;
+// quitting never asks anything. Before the process ends, a laser that streams a job over USB
+// is stopped (see `QuitSafety`); SIGTERM, SIGINT and SIGHUP quit the same way.
+class KestrelcutApp : public QObject {
+    Q_OBJECT
+
+public:
+    using ViewFactory = std::function<QWidget*(MainWindow& window)>;
+
+    // `services` must outlive the application. `arguments` are those after the program's name.
+    KestrelcutApp(SystemServices& services, const QStringList& arguments, QObject* parent = nullptr);
+    ~KestrelcutApp() override;
+
+    AppModel& model();
+    bool hasModel() const { return model_ != nullptr; }
+    ActivationGuard& activation() const { return *activation_; }
+    Defaults& defaults() const;
+    UrlOpener& urlOpener() const;
+    FileDialogs& fileDialogs() const;
+    const LaunchArguments& arguments() const { return arguments_; }
+    MenuRegistry& menus() const { return *menus_; }
+
+    // The settings the Laser menu switches, with their defaults when never stored.
+    bool skipBurnChecklist() const;
+    void setSkipBurnChecklist(bool skip);
+    bool shareLaserInfo() const;
+    void setShareLaserInfo(bool share);
+    bool burnShout() const;
+    void setBurnShout(bool shout);
+
+    // The view that fills `slot` in every window built from now on.
+    void setView(MainWindow::Slot slot, ViewFactory make);
+    const ViewFactory* view(MainWindow::Slot slot) const;
+
+    // Files handed to the application (dropped on the canvas, named on the command line) go to
+    // `open` one at a time. Until it is set nothing is opened and drops are refused.
+    void setFileOpener(std::function<void(const QUrl& file)> open);
+    bool opensFiles() const { return bool(openFile_); }
+    // Hands over the regular files among `files`, in order. A folder, a named pipe or a device
+    // is passed over silently: reading one could block the window or never end.
+    void openFiles(const QList<QUrl>& files);
+
+    // The open window, if any.
+    MainWindow* window() const { return window_; }
+    // Shows the window, building a new one on the same model when none is open. It does not
+    // ask the desktop to bring the application forward.
+    MainWindow& showWindow();
+    // Shows the window (a new one when none is open), puts it in front and asks for the focus;
+    // the desktop may refuse it.
+    void bringWindowForward();
+    // Ends the event loop; nothing is asked and nothing saved.
+    void quit();
+
+signals:
+    // A window's content came on screen for the first time.
+    void windowShown(kc::MainWindow& window);
+
+private:
+    void registerMenuItems();
+    void sendInstallPing();
+    void startUpdates();
+    void stopLaserBeforeQuit();
+
+    SystemServices& services_;
+    LaunchArguments arguments_;
+    std::unique_ptr<ActivationGuard> activation_;
+    std::unique_ptr<AppModel> model_;
+    MenuRegistry* menus_ = nullptr;
+    TerminationSignals* terminationSignals_ = nullptr;
+    QMap<MainWindow::Slot, ViewFactory> views_;
+    std::function<void(const QUrl&)> openFile_;
+    QPointer<MainWindow> window_;
+};
+
+} // namespace kc

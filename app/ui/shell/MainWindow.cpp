@@ -1,0 +1,290 @@
+#include "app/ui/shell/MainWindow.h"
+
+#include "app/model/core/AppModel.h"
+#include "app/ui/shell/KestrelcutApp.h"
+#include "app/ui/shell/MenuRegistry.h"
+#include "app/ui/shell/MenuTable.h"
+#include "app/ui/shell/PresentationHost.h"
+#include "app/ui/shell/ProblemAlert.h"
+#include "app/ui/shell/TextFields.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace kc {
+
+namespace {
+
+using Slot = MainWindow::Slot;
+
+// Widths of the side panes: minimum, ideal (the first width), maximum.
+struct PaneWidths {
+    int minimum;
+    int ideal;
+    int maximum;
+};
+constexpr PaneWidths sidebarWidths{280, 300, 360};
+constexpr PaneWidths inspectorWidths{260, 280, 340};
+constexpr int canvasAreaMinimumWidth = 500;
+// The machine panel's height while no panel fills it.
+constexpr int emptyMachinePanelHeight = 220;
+
+QPointer<MainWindow>& openWindow()
+{
+    static QPointer<MainWindow> window;
+    return window;
+}
+
+// The canvas area takes files dropped on it and hands them, one at a time and in order, to the
+// application's file opener. Without an opener the drop is refused from the start.
+class DropArea final : public QWidget {
+public:
+    DropArea(KestrelcutApp& app, QWidget* parent)
+        : QWidget(parent)
+        , app_(app)
+    {
+        setAcceptDrops(true);
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (app_.opensFiles() && event->mimeData()->hasUrls())
+            event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        const QList<QUrl> urls = event->mimeData()->urls();
+        if (!app_.opensFiles() || urls.isEmpty())
+            return;
+        event->acceptProposedAction();
+        app_.openFiles(urls);
+    }
+
+private:
+    KestrelcutApp& app_;
+};
+
+QWidget* emptyLayoutHolder(QWidget* parent, const QString& name)
+{
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(name);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return holder;
+}
+
+const char* slotName(Slot slot)
+{
+    switch (slot) {
+    case Slot::sidebar: return "sidebar";
+    case Slot::banners: return "banners";
+    case Slot::designBar: return "designBar";
+    case Slot::toolStrip: return "toolStrip";
+    case Slot::canvas: return "canvas";
+    case Slot::floatingDesignBar: return "floatingDesignBar";
+    case Slot::traceProgress: return "traceProgress";
+    case Slot::startOverlay: return "startOverlay";
+    case Slot::inspector: return "inspector";
+    case Slot::machinePanel: return "machinePanel";
+    case Slot::splash: return "splash";
+    }
+    return "";
+}
+
+// Overlays stay out of the way (hidden) until a view fills them.
+bool isOverlay(Slot slot)
+{
+    return slot == Slot::floatingDesignBar || slot == Slot::traceProgress || slot == Slot::startOverlay
+        || slot == Slot::splash;
+}
+
+} // namespace
+
+MainWindow::MainWindow(KestrelcutApp& app)
+    : app_(app)
+    , model_(app.model())
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QStringLiteral("Kestrelcut"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setCentralWidget(buildContent());
+    centralWidget()->setMinimumSize(minimumContentSize);
+    fillMenus();
+    connect(&app_.menus(), &MenuRegistry::rowsChanged, this, &MainWindow::fillMenus);
+    resize(defaultSize);
+
+    presentations_ = new PresentationHost(model_, *this);
+    addProblemAlert(*presentations_, model_);
+    fillSlots();
+}
+
+MainWindow::~MainWindow() = default;
+
+MainWindow* MainWindow::current()
+{
+    MainWindow* window = openWindow();
+    return window && window->isVisible() ? window : nullptr;
+}
+
+QWidget* MainWindow::pane(Slot slot, QWidget* parent)
+{
+    QWidget* holder = emptyLayoutHolder(parent, QString::fromLatin1(slotName(slot)));
+    slots_.insert(slot, holder);
+    if (isOverlay(slot))
+        holder->hide();
+    return holder;
+}
+
+QWidget* MainWindow::buildContent()
+{
+    auto* content = new QWidget(this);
+    auto* stack = new QGridLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+
+    auto* split = new QSplitter(Qt::Horizontal, content);
+    split->setObjectName(QStringLiteral("outerSplit"));
+    split->setChildrenCollapsible(false);
+
+    QWidget* sidebar = pane(Slot::sidebar, split);
+    sidebar->setMinimumWidth(sidebarWidths.minimum);
+    sidebar->setMaximumWidth(sidebarWidths.maximum);
+    split->addWidget(sidebar);
+
+    auto* right = new QWidget(split);
+    auto* column = new QVBoxLayout(right);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(pane(Slot::banners, right));
+    column->addWidget(pane(Slot::designBar, right));
+
+    auto* work = new QSplitter(Qt::Horizontal, right);
+    work->setObjectName(QStringLiteral("innerSplit"));
+    work->setChildrenCollapsible(false);
+    work->addWidget(buildCanvasArea());
+    QWidget* inspector = pane(Slot::inspector, work);
+    inspector->setMinimumWidth(inspectorWidths.minimum);
+    inspector->setMaximumWidth(inspectorWidths.maximum);
+    work->addWidget(inspector);
+    work->setStretchFactor(0, 1);
+    work->setStretchFactor(1, 0);
+    work->setSizes({defaultSize.width(), inspectorWidths.ideal});
+    column->addWidget(work, 1);
+
+    auto* divider = new QFrame(right);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
+    QWidget* machinePanel = pane(Slot::machinePanel, right);
+    machinePanel->setMinimumHeight(emptyMachinePanelHeight);
+    column->addWidget(machinePanel);
+
+    split->addWidget(right);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({sidebarWidths.ideal, defaultSize.width()});
+
+    stack->addWidget(split, 0, 0);
+    stack->addWidget(pane(Slot::splash, content), 0, 0);
+    return content;
+}
+
+QWidget* MainWindow::buildCanvasArea()
+{
+    auto* area = new DropArea(app_, this);
+    area->setObjectName(QStringLiteral("canvasArea"));
+    area->setMinimumWidth(canvasAreaMinimumWidth);
+    auto* stack = new QGridLayout(area);
+    stack->setContentsMargins(0, 0, 0, 0);
+
+    auto* strip = new QWidget(area);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(pane(Slot::toolStrip, strip));
+    QWidget* canvas = pane(Slot::canvas, strip);
+    canvas->setAutoFillBackground(true);
+    canvas->setBackgroundRole(QPalette::Base);
+    row->addWidget(canvas, 1);
+    stack->addWidget(strip, 0, 0);
+
+    QWidget* floating = pane(Slot::floatingDesignBar, area);
+    floating->layout()->setContentsMargins(8, 8, 8, 8);
+    stack->addWidget(floating, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
+    QWidget* trace = pane(Slot::traceProgress, area);
+    trace->layout()->setContentsMargins(12, 12, 12, 12);
+    stack->addWidget(trace, 0, 0, Qt::AlignBottom | Qt::AlignHCenter);
+    stack->addWidget(pane(Slot::startOverlay, area), 0, 0, Qt::AlignCenter);
+    return area;
+}
+
+void MainWindow::fillSlots()
+{
+    for (auto slot = slots_.cbegin(); slot != slots_.cend(); ++slot) {
+        const auto* make = app_.view(slot.key());
+        if (!make)
+            continue;
+        QWidget* holder = slot.value();
+        QWidget* view = (*make)(*this);
+        if (!view)
+            continue;
+        view->setParent(holder);
+        holder->layout()->addWidget(view);
+        if (slot.key() == Slot::machinePanel)
+            holder->setMinimumHeight(0);
+        holder->show();
+        if (isOverlay(slot.key()))
+            holder->raise();
+    }
+}
+
+void MainWindow::fillMenus()
+{
+    app_.menus().fillMenuBar(*menuBar());
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    openWindow() = this;
+    if (shown_)
+        return;
+    shown_ = true;
+    // After the window is on screen, so that a dialog opens over a window that is there.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            presentations_->start();
+            emit contentShown();
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Delete and Backspace reach the window only when the widget with the focus left them
+    // alone; a text field that has them is still passed over, whatever it did with them.
+    const bool deleteKey = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    QAction* deleteCommand = app_.menus().action(QString::fromLatin1(MenuItems::deleteSelection));
+    if (deleteKey && plain && deleteCommand && deleteCommand->isEnabled() && !isTextField(focusWidget())) {
+        deleteCommand->trigger();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+} // namespace kc

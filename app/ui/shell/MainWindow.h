@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QMap>
+#include <QMainWindow>
+#include <QSize>
+
+namespace kc {
+
+class AppModel;
+class KestrelcutApp;
+class PresentationHost;
+
+// The application's only window ("main"): the sidebar on the left; on the right, top to bottom,
+// the banners, the docked design bar, the canvas area beside the inspector, and the machine
+// panel. Each view has a slot; the feature that builds a view fills its slot in every window
+// (`KestrelcutApp::setView`), and until then the slot is an empty pane of the right size.
+//
+// The window is destroyed when it is closed; the model stays with the application, and a
+// window opened again is a new one on the same model.
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    enum class Slot {
+        sidebar,           // left pane, 280…360 wide
+        banners,           // stacked above everything on the right; as tall as its banners
+        designBar,         // docked below the banners
+        toolStrip,         // left edge of the canvas area
+        canvas,            // the bed
+        floatingDesignBar, // over the canvas, at its top edge
+        traceProgress,     // over the canvas, at its bottom edge
+        startOverlay,      // over the canvas area, centred
+        inspector,         // right of the canvas area, 260…340 wide
+        machinePanel,      // below the canvas area
+        splash,            // over the whole content
+    };
+
+    static constexpr QSize defaultSize{1440, 900};
+    // The content (everything below the menu bar) never gets smaller than this.
+    static constexpr QSize minimumContentSize{1100, 720};
+
+    explicit MainWindow(KestrelcutApp& app);
+    ~MainWindow() override;
+
+    // The window that is open and visible, if any.
+    static MainWindow* current();
+
+    KestrelcutApp& app() const { return app_; }
+    AppModel& model() const { return model_; }
+    PresentationHost& presentations() const { return *presentations_; }
+    // The pane that holds a slot's view.
+    QWidget& slotPane(Slot slot) const { return *slots_.value(slot); }
+
+signals:
+    // The window's content came on screen for the first time.
+    void contentShown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget* buildContent();
+    QWidget* buildCanvasArea();
+    QWidget* pane(Slot slot, QWidget* parent);
+    void fillSlots();
+    void fillMenus();
+
+    KestrelcutApp& app_;
+    AppModel& model_;
+    PresentationHost* presentations_ = nullptr;
+    QMap<Slot, QWidget*> slots_;
+    bool shown_ = false;
+};
+
+} // namespace kc
