@@ -129,13 +129,13 @@ QString userText(const char* text) { return QString::fromUtf8(text); }
 
 ImportError ImportError::invalidXML(const QString& description)
 {
-    return ImportError(Kind::invalidXML, description, 0, userText("The file isn\u2019t valid SVG/XML: ") + description);
+    return ImportError(Kind::invalidXML, description, 0, userText("The file isn't valid SVG/XML: ") + description);
 }
 
 ImportError ImportError::notSVG(const QString& rootName)
 {
     return ImportError(Kind::notSVG, rootName, 0,
-                       userText("The file isn\u2019t an SVG (root element is <") + rootName + userText(">)."));
+                       userText("The file isn't an SVG (root element is <") + rootName + userText(">)."));
 }
 
 ImportError ImportError::noGeometry(int skippedText)

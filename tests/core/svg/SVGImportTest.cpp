@@ -28,9 +28,9 @@ TEST(SVGImport, ErrorsAndTheirSentences)
         QString sentence;
     } cases[] = {
         {"<html xmlns='http://www.w3.org/1999/xhtml'><body/></html>", ImportError::notSVG("html"),
-         QStringLiteral("The file isn\u2019t an SVG (root element is <html>).")},
+         QStringLiteral("The file isn't an SVG (root element is <html>).")},
         {"<SVG><rect width='1' height='1'/></SVG>", ImportError::notSVG("SVG"),
-         QStringLiteral("The file isn\u2019t an SVG (root element is <SVG>).")},
+         QStringLiteral("The file isn't an SVG (root element is <SVG>).")},
         {"<svg><text>a</text><g><text>b</text></g></svg>", ImportError::noGeometry(2),
          QStringLiteral("The SVG has no importable shapes \u2014 it contains 2 text element(s). Convert text to "
                         "paths/outlines in your design app first.")},
@@ -50,7 +50,7 @@ TEST(SVGImport, ErrorsAndTheirSentences)
     for (const char* broken : {"", "<svg><rect width='1' height='1'>"}) {
         const ImportError error = test::importError(broken);
         EXPECT_EQ(error.kind(), Kind::invalidXML) << broken;
-        EXPECT_TRUE(error.sentence().startsWith(QStringLiteral("The file isn\u2019t valid SVG/XML: "))) << broken;
+        EXPECT_TRUE(error.sentence().startsWith(QStringLiteral("The file isn't valid SVG/XML: "))) << broken;
     }
     EXPECT_TRUE(test::importError("<svg>\n<g>\n").sentence().endsWith(QStringLiteral(" (line 3)")));
 }

@@ -75,10 +75,10 @@ TEST(SVGTree, MalformedInputIsInvalidXML)
         } catch (const SVGImporter::ImportError& error) {
             EXPECT_EQ(error.kind(), SVGImporter::ImportError::Kind::invalidXML) << c.text;
             const QString sentence = error.sentence();
-            EXPECT_TRUE(sentence.startsWith(QStringLiteral("The file isn\u2019t valid SVG/XML: "))) << sentence.toStdString();
+            EXPECT_TRUE(sentence.startsWith(QStringLiteral("The file isn't valid SVG/XML: "))) << sentence.toStdString();
             EXPECT_FALSE(error.text().isEmpty()) << c.text;
             EXPECT_TRUE(sentence.endsWith(QString::fromStdString(c.endsWith))) << sentence.toStdString();
-            EXPECT_EQ(sentence, QStringLiteral("The file isn\u2019t valid SVG/XML: ") + error.text());
+            EXPECT_EQ(sentence, QStringLiteral("The file isn't valid SVG/XML: ") + error.text());
         }
     }
 }
