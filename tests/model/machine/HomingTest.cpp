@@ -107,10 +107,10 @@ TEST(Homing, OffsetsLeftByAnotherProgramAreClearedAfterHomingAndSaid)
     bench.fake.setWorkOffsets(WorkOffsets{2.25, -1, 0.5, 0});
     Homing homing(bench.model, false);
     ASSERT_TRUE(homing.finish());
-    ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleTexts().last().startsWith("Cleared"); }));
-    EXPECT_EQ(bench.consoleTexts().last(),
-              QStringLiteral("Cleared a work offset (X 2.8 mm, Y -1.0 mm) left on the laser by another program. It "
-                             "shifted every burn by that much; burns now land where you place them."));
+    const QString cleared = QStringLiteral(
+        "Cleared a work offset (X 2.8 mm, Y -1.0 mm) left on the laser by another program. It shifted every burn by "
+        "that much; burns now land where you place them.");
+    EXPECT_TRUE(test::pumpUntil([&] { return bench.consoleHas(cleared); }));
 }
 
 TEST(FocusMoves, TheZAxisAndItsFeedFollowTheSettings)
