@@ -147,6 +147,34 @@ TEST(Connect, SettingsThatDoNotArriveFailAControllerThatNamedItselfOnly)
     }
 }
 
+TEST(Connect, PortsNamedInTheEnvironmentAreOfferedAfterTheSystemsOwnEachOnce)
+{
+    const LaserAccess::Candidates listed{{"/dev/ttyUSB0", Kind::usbSerial}, {"/dev/ttyACM0", Kind::usbModem}};
+    struct Case {
+        const char* name;
+        QString extra;
+        LaserAccess::Candidates expected;
+    };
+    const Case cases[] = {
+        {"none", QString(), listed},
+        {"a fake laser and an adapter outside ttyUSB and ttyACM", "/dev/pts/4::/dev/ttyAMA0",
+         listed + LaserAccess::Candidates{{"/dev/pts/4", Kind::usbSerial}, {"/dev/ttyAMA0", Kind::usbSerial}}},
+        {"one the system lists already", "/dev/ttyACM0", listed},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(LaserAccess::withExtraPorts(listed, item.extra), item.expected);
+    }
+}
+
+TEST(Connect, TheAccessPointsAddressIsAPreference)
+{
+    test::ModelFixture fixture;
+    EXPECT_EQ(LaserAccess::hotspotAddress(fixture.defaults), MachineDetector::defaultHotspotAddress);
+    fixture.defaults.setString(QStringLiteral("hotspotAddress"), QStringLiteral(" 10.0.0.7 "));
+    EXPECT_EQ(LaserAccess::hotspotAddress(fixture.defaults), QStringLiteral("10.0.0.7"));
+}
+
 TEST(Connect, ALinkThatCannotBeOpenedFailsWithTheTransportsSentence)
 {
     MachineBench bench;
