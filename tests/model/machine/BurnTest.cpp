@@ -156,8 +156,9 @@ TEST(Burn, TheBurnButtonHomesFirstWhenNeededAndBurnsOnlyOnceHomed)
         EXPECT_GE(homingNote, 0);
         const QStringList jobSummary = console.filter(QRegularExpression("^Job: "));
         ASSERT_EQ(jobSummary.isEmpty(), homingFails);
-        if (!homingFails)
+        if (!homingFails) {
             EXPECT_LT(homingNote, console.indexOf(jobSummary.front()));
+        }
         EXPECT_EQ(model.lastError().has_value(), homingFails);
         EXPECT_EQ(bench.jobLines().first(), "$H");
         EXPECT_FALSE(model.showFocusGuide());

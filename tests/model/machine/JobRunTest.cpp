@@ -94,8 +94,9 @@ TEST(JobRun, AStreamThatFailsIsReportedAndEndsTheJob)
         if (!testRun)
             events.push_back(Event::burnFailed);
         EXPECT_EQ(bench.reports->events(), events);
-        if (!testRun)
+        if (!testRun) {
             EXPECT_EQ(bench.reports->posted.back().detail, model.lastError());
+        }
         EXPECT_EQ(bench.sound->shouts, 0);
         EXPECT_FALSE(bench.consoleTexts().filter(QRegularExpression(" finished in ")).size());
     }
@@ -131,8 +132,9 @@ struct CardBench : MachineBench {
     {
         fake.setStatusBody(body);
         ASSERT_TRUE(test::pumpUntil([&] { return model.status() && model.status()->stateText == body.section(u'|', 0, 0); }));
-        if (body.contains("SD:"))
+        if (body.contains("SD:")) {
             ASSERT_TRUE(test::pumpUntil([&] { return model.status()->sdProgress.has_value(); }));
+        }
     }
 
     test::FakeLaserFileServer server;
@@ -278,8 +280,9 @@ TEST(JobRun, AJobReplacedAfterAStopKeepsItsStateAndTheOffsetClearGoesFirst)
         // Inside the second job only a rotary job's own end clears the offset.
         const QStringList second = lines.mid(again);
         EXPECT_EQ(second.count("G92.1"), kind == Kind::rollerCheck ? 0 : 1);
-        if (kind != Kind::rollerCheck)
+        if (kind != Kind::rollerCheck) {
             EXPECT_EQ(second.last(), "G92.1");
+        }
         EXPECT_FALSE(model.lastError());
     }
 }
