@@ -200,14 +200,13 @@ TEST(SVGExport, WhichItemsAreWritten)
 TEST(SVGExport, EditedOutlinesKeepTheirCurves)
 {
     const Layer cut = layer("Cut", LayerMode::line);
-    JobItem item = shape(cut, Rect(0, 0, 10, 10));
-    item.nodes = std::vector<VectorPath>{
-        VectorPath{{VectorNode({0, 0}, std::nullopt, Point2(5, 0)), VectorNode({10, 0}), VectorNode({10, 10})}, true}};
-    const std::optional<std::vector<VectorPath>> outline = item.editableOutline();
-    ASSERT_TRUE(outline);
-    const QByteArray text = exported(makeDesign({cut}, {item}));
-    EXPECT_TRUE(text.contains(" C")) << text.toStdString();
-    EXPECT_TRUE(text.contains(" Z\"/>")) << text.toStdString();
+    JobItem item = shape(cut, Rect(10, 10, 10, 10));
+    item.setOutline({VectorPath{
+        {VectorNode({10, 10}, std::nullopt, Point2(15, 10)), VectorNode({20, 10}), VectorNode({20, 20})}, true}});
+    ASSERT_TRUE(item.nodes);
+    EXPECT_EQ(exported(makeDesign({cut}, {item})),
+              header + "<g id=\"Cut\">\n<path fill=\"none\" stroke=\"#007AFF\" stroke-width=\"0.1\" "
+                       "d=\"M10,90 C15,90 20,90 20,90 L20,80 L10,90 Z\"/>\n</g>\n</svg>\n");
 }
 
 TEST(SVGExport, PicturesAreMatrices)

@@ -161,6 +161,14 @@ TEST_F(DesignFilesTest, ExtensionsAreRoutedWithoutRegardToCase)
     }
     files().openFile(QUrl::fromLocalFile(folder.filePath("gone.png")));
     EXPECT_EQ(app.lastError(), "Couldn't open that image.");
+
+    // A picture over the limit is refused unread (the file is sparse: it takes no disk).
+    app.setLastError(std::nullopt);
+    const QUrl huge = file("huge.png", pngBytes());
+    ASSERT_TRUE(QFile(huge.toLocalFile()).resize(DesignFiles::maximumPictureSize + 1));
+    files().openFile(huge);
+    EXPECT_EQ(app.lastError(), "Couldn't open that image.");
+    EXPECT_TRUE(app.document().items.empty());
 }
 
 TEST_F(DesignFilesTest, ADesignOpenedOnAnEmptyBedReplacesItAndUndoBringsTheOldOneBack)
