@@ -1,9 +1,9 @@
 // The application: one window on one model for the life of the process.
 #include "app/ui/editing/EditingCommands.h"
+#include "app/ui/editing/FileCommands.h"
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/Artwork.h"
 #include "app/ui/shell/FileOpenDelegate.h"
-#include "app/ui/shell/FileRoutes.h"
 #include "app/ui/shell/Icons.h"
 #include "app/ui/shell/KestrelcutApp.h"
 #include "app/ui/shell/LaunchArguments.h"
@@ -41,10 +41,9 @@ int main(int argc, char** argv)
     kc::KestrelcutApp app(services, QApplication::arguments().mid(1));
     // The features register their menu rows and window parts before the first window.
     kc::EditingCommands::registerWith(app);
+    // File rows, and files named, handed over or dropped on the bed opening by their kind.
+    kc::FileCommands::registerWith(app);
     kc::StartupProbe::attachIfAsked(app);
-
-    // Files named, handed over or dropped on the bed open by their kind.
-    app.setFileOpener([&app](const QUrl& file) { kc::FileRoutes::open(app.model(), file); });
 
     // Files named on the command line and those later launches hand over reach the window
     // through the delegate: they wait until a window is on screen, then go to it in order.

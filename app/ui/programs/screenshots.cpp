@@ -2,9 +2,12 @@
 // X server (`make screenshots`): each state gets a fresh application on preferences that start
 // empty, and the picture is taken from the screen, so dialogs over the window are in it.
 #include "app/model/core/AppModel.h"
+#include "app/ui/editing/FileCommands.h"
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/Icons.h"
 #include "app/ui/shell/KestrelcutApp.h"
+#include "app/ui/shell/MenuRegistry.h"
+#include "app/ui/shell/MenuTable.h"
 #include "app/ui/shell/SystemServices.h"
 
 #include <QAction>
@@ -52,6 +55,11 @@ const std::vector<ScreenshotState>& states()
                  "Laser menu and plug the Y motor back in first."));
          }},
         {"laser-menu", MainWindow::defaultSize, [](KestrelcutApp&, MainWindow& window) { openMenu(window, "Laser"); }},
+        {"open-dialog", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             kc::FileCommands::registerWith(app);
+             app.menus().action(QString::fromLatin1(kc::MenuItems::open))->trigger();
+         }},
     };
     return table;
 }
