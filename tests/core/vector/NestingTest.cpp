@@ -241,7 +241,8 @@ std::vector<Piece> mixedPieces(unsigned seed)
             for (int k = 0; k <= 5; ++k)
                 edges.push_back(k * step);
             const Polyline traced = CellGrid::traceCells(edges, edges, 0, 0, [&](int c, int r) {
-                return c == 0 || r == 0 || ((pattern >> (r * 5 + c)) & 1u) != 0;
+                // Each row a run from the left edge: cells never meet at a corner only.
+                return c <= int((pattern >> (3 * r)) % 5u);
             });
             pieces.push_back(Piece{mapPoints({traced}, [&](Point2 p) { return Point2{p.x + x, p.y + y}; })});
             break;
