@@ -11,7 +11,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
+#include <QPainter>
+#include <QTimer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -82,6 +83,36 @@ std::pair<QPushButton*, QPushButton*> segments(const QString& first, const QStri
     row->setSpacing(0);
     return {a, b};
 }
+
+// A small turning arc: the run is under way.
+class BusyIndicator : public QWidget {
+public:
+    explicit BusyIndicator(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(16, 16);
+        timer_.setInterval(80);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            angle_ = (angle_ + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { timer_.start(); }
+    void hideEvent(QHideEvent*) override { timer_.stop(); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -angle_ * 16, 270 * 16);
+    }
+
+private:
+    QTimer timer_;
+    int angle_ = 0;
+};
 
 std::optional<Rect> boundsOfDesign(const Document& design)
 {
@@ -172,10 +203,7 @@ PackPiecesView::PackPiecesView(AppModel& model, bool startFilling, QWidget* pare
         "QPushButton:disabled { background-color: #f5c08f; color: #fdf1e6; }"));
     auto* packRow = new QHBoxLayout(packButton_);
     packRow->setContentsMargins(10, 4, 10, 4);
-    busy_ = new QProgressBar(packButton_);
-    busy_->setRange(0, 0);
-    busy_->setTextVisible(false);
-    busy_->setFixedSize(16, 16);
+    busy_ = new BusyIndicator(packButton_);
     packLabel_ = new QLabel(packButton_);
     packLabel_->setAlignment(Qt::AlignCenter);
     packLabel_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));

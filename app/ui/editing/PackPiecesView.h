@@ -12,7 +12,6 @@ class QAbstractButton;
 class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 namespace kc {
@@ -83,7 +82,7 @@ private:
     QCheckBox* turn_ = nullptr;
     QCheckBox* fill_ = nullptr;
     QPushButton* packButton_ = nullptr;
-    QProgressBar* busy_ = nullptr;
+    QWidget* busy_ = nullptr;
     QLabel* packLabel_ = nullptr;
     QLabel* outcomeLabel_ = nullptr;
 };
