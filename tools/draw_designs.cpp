@@ -1,7 +1,8 @@
 // Draws the generated designs to PNG files (10 pixels per mm, y up) so that people can look at
 // them: shapes on fill layers filled in a gray that darkens with power, shapes on line layers as
-// outlines, pictures as they will be engraved (adjustments applied). Also prints how long each
-// design takes to build.
+// outlines over a pale wood tint (holes left clear), pictures as they will be engraved
+// (adjustments applied). Every starter project and kit sheet is drawn too, kit sheets on their
+// square of stock. Also prints how long each design takes to build.
 //
 //   draw_designs [output folder]      (default: design-pictures in the working folder)
 #include "LaserCore/designs/ArtLibrary.h"
@@ -9,10 +10,12 @@
 #include "LaserCore/designs/DesignParts.h"
 #include "LaserCore/designs/MaterialTest.h"
 #include "LaserCore/designs/Puzzle.h"
+#include "LaserCore/designs/StarterProjects.h"
 #include "LaserCore/designs/TestCard.h"
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/document/TextOutlines.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
+#include "LaserCore/profiles/MachineCatalogue.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -36,8 +39,9 @@ constexpr double pixelsPerMM = 10;
 constexpr double marginMM = 3;
 
 struct Drawing {
-    const char* file;
+    QString file;
     std::function<Document()> build;
+    double stockMM = 0; // side of the square of stock drawn under the design; 0 for none
 };
 
 QPainterPath pathOf(const std::vector<Polyline>& outlines)
@@ -80,6 +84,9 @@ void drawItem(QPainter& painter, const JobItem& item, const Layer& layer)
     }
     const QPainterPath path = pathOf(GCodeGenerator::paths(item));
     if (layer.mode == LayerMode::line) {
+        QPainterPath wood = path;
+        wood.setFillRule(Qt::OddEvenFill);
+        painter.fillPath(wood, QColor(238, 214, 170, 150));
         QPen pen(QColor(20, 60, 200));
         pen.setCosmetic(true);
         pen.setWidthF(1.5);
@@ -90,9 +97,9 @@ void drawItem(QPainter& painter, const JobItem& item, const Layer& layer)
     painter.fillPath(path, QColor(gray, gray, gray));
 }
 
-QImage draw(const Document& document)
+QImage draw(const Document& document, double stockMM)
 {
-    Rect bounds = Rect::nullRect();
+    Rect bounds = stockMM > 0 ? Rect(0, 0, stockMM, stockMM) : Rect::nullRect();
     for (const JobItem& item : document.items)
         bounds = bounds.united(item.bounds());
     if (bounds.isNull())
@@ -109,6 +116,13 @@ QImage draw(const Document& document)
     painter.translate(0, image.height());
     painter.scale(pixelsPerMM, -pixelsPerMM);
     painter.translate(-left, -bottom);
+    if (stockMM > 0) {
+        QPen edge(QColor(150, 150, 150));
+        edge.setCosmetic(true);
+        edge.setStyle(Qt::DashLine);
+        painter.setPen(edge);
+        painter.drawRect(QRectF(0, 0, stockMM, stockMM));
+    }
     for (const JobItem& item : document.items) {
         const Layer* layer = document.findLayer(item.layerID);
         if (layer && layer->enabled && !item.hidden)
@@ -222,9 +236,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The catalogue is built once per process, so its first use is timed on its own.
+    const auto catalogueStart = std::chrono::steady_clock::now();
+    const std::vector<StarterProjects::Project>& projects = StarterProjects::all();
+    const double catalogueMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - catalogueStart).count();
+    std::printf("%-24s built in %8.3f ms  (%zu projects)\n", "starter catalogue", catalogueMilliseconds,
+                projects.size());
+
     const std::vector<Polyline> mascot = ArtLibrary::designs().front().paths;
     const QByteArray photo = samplePhoto();
-    const std::vector<Drawing> drawings{
+    std::vector<Drawing> drawings{
         {"material-test", [] { return MaterialTest{}.document(0, 0); }},
         {"material-test-photo", photoGrid},
         {"test-card", [&] { return TestCard::document(mascot, 70, 3000, 30, 4000, 0, 0); }},
@@ -234,15 +256,24 @@ int main(int argc, char** argv)
         {"cell-grid-panel", cellPanel},
         {"art-library", artSheet},
     };
+    const MachineProfile& machine = MachineCatalogue::quorvaneV3();
+    for (const StarterProjects::Project& project : projects) {
+        const bool kitSheet = project.id.startsWith(QStringLiteral("castle-")) ||
+                              project.id.startsWith(QStringLiteral("fortress-"));
+        const std::optional<QByteArray> picture = project.needsPicture ? std::optional(photo) : std::nullopt;
+        drawings.push_back({QStringLiteral("project-") + project.id,
+                            [&project, &machine, picture] { return project.document(machine, picture); },
+                            kitSheet ? Castle::sheetMM : 0});
+    }
     int failures = 0;
     for (const Drawing& drawing : drawings) {
-        const QString path = QDir(folder).filePath(QString::fromLatin1(drawing.file) + QStringLiteral(".png"));
-        if (!draw(drawing.build()).save(path)) {
+        const QString path = QDir(folder).filePath(drawing.file + QStringLiteral(".png"));
+        if (!draw(drawing.build(), drawing.stockMM).save(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             ++failures;
             continue;
         }
-        std::printf("%-22s built in %8.3f ms  -> %s\n", drawing.file, buildMilliseconds(drawing.build),
+        std::printf("%-24s built in %8.3f ms  -> %s\n", qPrintable(drawing.file), buildMilliseconds(drawing.build),
                     qPrintable(path));
     }
     return failures == 0 ? 0 : 1;

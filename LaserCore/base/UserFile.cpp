@@ -1,5 +1,8 @@
 #include "LaserCore/base/UserFile.h"
 
+#include <QSaveFile>
+
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,9 +56,60 @@ bool isRegularFile(const QString& path)
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+ReadOutcome readAll(QFile& file, qint64 sizeLimit)
+{
+    ReadOutcome outcome;
+    if (file.size() > sizeLimit) {
+        outcome.tooLarge = true;
+        return outcome;
+    }
+    QByteArray bytes;
+    bytes.reserve(std::min(file.size(), sizeLimit) + 1);
+    constexpr qint64 piece = 1 << 20;
+    while (true) {
+        const QByteArray chunk = file.read(std::min(piece, sizeLimit + 1 - bytes.size()));
+        if (chunk.isEmpty()) {
+            if (file.error() != QFileDevice::NoError) {
+                outcome.reason = systemReason(file.errorString());
+                return outcome;
+            }
+            break;
+        }
+        bytes.append(chunk);
+        if (bytes.size() > sizeLimit) {
+            outcome.tooLarge = true;
+            return outcome;
+        }
+    }
+    outcome.bytes = std::move(bytes);
+    return outcome;
+}
+
 QString systemReason(const QString& description)
 {
     return QStringLiteral("The system reported: %1.").arg(description);
+}
+
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    // Unbuffered, so that a short write (a full disk, a file size limit) reaches this loop:
+    // through the buffer Qt would report it as success and commit a truncated file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return reason;
+        }
+        written += count;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
 }
 
 } // namespace kc::UserFile

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
@@ -14,10 +15,26 @@ namespace kc::UserFile {
 // the caller to put after its own "couldn't be opened" sentence.
 std::optional<QString> openForReading(QFile& file);
 
+// What reading an opened file gave: its bytes, or why there are none.
+struct ReadOutcome {
+    std::optional<QByteArray> bytes;
+    bool tooLarge = false; // more than the limit
+    QString reason;        // when reading failed: the system's reason as a sentence (systemReason)
+};
+
+// The rest of an opened file, at most `sizeLimit` bytes. It is read in pieces rather than by its
+// size: a file may grow while it is read, and some (those of /proc) report a size of 0.
+ReadOutcome readAll(QFile& file, qint64 sizeLimit);
+
 // Whether `path` leads (through any symbolic links) to a regular file at this moment. Files the
 // desktop hands over are passed on only when it does, so a pipe or a device never reaches an
 // opener; the opener still checks what it opened.
 bool isRegularFile(const QString& path);
+
+// Replaces the file at `path` with `bytes` in one step: the old file stays whole until the new
+// one is complete (QSaveFile, unbuffered). When nothing was written the result is the system's
+// description of the failure; the file is then as it was.
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes);
 
 // "The system reported: " and the system's description of a failure, as a sentence of its own.
 QString systemReason(const QString& description);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LaserCore/document/Point2.h"
-#include "LaserCore/document/Polyline.h"
-#include "LaserCore/document/Rect.h"
+#include "LaserCore/geometry/Point2.h"
+#include "LaserCore/geometry/Polyline.h"
+#include "LaserCore/geometry/Rect.h"
 
 #include <cstdint>
 #include <vector>
@@ -37,6 +37,12 @@ std::vector<Polyline> pictureCuts(const Rect& rect, int cols, int rows, std::uin
 std::vector<Polyline> jigsawCuts(double width, double height, int cols, int rows, std::uint64_t seed);
 // A square of side `size` cut into pieces × pieces.
 std::vector<Polyline> jigsawCuts(double size, int pieces, std::uint64_t seed);
+
+// The Celtic Dara knot, in mm about its centre, spanning −60 … 60 on both axes: its twelve
+// interlaced bands (the three bands of one quarter, smallest first, then the same turned by one,
+// two and three quarter turns anticlockwise) and the four tips between them, all closed.
+std::vector<Polyline> daraPieces();
+std::vector<Polyline> daraTips();
 
 // The tab generator: Knuth's MMIX linear congruential generator on 64 bits, each draw the upper
 // 53 bits of the advanced state as a number in [0, 1). Every seed, 0 included, is valid.

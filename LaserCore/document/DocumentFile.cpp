@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -31,23 +30,8 @@ void DocumentFile::save(const Document& document, const QString& path)
     // Encoding first: a design that cannot be written must not touch the file at all.
     const QByteArray text = DocumentJson::encode(document);
 
-    QSaveFile file(path);
-    // Unbuffered, so that a short write (a full disk, a file size limit) reaches this loop:
-    // through the buffer Qt would report it as success and commit a truncated file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        failSaving(path, file.errorString());
-    qint64 written = 0;
-    while (written < text.size()) {
-        const qint64 count = file.write(text.constData() + written, text.size() - written);
-        if (count <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            failSaving(path, reason);
-        }
-        written += count;
-    }
-    if (!file.commit())
-        failSaving(path, file.errorString());
+    if (const std::optional<QString> reason = UserFile::writeAtomically(path, text))
+        failSaving(path, *reason);
 }
 
 Document DocumentFile::open(const QString& path)
@@ -60,30 +44,12 @@ QByteArray DocumentFile::readBytes(const QString& path, qint64 sizeLimit)
     QFile file(path);
     if (const std::optional<QString> reason = UserFile::openForReading(file))
         throw Error(QStringLiteral("The design \u201C%1\u201D couldn\u2019t be opened. %2").arg(fileName(path), *reason));
-    auto tooLarge = [&] {
-        return Error(QStringLiteral("The file \u201C%1\u201D is too large to be a design.").arg(fileName(path)));
-    };
-    if (file.size() > sizeLimit)
-        throw tooLarge();
-
-    // Read in pieces rather than trusting the size: a file may grow while it is read, and some
-    // (those of /proc) report a size of 0.
-    QByteArray bytes;
-    bytes.reserve(std::min(file.size(), sizeLimit) + 1);
-    constexpr qint64 piece = 1 << 20;
-    while (true) {
-        const QByteArray chunk = file.read(std::min(piece, sizeLimit + 1 - bytes.size()));
-        if (chunk.isEmpty()) {
-            if (file.error() != QFileDevice::NoError)
-                throw Error(QStringLiteral("The design \u201C%1\u201D couldn\u2019t be read. %2")
-                                .arg(fileName(path), UserFile::systemReason(file.errorString())));
-            break;
-        }
-        bytes.append(chunk);
-        if (bytes.size() > sizeLimit)
-            throw tooLarge();
-    }
-    return bytes;
+    UserFile::ReadOutcome read = UserFile::readAll(file, sizeLimit);
+    if (read.tooLarge)
+        throw Error(QStringLiteral("The file \u201C%1\u201D is too large to be a design.").arg(fileName(path)));
+    if (!read.bytes)
+        throw Error(QStringLiteral("The design \u201C%1\u201D couldn\u2019t be read. %2").arg(fileName(path), read.reason));
+    return std::move(*read.bytes);
 }
 
 } // namespace kc

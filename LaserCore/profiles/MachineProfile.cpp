@@ -1,8 +1,8 @@
 #include "LaserCore/profiles/MachineProfile.h"
 
-#include <QHashFunctions>
+#include "LaserCore/base/NumberText.h"
 
-#include <charconv>
+#include <QHashFunctions>
 
 namespace kc {
 
@@ -30,13 +30,7 @@ QString MachineProfile::moduleLabel(double watts)
 {
     if (watts == infraredModule)
         return QStringLiteral("1W IR");
-    // to_chars in general format with precision 6 is printf's "%g" in the C locale; printf itself
-    // would follow the user's LC_NUMERIC, which Qt sets at start-up ("5,5W").
-    char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, watts, std::chars_format::general, 6);
-    if (error != std::errc{})
-        return QStringLiteral("W");
-    return QString::fromLatin1(buffer, end - buffer) + QStringLiteral("W");
+    return NumberText::toQString(NumberText::general(watts)) + QStringLiteral("W");
 }
 
 bool MachineProfile::isInfrared(std::optional<double> watts)

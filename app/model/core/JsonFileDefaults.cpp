@@ -1,6 +1,7 @@
 #include "app/model/core/JsonFileDefaults.h"
 
 #include "LaserCore/base/Base64.h"
+#include "LaserCore/base/UserFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
 
@@ -234,23 +234,8 @@ bool JsonFileDefaults::writeFile() const
     if (!makePrivateFile(path_))
         return failed(QStringLiteral("it could not be made private to its owner"));
 
-    QSaveFile file(path_);
-    // Unbuffered, so that a short write (a full disk, a file size limit) reaches this loop:
-    // through the buffer Qt would report it as success and commit a truncated file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failed(file.errorString());
-    qint64 written = 0;
-    while (written < text.size()) {
-        const qint64 count = file.write(text.constData() + written, text.size() - written);
-        if (count <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return failed(reason);
-        }
-        written += count;
-    }
-    if (!file.commit())
-        return failed(file.errorString());
+    if (const std::optional<QString> reason = UserFile::writeAtomically(path_, text))
+        return failed(*reason);
     return true;
 }
 

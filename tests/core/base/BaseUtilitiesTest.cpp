@@ -34,6 +34,27 @@ TEST(NumberText, FixedDropsTrailingZerosAndNegativeZero)
         EXPECT_EQ(NumberText::fixed(c.value, c.decimals), c.text) << c.value;
 }
 
+TEST(NumberText, GeneralIsPrintfsPercentG)
+{
+    struct Case { double value; const char* text; };
+    const Case cases[] = {
+        {2, "2"}, {5.5, "5.5"}, {0.1, "0.1"}, {1e6, "1e+06"}, {123456.7, "123457"}, {1e-5, "1e-05"},
+        {-0.25, "-0.25"}, {1.7999999999999998, "1.8"}, {std::numeric_limits<double>::infinity(), "inf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberText::general(c.value), c.text) << c.value;
+}
+
+TEST(NumberText, ExactlyKeepsEveryDecimalAsPrintfDoes)
+{
+    struct Case { double value; int decimals; const char* text; };
+    const Case cases[] = {
+        {12.5, 2, "12.50"}, {3.0, 0, "3"}, {2.5, 0, "2"}, {-0.04, 1, "-0.0"}, {2.675, 2, "2.67"}, {1.0, 1, "1.0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberText::exactly(c.value, c.decimals), c.text) << c.value;
+}
+
 TEST(NumberText, IgnoresTheLocale)
 {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
@@ -41,6 +62,7 @@ TEST(NumberText, IgnoresTheLocale)
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
         std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
     EXPECT_EQ(NumberText::shortest(1.5), "1.5");
+    EXPECT_EQ(NumberText::general(1.5), "1.5");
     EXPECT_EQ(NumberText::parseDouble("1.5"), 1.5);
     std::setlocale(LC_NUMERIC, saved.c_str());
 }

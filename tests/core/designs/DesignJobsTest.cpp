@@ -3,6 +3,7 @@
 #include "LaserCore/designs/DesignParts.h"
 #include "LaserCore/designs/MaterialTest.h"
 #include "LaserCore/designs/Puzzle.h"
+#include "LaserCore/designs/StarterProjects.h"
 #include "LaserCore/designs/TestCard.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "LaserCore/gcode/GenerationError.h"
@@ -14,6 +15,8 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace kc;
 
@@ -30,6 +33,20 @@ QByteArray smallJPEG()
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+QByteArray smallPNG()
+{
+    QImage image(40, 40, QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 6, x * 6, x * 6));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
     return bytes;
 }
 
@@ -85,6 +102,44 @@ TEST(DesignJobs, EveryDesignBurnsOnTheQuorvaneV3)
             EXPECT_GT(job.estimatedSeconds, 0);
         } catch (const GenerationError& error) {
             ADD_FAILURE() << error.what();
+        }
+    }
+}
+
+// Every starter project and kit sheet, on a machine with presets and wattage and on a bare GRBL
+// controller that has neither.
+TEST(DesignJobs, EveryStarterProjectBurns)
+{
+    const QByteArray picture = smallPNG();
+    for (const MachineProfile& profile : {MachineCatalogue::quorvaneV3(), MachineProfile::genericGRBL()}) {
+        const GCodeGenerator generator(profile);
+        for (const StarterProjects::Project& project : StarterProjects::all()) {
+            SCOPED_TRACE(profile.id.toStdString() + ": " + project.id.toStdString());
+            const Document document =
+                project.document(profile, project.needsPicture ? std::optional(picture) : std::nullopt);
+            ASSERT_FALSE(document.items.empty());
+            for (const JobItem& item : document.items) {
+                const auto* shape = std::get_if<ShapeContent>(&item.content);
+                if (!shape)
+                    continue;
+                // Only the jigsaw's cut lines run from border to border; every other outline is closed.
+                const bool cutLines = item.name == QStringLiteral("Puzzle pieces");
+                for (const Polyline& path : shape->paths) {
+                    EXPECT_EQ(path.closed, !cutLines) << item.name.toStdString();
+                    for (const Point2& p : path.points)
+                        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << item.name.toStdString();
+                }
+                EXPECT_TRUE(std::isfinite(item.x) && std::isfinite(item.y) && item.width > 0 && item.height > 0)
+                    << item.name.toStdString();
+            }
+            EXPECT_TRUE(generator.validate(document).empty());
+            try {
+                const GeneratedJob job = generator.generate(document);
+                EXPECT_GT(job.lines.size(), 10u);
+                EXPECT_GT(job.estimatedSeconds, 0);
+            } catch (const GenerationError& error) {
+                ADD_FAILURE() << error.what();
+            }
         }
     }
 }

@@ -11,6 +11,9 @@
 #include <optional>
 #include <ostream>
 
+// Texts in failure messages as text, not as lists of UTF-16 code units.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace kc {
 
 inline void PrintTo(const Point2& p, std::ostream* out) { *out << "(" << p.x << ", " << p.y << ")"; }
