@@ -8,7 +8,8 @@
 namespace kc {
 
 FeatureHooks::FeatureHooks(AppModel& model)
-    : laserChoice_(model)
+    : laserChoice_(model),
+      shapeOperations_(model)
 {
 }
 
@@ -48,6 +49,11 @@ void FeatureHooks::rotaryLengthAssigned(AppModel& model, double)
 void FeatureHooks::rotaryScanAroundAssigned(AppModel& model, bool)
 {
     model.machine().rotaryScanAroundAssigned();
+}
+
+void FeatureHooks::restencil(AppModel&)
+{
+    shapeOperations_.restencil();
 }
 
 } // namespace kc

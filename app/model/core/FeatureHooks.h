@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/core/ModelHooks.h"
+#include "app/model/editing/ShapeOperations.h"
 #include "app/model/machine/LaserChoice.h"
 
 namespace kc {
@@ -31,8 +32,12 @@ public:
     void rotaryLengthAssigned(AppModel& model, double previous) override;
     void rotaryScanAroundAssigned(AppModel& model, bool previous) override;
 
+    // Changed bridge settings make the last stencil again.
+    void restencil(AppModel&) override;
+
 private:
     LaserChoice laserChoice_;
+    ShapeOperations shapeOperations_;
 };
 
 } // namespace kc

@@ -1,6 +1,7 @@
 // The application: one window on one model for the life of the process.
 #include "app/ui/editing/EditingCommands.h"
 #include "app/ui/editing/FileCommands.h"
+#include "app/ui/editing/ShapeCommands.h"
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/Artwork.h"
 #include "app/ui/shell/FileOpenDelegate.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     kc::EditingCommands::registerWith(app);
     // File rows, and files named, handed over or dropped on the bed opening by their kind.
     kc::FileCommands::registerWith(app);
+    kc::ShapeCommands::registerWith(app);
     kc::StartupProbe::attachIfAsked(app);
 
     // Files named on the command line and those later launches hand over reach the window

@@ -1,0 +1,74 @@
+// The Shape menu's Stencil row in the application: enabled while a vector item is selected, and
+// undone like any other change of the design.
+#include "tests/ui/shell/ShellFixture.h"
+
+#include "LaserCore/vector/PathOps.h"
+#include "LaserCore/vector/Stencil.h"
+#include "app/model/editing/ShapeOperations.h"
+#include "app/ui/editing/EditingCommands.h"
+#include "app/ui/editing/ShapeCommands.h"
+#include "app/ui/shell/MenuTable.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+namespace kc::test {
+namespace {
+
+class ShapeMenusTest : public ShellFixture {
+protected:
+    MainWindow& start()
+    {
+        makeApp();
+        EditingCommands::registerWith(*app);
+        ShapeCommands::registerWith(*app);
+        return openWindow();
+    }
+
+    QAction* item(const char* id) { return app->menus().action(QString::fromLatin1(id)); }
+
+    void run(const char* id)
+    {
+        clock.advanceSeconds(1);
+        item(id)->trigger();
+        settle();
+    }
+};
+
+TEST_F(ShapeMenusTest, StencilBridgesTheSelectedTextAndUndoTakesItBack)
+{
+    MainWindow& window = start();
+    AppModel& model = app->model();
+    QAction* stencil = item(MenuItems::stencil);
+    ASSERT_NE(stencil, nullptr);
+    EXPECT_EQ(stencil->text(), "Stencil");
+    const QList<QAction*> menus = window.menuBar()->actions();
+    EXPECT_TRUE(std::any_of(menus.begin(), menus.end(), [](QAction* menu) {
+        return menu->menu() && menu->menu()->title().remove(QLatin1Char('&')) == "Shape";
+    }));
+    EXPECT_FALSE(stencil->isEnabled());
+
+    run(MenuItems::addText);
+    Document reading = model.document();
+    std::get<TextContent>(reading.items[0].content).text = QStringLiteral("BOB");
+    model.setDocument(reading);
+    settle();
+    EXPECT_TRUE(stencil->isEnabled());
+    const Document before = model.document();
+
+    run(MenuItems::stencil);
+    ASSERT_EQ(model.document().items.size(), 1u);
+    EXPECT_TRUE(model.document().items[0].isShape());
+    EXPECT_EQ(Stencil::holeCount(ShapeOperations::outlines(model.document().items[0])), 0);
+    EXPECT_EQ(model.console().back().text, "Stencil: 5 middles bridged, 2 bridges each, 1.5 mm wide.");
+
+    run(MenuItems::undo);
+    EXPECT_EQ(model.document(), before);
+
+    model.setSelection(std::nullopt);
+    settle();
+    EXPECT_FALSE(stencil->isEnabled());
+}
+
+} // namespace
+} // namespace kc::test
