@@ -2,13 +2,22 @@
 //
 // Goals: the cut line (outline at 3 mm, holes kept) around a traced picture of about 200 000
 // points within 300 ms; the union of 500 letter shapes within 100 ms; breaking 2 000 outlines
-// apart within 10 ms; the stencil of a 40-letter bold line within 50 ms.
+// apart within 10 ms; the stencil of a 40-letter bold line within 50 ms; the Stencil command on a
+// 40-letter text (outlines, stencil, replacing the item) within 1 s.
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/document/TextOutlines.h"
 #include "LaserCore/imaging/Trace.h"
 #include "LaserCore/vector/BreakApart.h"
 #include "LaserCore/vector/PathOps.h"
 #include "LaserCore/vector/Stencil.h"
+#include "app/model/core/ActivationGuard.h"
+#include "app/model/core/AppModel.h"
+#include "app/model/editing/AddCommands.h"
+#include "app/model/editing/ShapeOperations.h"
+#include "tests/support/FakeActivationSource.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FakeKeepAwake.h"
+#include "tests/support/MemoryDefaults.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -140,6 +149,33 @@ void stencilLine(benchmark::State& state)
     state.counters["islands"] = kc::Stencil::holeCount(kc::PathOps::weld(letters));
 }
 BENCHMARK(stencilLine)->Unit(benchmark::kMillisecond);
+
+struct Model {
+    kc::test::MemoryDefaults defaults;
+    kc::test::FakeKeepAwake keepAwake;
+    kc::test::FakeActivationSource activationSource;
+    kc::test::FakeClock clock;
+    kc::ActivationGuard guard{activationSource, clock};
+    kc::AppModel model{defaults, keepAwake, guard, clock};
+};
+
+void stencilCommand(benchmark::State& state)
+{
+    Model fixture;
+    kc::AddCommands(fixture.model).addText(fortyLetters, 10, 10);
+    const kc::Document withText = fixture.model.document();
+    const std::optional<QUuid> selected = fixture.model.selection();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.model.setDocument(withText);
+        fixture.model.setSelection(selected);
+        fixture.clock.advanceSeconds(1);
+        state.ResumeTiming();
+        kc::ShapeOperations(fixture.model).stencilSelection();
+    }
+    state.counters["console lines"] = static_cast<double>(fixture.model.console().size());
+}
+BENCHMARK(stencilCommand)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
