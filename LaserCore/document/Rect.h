@@ -66,6 +66,29 @@ struct Rect {
 
     Rect united(Point2 point) const { return united(Rect(point.x, point.y, 0, 0)); }
 
+    // The two closed rectangles share a point: their ranges overlap on both axes, touching edges
+    // included, so a rectangle of zero width or height (the bounds of a straight line) meets what
+    // it lies on or crosses. The null rectangle meets nothing.
+    bool intersects(const Rect& other) const
+    {
+        if (null || other.null)
+            return false;
+        const Rect a = standardised();
+        const Rect b = other.standardised();
+        return a.minX() <= b.maxX() && b.minX() <= a.maxX() && a.minY() <= b.maxY() && b.minY() <= a.maxY();
+    }
+
+    // Every point of `other` lies in this closed rectangle. Nothing contains the null rectangle,
+    // and it contains nothing.
+    bool contains(const Rect& other) const
+    {
+        if (null || other.null)
+            return false;
+        const Rect a = standardised();
+        const Rect b = other.standardised();
+        return a.minX() <= b.minX() && b.maxX() <= a.maxX() && a.minY() <= b.minY() && b.maxY() <= a.maxY();
+    }
+
     bool operator==(const Rect& other) const
     {
         if (null || other.null)

@@ -2,6 +2,7 @@
 
 #include "LaserCore/profiles/MachineCatalogue.h"
 #include "LaserCore/machine/ProfileFitting.h"
+#include "app/model/lasers/MaterialPresets.h"
 
 #include <algorithm>
 #include <map>
@@ -21,6 +22,11 @@ bool isMaterialTest(const Document& design)
 bool isGuide(const Layer& layer)
 {
     return layer.mode == LayerMode::line && layer.name == QLatin1String("Guide");
+}
+
+bool isOutline(const Layer& layer)
+{
+    return layer.mode == LayerMode::line && layer.name == QLatin1String("Outline");
 }
 
 // The (power, speed) pairs a layer of `mode` starts with on this machine for any of its modules
@@ -69,7 +75,31 @@ std::optional<Document> AppModel::withMaterialApplied(const Document& design) co
         return std::nullopt;
     if (!material_)
         return withStartingSettingsRefreshed(design, profile_);
-    return std::nullopt;
+
+    // Built on one copy and assigned once: one history step, and text on shapes is laid out on
+    // the finished design.
+    Document applied = design;
+    for (Layer& layer : applied.layers) {
+        if (isGuide(layer))
+            continue;
+        if (isOutline(layer)) {
+            // Outlines are scored at engraving settings, once.
+            if (const auto preset = MaterialPresets::materialPreset(*this, *material_, LayerMode::fill)) {
+                layer.powerPercent = preset->powerPercent;
+                layer.speed = preset->speed;
+                layer.passes = 1;
+            }
+            continue;
+        }
+        if (const auto preset = MaterialPresets::materialPreset(*this, *material_, layer.mode))
+            layer.apply(*preset);
+    }
+    const bool invert = MaterialPresets::chosenMaterialMarksLight(*this);
+    for (JobItem& item : applied.items) {
+        if (auto* picture = std::get_if<ImageContent>(&item.content))
+            picture->adjustments.invert = invert;
+    }
+    return applied;
 }
 
 void AppModel::applyMaterial()

@@ -226,3 +226,37 @@ TEST(DocumentPlacement, BurnBounds)
             expectNear(*bounds, *c.bounds, c.what);
     }
 }
+
+TEST(RectMeeting, ClosedRangesOverlapOnBothAxes)
+{
+    struct Case {
+        const char* what;
+        Rect a;
+        Rect b;
+        bool meets;
+        bool aContainsB;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Rect box(0, 0, 10, 10);
+    const Case cases[] = {
+        {"overlapping", box, Rect(5, 5, 10, 10), true, false},
+        {"inside", box, Rect(2, 2, 3, 3), true, true},
+        {"the same", box, box, true, true},
+        {"touching along an edge", box, Rect(10, 0, 5, 10), true, false},
+        {"touching at a corner", box, Rect(10, 10, 5, 5), true, false},
+        {"apart on x", box, Rect(10.5, 0, 5, 10), false, false},
+        {"apart on y only", box, Rect(0, -6, 10, 5), false, false},
+        {"a horizontal line across", box, Rect(-5, 4, 20, 0), true, false},
+        {"a vertical line inside", box, Rect(3, 1, 0, 8), true, true},
+        {"a point on the edge", box, Rect(0, 5, 0, 0), true, true},
+        {"stored with a negative size", box, Rect(12, 12, -4, -4), true, false},
+        {"null", box, Rect::nullRect(), false, false},
+        {"not a number", box, Rect(nan, 0, 1, 1), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a.intersects(c.b), c.meets) << c.what;
+        EXPECT_EQ(c.b.intersects(c.a), c.meets) << c.what << " (swapped)";
+        EXPECT_EQ(c.a.contains(c.b), c.aContainsB) << c.what;
+    }
+    EXPECT_FALSE(Rect::nullRect().contains(Rect::nullRect()));
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace kc {
+
+class AppModel;
+class KestrelcutApp;
+class PresentationHost;
+
+// The editing commands in the application: their rows of the File and Edit menus (New Design,
+// Add Text, Undo, Redo, Delete, Select All Objects, Duplicate, Group, Ungroup), the selection
+// keys and the confirmation before a design with items is cleared, in every main window.
+namespace EditingCommands {
+
+// Registers the rows with the application's menus; every main window shown from now on gets the
+// selection keys and the clearing confirmation. Before the first window.
+void registerWith(KestrelcutApp& app);
+
+// "Clear everything?", shown over the host's window while the model asks for it.
+void addClearConfirmation(PresentationHost& host, AppModel& model);
+
+} // namespace EditingCommands
+
+} // namespace kc
