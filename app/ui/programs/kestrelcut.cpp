@@ -1,4 +1,5 @@
 // The application: one window on one model for the life of the process.
+#include "app/ui/canvas/CanvasViews.h"
 #include "app/ui/editing/EditingCommands.h"
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/Artwork.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     kc::KestrelcutApp app(services, QApplication::arguments().mid(1));
     // The features register their menu rows and window parts before the first window.
     kc::EditingCommands::registerWith(app);
+    kc::CanvasViews::registerWith(app);
     kc::StartupProbe::attachIfAsked(app);
 
     // Files named on the command line and those later launches hand over reach the window

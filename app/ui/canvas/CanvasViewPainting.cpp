@@ -1,0 +1,416 @@
+// What the canvas shows, back to front: the bed with its grid and numbers (and the rotary surface),
+// the design's items, the pen stroke, the laser head, the selection with its handles and knobs,
+// the rotation label, the marquee and the scroll bars.
+#include "LaserCore/document/Shapes.h"
+#include "app/model/canvas/BedGrid.h"
+#include "app/model/canvas/CanvasLabels.h"
+#include "app/model/canvas/LayerColors.h"
+#include "app/model/canvas/RotarySurface.h"
+#include "app/model/editing/Selection.h"
+#include "app/model/lasers/MaterialPresets.h"
+#include "app/ui/canvas/CanvasStyle.h"
+#include "app/ui/canvas/CanvasView.h"
+#include "app/ui/shell/Icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace kc {
+
+namespace {
+
+// A cosmetic pen (its width in points whatever the painter's scale); a dash pattern in points.
+QPen linePen(const QColor& colour, double width, const QList<qreal>& dashInPoints = {})
+{
+    QPen pen(colour, width);
+    pen.setCosmetic(true);
+    pen.setJoinStyle(Qt::MiterJoin);
+    if (!dashInPoints.isEmpty()) {
+        // Qt measures dashes in pen widths.
+        QList<qreal> pattern;
+        for (const qreal length : dashInPoints)
+            pattern << length / width;
+        pen.setDashPattern(pattern);
+    }
+    return pen;
+}
+
+// The burn preview as a light-marking material shows it: its colours multiplied by the
+// material's, then inverted, so that burned (dark) dots come out light.
+QImage lightMarks(const QImage& preview, const QColor& material)
+{
+    QImage image = preview.convertToFormat(QImage::Format_ARGB32);
+    const float red = material.redF(), green = material.greenF(), blue = material.blueF();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
+            line[x] = qRgba(255 - int(qRed(pixel) * red), 255 - int(qGreen(pixel) * green),
+                            255 - int(qBlue(pixel) * blue), qAlpha(pixel));
+        }
+    }
+    return image;
+}
+
+bool showsInverted(const JobItem& item)
+{
+    const auto* picture = std::get_if<ImageContent>(&item.content);
+    return picture && picture->adjustments.invert;
+}
+
+// Text centred on a point, laid out once (QStaticText).
+void drawCentred(QPainter& painter, const QStaticText& text, QPointF centre)
+{
+    const QSizeF size = text.size();
+    painter.drawStaticText(QPointF(centre.x() - size.width() / 2, centre.y() - size.height() / 2), text);
+}
+
+} // namespace
+
+const QStaticText& CanvasView::staticText(const QString& text, const QFont& font)
+{
+    const QString key = font.key() + QLatin1Char('\n') + text;
+    auto found = texts_.find(key);
+    if (found == texts_.end()) {
+        // Few texts are ever drawn (numbers along the edges, a caption): none is dropped.
+        QStaticText made(text);
+        made.setTextFormat(Qt::PlainText);
+        made.setPerformanceHint(QStaticText::AggressiveCaching);
+        made.prepare(QTransform(), font);
+        found = texts_.insert(key, made);
+    }
+    return found.value();
+}
+
+void CanvasView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), CanvasStyle::underPage(palette()));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const BedMapping map =
+        zoomPan_.layout(size(), model_.profile().workWidth, model_.profile().workHeight);
+
+    drawBed(painter, map);
+    drawItems(painter, map);
+    if (penDrawing())
+        drawPenPath(painter, map);
+    drawHeadMark(painter, map);
+    if (!penDrawing())
+        drawSelection(painter, map);
+    if (rotateLabel_)
+        drawRotateLabel(painter);
+    if (marquee_)
+        drawMarquee(painter);
+    if (zoomPan_.zoom() > ZoomPan::minZoom)
+        drawScrollBars(painter);
+    pictures_.endPass();
+}
+
+void CanvasView::drawBed(QPainter& painter, const BedMapping& map)
+{
+    const double width = model_.profile().workWidth;
+    const double depth = model_.profile().workHeight;
+    const QRectF bed = map.viewRect(Rect(0, 0, width, depth));
+    const QColor secondary = CanvasStyle::secondary(palette());
+
+    const bool marksLight = MaterialPresets::chosenMaterialMarksLight(model_);
+    painter.fillRect(bed, marksLight ? QColor::fromRgbF(0.22f, 0.22f, 0.22f) : CanvasStyle::bed(palette()));
+
+    // The grid as one path, only where it can be seen.
+    const double step = BedGrid::step(map.scale);
+    const QRectF seen = bed.intersected(QRectF(rect()));
+    QPainterPath grid;
+    for (const double x : BedGrid::lines(width, step)) {
+        const double at = map.viewPoint({x, 0}).x();
+        if (at < seen.left() || at > seen.right())
+            continue;
+        grid.moveTo(at, seen.top());
+        grid.lineTo(at, seen.bottom());
+    }
+    for (const double y : BedGrid::lines(depth, step)) {
+        const double at = map.viewPoint({0, y}).y();
+        if (at < seen.top() || at > seen.bottom())
+            continue;
+        grid.moveTo(seen.left(), at);
+        grid.lineTo(seen.right(), at);
+    }
+    painter.strokePath(grid, linePen(CanvasStyle::faded(secondary, 0.15), 0.5));
+    painter.setPen(linePen(CanvasStyle::faded(secondary, 0.6), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(bed);
+
+    const QFont numbers = CanvasStyle::fineCaptionFont(font());
+    painter.setFont(numbers);
+    painter.setPen(secondary);
+    for (const BedGrid::Label& label : BedGrid::frontLabels(width))
+        drawCentred(painter, staticText(label.text, numbers), map.viewPoint({label.at, 0}) + QPointF(0, 10));
+    for (const BedGrid::Label& label : BedGrid::leftLabels(depth))
+        drawCentred(painter, staticText(label.text, numbers), map.viewPoint({0, label.at}) - QPointF(12, 0));
+    painter.setPen(CanvasStyle::tertiary(palette()));
+    drawCentred(painter, staticText(QStringLiteral("front"), numbers), map.viewPoint({width / 2, 0}) + QPointF(0, 20));
+
+    if (model_.rotaryOn()) {
+        if (const std::optional<Rect> surface = RotarySurface::rect(model_))
+            drawRotarySurface(painter, map, *surface);
+    }
+}
+
+void CanvasView::drawRotarySurface(QPainter& painter, const BedMapping& map, const Rect& surface)
+{
+    const double width = model_.profile().workWidth;
+    const double depth = model_.profile().workHeight;
+    const QRectF area = map.viewRect(surface);
+    const QColor orange = CanvasStyle::orange();
+
+    QPainterPath shade;
+    shade.setFillRule(Qt::OddEvenFill);
+    shade.addRect(map.viewRect(Rect(0, 0, width, depth)));
+    shade.addRect(area);
+    painter.fillPath(shade, QColor::fromRgbF(0, 0, 0, 0.35f));
+
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(linePen(CanvasStyle::faded(orange, 0.9), 1.5, {6, 4}));
+    painter.drawRect(area);
+    painter.setPen(linePen(CanvasStyle::faded(orange, 0.35), 1, {3, 4}));
+    painter.drawLine(QPointF(area.left(), area.center().y()), QPointF(area.right(), area.center().y()));
+    painter.drawLine(QPointF(area.center().x(), area.bottom()), QPointF(area.center().x(), area.top()));
+
+    const QFont caption = CanvasStyle::captionFont(font());
+    painter.setFont(caption);
+    painter.setPen(orange);
+    drawCentred(painter, staticText(CanvasLabels::rotaryCaption(surface), caption),
+                QPointF(area.center().x(), area.top() - 10));
+}
+
+void CanvasView::drawItems(QPainter& painter, const BedMapping& map)
+{
+    const Document& design = model_.document();
+    const std::vector<const QPainterPath*>& outlines = outlines_.outlines(design.items);
+    const QHash<QUuid, QColor> colours = LayerColors::assignLayerColors(design.layers);
+    const QColor missingLayer = LayerColors::palette()[1];
+    const std::optional<int> sheet = model_.sheetFilter();
+    const QTransform bedToView = map.transform();
+
+    for (std::size_t index = 0; index < design.items.size(); ++index) {
+        const JobItem& item = design.items[index];
+        if (item.hidden)
+            continue;
+        painter.setOpacity(sheet && item.sheet != sheet ? 0.15 : 1);
+        const Layer* layer = design.findLayer(item.layerID);
+        if (item.isImage()) {
+            drawPicture(painter, map, item, !layer || layer->enabled);
+            continue;
+        }
+        const QPainterPath& outline = *outlines[index];
+        if (outline.isEmpty())
+            continue;
+        const QColor colour = layer ? colours.value(layer->id, missingLayer) : missingLayer;
+        painter.setTransform(QTransform::fromTranslate(item.x, item.y) * bedToView);
+        if (layer && !layer->enabled) {
+            painter.strokePath(outline, linePen(CanvasStyle::faded(colour, 0.8), 1.5, {6, 4}));
+            continue;
+        }
+        painter.setPen(linePen(colour, 1));
+        painter.setBrush(layer && layer->mode == LayerMode::fill ? QBrush(CanvasStyle::faded(colour, 0.35)) : QBrush());
+        painter.drawPath(outline);
+    }
+    painter.resetTransform();
+    painter.setOpacity(1);
+    painter.setBrush(Qt::NoBrush);
+}
+
+void CanvasView::drawPicture(QPainter& painter, const BedMapping& map, const JobItem& item, bool layerOn)
+{
+    std::optional<QImage> preview;
+    if (model_.showBurnPreview() && layerOn && burnPreviews_)
+        preview = burnPreviews_(item);
+    const std::optional<QImage> own = preview ? std::nullopt : pictures_.picture(item, showsInverted(item));
+    if (!preview && !own)
+        return;
+
+    painter.save();
+    const QPointF centre = map.viewPoint({item.x + item.width / 2, item.y + item.height / 2});
+    painter.translate(centre);
+    painter.rotate(-item.rotation);
+    painter.scale(item.flipX ? -1 : 1, item.flipY ? -1 : 1);
+    const double w = map.points(item.width);
+    const double h = map.points(item.height);
+    const QRectF box(-w / 2, -h / 2, w, h);
+
+    if (item.clip) {
+        QPainterPath clip;
+        clip.setFillRule(Qt::OddEvenFill);
+        for (const Polyline& outline : *item.clip) {
+            if (outline.points.size() <= 2)
+                continue;
+            clip.moveTo(-w / 2 + outline.points.front().x * w, h / 2 - outline.points.front().y * h);
+            for (std::size_t index = 1; index < outline.points.size(); ++index)
+                clip.lineTo(-w / 2 + outline.points[index].x * w, h / 2 - outline.points[index].y * h);
+            clip.closeSubpath();
+        }
+        painter.setClipPath(clip, Qt::IntersectClip);
+    }
+
+    if (preview) {
+        // The preview's dots over the material: light-marking materials show the burned dots
+        // light on a dark backdrop, the rest dark on a warm one.
+        if (MaterialPresets::chosenMaterialMarksLight(model_)) {
+            painter.fillRect(box, QColor::fromRgbF(0.2f, 0.2f, 0.2f));
+            painter.setCompositionMode(QPainter::CompositionMode_Screen);
+            painter.drawImage(box, lightMarks(*preview, CanvasLabels::materialColor(model_)));
+        } else {
+            painter.fillRect(box, QColor::fromRgbF(0.93f, 0.85f, 0.7f));
+            painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+            painter.drawImage(box, *preview);
+        }
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(box, *own);
+    }
+    painter.restore();
+}
+
+void CanvasView::drawPenPath(QPainter& painter, const BedMapping& map)
+{
+    const QColor orange = CanvasStyle::orange();
+    const PenPoints& points = *model_.penPoints();
+    PenPoints stroke = points;
+    if (penHover_)
+        stroke.push_back(*penHover_);
+    if (stroke.size() >= 2) {
+        const Polyline line = Shapes::penLine(stroke, false, model_.penSmooth());
+        QPolygonF view;
+        view.reserve(qsizetype(line.points.size()));
+        for (const Point2 point : line.points)
+            view << map.viewPoint(point);
+        painter.setPen(linePen(orange, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(view);
+    }
+    painter.setPen(linePen(orange, 1.5));
+    for (std::size_t index = 0; index < points.size(); ++index) {
+        const bool first = index == 0;
+        painter.setBrush(first ? QColor(Qt::white) : orange);
+        const double radius = first ? 5 : 3.5;
+        painter.drawEllipse(map.viewPoint(points[index]), radius, radius);
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
+void CanvasView::drawHeadMark(QPainter& painter, const BedMapping& map)
+{
+    const std::optional<Point2> head = CanvasLabels::headPosition(
+        model_, model_.rotaryOn() ? RotarySurface::rect(model_) : std::nullopt);
+    if (!head)
+        return;
+    const QPointF at = map.viewPoint(*head);
+    const QColor red = CanvasStyle::red();
+    painter.setPen(linePen(CanvasStyle::faded(red, 0.8), 1));
+    painter.drawLine(at - QPointF(14, 0), at + QPointF(14, 0));
+    painter.drawLine(at - QPointF(0, 14), at + QPointF(0, 14));
+    painter.setPen(linePen(red, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(at, 6, 6);
+}
+
+void CanvasView::drawSelection(QPainter& painter, const BedMapping& map)
+{
+    const std::optional<SelectionFrame> frame = selectionFrame();
+    if (!frame)
+        return;
+    const QColor accent = CanvasStyle::accent(palette());
+    if (frame->multiple) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(linePen(CanvasStyle::faded(accent, 0.7), 1, {2, 3}));
+        for (const JobItem& item : Selection::selectedItems(model_))
+            painter.drawRect(map.viewRect(item.bounds()));
+    }
+    painter.setBrush(CanvasStyle::faded(accent, 0.04));
+    painter.setPen(linePen(accent, 1, {4, 3}));
+    painter.drawPolygon(frame->viewPolygon(map));
+    drawHandles(painter, *frame, map);
+}
+
+const QPixmap& CanvasView::knobSymbol()
+{
+    const QColor accent = CanvasStyle::accent(palette());
+    const double ratio = devicePixelRatioF();
+    if (knobSymbol_.isNull() || knobSymbolColour_ != accent || knobSymbol_.devicePixelRatioF() != ratio) {
+        // The symbol in the accent colour: its shape from the theme, filled.
+        constexpr int side = 10;
+        QPixmap shape = Icons::named(QStringLiteral("arrow.clockwise")).pixmap(QSize(side, side), ratio);
+        QPixmap tinted(shape.size());
+        tinted.setDevicePixelRatio(shape.devicePixelRatio());
+        tinted.fill(Qt::transparent);
+        QPainter tint(&tinted);
+        tint.drawPixmap(0, 0, shape);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(QRectF(QPointF(), QSizeF(shape.size()) / shape.devicePixelRatio()), accent);
+        tint.end();
+        knobSymbol_ = tinted;
+        knobSymbolColour_ = accent;
+    }
+    return knobSymbol_;
+}
+
+void CanvasView::drawHandles(QPainter& painter, const SelectionFrame& frame, const BedMapping& map)
+{
+    const QColor accent = CanvasStyle::accent(palette());
+    const double half = SelectionFrame::handleSize / 2;
+    for (const SelectionFrame::Handle& handle : frame.handles(map)) {
+        painter.save();
+        painter.translate(handle.at);
+        painter.rotate(-frame.rotation);
+        painter.setPen(linePen(accent, 1.5));
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(-half, -half, SelectionFrame::handleSize, SelectionFrame::handleSize));
+        painter.restore();
+        if (!handle.knob)
+            continue;
+        const double radius = SelectionFrame::knobSize / 2;
+        const QRectF knob(*handle.knob - QPointF(radius, radius), QSizeF(SelectionFrame::knobSize, SelectionFrame::knobSize));
+        CanvasStyle::drawMaterial(painter, knob, radius, palette());
+        const QPixmap& symbol = knobSymbol();
+        const QSizeF symbolSize = QSizeF(symbol.size()) / symbol.devicePixelRatio();
+        painter.drawPixmap(QRectF(*handle.knob - QPointF(symbolSize.width() / 2, symbolSize.height() / 2), symbolSize),
+                           symbol, QRectF(QPointF(), QSizeF(symbol.size())));
+    }
+}
+
+void CanvasView::drawRotateLabel(QPainter& painter)
+{
+    const QFont caption = CanvasStyle::captionFont(font());
+    const QStaticText& text = staticText(CanvasLabels::rotationLabel(rotateLabel_->degrees), caption);
+    const QSizeF size = text.size() + QSizeF(12, 4);
+    const QPointF centre = rotateLabel_->at + QPointF(26, -18);
+    const QRectF box(centre - QPointF(size.width() / 2, size.height() / 2), size);
+    CanvasStyle::drawMaterial(painter, box, CanvasStyle::labelRadius, palette());
+    painter.setFont(caption);
+    painter.setPen(palette().color(QPalette::Text));
+    drawCentred(painter, text, centre);
+}
+
+void CanvasView::drawMarquee(QPainter& painter)
+{
+    const QColor accent = CanvasStyle::accent(palette());
+    painter.setBrush(CanvasStyle::faded(accent, 0.08));
+    painter.setPen(linePen(accent, 1, {3, 3}));
+    painter.drawRect(*marquee_);
+    painter.setBrush(Qt::NoBrush);
+}
+
+void CanvasView::drawScrollBars(QPainter& painter)
+{
+    const ZoomPan::Thumbs thumbs = zoomPan_.thumbs();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(CanvasStyle::faded(CanvasStyle::secondary(palette()), 0.55));
+    for (const QRectF& thumb : {thumbs.horizontal, thumbs.vertical}) {
+        const double radius = std::min(thumb.width(), thumb.height()) / 2;
+        painter.drawRoundedRect(thumb, radius, radius);
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
+} // namespace kc
