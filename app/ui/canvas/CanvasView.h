@@ -13,7 +13,6 @@
 
 #include <QHash>
 #include <QImage>
-#include <QPixmap>
 #include <QPointer>
 #include <QRectF>
 #include <QStaticText>
@@ -135,7 +134,7 @@ private:
     void drawMarquee(QPainter& painter);
     void drawScrollBars(QPainter& painter);
     const QStaticText& staticText(const QString& text, const QFont& font);
-    const QPixmap& knobSymbol();
+    void drawKnobSymbol(QPainter& painter, QPointF centre);
 
     void placeZoomBar();
     void zoomChanged();
@@ -159,8 +158,6 @@ private:
     double pinchMagnification_ = 1;
 
     QHash<QString, QStaticText> texts_;
-    QPixmap knobSymbol_;
-    QColor knobSymbolColour_;
 };
 
 } // namespace kc

@@ -10,10 +10,11 @@
 #include "app/model/lasers/MaterialPresets.h"
 #include "app/ui/canvas/CanvasStyle.h"
 #include "app/ui/canvas/CanvasView.h"
-#include "app/ui/shell/Icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
+
+#include <QtMath>
 
 #include <cmath>
 
@@ -231,6 +232,7 @@ void CanvasView::drawPicture(QPainter& painter, const BedMapping& map, const Job
         return;
 
     painter.save();
+    painter.resetTransform(); // the shapes drawn before leave theirs
     const QPointF centre = map.viewPoint({item.x + item.width / 2, item.y + item.height / 2});
     painter.translate(centre);
     painter.rotate(-item.rotation);
@@ -333,26 +335,35 @@ void CanvasView::drawSelection(QPainter& painter, const BedMapping& map)
     drawHandles(painter, *frame, map);
 }
 
-const QPixmap& CanvasView::knobSymbol()
+void CanvasView::drawKnobSymbol(QPainter& painter, QPointF centre)
 {
-    const QColor accent = CanvasStyle::accent(palette());
-    const double ratio = devicePixelRatioF();
-    if (knobSymbol_.isNull() || knobSymbolColour_ != accent || knobSymbol_.devicePixelRatioF() != ratio) {
-        // The symbol in the accent colour: its shape from the theme, filled.
-        constexpr int side = 10;
-        QPixmap shape = Icons::named(QStringLiteral("arrow.clockwise")).pixmap(QSize(side, side), ratio);
-        QPixmap tinted(shape.size());
-        tinted.setDevicePixelRatio(shape.devicePixelRatio());
-        tinted.fill(Qt::transparent);
-        QPainter tint(&tinted);
-        tint.drawPixmap(0, 0, shape);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(QRectF(QPointF(), QSizeF(shape.size()) / shape.devicePixelRatio()), accent);
-        tint.end();
-        knobSymbol_ = tinted;
-        knobSymbolColour_ = accent;
-    }
-    return knobSymbol_;
+    // A clockwise circular arrow, bold, open at the top with its head on the left end. Drawn
+    // rather than taken from the icon theme: at this size a theme icon turns to a smudge.
+    constexpr double radius = 3.4;
+    constexpr double startAngle = 60;  // Qt's degrees: anticlockwise from three o'clock
+    constexpr double sweep = -285;     // clockwise on the screen
+    const QRectF circle(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
+    QPainterPath arc;
+    arc.arcMoveTo(circle, startAngle);
+    arc.arcTo(circle, startAngle, sweep);
+    painter.save();
+    QPen pen(CanvasStyle::accent(palette()), 1.6);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(arc);
+
+    // The head, pointing along the arc where it ends.
+    const QPointF end = arc.currentPosition();
+    const double angle = qDegreesToRadians(startAngle + sweep);
+    const QPointF along(std::sin(angle), std::cos(angle)); // clockwise tangent, y down
+    const QPointF across(-along.y(), along.x());
+    QPolygonF head;
+    head << end + along * 2.6 << end + across * 2.4 << end - across * 2.4;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(CanvasStyle::accent(palette()));
+    painter.drawPolygon(head);
+    painter.restore();
 }
 
 void CanvasView::drawHandles(QPainter& painter, const SelectionFrame& frame, const BedMapping& map)
@@ -372,10 +383,7 @@ void CanvasView::drawHandles(QPainter& painter, const SelectionFrame& frame, con
         const double radius = SelectionFrame::knobSize / 2;
         const QRectF knob(*handle.knob - QPointF(radius, radius), QSizeF(SelectionFrame::knobSize, SelectionFrame::knobSize));
         CanvasStyle::drawMaterial(painter, knob, radius, palette());
-        const QPixmap& symbol = knobSymbol();
-        const QSizeF symbolSize = QSizeF(symbol.size()) / symbol.devicePixelRatio();
-        painter.drawPixmap(QRectF(*handle.knob - QPointF(symbolSize.width() / 2, symbolSize.height() / 2), symbolSize),
-                           symbol, QRectF(QPointF(), QSizeF(symbol.size())));
+        drawKnobSymbol(painter, *handle.knob);
     }
 }
 

@@ -7,7 +7,6 @@
 #include "app/ui/shell/Icons.h"
 
 #include <QActionGroup>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -21,6 +20,22 @@ constexpr int controlSpacing = 2;
 constexpr int inset = 6;
 constexpr int dividerHeight = 16;
 constexpr int percentWidth = 40;
+
+// The thin upright line between the snap toggle and the zoom controls.
+class Divider final : public QWidget {
+public:
+    explicit Divider(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(1, dividerHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), CanvasStyle::tertiary(palette()));
+    }
+};
 
 } // namespace
 
@@ -49,11 +64,7 @@ ZoomBar::ZoomBar(CanvasView& canvas, Defaults& defaults)
             [this](QPoint at) { showStepMenu(snap_->mapToGlobal(at)); });
     row->addWidget(snap_);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    divider->setFixedHeight(dividerHeight);
-    row->addWidget(divider, 0, Qt::AlignVCenter);
+    row->addWidget(new Divider(this), 0, Qt::AlignVCenter);
 
     zoomOut_ = button(QStringLiteral("minus.magnifyingglass"), QStringLiteral("Zoom out"));
     zoomOut_->setObjectName(QStringLiteral("zoomOut"));

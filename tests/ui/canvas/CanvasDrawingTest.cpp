@@ -36,7 +36,8 @@ TEST(CanvasDrawing, PicturesOfEqualSizeDrawAsThemselves)
     blue.x = 100;
     blue.content = ImageContent{banded(Qt::blue), {}};
     ASSERT_EQ(std::get<ImageContent>(red.content).data.size(), std::get<ImageContent>(blue.content).data.size());
-    f.design({red, blue});
+    // A shape drawn before them, so that the pictures follow another item's drawing.
+    f.design({f.item(150, 150, 20, 20), red, blue});
 
     const QImage drawn = f.canvas.grab().toImage();
     const auto colourNearTop = [&](const JobItem& item) {
@@ -44,8 +45,8 @@ TEST(CanvasDrawing, PicturesOfEqualSizeDrawAsThemselves)
         const QPointF point = f.canvas.mapping().viewPoint({item.x + item.width / 2, item.y + item.height - 2});
         return drawn.pixelColor((point * f.canvas.devicePixelRatioF()).toPoint());
     };
-    EXPECT_EQ(colourNearTop(f.itemAt(0)), QColor(Qt::red));
-    EXPECT_EQ(colourNearTop(f.itemAt(1)), QColor(Qt::blue));
+    EXPECT_EQ(colourNearTop(f.itemAt(1)), QColor(Qt::red));
+    EXPECT_EQ(colourNearTop(f.itemAt(2)), QColor(Qt::blue));
 }
 
 } // namespace
