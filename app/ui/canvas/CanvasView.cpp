@@ -13,23 +13,43 @@ namespace {
 
 using Field = AppModel::Field;
 
-// The fields the drawing reads; a change of any of them repaints.
-bool drawingReads(Field field)
+// The fields the bed is drawn from.
+bool bedLayerReads(Field field)
 {
     switch (field) {
-    case Field::document:
     case Field::profile:
-    case Field::sheetFilter:
-    case Field::penPoints:
-    case Field::penSmooth:
     case Field::material:
     case Field::myMaterials:
     case Field::laserWatts:
-    case Field::showBurnPreview:
-    case Field::burnPreviews:
     case Field::rotaryOn:
     case Field::rotaryDiameter:
     case Field::rotaryLength:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The fields the design over the bed is drawn from (the bed's among them).
+bool designLayerReads(Field field)
+{
+    switch (field) {
+    case Field::document:
+    case Field::sheetFilter:
+    case Field::showBurnPreview:
+    case Field::burnPreviews:
+        return true;
+    default:
+        return bedLayerReads(field);
+    }
+}
+
+// The fields of what is drawn over the design.
+bool overlayReads(Field field)
+{
+    switch (field) {
+    case Field::penPoints:
+    case Field::penSmooth:
     case Field::connectionState:
     case Field::status:
     case Field::rotaryParkedAt:
@@ -84,6 +104,7 @@ void CanvasView::setPan(QPointF requested)
 void CanvasView::setBurnPreviews(BurnPreviews previews)
 {
     burnPreviews_ = std::move(previews);
+    layer_.stale = true;
     update();
 }
 
@@ -100,7 +121,11 @@ void CanvasView::modelChanged(AppModel::Field field)
         outlines_.designChanged();
     if (field == Field::penPoints && !penDrawing())
         penHover_.reset();
-    if (drawingReads(field))
+    if (bedLayerReads(field))
+        bedLayer_.stale = true;
+    if (designLayerReads(field))
+        layer_.stale = true;
+    if (designLayerReads(field) || overlayReads(field))
         update();
 }
 
@@ -150,6 +175,18 @@ void CanvasView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     keyFilter_->remove();
+}
+
+void CanvasView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::PaletteChange || type == QEvent::FontChange || type == QEvent::StyleChange) {
+        bedLayer_.stale = true;
+        layer_.stale = true;
+        texts_.clear();
+        update();
+    }
 }
 
 void CanvasView::installKeyFilter()

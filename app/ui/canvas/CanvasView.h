@@ -11,6 +11,7 @@
 #include "app/model/canvas/ZoomPan.h"
 #include "app/model/core/AppModel.h"
 
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QPointer>
@@ -88,6 +89,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // What a press landed on, topmost first.
@@ -122,6 +124,51 @@ private:
     std::optional<SelectionFrame> selectionFrame() const;
 
     // --- drawing (CanvasViewPainting.cpp) ---
+    // The bed alone, and the bed with the design over it: each drawn again only when what it
+    // shows or the mapping changes. Everything else is drawn over them on every pass.
+    struct Picture {
+        QImage image;
+        BedMapping map;
+        QSize size;
+        double ratio = 0;
+        bool stale = true;
+
+        bool current(const BedMapping& now, QSize nowSize, double nowRatio) const
+        {
+            return !stale && map == now && size == nowSize && ratio == nowRatio;
+        }
+        // A fresh image of the view's size when the old one does not fit; returns it.
+        QImage& renew(const BedMapping& now, QSize nowSize, double nowRatio);
+    };
+    const QImage& bedLayer(const BedMapping& map);
+    const QImage& designLayer(const BedMapping& map);
+
+    // How an item's outline is drawn: by its layer's colour, filled on a fill layer, dashed on a
+    // layer that is switched off.
+    struct OutlineStyle {
+        enum Kind { line, filled, switchedOff };
+        QColor colour;
+        Kind kind = line;
+    };
+    // An item's outline drawn once, kept to be placed wherever the item goes.
+    struct SpriteKey {
+        quint64 shape = 0;
+        int level = 0;
+        QRgb colour = 0;
+        int kind = 0;
+        double ratio = 1;
+        bool operator==(const SpriteKey&) const = default;
+        friend size_t qHash(const SpriteKey& key, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, key.shape, key.level, key.colour, key.kind, key.ratio);
+        }
+    };
+    struct Sprite {
+        QImage image;
+        QPoint offset; // device pixels from the item's corner to the picture's top-left
+    };
+    void drawOutline(QPainter& painter, const QPainterPath& outline, const OutlineStyle& style);
+    const Sprite& spriteFor(const SpriteKey& key, const QPainterPath& outline, const QRectF& reach, double scale);
     void drawBed(QPainter& painter, const BedMapping& map);
     void drawRotarySurface(QPainter& painter, const BedMapping& map, const Rect& surface);
     void drawItems(QPainter& painter, const BedMapping& map);
@@ -158,6 +205,9 @@ private:
     double pinchMagnification_ = 1;
 
     QHash<QString, QStaticText> texts_;
+    Picture bedLayer_;
+    Picture layer_;
+    QCache<SpriteKey, Sprite> sprites_{qsizetype(64) * 1024 * 1024}; // bytes of pixels
 };
 
 } // namespace kc

@@ -85,16 +85,58 @@ const QStaticText& CanvasView::staticText(const QString& text, const QFont& font
     return found.value();
 }
 
+QImage& CanvasView::Picture::renew(const BedMapping& now, QSize nowSize, double nowRatio)
+{
+    const QSize pixels = (QSizeF(nowSize) * nowRatio).toSize();
+    if (image.size() != pixels)
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(nowRatio);
+    map = now;
+    size = nowSize;
+    ratio = nowRatio;
+    stale = false;
+    return image;
+}
+
+const QImage& CanvasView::bedLayer(const BedMapping& map)
+{
+    const double ratio = devicePixelRatioF();
+    if (bedLayer_.current(map, size(), ratio))
+        return bedLayer_.image;
+    QImage& image = bedLayer_.renew(map, size(), ratio);
+    image.fill(CanvasStyle::underPage(palette()));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawBed(painter, map);
+    return image;
+}
+
+const QImage& CanvasView::designLayer(const BedMapping& map)
+{
+    const double ratio = devicePixelRatioF();
+    if (layer_.current(map, size(), ratio))
+        return layer_.image;
+    const QImage& bed = bedLayer(map);
+    QImage& image = layer_.renew(map, size(), ratio);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), bed);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawItems(painter, map);
+    painter.end();
+    pictures_.endPass();
+    return image;
+}
+
 void CanvasView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), CanvasStyle::underPage(palette()));
-    painter.setRenderHint(QPainter::Antialiasing);
     const BedMapping map =
         zoomPan_.layout(size(), model_.profile().workWidth, model_.profile().workHeight);
+    painter.drawImage(QPointF(0, 0), designLayer(map));
+    painter.setRenderHint(QPainter::Antialiasing);
 
-    drawBed(painter, map);
-    drawItems(painter, map);
     if (penDrawing())
         drawPenPath(painter, map);
     drawHeadMark(painter, map);
@@ -106,7 +148,6 @@ void CanvasView::paintEvent(QPaintEvent*)
         drawMarquee(painter);
     if (zoomPan_.zoom() > ZoomPan::minZoom)
         drawScrollBars(painter);
-    pictures_.endPass();
 }
 
 void CanvasView::drawBed(QPainter& painter, const BedMapping& map)
@@ -185,14 +226,61 @@ void CanvasView::drawRotarySurface(QPainter& painter, const BedMapping& map, con
                 QPointF(area.center().x(), area.top() - 10));
 }
 
+void CanvasView::drawOutline(QPainter& painter, const QPainterPath& outline, const OutlineStyle& style)
+{
+    if (style.kind == OutlineStyle::switchedOff) {
+        painter.strokePath(outline, linePen(CanvasStyle::faded(style.colour, 0.8), 1.5, {6, 4}));
+        return;
+    }
+    painter.setPen(linePen(style.colour, 1));
+    painter.setBrush(style.kind == OutlineStyle::filled ? QBrush(CanvasStyle::faded(style.colour, 0.35)) : QBrush());
+    painter.drawPath(outline);
+    painter.setBrush(Qt::NoBrush);
+}
+
+const CanvasView::Sprite& CanvasView::spriteFor(const SpriteKey& key, const QPainterPath& outline,
+                                                const QRectF& reach, double scale)
+{
+    if (const Sprite* kept = sprites_.object(key))
+        return *kept;
+    auto* sprite = new Sprite;
+    const QRect pixels = reach.toAlignedRect();
+    sprite->offset = pixels.topLeft();
+    sprite->image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    sprite->image.setDevicePixelRatio(key.ratio);
+    sprite->image.fill(Qt::transparent);
+    QPainter painter(&sprite->image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(QTransform(scale, 0, 0, -scale, -pixels.left() / key.ratio, -pixels.top() / key.ratio));
+    drawOutline(painter, outline, OutlineStyle{QColor::fromRgba(key.colour), OutlineStyle::Kind(key.kind)});
+    painter.end();
+    const Sprite* stored = sprite;
+    sprites_.insert(key, sprite, qMax<qsizetype>(sprite->image.sizeInBytes(), 1));
+    return *stored;
+}
+
 void CanvasView::drawItems(QPainter& painter, const BedMapping& map)
 {
+    // A quarter of a device pixel: closer than that, points change nothing one can see.
+    constexpr double unseen = 0.25;
+    // Items up to this many device pixels across are drawn once and kept as small pictures; an
+    // item that moves is then placed, not drawn again. Larger ones are drawn every time.
+    constexpr double spriteSide = 160;
+    // Room around an outline for its stroke and the smoothing of its edges (device pixels).
+    constexpr double strokeRoom = 3;
+
+    const double ratio = painter.device()->devicePixelRatioF();
     const Document& design = model_.document();
-    const std::vector<const QPainterPath*>& outlines = outlines_.outlines(design.items);
+    const std::vector<const QPainterPath*>& outlines =
+        outlines_.outlines(design.items, unseen / (map.scale * ratio));
+    const std::vector<quint64>& shapes = outlines_.shapes();
     const QHash<QUuid, QColor> colours = LayerColors::assignLayerColors(design.layers);
     const QColor missingLayer = LayerColors::palette()[1];
     const std::optional<int> sheet = model_.sheetFilter();
     const QTransform bedToView = map.transform();
+    // From millimetres about an item's corner to device pixels about the corner's place.
+    const QTransform shapeToDevice(map.scale * ratio, 0, 0, -map.scale * ratio, 0, 0);
+    const QRectF visible(QPointF(), QSizeF(size()) * ratio);
 
     for (std::size_t index = 0; index < design.items.size(); ++index) {
         const JobItem& item = design.items[index];
@@ -201,21 +289,36 @@ void CanvasView::drawItems(QPainter& painter, const BedMapping& map)
         painter.setOpacity(sheet && item.sheet != sheet ? 0.15 : 1);
         const Layer* layer = design.findLayer(item.layerID);
         if (item.isImage()) {
+            painter.resetTransform();
             drawPicture(painter, map, item, !layer || layer->enabled);
             continue;
         }
         const QPainterPath& outline = *outlines[index];
         if (outline.isEmpty())
             continue;
-        const QColor colour = layer ? colours.value(layer->id, missingLayer) : missingLayer;
-        painter.setTransform(QTransform::fromTranslate(item.x, item.y) * bedToView);
-        if (layer && !layer->enabled) {
-            painter.strokePath(outline, linePen(CanvasStyle::faded(colour, 0.8), 1.5, {6, 4}));
+        const QRectF reach =
+            shapeToDevice.mapRect(outline.boundingRect()).adjusted(-strokeRoom, -strokeRoom, strokeRoom, strokeRoom);
+        const QPointF corner = map.viewPoint({item.x, item.y}) * ratio;
+        if (!reach.translated(corner).intersects(visible))
+            continue;
+
+        OutlineStyle style{layer ? colours.value(layer->id, missingLayer) : missingLayer, OutlineStyle::line};
+        if (layer && !layer->enabled)
+            style.kind = OutlineStyle::switchedOff;
+        else if (layer && layer->mode == LayerMode::fill)
+            style.kind = OutlineStyle::filled;
+
+        if (reach.width() > spriteSide || reach.height() > spriteSide) {
+            painter.setTransform(QTransform::fromTranslate(item.x, item.y) * bedToView);
+            drawOutline(painter, outline, style);
             continue;
         }
-        painter.setPen(linePen(colour, 1));
-        painter.setBrush(layer && layer->mode == LayerMode::fill ? QBrush(CanvasStyle::faded(colour, 0.35)) : QBrush());
-        painter.drawPath(outline);
+        // The item lands on whole device pixels: at most half a pixel from its exact place.
+        const SpriteKey key{shapes[index], outlines_.level(), style.colour.rgba(), int(style.kind), ratio};
+        const Sprite& sprite = spriteFor(key, outline, reach, map.scale);
+        const QPointF at = QPointF(corner.toPoint() + sprite.offset) / ratio;
+        painter.resetTransform();
+        painter.drawImage(at, sprite.image);
     }
     painter.resetTransform();
     painter.setOpacity(1);

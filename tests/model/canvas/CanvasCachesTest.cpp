@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include <vector>
 
 namespace kc {
@@ -145,6 +149,66 @@ TEST(OutlineCache, EveryDesignShowsItsItemsCurrentOutlines)
             expectSamePath(*paths[index], expectedOutline(designs[step][index]),
                            ("design " + std::to_string(step) + ", item " + std::to_string(index)).c_str());
     }
+}
+
+// The distance from a point to the nearest segment of a polyline.
+double offLine(Point2 point, const std::vector<Point2>& line, bool closed)
+{
+    double nearest = std::numeric_limits<double>::infinity();
+    const std::size_t segments = closed ? line.size() : line.size() - 1;
+    for (std::size_t index = 0; index < segments; ++index) {
+        const Point2 a = line[index];
+        const Point2 b = line[(index + 1) % line.size()];
+        const Point2 along = b - a;
+        const double length2 = along.x * along.x + along.y * along.y;
+        const double t = length2 > 0 ? std::clamp(((point - a).x * along.x + (point - a).y * along.y) / length2, 0.0, 1.0) : 0;
+        nearest = std::min(nearest, distance(point, a + along * t));
+    }
+    return nearest;
+}
+
+TEST(OutlineCache, ASimplifiedOutlineStaysWithinItsTolerance)
+{
+    struct Case {
+        const char* what;
+        Polyline outline;
+        double tolerance;
+    };
+    Polyline wave{{}, false};
+    for (int index = 0; index <= 400; ++index)
+        wave.points.push_back({index * 0.05, std::sin(index * 0.05)});
+    std::vector<Case> cases{{"a circle", Shapes::ellipse(20, 20, 96).front(), 0.1},
+                            {"a wave", wave, 0.01},
+                            {"a tiny circle", Shapes::ellipse(0.01, 0.01, 96).front(), 0.1}};
+    for (const Case& c : cases) {
+        const std::vector<Point2> kept = OutlineCache::simplified(c.outline.points, c.outline.closed, c.tolerance);
+        EXPECT_LT(kept.size(), c.outline.points.size()) << c.what;
+        EXPECT_EQ(kept.front(), c.outline.points.front()) << c.what;
+        if (!c.outline.closed) {
+            EXPECT_EQ(kept.back(), c.outline.points.back()) << c.what;
+        }
+        double worst = 0;
+        for (const Point2 point : c.outline.points)
+            worst = std::max(worst, offLine(point, kept, c.outline.closed));
+        EXPECT_LE(worst, c.tolerance) << c.what;
+    }
+    const std::vector<Point2> line{{0, 0}, {1, 1}};
+    EXPECT_EQ(OutlineCache::simplified(line, false, 5), line) << "two points stay";
+}
+
+TEST(OutlineCache, DrawsAtTheDetailAskedForAndAgainWhenTheZoomDoubles)
+{
+    test::EditingFixture f;
+    JobItem text = test::shapeAt(Document::defaultLayers()[0].id, 10, 10, 30, 10);
+    text.content = TextContent{QStringLiteral("Kestrel"), QStringLiteral("Helvetica-Bold")};
+    const std::vector<JobItem> design{text};
+    OutlineCache cache;
+    const int every = cache.outlines(design, 0).front()->elementCount();
+    const int coarse = cache.outlines(design, 0.1).front()->elementCount();
+    const int finer = cache.outlines(design, 0.01).front()->elementCount();
+    EXPECT_LT(coarse, finer);
+    EXPECT_LT(finer, every);
+    EXPECT_EQ(cache.outlines(design, 0).front()->elementCount(), every) << "back to every point";
 }
 
 } // namespace
