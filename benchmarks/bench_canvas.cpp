@@ -125,6 +125,19 @@ void fullRedrawWarm(benchmark::State& state)
 }
 BENCHMARK(fullRedrawWarm)->Unit(benchmark::kMillisecond);
 
+// A zoom step of the wheel: every item drawn at a new scale.
+void zoomStep(benchmark::State& state)
+{
+    Canvas canvas;
+    canvas.repaint();
+    int step = 0;
+    for (auto _ : state) {
+        canvas.view->setZoom(std::pow(1.06, ++step % 30));
+        canvas.repaint();
+    }
+}
+BENCHMARK(zoomStep)->Unit(benchmark::kMillisecond);
+
 void coldFirstPaint(benchmark::State& state)
 {
     Model fixture;

@@ -156,11 +156,12 @@ private:
         int level = 0;
         QRgb colour = 0;
         int kind = 0;
+        double scale = 1; // the mapping's: a zoom draws every item afresh
         double ratio = 1;
         bool operator==(const SpriteKey&) const = default;
         friend size_t qHash(const SpriteKey& key, size_t seed = 0) noexcept
         {
-            return qHashMulti(seed, key.shape, key.level, key.colour, key.kind, key.ratio);
+            return qHashMulti(seed, key.shape, key.level, key.colour, key.kind, key.scale, key.ratio);
         }
     };
     struct Sprite {
@@ -168,7 +169,7 @@ private:
         QPoint offset; // device pixels from the item's corner to the picture's top-left
     };
     void drawOutline(QPainter& painter, const QPainterPath& outline, const OutlineStyle& style);
-    const Sprite& spriteFor(const SpriteKey& key, const QPainterPath& outline, const QRectF& reach, double scale);
+    const Sprite& makeSprite(const SpriteKey& key, const QPainterPath& outline, const QRectF& reach);
     void drawBed(QPainter& painter, const BedMapping& map);
     void drawRotarySurface(QPainter& painter, const BedMapping& map, const Rect& surface);
     void drawItems(QPainter& painter, const BedMapping& map);
@@ -208,6 +209,7 @@ private:
     Picture bedLayer_;
     Picture layer_;
     QCache<SpriteKey, Sprite> sprites_{qsizetype(64) * 1024 * 1024}; // bytes of pixels
+    double lastItemsScale_ = 0;
 };
 
 } // namespace kc

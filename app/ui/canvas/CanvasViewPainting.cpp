@@ -238,11 +238,9 @@ void CanvasView::drawOutline(QPainter& painter, const QPainterPath& outline, con
     painter.setBrush(Qt::NoBrush);
 }
 
-const CanvasView::Sprite& CanvasView::spriteFor(const SpriteKey& key, const QPainterPath& outline,
-                                                const QRectF& reach, double scale)
+const CanvasView::Sprite& CanvasView::makeSprite(const SpriteKey& key, const QPainterPath& outline,
+                                                 const QRectF& reach)
 {
-    if (const Sprite* kept = sprites_.object(key))
-        return *kept;
     auto* sprite = new Sprite;
     const QRect pixels = reach.toAlignedRect();
     sprite->offset = pixels.topLeft();
@@ -251,7 +249,8 @@ const CanvasView::Sprite& CanvasView::spriteFor(const SpriteKey& key, const QPai
     sprite->image.fill(Qt::transparent);
     QPainter painter(&sprite->image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setTransform(QTransform(scale, 0, 0, -scale, -pixels.left() / key.ratio, -pixels.top() / key.ratio));
+    painter.setTransform(
+        QTransform(key.scale, 0, 0, -key.scale, -pixels.left() / key.ratio, -pixels.top() / key.ratio));
     drawOutline(painter, outline, OutlineStyle{QColor::fromRgba(key.colour), OutlineStyle::Kind(key.kind)});
     painter.end();
     const Sprite* stored = sprite;
@@ -268,6 +267,10 @@ void CanvasView::drawItems(QPainter& painter, const BedMapping& map)
     constexpr double spriteSide = 160;
     // Room around an outline for its stroke and the smoothing of its edges (device pixels).
     constexpr double strokeRoom = 3;
+    // Kept pictures pay once the design is drawn again at the same scale (an item dragged);
+    // while the scale changes from pass to pass (a zoom) items are drawn directly.
+    const bool keepPictures = map.scale == lastItemsScale_;
+    lastItemsScale_ = map.scale;
 
     const double ratio = painter.device()->devicePixelRatioF();
     const Document& design = model_.document();
@@ -308,17 +311,19 @@ void CanvasView::drawItems(QPainter& painter, const BedMapping& map)
         else if (layer && layer->mode == LayerMode::fill)
             style.kind = OutlineStyle::filled;
 
-        if (reach.width() > spriteSide || reach.height() > spriteSide) {
+        const SpriteKey key{shapes[index], outlines_.level(), style.colour.rgba(), int(style.kind), map.scale, ratio};
+        const Sprite* sprite = sprites_.object(key);
+        if (!sprite && keepPictures && reach.width() <= spriteSide && reach.height() <= spriteSide)
+            sprite = &makeSprite(key, outline, reach);
+        if (!sprite) {
             painter.setTransform(QTransform::fromTranslate(item.x, item.y) * bedToView);
             drawOutline(painter, outline, style);
             continue;
         }
         // The item lands on whole device pixels: at most half a pixel from its exact place.
-        const SpriteKey key{shapes[index], outlines_.level(), style.colour.rgba(), int(style.kind), ratio};
-        const Sprite& sprite = spriteFor(key, outline, reach, map.scale);
-        const QPointF at = QPointF(corner.toPoint() + sprite.offset) / ratio;
+        const QPointF at = QPointF(corner.toPoint() + sprite->offset) / ratio;
         painter.resetTransform();
-        painter.drawImage(at, sprite.image);
+        painter.drawImage(at, sprite->image);
     }
     painter.resetTransform();
     painter.setOpacity(1);

@@ -49,5 +49,24 @@ TEST(CanvasDrawing, PicturesOfEqualSizeDrawAsThemselves)
     EXPECT_EQ(colourNearTop(f.itemAt(2)), QColor(Qt::blue));
 }
 
+TEST(CanvasDrawing, ItemsKeepTheirSizeAsTheZoomChanges)
+{
+    test::CanvasFixture f;
+    f.design({f.item(100, 100, 20, 20)});
+    const QColor bed = f.canvas.palette().color(QPalette::Base);
+    for (const double zoom : {1.0, 1.06, 1.12, 2.0}) {
+        f.canvas.setZoom(zoom);
+        const QImage drawn = f.canvas.grab().toImage();
+        const double ratio = f.canvas.devicePixelRatioF();
+        const BedMapping map = f.canvas.mapping();
+        const auto colourAt = [&](Point2 bedPoint, double pointsRight) {
+            return drawn.pixelColor(((map.viewPoint(bedPoint) + QPointF(pointsRight, 0)) * ratio).toPoint());
+        };
+        // Inside the right edge the fill shows; a few points beyond it, the bed.
+        EXPECT_NE(colourAt({120, 107.3}, -3), bed) << "zoom " << zoom;
+        EXPECT_EQ(colourAt({120, 107.3}, 4), bed) << "zoom " << zoom;
+    }
+}
+
 } // namespace
 } // namespace kc
