@@ -5,6 +5,8 @@
 #include "app/model/core/ActivationGuard.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/core/Tasks.h"
+#include "app/model/core/UiThreadShared.h"
+#include "LaserCore/machine/GrblConnection.h"
 #include "tests/support/FakeActivationSource.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeKeepAwake.h"
@@ -31,7 +33,11 @@ void handBackConsoleEvents(benchmark::State& state)
     qint64 notices = 0;
     QObject::connect(&model, &kc::AppModel::changed, &model, [&](kc::AppModel::Field) { ++notices; });
 
-    const auto handler = model.tasks().forwardConnectionEvent();
+    // Events count only while they come from the model's own connection; this one is never opened.
+    const auto connection = kc::uiThreadShared(
+        std::make_unique<kc::GrblConnection>(kc::GrblConnection::Serial{QStringLiteral("/dev/null"), 115200}));
+    model.setConnection(connection);
+    const auto handler = model.tasks().forwardConnectionEvent(connection);
     const QString last = QString::number(eventCount - 1);
     for (auto _ : state) {
         // The connection's queue: the lines it read, each handed to the model's handler.

@@ -34,6 +34,16 @@ std::string fixed(double value, int decimals)
     return text;
 }
 
+std::string exactly(double value, int decimals)
+{
+    std::array<char, 400> buffer{};
+    auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, decimals);
+    if (error != std::errc{})
+        return shortest(value);
+    return std::string(buffer.data(), end);
+}
+
 std::string integer(std::int64_t value)
 {
     std::array<char, 24> buffer{};

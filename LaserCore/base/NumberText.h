@@ -19,6 +19,10 @@ std::string shortest(double value);
 // point removed, and "-0" written as "0" ("12.5", "3", "0.001").
 std::string fixed(double value, int decimals);
 
+// Fixed notation with exactly `decimals` digits after the point, as the C locale's "%.*f" writes
+// it ("12.50", "3", "-0.0"); "nan" and "inf" for what is not a finite number.
+std::string exactly(double value, int decimals);
+
 std::string integer(std::int64_t value);
 
 // printf's "%g" as the C locale writes it: general notation with 6 significant digits ("2",

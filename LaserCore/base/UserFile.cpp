@@ -2,6 +2,7 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,6 +54,35 @@ bool isRegularFile(const QString& path)
 {
     struct stat info {};
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+ReadOutcome readAll(QFile& file, qint64 sizeLimit)
+{
+    ReadOutcome outcome;
+    if (file.size() > sizeLimit) {
+        outcome.tooLarge = true;
+        return outcome;
+    }
+    QByteArray bytes;
+    bytes.reserve(std::min(file.size(), sizeLimit) + 1);
+    constexpr qint64 piece = 1 << 20;
+    while (true) {
+        const QByteArray chunk = file.read(std::min(piece, sizeLimit + 1 - bytes.size()));
+        if (chunk.isEmpty()) {
+            if (file.error() != QFileDevice::NoError) {
+                outcome.reason = systemReason(file.errorString());
+                return outcome;
+            }
+            break;
+        }
+        bytes.append(chunk);
+        if (bytes.size() > sizeLimit) {
+            outcome.tooLarge = true;
+            return outcome;
+        }
+    }
+    outcome.bytes = std::move(bytes);
+    return outcome;
 }
 
 QString systemReason(const QString& description)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
@@ -13,6 +14,17 @@ namespace kc::UserFile {
 // end could block for ever. When the file is not opened the result is a sentence saying why, for
 // the caller to put after its own "couldn't be opened" sentence.
 std::optional<QString> openForReading(QFile& file);
+
+// What reading an opened file gave: its bytes, or why there are none.
+struct ReadOutcome {
+    std::optional<QByteArray> bytes;
+    bool tooLarge = false; // more than the limit
+    QString reason;        // when reading failed: the system's reason as a sentence (systemReason)
+};
+
+// The rest of an opened file, at most `sizeLimit` bytes. It is read in pieces rather than by its
+// size: a file may grow while it is read, and some (those of /proc) report a size of 0.
+ReadOutcome readAll(QFile& file, qint64 sizeLimit);
 
 // Whether `path` leads (through any symbolic links) to a regular file at this moment. Files the
 // desktop hands over are passed on only when it does, so a pipe or a device never reaches an

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LaserCore/document/Polyline.h"
+#include "LaserCore/geometry/Polyline.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "LaserCore/document/Document.h"
 #include "LaserCore/document/ItemContent.h"
 #include "LaserCore/document/Layer.h"
-#include "LaserCore/document/Rect.h"
+#include "LaserCore/geometry/Rect.h"
 #include "LaserCore/imaging/GrayBitmap.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 
 #include "LaserCore/document/JobItem.h"
 #include "LaserCore/document/Layer.h"
-#include "LaserCore/document/Rect.h"
+#include "LaserCore/geometry/Rect.h"
 
 #include <QString>
 #include <QUuid>

@@ -44,30 +44,12 @@ QByteArray DocumentFile::readBytes(const QString& path, qint64 sizeLimit)
     QFile file(path);
     if (const std::optional<QString> reason = UserFile::openForReading(file))
         throw Error(QStringLiteral("The design \u201C%1\u201D couldn\u2019t be opened. %2").arg(fileName(path), *reason));
-    auto tooLarge = [&] {
-        return Error(QStringLiteral("The file \u201C%1\u201D is too large to be a design.").arg(fileName(path)));
-    };
-    if (file.size() > sizeLimit)
-        throw tooLarge();
-
-    // Read in pieces rather than trusting the size: a file may grow while it is read, and some
-    // (those of /proc) report a size of 0.
-    QByteArray bytes;
-    bytes.reserve(std::min(file.size(), sizeLimit) + 1);
-    constexpr qint64 piece = 1 << 20;
-    while (true) {
-        const QByteArray chunk = file.read(std::min(piece, sizeLimit + 1 - bytes.size()));
-        if (chunk.isEmpty()) {
-            if (file.error() != QFileDevice::NoError)
-                throw Error(QStringLiteral("The design \u201C%1\u201D couldn\u2019t be read. %2")
-                                .arg(fileName(path), UserFile::systemReason(file.errorString())));
-            break;
-        }
-        bytes.append(chunk);
-        if (bytes.size() > sizeLimit)
-            throw tooLarge();
-    }
-    return bytes;
+    UserFile::ReadOutcome read = UserFile::readAll(file, sizeLimit);
+    if (read.tooLarge)
+        throw Error(QStringLiteral("The file \u201C%1\u201D is too large to be a design.").arg(fileName(path)));
+    if (!read.bytes)
+        throw Error(QStringLiteral("The design \u201C%1\u201D couldn\u2019t be read. %2").arg(fileName(path), read.reason));
+    return std::move(*read.bytes);
 }
 
 } // namespace kc

@@ -39,16 +39,6 @@ std::size_t hashContent(const ItemContent& content, std::size_t seed)
 
 } // namespace
 
-std::size_t qHash(Point2 point, std::size_t seed) noexcept
-{
-    return qHashMulti(seed, point.x + 0.0, point.y + 0.0);
-}
-
-std::size_t qHash(const Polyline& polyline, std::size_t seed) noexcept
-{
-    return qHashMulti(hashList(polyline.points, seed), polyline.closed);
-}
-
 std::size_t qHash(const PenPath& pen, std::size_t seed) noexcept
 {
     return qHashMulti(hashList(pen.points, seed), pen.closed, pen.smooth);

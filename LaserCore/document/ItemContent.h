@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LaserCore/document/ImageAdjustments.h"
-#include "LaserCore/document/Polyline.h"
+#include "LaserCore/geometry/Polyline.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "LaserCore/document/ItemContent.h"
 #include "LaserCore/document/PenPath.h"
-#include "LaserCore/document/Polyline.h"
-#include "LaserCore/document/Rect.h"
+#include "LaserCore/geometry/Polyline.h"
+#include "LaserCore/geometry/Rect.h"
 #include "LaserCore/document/TextStyle.h"
 #include "LaserCore/document/VectorPath.h"
 

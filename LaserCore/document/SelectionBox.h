@@ -2,8 +2,8 @@
 
 #include "LaserCore/document/BoxHandle.h"
 #include "LaserCore/document/JobItem.h"
-#include "LaserCore/document/Point2.h"
-#include "LaserCore/document/Rect.h"
+#include "LaserCore/geometry/Point2.h"
+#include "LaserCore/geometry/Rect.h"
 
 #include <functional>
 #include <optional>

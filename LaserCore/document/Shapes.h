@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LaserCore/document/CurvePath.h"
-#include "LaserCore/document/Polyline.h"
-#include "LaserCore/document/Rect.h"
+#include "LaserCore/geometry/CurvePath.h"
+#include "LaserCore/geometry/Polyline.h"
+#include "LaserCore/geometry/Rect.h"
 
 #include <vector>
 

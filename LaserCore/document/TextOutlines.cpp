@@ -1,6 +1,6 @@
 #include "LaserCore/document/TextOutlines.h"
 
-#include "LaserCore/document/CurvePath.h"
+#include "LaserCore/geometry/CurvePath.h"
 #include "LaserCore/document/FontResolver.h"
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/vector/ClipperAdapter.h"

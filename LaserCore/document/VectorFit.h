@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LaserCore/document/Point2.h"
-#include "LaserCore/document/Polyline.h"
+#include "LaserCore/geometry/Point2.h"
+#include "LaserCore/geometry/Polyline.h"
 #include "LaserCore/document/VectorPath.h"
 
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "LaserCore/document/Document.h"
-#include "LaserCore/document/Polyline.h"
-#include "LaserCore/document/Rect.h"
+#include "LaserCore/geometry/Polyline.h"
+#include "LaserCore/geometry/Rect.h"
 #include "LaserCore/gcode/GCodeEmitter.h"
 #include "LaserCore/gcode/GCodeLines.h"
 #include "LaserCore/gcode/GeneratedJob.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LaserCore/document/Rect.h"
+#include "LaserCore/geometry/Rect.h"
 #include "LaserCore/gcode/GCodeLines.h"
 
 #include <QByteArray>

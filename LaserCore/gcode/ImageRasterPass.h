@@ -3,8 +3,8 @@
 #include "LaserCore/document/ImageAdjustments.h"
 #include "LaserCore/document/JobItem.h"
 #include "LaserCore/document/Layer.h"
-#include "LaserCore/document/Polyline.h"
-#include "LaserCore/document/Rect.h"
+#include "LaserCore/geometry/Polyline.h"
+#include "LaserCore/geometry/Rect.h"
 #include "LaserCore/imaging/GrayBitmap.h"
 
 #include <QByteArray>

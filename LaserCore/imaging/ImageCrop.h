@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LaserCore/document/JobItem.h"
-#include "LaserCore/document/Rect.h"
+#include "LaserCore/geometry/Rect.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -2,8 +2,8 @@
 
 #include "LaserCore/base/UserError.h"
 #include "LaserCore/document/JobItem.h"
-#include "LaserCore/document/Point2.h"
-#include "LaserCore/document/Polyline.h"
+#include "LaserCore/geometry/Point2.h"
+#include "LaserCore/geometry/Polyline.h"
 
 #include <QByteArray>
 

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -18,6 +19,8 @@
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 #include <memory>
 
@@ -82,6 +85,45 @@ QString wantedName(const QString& fileName)
     return fileName.mid(start, end - start);
 }
 
+// A multipart body read straight from the job's text between its head and its tail, so that the
+// request sends the shared buffer without copying it. Random access with a known size: the
+// network code then reads it piece by piece instead of buffering it whole first.
+class JoinedBody final : public QIODevice {
+public:
+    JoinedBody(QByteArray head, QByteArray contents, QByteArray tail, QObject* parent)
+        : QIODevice(parent), parts_{std::move(head), std::move(contents), std::move(tail)}
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return parts_[0].size() + parts_[1].size() + parts_[2].size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 position = pos();
+        qint64 copied = 0;
+        for (const QByteArray& part : parts_) {
+            if (copied == maxSize)
+                break;
+            if (position >= part.size()) {
+                position -= part.size();
+                continue;
+            }
+            const qint64 count = std::min(maxSize - copied, part.size() - position);
+            std::memcpy(data + copied, part.constData() + position, std::size_t(count));
+            copied += count;
+            position = 0;
+        }
+        return copied;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::array<QByteArray, 3> parts_;
+};
+
 // Waits for the reply's finished signal (unless it has already finished).
 QCoro::Task<void> finished(QNetworkReply* reply)
 {
@@ -118,21 +160,36 @@ QByteArray fileContents(const QStringList& lines)
     return contents;
 }
 
-QByteArray multipartBody(const QByteArray& contents, const QString& fileName, const QString& boundary)
+namespace {
+
+QByteArray multipartHead(qsizetype contentsSize, const QString& fileName, const QString& boundary)
 {
     const QByteArray delimiter = "--" + boundary.toUtf8();
     auto field = [&](const QString& name, const QByteArray& value) {
         return delimiter + crlf + "Content-Disposition: form-data; name=\"" + name.toUtf8() + "\"" + crlf + crlf
             + value + crlf;
     };
-    QByteArray body;
-    body.reserve(contents.size() + 512);
-    body += field(QStringLiteral("path"), "/");
-    body += field(fileName + u'S', QByteArray::number(contents.size()));
-    body += delimiter + crlf + "Content-Disposition: form-data; name=\"myfile[]\"; filename=\"" + fileName.toUtf8()
+    QByteArray head;
+    head += field(QStringLiteral("path"), "/");
+    head += field(fileName + u'S', QByteArray::number(contentsSize));
+    head += delimiter + crlf + "Content-Disposition: form-data; name=\"myfile[]\"; filename=\"" + fileName.toUtf8()
         + "\"" + crlf + "Content-Type: application/octet-stream" + crlf + crlf;
+    return head;
+}
+
+QByteArray multipartTail(const QString& boundary)
+{
+    return crlf + "--" + boundary.toUtf8() + "--" + crlf;
+}
+
+} // namespace
+
+QByteArray multipartBody(const QByteArray& contents, const QString& fileName, const QString& boundary)
+{
+    QByteArray body = multipartHead(contents.size(), fileName, boundary);
+    body.reserve(body.size() + contents.size() + 64);
     body += contents;
-    body += crlf + delimiter + "--" + crlf;
+    body += multipartTail(boundary);
     return body;
 }
 
@@ -152,9 +209,11 @@ std::optional<double> sizeInBytes(const QString& sizeText)
     return *number;
 }
 
-QCoro::Task<void> upload(QString host, QStringList lines, QString fileName, QNetworkAccessManager& session)
+namespace {
+
+// Posts `contents` as the one file of a multipart upload and checks the laser's answer.
+QCoro::Task<void> uploadContents(QString host, QByteArray contents, QString fileName, QNetworkAccessManager& session)
 {
-    const QByteArray contents = fileContents(lines);
     const QString boundary = QStringLiteral("Kestrelcut-") + UuidText::canonical(UuidText::random());
 
     QNetworkRequest request(laserUrl(host, QStringLiteral("/upload")));
@@ -162,7 +221,12 @@ QCoro::Task<void> upload(QString host, QStringList lines, QString fileName, QNet
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("multipart/form-data; boundary=") + boundary);
 
-    ReplyHandle reply(session.post(request, multipartBody(contents, fileName, boundary)));
+    auto* upload = new JoinedBody(multipartHead(contents.size(), fileName, boundary), contents,
+                                multipartTail(boundary), nullptr);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, upload->size());
+    ReplyHandle reply(session.post(request, upload));
+    // The body must live until the reply is done with it.
+    upload->setParent(reply.get());
     co_await finished(reply.get());
 
     const int status = statusOrThrow(*reply);
@@ -172,6 +236,18 @@ QCoro::Task<void> upload(QString host, QStringList lines, QString fileName, QNet
             QStringLiteral("HTTP %1 %2").arg(QString::number(status), UserText::firstCharacters(body, 120)));
 
     co_await verify(host, fileName, contents.size(), session);
+}
+
+} // namespace
+
+QCoro::Task<void> upload(QString host, QStringList lines, QString fileName, QNetworkAccessManager& session)
+{
+    co_await uploadContents(std::move(host), fileContents(lines), std::move(fileName), session);
+}
+
+QCoro::Task<void> upload(QString host, GCodeLines lines, QString fileName, QNetworkAccessManager& session)
+{
+    co_await uploadContents(std::move(host), lines.text(), std::move(fileName), session);
 }
 
 QCoro::Task<void> verify(QString host, QString fileName, std::int64_t expectedBytes, QNetworkAccessManager& session)

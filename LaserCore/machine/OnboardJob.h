@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LaserCore/base/UserError.h"
+#include "LaserCore/gcode/GCodeLines.h"
 
 #include <QByteArray>
 #include <QString>
@@ -57,6 +58,9 @@ std::optional<double> sizeInBytes(const QString& sizeText);
 // Uploads the job to http://<host>/upload and verifies it against the card's file list.
 // Throws Failure, or NetworkError when the request itself failed.
 QCoro::Task<void> upload(QString host, QStringList lines, QString fileName, QNetworkAccessManager& session);
+// The same for a generated job: its shared text is sent as it is, read piece by piece while the
+// request goes out, so a photo job of millions of lines is never copied.
+QCoro::Task<void> upload(QString host, GCodeLines lines, QString fileName, QNetworkAccessManager& session);
 
 // Checks http://<host>/upload?path=/ lists the file with a plausible size.
 QCoro::Task<void> verify(QString host, QString fileName, std::int64_t expectedBytes, QNetworkAccessManager& session);

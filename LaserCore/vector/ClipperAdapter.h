@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LaserCore/base/UserError.h"
-#include "LaserCore/document/Polyline.h"
+#include "LaserCore/geometry/Polyline.h"
 
 #include <cstdint>
 #include <optional>

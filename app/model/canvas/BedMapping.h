@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LaserCore/document/Point2.h"
-#include "LaserCore/document/Rect.h"
+#include "LaserCore/geometry/Point2.h"
+#include "LaserCore/geometry/Rect.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LaserCore/document/Point2.h"
-#include "LaserCore/document/Rect.h"
+#include "LaserCore/geometry/Point2.h"
+#include "LaserCore/geometry/Rect.h"
 
 #include <QColor>
 #include <QString>
@@ -25,7 +25,7 @@ QString rotaryCaption(const Rect& surface);
 // Where the laser head stands on the bed: nothing unless a connected laser has reported its
 // status. With the rotary on it is the middle of the rotary surface, moved by how far the machine
 // went from where it was parked (when a parked place is stored); nothing while the surface is not
-// known. The mark is never held inside the bed.
+// given. The mark is never held inside the bed.
 std::optional<Point2> headPosition(const AppModel& model, const std::optional<Rect>& rotarySurface);
 
 // The colour the chosen material is painted in (burn previews over the material): opaque sRGB,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LaserCore/document/BoxHandle.h"
-#include "LaserCore/document/Rect.h"
+#include "LaserCore/geometry/Rect.h"
 #include "app/model/canvas/BedMapping.h"
 
 #include <QPointF>

@@ -6,6 +6,8 @@
 #include "app/model/lasers/LaserCheckState.h"
 #include "app/model/machine/MachineControl.h"
 
+#include <QNetworkAccessManager>
+
 #include <utility>
 
 namespace kc {
@@ -79,6 +81,13 @@ void AppModel::setHooks(std::unique_ptr<ModelHooks> hooks)
 void AppModel::setMachineControl(std::unique_ptr<MachineControl> machine)
 {
     machine_ = machine ? std::move(machine) : std::make_unique<MachineControl>(*this);
+}
+
+QNetworkAccessManager& AppModel::network()
+{
+    if (!network_)
+        network_ = std::make_unique<QNetworkAccessManager>();
+    return *network_;
 }
 
 std::optional<Clock::TimePoint> AppModel::lastActivation() const

@@ -29,6 +29,8 @@
 #include <optional>
 #include <vector>
 
+class QNetworkAccessManager;
+
 namespace kc {
 
 class ActivationGuard;
@@ -109,6 +111,11 @@ public:
     // Puts the machine-control feature's operations (or a test's double) in place of the plain
     // ones; before any task of theirs runs.
     void setMachineControl(std::unique_ptr<MachineControl> machine);
+
+    // The features' hooks (do-nothing ones until the features install theirs).
+    ModelHooks& hooks() const { return *hooks_; }
+    // The one HTTP client of the model (the laser's file server, the maker's web service).
+    QNetworkAccessManager& network();
 
     Defaults& defaults() const { return defaults_; }
     const Clock& clock() const { return clock_; }
@@ -216,6 +223,7 @@ private:
 #undef KC_FIELD_MEMBER
 #endif
 
+    std::unique_ptr<QNetworkAccessManager> network_;
     // After the fields, so they go before them: the tasks clear the connection's handler.
     std::unique_ptr<MachineControl> machine_;
     std::unique_ptr<ModelTasks> tasks_;

@@ -9,6 +9,8 @@
 #include "app/model/lasers/LaserCheckState.h"
 #include "app/model/machine/MachineControl.h"
 
+#include <QNetworkAccessManager>
+
 #include <limits>
 
 namespace kc {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LaserCore/document/JobItem.h"
-#include "LaserCore/document/Point2.h"
+#include "LaserCore/geometry/Point2.h"
 #include "LaserCore/document/VectorPath.h"
 #include "LaserCore/machine/GrblSettings.h"
 #include "LaserCore/vector/Sheets.h"

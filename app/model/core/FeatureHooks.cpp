@@ -1,6 +1,7 @@
 #include "app/model/core/FeatureHooks.h"
 
 #include "app/model/core/AppModel.h"
+#include "app/model/machine/MachineControl.h"
 
 #include <memory>
 
@@ -27,6 +28,26 @@ void FeatureHooks::laserWattsAssigned(AppModel&, double)
 void FeatureHooks::chosenLaserAssigned(AppModel&, const std::optional<QString>&)
 {
     laserChoice_.chosenLaserIDAssigned();
+}
+
+void FeatureHooks::rotaryOnAssigned(AppModel& model, bool previous)
+{
+    model.machine().rotaryOnAssigned(previous);
+}
+
+void FeatureHooks::rotaryDiameterAssigned(AppModel& model, double)
+{
+    model.machine().rotaryDiameterAssigned();
+}
+
+void FeatureHooks::rotaryLengthAssigned(AppModel& model, double)
+{
+    model.machine().rotaryLengthAssigned();
+}
+
+void FeatureHooks::rotaryScanAroundAssigned(AppModel& model, bool)
+{
+    model.machine().rotaryScanAroundAssigned();
 }
 
 } // namespace kc

@@ -23,6 +23,13 @@ public:
 
     void laserWattsAssigned(AppModel&, double previous) override;
     void chosenLaserAssigned(AppModel&, const std::optional<QString>& previous) override;
+    LaserChoice* installedLaserChoice() override { return &laserChoice_; }
+
+    // The rotary's reactions belong to the machine control the model holds.
+    void rotaryOnAssigned(AppModel& model, bool previous) override;
+    void rotaryDiameterAssigned(AppModel& model, double previous) override;
+    void rotaryLengthAssigned(AppModel& model, double previous) override;
+    void rotaryScanAroundAssigned(AppModel& model, bool previous) override;
 
 private:
     LaserChoice laserChoice_;

@@ -56,7 +56,11 @@ void HandBack::drain()
         if (!queued_.empty() && model_)
             postDrain();
     }
-    // Calls posted meanwhile wait for the next drain, behind these.
+    // Calls posted meanwhile wait for the next drain, behind these. The batch's changes are
+    // announced together once, so a stream's console lines cost one notice per batch.
+    if (!model_)
+        return;
+    const AppModel::Batch batch(*model_);
     for (Call& call : calls) {
         if (!model_)
             return;

@@ -7,6 +7,7 @@
 namespace kc {
 
 class AppModel;
+class LaserChoice;
 
 // What the model's property hooks hand on to the features built around the model: each is called
 // after the property was stored, on every assignment, equal or not, with the value it replaced.
@@ -27,6 +28,13 @@ public:
 
     // Makes the last stencil again with the current bridge settings.
     virtual void restencil(AppModel&) {}
+
+    // A burn that was not a test run has finished (the review prompt may follow).
+    virtual void burnFinished(AppModel&) {}
+
+    // The laser choice the connection and the burns apply profiles and send reports through;
+    // none until the features are installed.
+    virtual LaserChoice* installedLaserChoice() { return nullptr; }
 };
 
 } // namespace kc

@@ -12,6 +12,8 @@
 
 #include <QStringList>
 
+#include <mutex>
+
 #include <exception>
 #include <utility>
 
@@ -92,22 +94,50 @@ void ModelTasks::handBack(std::function<void(AppModel&)> call) const
     handBack_->post(std::move(call));
 }
 
-std::function<void(const GrblEvent&)> ModelTasks::forwardConnectionEvent() const
+std::function<void(const GrblEvent&)> ModelTasks::forwardConnectionEvent(std::weak_ptr<GrblConnection> from) const
 {
-    return [handBack = handBack_](const GrblEvent& event) {
-        handBack->post([event](AppModel& model) { model.tasks().deliverConnectionEvent(event); });
+    return [handBack = handBack_, from = std::move(from)](const GrblEvent& event) {
+        handBack->post([event, from](AppModel& model) { model.tasks().deliverConnectionEvent(event, from); });
     };
 }
 
 std::function<void(qint64, qint64)> ModelTasks::reportStreamProgress(JobTaskHandle job) const
 {
-    return [handBack = handBack_, job = std::move(job)](qint64 sent, qint64 total) {
-        handBack->post([job, sent, total](AppModel& model) { model.tasks().applyStreamProgress(job, sent, total); });
+    // The newest pair waits here; one call at a time waits in the hand-back to apply it.
+    struct Latest {
+        std::mutex mutex;
+        qint64 sent = 0;
+        qint64 total = 0;
+        bool posted = false;
+    };
+    auto latest = std::make_shared<Latest>();
+    return [handBack = handBack_, job = std::move(job), latest](qint64 sent, qint64 total) {
+        const std::lock_guard lock(latest->mutex);
+        latest->sent = sent;
+        latest->total = total;
+        if (latest->posted)
+            return;
+        latest->posted = true;
+        handBack->post([job, latest](AppModel& model) {
+            qint64 newestSent = 0;
+            qint64 newestTotal = 0;
+            {
+                const std::lock_guard lock(latest->mutex);
+                newestSent = latest->sent;
+                newestTotal = latest->total;
+                latest->posted = false;
+            }
+            model.tasks().applyStreamProgress(job, newestSent, newestTotal);
+        });
     };
 }
 
-void ModelTasks::deliverConnectionEvent(const GrblEvent& event)
+void ModelTasks::deliverConnectionEvent(const GrblEvent& event, const std::weak_ptr<GrblConnection>& from)
 {
+    const std::shared_ptr<GrblConnection>& current = model_.connection();
+    // Compared without taking a reference: the last one must never be dropped here.
+    if (!current || from.owner_before(current) || current.owner_before(from))
+        return;
     model_.machine().handleConnectionEvent(event);
 }
 

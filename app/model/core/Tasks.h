@@ -49,6 +49,8 @@ public:
     // --- The sleeper port (a timer on the event loop unless replaced) ---
 
     Sleeper& sleeper() const { return *sleeper_; }
+    // For a task that may outlive the model while it sleeps.
+    std::shared_ptr<Sleeper> sharedSleeper() const { return sleeper_; }
     void setSleeper(std::shared_ptr<Sleeper> sleeper);
 
     // --- Starting tasks ---
@@ -68,12 +70,17 @@ public:
     // the model is gone.
     void handBack(std::function<void(AppModel&)> call) const;
     // The event handler given to each connection the model opens (on the connection's queue).
-    std::function<void(const GrblEvent&)> forwardConnectionEvent() const;
-    // The progress callback a job hands to streaming (on the streaming thread).
+    // Each event carries the connection it came from and is dropped once that connection is no
+    // longer the model's: a late "disconnected" of a replaced link must not close the new one.
+    std::function<void(const GrblEvent&)> forwardConnectionEvent(std::weak_ptr<GrblConnection> from) const;
+    // The progress callback a job hands to streaming (on the streaming thread). A stream reports
+    // every line; only the newest report waiting for the UI thread is applied, in the place of
+    // the first one not yet applied.
     std::function<void(qint64 sent, qint64 total)> reportStreamProgress(JobTaskHandle job) const;
 
-    // UI thread: one event, to the machine control's handler.
-    void deliverConnectionEvent(const GrblEvent& event);
+    // UI thread: one event of `from`, to the machine control's handler while `from` is the
+    // model's connection.
+    void deliverConnectionEvent(const GrblEvent& event, const std::weak_ptr<GrblConnection>& from);
     // UI thread: a progress report of `job`. Applied only while `job` is the model's `jobTask`
     // and `jobState` is running, so a report that arrives after Pause or Stop, or from a job
     // another has replaced, changes nothing.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LaserCore/document/Rect.h"
+#include "LaserCore/geometry/Rect.h"
 #include "app/model/core/AppModelTypes.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LaserCore/document/Point2.h"
+#include "LaserCore/geometry/Point2.h"
 
 namespace kc {
 

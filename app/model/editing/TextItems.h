@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LaserCore/document/JobItem.h"
-#include "LaserCore/document/Polyline.h"
+#include "LaserCore/geometry/Polyline.h"
 #include "LaserCore/document/TextStyle.h"
 
 #include <QString>

@@ -1,6 +1,7 @@
 #include "app/model/machine/LaserChoice.h"
 
 #include "LaserCore/machine/ProfileFitting.h"
+#include "LaserCore/machine/SerialPort.h"
 #include "LaserCore/profiles/MachineCatalogue.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/core/Defaults.h"
@@ -145,6 +146,17 @@ void LaserChoice::sendLaserReport(LaserReport::Event event, const std::optional<
                              model_.profile().id, picked, model_.profile().laserWatts,
                              overNetwork ? QStringLiteral("wifi") : QStringLiteral("usb"), QStringList(), detail);
     reports_->post(report);
+}
+
+void LaserChoice::sendNoAnswerReport(const QStringList& ports)
+{
+    if (!reports_)
+        return;
+    QStringList names;
+    for (const QString& port : ports)
+        names.append(SerialPort::shortName(port));
+    reports_->post(LaserReport(LaserReport::Event::noAnswer, std::nullopt, {}, std::nullopt, false, std::nullopt,
+                               std::nullopt, names, std::nullopt));
 }
 
 bool LaserChoice::isInfraredModule(const AppModel& model)

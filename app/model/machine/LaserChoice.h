@@ -45,6 +45,8 @@ public:
 
     // Hands a report on this laser, as the model knows it now, to the report sink.
     void sendLaserReport(LaserReport::Event event, const std::optional<QString>& detail = std::nullopt);
+    // Hands the search's report on serial ports where no laser answered to the report sink.
+    void sendNoAnswerReport(const QStringList& ports);
 
     // The infrared module is fitted to a machine that offers a choice of modules.
     static bool isInfraredModule(const AppModel& model);

@@ -2,13 +2,13 @@
 
 #include "LaserCore/machine/GrblConnection.h"
 #include "app/model/core/AppModel.h"
+#include "app/model/core/ModelHooks.h"
 #include "app/model/core/TasksAwait.h"
 #include "app/model/editing/SheetFilter.h"
 #include "app/model/machine/JogLine.h"
 #include "app/model/machine/LaserChoice.h"
 
 #include <utility>
-#include <variant>
 
 namespace kc {
 
@@ -28,6 +28,12 @@ void MachineControl::frame(bool faint)
         model.setShowNotConnectedAlert(true);
         return;
     }
+    if (faint) {
+        if (const std::optional<QString> refusal = beamRefusal()) {
+            model.setLastError(*refusal);
+            return;
+        }
+    }
     if (faint && isInfraredModule() && !model.infraredWarned()) {
         model.setConfirmInfrared([weak = QPointer<AppModel>(&model)] {
             if (weak)
@@ -43,7 +49,7 @@ void MachineControl::frame(bool faint)
     if (!connection || model.isBusy())
         return;
 
-    GCodeGenerator generator = frameGenerator();
+    GCodeGenerator generator = makeGenerator();
     const std::vector<JobProblem> problems = generator.validate(sheetFilteredDocument(model));
     if (!problems.empty()) {
         model.setLastError(problems.front().description());
@@ -58,6 +64,12 @@ void MachineControl::frame(bool faint)
 
 void MachineControl::frameWithFaintLine()
 {
+    if (model_.connection()) {
+        if (const std::optional<QString> refusal = beamRefusal()) {
+            model_.setLastError(*refusal);
+            return;
+        }
+    }
     // Confirming the glasses warning counts as accepting the faint-laser question too.
     auto confirmed = [weak = QPointer<AppModel>(&model_)] {
         if (!weak)
@@ -76,15 +88,6 @@ void MachineControl::frameWithFaintLine()
     model_.setConfirmLaserOn(LaserOnRequest{QStringLiteral("Frame with a faint laser line"), std::move(confirmed)});
 }
 
-GCodeGenerator MachineControl::frameGenerator() const
-{
-    GCodeGenerator generator(model_.profile());
-    generator.overscan = 2.5;
-    generator.imageScanAlongY = false;
-    generator.rapidFeed = 6000;
-    return generator;
-}
-
 QCoro::Task<void> MachineControl::homeThenFrameTask(QPointer<AppModel> model, bool faint)
 {
     model->log(QStringLiteral("Homing first, so the frame shows the right place…"));
@@ -93,13 +96,7 @@ QCoro::Task<void> MachineControl::homeThenFrameTask(QPointer<AppModel> model, bo
         model->machine().frame(faint);
 }
 
-QCoro::Task<void> MachineControl::runFrameTask(QPointer<AppModel>, GCodeGenerator, bool,
-                                               std::shared_ptr<GrblConnection>, JobTaskHandle)
-{
-    co_return;
-}
-
-// Jogging and homing
+// Jogging
 
 void MachineControl::jog(double dx, double dy, double feed)
 {
@@ -125,22 +122,22 @@ bool MachineControl::needsHomingFirst() const
     return model_.profile().supportsHoming && !model_.homedThisSession() && !model_.rotaryOn();
 }
 
-QCoro::Task<bool> MachineControl::home(bool)
-{
-    co_return model_.homedThisSession();
-}
-
-// Events
-
-void MachineControl::handleConnectionEvent(const GrblEvent& event)
-{
-    if (const auto* console = std::get_if<GrblEvents::Console>(&event))
-        model_.log(console->text, console->sent);
-}
-
 bool MachineControl::isInfraredModule() const
 {
     return LaserChoice::isInfraredModule(model_);
+}
+
+LaserChoice* MachineControl::laserChoice() const
+{
+    return model_.hooks().installedLaserChoice();
+}
+
+void MachineControl::closeQuietly(const std::shared_ptr<GrblConnection>& connection)
+{
+    if (!connection)
+        return;
+    connection->setEventHandler(nullptr);
+    connection->close();
 }
 
 } // namespace kc

@@ -1,40 +1,148 @@
 #pragma once
 
+#include "LaserCore/geometry/Point2.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
+#include "LaserCore/gcode/GCodeLines.h"
 #include "LaserCore/machine/GrblEvent.h"
+#include "LaserCore/machine/GrblStreamer.h"
 #include "app/model/core/JobTask.h"
 #include "app/model/core/Tasks.h"
+#include "app/model/machine/LaserAccess.h"
 
 #include <QPointer>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace kc {
 
 class AppModel;
 class GrblConnection;
+class LaserChoice;
+class Sound;
 
-// The model's operations on the laser outside the design: framing, jogging, homing and the
-// handling of the connection's events. One per model (`AppModel::machine()`), on the UI thread.
+// The model's operations on the laser: connecting and the connection's events, homing, jogging
+// and focus moves, the rotary, burns and frames with the jobs that run them, pause, resume and
+// stop. One per model (`AppModel::machine()`), on the UI thread. Its operations are spread over
+// files by concern: MachineConnect, MachineEvents, MachineHoming, MachineRotary, MachineBurn,
+// MachineFrameRun, MachineJobRun and MachineStop, with framing and jogging here.
 //
-// Homing, the frame run and the event handling are virtual: the machine-control feature
-// supplies them, and tests put a recording double in their place. This class homes nothing (it
-// reports whether the machine is already homed), its frame run moves nothing, and of the
-// connection's events it only logs the console lines.
+// Homing, the frame run and the event handling are virtual, so that tests can put a recording
+// double in their place.
 //
 // The model owns this object, so a member coroutine must not touch `this` after a wait unless
 // the model (held through a QPointer) still exists.
 class MachineControl {
 public:
+    // How long a link may stay silent while a job runs before it counts as lost; a Wi-Fi link
+    // keeps it all the time.
+    static constexpr double silenceLimit = 10;
+    // Between the status reports the model asks for.
+    static constexpr double pollInterval = 0.25;
+    // Between two attempts of the laser search.
+    static constexpr double searchPause = 1.5;
+    // Between two looks at a job running from the laser's SD card.
+    static constexpr double cardLookInterval = 1;
+    // How long a card job may stay idle after its start before it counts as not started.
+    static constexpr double cardStartGrace = 20;
+    // How long homing may take.
+    static constexpr double homingTimeout = 60;
+
     explicit MachineControl(AppModel& model);
     virtual ~MachineControl();
 
     MachineControl(const MachineControl&) = delete;
     MachineControl& operator=(const MachineControl&) = delete;
 
-    // --- Framing ---
+    // --- What the machine control is given ---
+
+    const LaserAccess& access() const { return access_; }
+    void setAccess(LaserAccess access) { access_ = std::move(access); }
+    // The finish sound; none plays nothing.
+    void setSound(std::shared_ptr<Sound> sound) { sound_ = std::move(sound); }
+
+    // --- Connecting (MachineConnect.cpp) ---
+
+    // Starts the search unless one runs. A link already held is closed first as Disconnect
+    // closes it, after a Stop when something runs on it.
+    void connect();
+    // The search, the opening of the model's own connection, the handshake and the adoption of
+    // the laser; every outcome shows in the connection state, the model's fields and the console.
+    QCoro::Task<void> findAndConnect();
+    // Clears the work offsets another program left on the controller and says so.
+    static QCoro::Task<void> clearLeftoverOffsets(QPointer<AppModel> model, std::shared_ptr<GrblConnection> connection);
+
+    // --- Events and disconnecting (MachineEvents.cpp) ---
+
+    // One event of the model's connection, on the UI thread.
+    virtual void handleConnectionEvent(const GrblEvent& event);
+    // The user's Disconnect: cancels the job, closes the link without a disconnection event.
+    void disconnect();
+
+    // --- Homing, jogging and focus moves (MachineHoming.cpp, and jogging here) ---
+
+    // Homes ("$H") and gives whether the machine is homed; with `offerFocusGuide` the focus
+    // guide opens after the first homing ever. Without a link, or while a homing runs, gives
+    // whether it is homed at once.
+    virtual QCoro::Task<bool> home(bool offerFocusGuide);
+    // The machine can home, has not homed since it was switched on, reconnected, stopped or
+    // alarmed, and the rotary is off.
+    bool needsHomingFirst() const;
+
+    // With a connection and nothing busy, sends the jog as a command task (not a job: jogs may
+    // follow each other while the previous one still runs).
+    void jog(double dx, double dy, double feed);
+    static QCoro::Task<void> runJogTask(std::shared_ptr<GrblConnection> connection, double dx, double dy,
+                                        double feed, double timeoutSeconds = ModelTasks::replyTimeout);
+
+    // Connected, and a Z axis by the user's choice or, in automatic mode, by the settings.
+    bool hasZAxis() const;
+    // Moves the head up (positive) or down by `dz` mm, when connected, idle, not homing and with
+    // a Z axis.
+    void moveFocus(double dz);
+    static QCoro::Task<void> runFocusMoveTask(std::shared_ptr<GrblConnection> connection, QString line);
+
+    // --- Rotary (MachineRotary.cpp) ---
+
+    // The reactions to the rotary fields, silent while a laser's values are being loaded.
+    void rotaryOnAssigned(bool previous);
+    void rotaryDiameterAssigned();
+    void rotaryLengthAssigned();
+    void rotaryScanAroundAssigned();
+
+    struct TooTall {
+        double height;  // mm, of what would burn
+        double oneTurn; // mm around the item
+        bool operator==(const TooTall&) const = default;
+    };
+    // With the rotary on: the design's height when it exceeds one turn of the item.
+    std::optional<TooTall> rotaryTooTall() const;
+    // `lines` shifted so that the middle of the item's surface is where the head is parked,
+    // measured on `extentLines`; a burn drops the return to the middle. Nothing after putting the
+    // reason in `lastError`.
+    std::optional<GCodeLines> placeOnRotary(const GCodeLines& extentLines, const GCodeLines& lines, bool burn);
+    // Asks to draw a faint line `distance` mm along the roller and back (confirmed every time).
+    void checkRollerStraight(double distance);
+    void runRollerCheck(double distance);
+
+    // --- Burning (MachineBurn.cpp) ---
+
+    // The generator of every burn, frame and estimate: the current profile, 2.5 mm overscan,
+    // picture lines along X, 6000 mm/min rapid feed.
+    GCodeGenerator makeGenerator() const;
+    GCodeGenerator frameGenerator() const { return makeGenerator(); }
+    // Generates the design as burned and starts it as the model's job; a test run burns with
+    // the laser off. Never homes.
+    void startBurn(bool testRun);
+    // The burn button's entry: homes first when needed and burns only once homed.
+    QCoro::Task<void> startBurnHomingFirst();
+    // The refusal a burn or a frame with the beam on meets on this controller, if any.
+    std::optional<QString> beamRefusal() const;
+
+    // --- Framing (here and MachineFrameRun.cpp) ---
 
     // Frames now, or first raises the not-connected alert, asks for the infrared glasses
     // warning (faint only) or homes; does nothing while busy; puts a design problem in
@@ -43,31 +151,29 @@ public:
     // The faint frame with its confirmations: the infrared glasses warning, then the faint-laser
     // question once per run (unless the user chose to skip it).
     void frameWithFaintLine();
-    // The generator a frame validates with: the current profile, 2.5 mm overscan, picture lines
-    // along X, 6000 mm/min rapid feed.
-    GCodeGenerator frameGenerator() const;
-
-    // --- Jogging and homing ---
-
-    // With a connection and nothing busy, sends the jog as a command task (not a job: jogs may
-    // follow each other while the previous one still runs).
-    void jog(double dx, double dy, double feed);
-    static QCoro::Task<void> runJogTask(std::shared_ptr<GrblConnection> connection, double dx, double dy,
-                                        double feed, double timeoutSeconds = ModelTasks::replyTimeout);
-
-    // The machine can home, has not homed since it was switched on, reconnected, stopped or
-    // alarmed, and the rotary is off.
-    bool needsHomingFirst() const;
-    // Homes and gives whether the machine is homed.
-    virtual QCoro::Task<bool> home(bool offerFocusGuide);
-
-    // --- Overridden by the machine-control feature ---
-
     // The frame's job body, with the generator validated, the faint flag and the connection.
     virtual QCoro::Task<void> runFrameTask(QPointer<AppModel> model, GCodeGenerator generator, bool faint,
                                            std::shared_ptr<GrblConnection> connection, JobTaskHandle job);
-    // One event of the connection, on the UI thread.
-    virtual void handleConnectionEvent(const GrblEvent& event);
+
+    // --- Running the job (MachineJobRun.cpp) ---
+
+    // The burn's job body: streams over USB, runs from the SD card over Wi-Fi, then the finish
+    // steps or the failure steps.
+    QCoro::Task<void> runJob(QPointer<AppModel> model, std::shared_ptr<GrblConnection> connection, GCodeLines lines,
+                             QString name, bool testRun, JobTaskHandle job);
+    // Streams `lines` on the job's link, stopped synchronously when the job is cancelled. While it
+    // runs the link has a silence limit, so a controller that freezes ends it.
+    QCoro::Task<void> streamLines(std::shared_ptr<GrblConnection> connection, GCodeLines lines,
+                                  GrblStreamer::Progress progress, JobTaskHandle job);
+
+    // --- Pause, resume and stop (MachineStop.cpp) ---
+
+    void pause();
+    void resume();
+    // The emergency stop: acts at once and never waits.
+    void stop();
+    // Busy, homing, or the controller reports something other than idle or alarm.
+    bool isSomethingRunning() const;
 
     // The 1 W infrared module (1064) is fitted on a machine that offers module choices.
     bool isInfraredModule() const;
@@ -77,8 +183,18 @@ protected:
 
 private:
     static QCoro::Task<void> homeThenFrameTask(QPointer<AppModel> model, bool faint);
+    QCoro::Task<void> runCardJob(QPointer<AppModel> model, std::shared_ptr<GrblConnection> connection,
+                                 GCodeLines lines, JobTaskHandle job);
+    void finishJob(const QString& name, bool testRun);
+    void jobFailed(std::exception_ptr failure, const JobTaskHandle& job, bool testRun);
+    QCoro::Task<bool> openAndAdopt(QPointer<AppModel> model, DetectedMachine found);
+    void giveUpSearch(const LaserAccess::Candidates& candidates);
+    static void closeQuietly(const std::shared_ptr<GrblConnection>& connection);
+    LaserChoice* laserChoice() const;
 
     AppModel& model_;
+    LaserAccess access_;
+    std::shared_ptr<Sound> sound_;
 };
 
 } // namespace kc

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LaserCore/document/BoxHandle.h"
-#include "LaserCore/document/Point2.h"
+#include "LaserCore/geometry/Point2.h"
 #include "app/model/canvas/BedMapping.h"
 #include "app/model/canvas/GridSnap.h"
 #include "app/model/canvas/OutlineCache.h"

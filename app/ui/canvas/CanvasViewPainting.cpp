@@ -5,7 +5,7 @@
 #include "app/model/canvas/BedGrid.h"
 #include "app/model/canvas/CanvasLabels.h"
 #include "app/model/canvas/LayerColors.h"
-#include "app/model/canvas/RotarySurface.h"
+#include "app/model/editing/DesignBounds.h"
 #include "app/model/editing/Selection.h"
 #include "app/model/lasers/MaterialPresets.h"
 #include "app/ui/canvas/CanvasStyle.h"
@@ -193,10 +193,8 @@ void CanvasView::drawBed(QPainter& painter, const BedMapping& map)
     painter.setPen(CanvasStyle::tertiary(palette()));
     drawCentred(painter, staticText(QStringLiteral("front"), numbers), map.viewPoint({width / 2, 0}) + QPointF(0, 20));
 
-    if (model_.rotaryOn()) {
-        if (const std::optional<Rect> surface = RotarySurface::rect(model_))
-            drawRotarySurface(painter, map, *surface);
-    }
+    if (model_.rotaryOn())
+        drawRotarySurface(painter, map, rotarySurfaceRect(model_));
 }
 
 void CanvasView::drawRotarySurface(QPainter& painter, const BedMapping& map, const Rect& surface)
@@ -219,11 +217,16 @@ void CanvasView::drawRotarySurface(QPainter& painter, const BedMapping& map, con
     painter.drawLine(QPointF(area.left(), area.center().y()), QPointF(area.right(), area.center().y()));
     painter.drawLine(QPointF(area.center().x(), area.bottom()), QPointF(area.center().x(), area.top()));
 
+    // On a panel of its own: orange alone is hard to read over the shaded bed.
     const QFont caption = CanvasStyle::captionFont(font());
+    const QStaticText& text = staticText(CanvasLabels::rotaryCaption(surface), caption);
+    const QPointF centre(area.center().x(), area.top() - 10);
+    const QSizeF panel = text.size() + QSizeF(12, 4);
+    CanvasStyle::drawMaterial(painter, QRectF(centre - QPointF(panel.width() / 2, panel.height() / 2), panel),
+                              CanvasStyle::labelRadius, palette());
     painter.setFont(caption);
     painter.setPen(orange);
-    drawCentred(painter, staticText(CanvasLabels::rotaryCaption(surface), caption),
-                QPointF(area.center().x(), area.top() - 10));
+    drawCentred(painter, text, centre);
 }
 
 void CanvasView::drawOutline(QPainter& painter, const QPainterPath& outline, const OutlineStyle& style)
@@ -292,7 +295,6 @@ void CanvasView::drawItems(QPainter& painter, const BedMapping& map)
         painter.setOpacity(sheet && item.sheet != sheet ? 0.15 : 1);
         const Layer* layer = design.findLayer(item.layerID);
         if (item.isImage()) {
-            painter.resetTransform();
             drawPicture(painter, map, item, !layer || layer->enabled);
             continue;
         }
@@ -412,7 +414,7 @@ void CanvasView::drawPenPath(QPainter& painter, const BedMapping& map)
 void CanvasView::drawHeadMark(QPainter& painter, const BedMapping& map)
 {
     const std::optional<Point2> head = CanvasLabels::headPosition(
-        model_, model_.rotaryOn() ? RotarySurface::rect(model_) : std::nullopt);
+        model_, model_.rotaryOn() ? std::optional(rotarySurfaceRect(model_)) : std::nullopt);
     if (!head)
         return;
     const QPointF at = map.viewPoint(*head);

@@ -1,6 +1,7 @@
 // The application: one window on one model for the life of the process.
 #include "app/ui/canvas/CanvasViews.h"
 #include "app/ui/editing/EditingCommands.h"
+#include "app/ui/editing/FileCommands.h"
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/Artwork.h"
 #include "app/ui/shell/FileOpenDelegate.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv)
     kc::KestrelcutApp app(services, QApplication::arguments().mid(1));
     // The features register their menu rows and window parts before the first window.
     kc::EditingCommands::registerWith(app);
+    // File rows, and files named, handed over or dropped on the bed opening by their kind.
+    kc::FileCommands::registerWith(app);
     kc::CanvasViews::registerWith(app);
     kc::StartupProbe::attachIfAsked(app);
 

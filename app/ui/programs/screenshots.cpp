@@ -2,15 +2,21 @@
 // X server (`make screenshots`): each state gets a fresh application on preferences that start
 // empty, and the picture is taken from the screen, so dialogs over the window are in it.
 #include "LaserCore/document/Shapes.h"
+#include "LaserCore/gcode/GCodeGenerator.h"
 #include "app/model/canvas/SelectionFrame.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/Selection.h"
 #include "app/ui/canvas/CanvasView.h"
 #include "app/ui/canvas/CanvasViews.h"
+#include "app/ui/editing/FileCommands.h"
+#include "app/ui/editing/PackPiecesButton.h"
+#include "app/ui/editing/PackPiecesView.h"
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/Artwork.h"
 #include "app/ui/shell/Icons.h"
 #include "app/ui/shell/KestrelcutApp.h"
+#include "app/ui/shell/MenuRegistry.h"
+#include "app/ui/shell/MenuTable.h"
 #include "app/ui/shell/SystemServices.h"
 
 #include <QAction>
@@ -18,28 +24,142 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QMouseEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
 using kc::KestrelcutApp;
 using kc::MainWindow;
 
-// One picture: its file name, the window's size and what is set up before it is taken.
+// One picture: its file name, the window's size and what is set up before it is taken. A state
+// that shows a view of its own names it as its subject; the picture is then that view's window.
 struct ScreenshotState {
     const char* name;
     QSize size; // empty: the smallest the window allows
     std::function<void(KestrelcutApp&, MainWindow&)> prepare;
+    std::function<QWidget*(KestrelcutApp&)> subject = {};
 };
+
+// Views made for one state, gone before the next.
+std::vector<std::unique_ptr<QWidget>>& madeViews()
+{
+    static std::vector<std::unique_ptr<QWidget>> views;
+    return views;
+}
+
+// A sheet of letters scattered over a 400 × 400 mm bed, each a text item of its own.
+void letterSheet(kc::AppModel& model, int count)
+{
+    kc::MachineProfile profile = model.profile();
+    profile.workWidth = 400;
+    profile.workHeight = 400;
+    model.setProfile(profile);
+    kc::Document design = model.document();
+    const QString letters = QStringLiteral("KESTRELCUTPACKSLETTERS");
+    for (int i = 0; i < count; ++i) {
+        kc::JobItem item;
+        item.id = QUuid::createUuid();
+        item.name = letters.mid(i % letters.size(), 1);
+        item.layerID = design.layers.front().id;
+        item.content = kc::TextContent{item.name, QStringLiteral("Helvetica-Bold")};
+        const double size = 20 + (i * 7) % 25;
+        item.width = size * 0.8;
+        item.height = size;
+        item.x = 20 + (i * 83) % 340;
+        item.y = 20 + (i * 131) % 340;
+        item.rotation = (i * 37) % 90;
+        design.items.push_back(item);
+    }
+    model.setDocument(design);
+}
+
+// The bed seen from above: the work area and the outline of every item.
+QWidget* bedPicture(const kc::AppModel& model)
+{
+    const double scale = 1.6;
+    const kc::MachineProfile& profile = model.profile();
+    QPixmap picture(int(profile.workWidth * scale) + 20, int(profile.workHeight * scale) + 20);
+    picture.fill(QColor(0xe8, 0xe8, 0xe8));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(10, 10 + profile.workHeight * scale);
+    painter.scale(scale, -scale);
+    painter.fillRect(QRectF(0, 0, profile.workWidth, profile.workHeight), Qt::white);
+    painter.setPen(QPen(QColor(0x20, 0x50, 0xa0), 0));
+    painter.setBrush(QColor(0x20, 0x50, 0xa0, 60));
+    for (const kc::JobItem& item : model.document().items) {
+        QPainterPath path;
+        for (const kc::Polyline& outline : kc::GCodeGenerator::paths(item)) {
+            if (outline.points.empty())
+                continue;
+            path.moveTo(outline.points.front().x, outline.points.front().y);
+            for (const kc::Point2& p : outline.points)
+                path.lineTo(p.x, p.y);
+            if (outline.closed)
+                path.closeSubpath();
+        }
+        painter.drawPath(path);
+    }
+    painter.end();
+    auto* label = new QLabel;
+    label->setPixmap(picture);
+    label->setWindowTitle(QStringLiteral("Bed"));
+    madeViews().emplace_back(label);
+    label->move(0, 0);
+    label->show();
+    return label;
+}
+
+// The packing popover opened from its button in a small window of its own.
+kc::PackPiecesView* openPackPopover(kc::AppModel& model)
+{
+    auto* host = new QWidget;
+    host->resize(420, 120);
+    host->move(400, 200);
+    madeViews().emplace_back(host);
+    auto* button = new kc::PackPiecesButton(model, QStringLiteral("Pack the pieces…"), false, host);
+    button->move(240, 40);
+    host->show();
+    button->click();
+    return button->popover();
+}
+
+void waitForPacking(kc::PackPiecesView* view)
+{
+    QDeadlineTimer deadline(60000);
+    while (view && view->working() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+QWidget* popoverWindow(KestrelcutApp&)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowFlags().testFlag(Qt::Popup) && widget->findChild<kc::PackPiecesView*>())
+            return widget;
+    }
+    return nullptr;
+}
+
+kc::PackPiecesView* packingState(KestrelcutApp& app, bool intoMaterial, int letters)
+{
+    app.model().defaults().setBool(QStringLiteral("packIntoMaterial"), intoMaterial);
+    letterSheet(app.model(), letters);
+    return openPackPopover(app.model());
+}
 
 void openMenu(MainWindow& window, const char* title)
 {
@@ -182,6 +302,14 @@ const std::vector<ScreenshotState>& states()
              status.machineY = 145;
              app.model().setStatus(status);
          }},
+        {"canvas-rotary", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             app.model().setRotaryOn(true);
+             app.model().setRotaryLength(100);
+             app.model().setRotaryDiameter(40);
+             app.model().setConnectionState(kc::ConnectionState::connected());
+             app.model().setStatus(kc::GrblStatus{});
+         }},
         {"canvas-pen", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow& window) {
              showDesign(app);
@@ -214,6 +342,59 @@ const std::vector<ScreenshotState>& states()
              }
              holdDrag(canvas, knob, path);
          }},
+        {"open-dialog", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             kc::FileCommands::registerWith(app);
+             app.menus().action(QString::fromLatin1(kc::MenuItems::open))->trigger();
+         }},
+        {"pack-popover-whole-bed", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) { packingState(app, false, 12); },
+         popoverWindow},
+        {"pack-popover-my-material", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) { packingState(app, true, 12); },
+         popoverWindow},
+        {"pack-popover-packing", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             // Enough letters that the run is still going when the picture is taken.
+             kc::PackPiecesView* view = packingState(app, false, 4000);
+             if (view)
+                 view->pack();
+         },
+         popoverWindow},
+        {"pack-popover-fitted", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             kc::PackPiecesView* view = packingState(app, false, 12);
+             if (view) {
+                 view->pack();
+                 waitForPacking(view);
+             }
+         },
+         popoverWindow},
+        {"pack-popover-left-out", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             app.model().defaults().setDouble(QStringLiteral("materialW"), 2);
+             app.model().defaults().setDouble(QStringLiteral("materialH"), 2);
+             kc::PackPiecesView* view = packingState(app, true, 12);
+             if (view) {
+                 view->pack();
+                 waitForPacking(view);
+             }
+         },
+         popoverWindow},
+        {"pack-bed-before", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) { letterSheet(app.model(), 40); },
+         [](KestrelcutApp& app) { return bedPicture(app.model()); }},
+        {"pack-bed-after", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             letterSheet(app.model(), 40);
+             kc::PackPiecesView* view = openPackPopover(app.model());
+             if (view) {
+                 view->pack();
+                 waitForPacking(view);
+                 view->window()->close();
+             }
+         },
+         [](KestrelcutApp& app) { return bedPicture(app.model()); }},
     };
     return table;
 }
@@ -243,8 +424,16 @@ bool take(const ScreenshotState& state, const QDir& folder)
         settle(window.windowHandle());
     }
 
-    const QRect area = window.frameGeometry();
-    const QPixmap picture = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    QWidget* subject = state.subject ? state.subject(app) : &window;
+    if (!subject) {
+        std::fprintf(stderr, "%s: nothing to take\n", state.name);
+        madeViews().clear();
+        return false;
+    }
+    settle(subject->windowHandle());
+    const QRect area = subject->frameGeometry();
+    const QPixmap picture = subject->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    madeViews().clear();
     const QString path = folder.filePath(QString::fromLatin1(state.name) + QStringLiteral(".png"));
     if (!picture.save(path)) {
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));

@@ -23,6 +23,10 @@ inline const QString logoPath = QStringLiteral(":/Logo.png");
 // The application icon, as drawn and in the sizes the desktop asks for.
 inline const QString applicationIconPath = QStringLiteral(":/appicon/kestrelcut.svg");
 
+// "KestrelcutShout": a voice saying "Kestrel Cut!", played when a burn finishes; spoken by
+// scripts/make-finish-shout.
+inline const QString finishShoutPath = QStringLiteral(":/sounds/KestrelcutShout.wav");
+
 // The compiled-in pictures are registered by the first call; every reader of ":/" paths of
 // resources/ calls it first (it is cheap after the first time).
 void registerResources();

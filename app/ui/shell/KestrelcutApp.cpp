@@ -4,8 +4,11 @@
 #include "app/model/core/AppModel.h"
 #include "app/model/core/AppPreferences.h"
 #include "app/model/core/Defaults.h"
+#include "app/model/core/FeatureHooks.h"
 #include "app/model/core/UrlOpener.h"
 #include "app/model/core/WebAddress.h"
+#include "app/model/machine/MachineControl.h"
+#include "app/ui/shell/LaserMenu.h"
 #include "app/ui/shell/MenuRegistry.h"
 #include "app/ui/shell/MenuTable.h"
 #include "app/ui/shell/QuitSafety.h"
@@ -53,8 +56,11 @@ KestrelcutApp::~KestrelcutApp()
 
 AppModel& KestrelcutApp::model()
 {
-    if (!model_)
+    if (!model_) {
         model_ = std::make_unique<AppModel>(*services_.defaults, *services_.keepAwake, *activation_, *services_.clock);
+        FeatureHooks::install(*model_);
+        model_->machine().setSound(services_.sound);
+    }
     return *model_;
 }
 
@@ -184,6 +190,8 @@ void KestrelcutApp::registerMenuItems()
     menus.addCommand(id(MenuItems::support), [this] {
         urlOpener().open(WebAddresses::makerSite.page(QStringLiteral("support"), defaults()));
     });
+
+    LaserMenu::registerMachineRows(menus, [this]() -> AppModel& { return model(); });
 
     // The checklist toggle reads the other way round: on means the checklist is not skipped.
     menus.addToggle(id(MenuItems::burnChecklist), {[this](const AppModel&) { return !skipBurnChecklist(); }, {}},

@@ -8,6 +8,7 @@
 #include "app/model/core/JsonFileDefaults.h"
 #include "app/model/core/KeepAwake.h"
 #include "app/model/core/UrlOpener.h"
+#include "app/ui/platform/DesktopSound.h"
 #include "app/ui/shell/DesktopUrlOpener.h"
 #include "app/ui/shell/MainWindow.h"
 #include "app/ui/shell/WindowFileDialogs.h"
@@ -71,6 +72,7 @@ SystemServices SystemServices::forThisDesktop()
     services.defaults = std::make_unique<JsonFileDefaults>();
     services.keepAwake = std::make_unique<DBusKeepAwake>();
     services.activationSource = std::make_unique<DBusActivationSource>();
+    services.sound = std::make_shared<DesktopSound>();
     return withDesktopDialogs(std::move(services));
 }
 

@@ -10,6 +10,7 @@ class ActivationSource;
 class Defaults;
 class FileDialogs;
 class KeepAwake;
+class Sound;
 class UrlOpener;
 
 // The ports through which the application reaches the desktop, made together and kept for the
@@ -20,6 +21,7 @@ struct SystemServices {
     std::unique_ptr<ActivationSource> activationSource;
     std::unique_ptr<UrlOpener> urlOpener;
     std::unique_ptr<FileDialogs> fileDialogs;
+    std::shared_ptr<Sound> sound; // none: silent
     Clock* clock = &Clock::system();
 
     SystemServices();
@@ -30,8 +32,9 @@ struct SystemServices {
     // The forms that talk to this desktop: the preferences file, the desktop's inhibit and wake
     // services over D-Bus, the browser and file dialogs.
     static SystemServices forThisDesktop();
-    // Preferences that start empty and live in memory, nothing kept awake and no wake noted: for
-    // pictures of the window that must not depend on (or change) the user's own settings.
+    // Preferences that start empty and live in memory, nothing kept awake, no wake noted and no
+    // sound: for pictures of the window that must not depend on (or change) the user's own
+    // settings.
     static SystemServices inMemory();
 };
 

@@ -45,6 +45,16 @@ TEST(NumberText, GeneralIsPrintfsPercentG)
         EXPECT_EQ(NumberText::general(c.value), c.text) << c.value;
 }
 
+TEST(NumberText, ExactlyKeepsEveryDecimalAsPrintfDoes)
+{
+    struct Case { double value; int decimals; const char* text; };
+    const Case cases[] = {
+        {12.5, 2, "12.50"}, {3.0, 0, "3"}, {2.5, 0, "2"}, {-0.04, 1, "-0.0"}, {2.675, 2, "2.67"}, {1.0, 1, "1.0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberText::exactly(c.value, c.decimals), c.text) << c.value;
+}
+
 TEST(NumberText, IgnoresTheLocale)
 {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);

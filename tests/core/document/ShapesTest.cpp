@@ -1,5 +1,5 @@
-#include "LaserCore/document/CurvePath.h"
-#include "LaserCore/document/Polyline.h"
+#include "LaserCore/geometry/CurvePath.h"
+#include "LaserCore/geometry/Polyline.h"
 #include "LaserCore/document/Shapes.h"
 
 #include <gtest/gtest.h>

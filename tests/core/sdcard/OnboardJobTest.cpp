@@ -92,6 +92,24 @@ TEST(OnboardJob, UploadSendsTheMultipartBodyByteForByteThenVerifies)
     EXPECT_EQ(laser.requests()[1].target, "/upload?path=/");
 }
 
+TEST(OnboardJob, AGeneratedJobsTextIsUploadedAsItIs)
+{
+    // Large enough that the body is read in many pieces across its head, text and tail.
+    GCodeLines lines;
+    for (int index = 0; index < 200'000; ++index)
+        lines.append("G1 X" + std::to_string(index % 997) + " Y" + std::to_string(index));
+    FakeLaserFileServer laser;
+    QNetworkAccessManager session;
+
+    EXPECT_EQ(outcomeOf(OnboardJob::upload(laser.host(), lines, OnboardJob::defaultFileName, session)), QString());
+
+    EXPECT_EQ(laser.storedContents(), lines.text());
+    ASSERT_EQ(laser.requests().size(), 2);
+    const QByteArray& body = laser.requests()[0].body;
+    EXPECT_EQ(laser.requests()[0].header("Content-Length"), QByteArray::number(body.size()));
+    EXPECT_TRUE(body.contains("name=\"/kestrelcut.gcodeS\"\r\n\r\n" + QByteArray::number(lines.text().size()) + "\r\n"));
+}
+
 TEST(OnboardJob, EachServerFaultGivesItsSentence)
 {
     using Fault = FakeLaserFileServer::Fault;
@@ -107,7 +125,7 @@ TEST(OnboardJob, EachServerFaultGivesItsSentence)
         FakeLaserFileServer laser;
         laser.setFault(c.fault);
         QNetworkAccessManager session;
-        EXPECT_EQ(outcomeOf(OnboardJob::upload(laser.host(), {"G21", "M5"}, OnboardJob::defaultFileName, session)),
+        EXPECT_EQ(outcomeOf(OnboardJob::upload(laser.host(), QStringList{"G21", "M5"}, OnboardJob::defaultFileName, session)),
                   c.sentence);
     }
 
@@ -172,7 +190,7 @@ TEST(OnboardJob, ARefusedConnectionIsTheClientsOwnError)
     QNetworkAccessManager session;
     bool networkError = false;
     try {
-        kc::test::runTask(OnboardJob::upload(QStringLiteral("127.0.0.1:%1").arg(closedPort), {"M5"},
+        kc::test::runTask(OnboardJob::upload(QStringLiteral("127.0.0.1:%1").arg(closedPort), QStringList{"M5"},
                                           OnboardJob::defaultFileName, session));
     } catch (const OnboardJob::Failure&) {
         ADD_FAILURE() << "a refused connection must not read as a refused upload";

@@ -7,6 +7,7 @@
 #include "app/model/canvas/GridSnap.h"
 #include "app/model/canvas/LayerColors.h"
 #include "app/model/canvas/ZoomPan.h"
+#include "app/model/editing/DesignBounds.h"
 #include "tests/model/editing/EditingFixture.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,23 @@ TEST(CanvasLabels, TheHeadMarkStandsWhereTheConnectedLaserReports)
 
     app.setConnectionState(ConnectionState::disconnected());
     EXPECT_EQ(CanvasLabels::headPosition(app, surface), std::nullopt);
+}
+
+TEST(CanvasLabels, TheRotarySurfaceOfADefaultRollerOnA400By300Bed)
+{
+    test::EditingFixture f;
+    const Rect surface = rotarySurfaceRect(f.app); // 75 mm across, 200 mm long
+    EXPECT_NEAR(surface.minX(), 100, 1e-9);
+    EXPECT_NEAR(surface.maxX(), 300, 1e-9);
+    EXPECT_NEAR(surface.height, 75 * M_PI, 1e-9);
+    EXPECT_EQ(CanvasLabels::rotaryCaption(surface), QStringLiteral("Item surface: 200 mm long × 236 mm around"));
+
+    f.app.setConnectionState(ConnectionState::connected());
+    f.app.setStatus(GrblStatus{});
+    f.app.setRotaryOn(true);
+    const Point2 head = *CanvasLabels::headPosition(f.app, surface);
+    EXPECT_NEAR(head.x, 200, 1e-9);
+    EXPECT_NEAR(head.y, 150, 1e-9);
 }
 
 } // namespace

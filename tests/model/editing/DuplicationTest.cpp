@@ -1,4 +1,3 @@
-#include "LaserCore/document/TextOutlines.h"
 #include "app/model/editing/Duplication.h"
 #include "app/model/editing/Selection.h"
 #include "tests/model/editing/EditingFixture.h"

@@ -2,6 +2,7 @@
 #include "app/model/core/Tasks.h"
 #include "app/model/core/TasksAwait.h"
 #include "app/model/machine/MachineControl.h"
+#include "tests/model/core/LaserLink.h"
 #include "tests/model/core/ModelFixture.h"
 #include "tests/support/EventLoop.h"
 
@@ -62,8 +63,11 @@ TEST(HandBack, ProgressAppliesOnlyToTheRunningJobThatIsStillCurrent)
 
 TEST(HandBack, AnEventForAModelThatIsGoneDoesNothing)
 {
+    test::FakeGrbl fake;
     ModelFixture fixture;
-    auto handler = fixture.makeModel().tasks().forwardConnectionEvent();
+    const auto connection = test::openInProcessLink(fake);
+    fixture.makeModel().setConnection(connection);
+    auto handler = fixture.model->tasks().forwardConnectionEvent(connection);
     const GrblEvent event = GrblEvents::Console{QStringLiteral("ok"), false};
 
     // One event queued before the model goes, one posted after.
@@ -82,8 +86,11 @@ TEST(HandBack, TenThousandEventsArriveInOrder)
     RecordingMachine& recorded = *machine;
     model.setMachineControl(std::move(machine));
 
+    test::FakeGrbl fake;
+    const auto connection = test::openInProcessLink(fake);
+    model.setConnection(connection);
     constexpr int count = 10000;
-    const auto handler = model.tasks().forwardConnectionEvent();
+    const auto handler = model.tasks().forwardConnectionEvent(connection);
     std::thread queue([&] {
         for (int index = 0; index < count; ++index)
             handler(GrblEvents::Console{QString::number(index), false});
@@ -98,11 +105,14 @@ TEST(HandBack, TenThousandEventsArriveInOrder)
 
 TEST(HandBack, ConsoleEventsAreLoggedWithTheirSentFlag)
 {
+    test::FakeGrbl fake;
     ModelFixture fixture;
     AppModel& model = fixture.makeModel();
-    model.tasks().deliverConnectionEvent(GrblEvents::Console{QStringLiteral("$H"), true});
-    model.tasks().deliverConnectionEvent(GrblEvents::Message{QStringLiteral("Kestrelcut: resent a line")});
-    model.tasks().deliverConnectionEvent(GrblEvents::Console{QStringLiteral("ok"), false});
+    const auto connection = test::openInProcessLink(fake);
+    model.setConnection(connection);
+    model.tasks().deliverConnectionEvent(GrblEvents::Console{QStringLiteral("$H"), true}, connection);
+    model.tasks().deliverConnectionEvent(GrblEvents::Message{QStringLiteral("Kestrelcut: resent a line")}, connection);
+    model.tasks().deliverConnectionEvent(GrblEvents::Console{QStringLiteral("ok"), false}, connection);
     ASSERT_EQ(model.console().size(), 2u);
     EXPECT_EQ(model.console()[0].text, QStringLiteral("$H"));
     EXPECT_TRUE(model.console()[0].sent);

@@ -68,5 +68,24 @@ TEST(Artwork, theDetailedPictureAndTheApplicationIconLoad)
     EXPECT_TRUE(Artwork::brandBackgroundColor().isValid());
 }
 
+// The finish sound is a plain PCM WAV (what the desktop's sound effects play without a codec),
+// and long enough to hold the words.
+TEST(Artwork, theFinishShoutIsAPcmRecordingOfAboutASecond)
+{
+    Artwork::registerResources();
+    QFile file(Artwork::finishShoutPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray wav = file.readAll();
+    ASSERT_GT(wav.size(), 44);
+    EXPECT_EQ(wav.left(4), "RIFF");
+    EXPECT_EQ(wav.mid(8, 8), "WAVEfmt ");
+    const auto word = [&](int at) { return quint16(uchar(wav[at]) | uchar(wav[at + 1]) << 8); };
+    const auto number = [&](int at) { return quint32(word(at)) | quint32(word(at + 2)) << 16; };
+    EXPECT_EQ(word(20), 1); // PCM
+    const double seconds = double(wav.size() - 44) / number(28);
+    EXPECT_GT(seconds, 0.5);
+    EXPECT_LT(seconds, 3.0);
+}
+
 } // namespace
 } // namespace kc

@@ -145,8 +145,9 @@ TEST_F(MenuBarTest, OnlyRegisteredRowsAppearAndEmptyMenusStayAway)
     EXPECT_EQ(texts(shownRows(*menuTitled(window, "File"))),
         texts(QStringList {"Close Window\tCtrl+W", "—", "Quit\tCtrl+Q"}));
     EXPECT_EQ(texts(shownRows(*menuTitled(window, "Laser"))),
-        texts(QStringList {"Safety Checklist Before Every Burn", "My Machine Has a Z Axis (Focus) ▸ Automatic|Yes|No",
-            "—", "Share Anonymous Laser Info", "Say “Kestrel Cut!” When a Burn Finishes"}));
+        texts(QStringList {"Emergency Stop\tCtrl+.", "Home", "Frame", "—", "Rotary (Roller)", "—",
+            "Safety Checklist Before Every Burn", "My Machine Has a Z Axis (Focus) ▸ Automatic|Yes|No", "—",
+            "Share Anonymous Laser Info", "Say “Kestrel Cut!” When a Burn Finishes"}));
     EXPECT_EQ(
         texts(shownRows(*menuTitled(window, "Help"))), texts(QStringList {"Send Feedback…", "Kestrelcut Support"}));
 
@@ -172,7 +173,7 @@ TEST_F(MenuBarTest, SheetsRowShowsOnceSheetsAreInUse)
         texts(QStringList {"—", "Select Same Layer", "—", "Make Sheets from Picture"}));
 }
 
-// Model state set directly; the machine operations are recording commands.
+// Model state set directly; a stop says in the console that it ran.
 TEST_F(MenuBarTest, LaserItemsFollowTheLinkTheJobAndTheRotary)
 {
     makeApp();
@@ -211,9 +212,9 @@ TEST_F(MenuBarTest, LaserItemsFollowTheLinkTheJobAndTheRotary)
             EXPECT_TRUE(app->menus().action(id)->isEnabled()) << c.state << " " << id.toStdString();
 
         // The key follows the item, with no menu open.
-        const int before = runs.value(MenuItems::emergencyStop);
+        model.setConsole({});
         QTest::keyClick(&window, Qt::Key_Period, Qt::ControlModifier);
-        EXPECT_EQ(runs.value(MenuItems::emergencyStop) - before, c.stop ? 1 : 0) << c.state;
+        EXPECT_EQ(model.console().size(), c.stop ? 1u : 0u) << c.state;
     }
 }
 

@@ -1,4 +1,6 @@
-#include "LaserCore/document/Polyline.h"
+#include "LaserCore/geometry/Polyline.h"
+
+#include <QHashFunctions>
 
 namespace kc {
 
@@ -42,6 +44,12 @@ int Polyline::windingNumber(Point2 point) const
         }
     }
     return winding;
+}
+
+std::size_t qHash(const Polyline& polyline, std::size_t seed) noexcept
+{
+    seed = qHashMulti(seed, polyline.points.size());
+    return qHashMulti(qHashRange(polyline.points.begin(), polyline.points.end(), seed), polyline.closed);
 }
 
 } // namespace kc

@@ -1,4 +1,4 @@
-#include "LaserCore/document/CurvePath.h"
+#include "LaserCore/geometry/CurvePath.h"
 
 #include <QPainterPath>
 

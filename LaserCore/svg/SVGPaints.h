@@ -1,0 +1,53 @@
+#pragma once
+
+#include "LaserCore/svg/SVGImporter.h"
+#include "LaserCore/svg/SVGWalker.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// What the paints of an SVG mean for a laser: a fill that is not nearly white is engraved in its
+// colour, otherwise the stroke colour is cut, and a shape with neither is cut in black.
+namespace kc::SVGImporter {
+
+struct Color {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    bool operator==(const Color&) const = default;
+};
+
+// The colour names understood in colour texts.
+const std::vector<std::pair<std::string_view, Color>>& namedColors();
+
+// A colour text to a colour: nothing for no text, "none", "transparent" or an empty text; black
+// for gradients, "currentColor", "inherit" and anything unreadable.
+std::optional<Color> parseColor(std::optional<std::string_view> text);
+
+// One rgb() channel, clamped to 0…255, halves rounded up; `percent` reads it as a percentage.
+int channel(double value, bool percent);
+
+// (0.299 R + 0.587 G + 0.114 B) ÷ 255; a text without a colour counts as 1.
+double luminance(std::optional<std::string_view> text);
+
+// The nearest of twelve plain names ("black", "grey", "red", …, "white"); the earlier name on a
+// tie, "black" for no colour.
+QString colorName(std::optional<std::string_view> text);
+
+// "#rrggbb" in lower case.
+std::string colorKey(const Color& color);
+
+// The painted outlines of a walk to parts: engrave parts darkest first (a tie keeps the order
+// met), then cut parts in the order met, each without repeated outlines.
+std::vector<Part> parts(const std::vector<SVGWalker::PaintedOutlines>& painted);
+
+// The same, moving the outlines that go into parts out of `painted`; those left out (white on
+// white) stay where they were.
+std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted);
+
+} // namespace kc::SVGImporter

@@ -1,0 +1,297 @@
+#include "app/model/editing/DesignFiles.h"
+
+#include "LaserCore/base/UserError.h"
+#include "LaserCore/base/UserFile.h"
+#include "LaserCore/base/UuidText.h"
+#include "LaserCore/document/DocumentFile.h"
+#include "LaserCore/gcode/GCodeGenerator.h"
+#include "LaserCore/svg/SVGExporter.h"
+#include "app/model/core/AppModel.h"
+#include "app/model/core/FormatDuration.h"
+#include "app/model/editing/AddCommands.h"
+#include "app/model/editing/LayerChoice.h"
+#include "app/model/editing/SVGImport.h"
+#include "app/model/editing/Selection.h"
+#include "app/model/editing/SheetFilter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace kc {
+
+namespace {
+
+const QString couldNotOpenFile = QStringLiteral("Couldn't open that file.");
+const QString couldNotOpenImage = QStringLiteral("Couldn't open that image.");
+
+QString pathOf(const QUrl& file) { return file.toLocalFile(); }
+
+// "Plan.laserjob" and "my.logo.svg" are "Plan" and "my.logo": only the last extension goes.
+QString baseName(const QUrl& file) { return QFileInfo(pathOf(file)).completeBaseName(); }
+
+// A write that failed, as a sentence naming the file.
+QString writeFailure(const QUrl& file, const QString& reason)
+{
+    return QStringLiteral("The file \u201C%1\u201D couldn\u2019t be written. %2")
+        .arg(QFileInfo(pathOf(file)).fileName(), UserFile::systemReason(reason));
+}
+
+// The saved design in `file`; nothing when it cannot be read or is no design.
+std::optional<Document> readDesign(const QUrl& file)
+{
+    try {
+        return DocumentFile::open(pathOf(file));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The picture's bytes, at most maximumPictureSize; nothing when they cannot be had.
+std::optional<QByteArray> readPicture(const QString& path)
+{
+    QFile file(path);
+    if (UserFile::openForReading(file))
+        return std::nullopt;
+    UserFile::ReadOutcome read = UserFile::readAll(file, DesignFiles::maximumPictureSize);
+    if (read.tooLarge || !read.bytes)
+        return std::nullopt;
+    return std::move(*read.bytes);
+}
+
+QString filter(const DesignFiles::FileKind& kind)
+{
+    return kind.name + QStringLiteral(" (") + kind.patterns.join(u' ') + u')';
+}
+
+} // namespace
+
+DesignFiles::DesignFiles(AppModel& model) : model_(model) {}
+
+const std::vector<DesignFiles::FileKind>& DesignFiles::openableTypes()
+{
+    static const std::vector<FileKind> kinds{
+        {QStringLiteral("Kestrelcut design"), {QStringLiteral("*.laserjob")}},
+        {QStringLiteral("SVG image"), {QStringLiteral("*.svg")}},
+        {QStringLiteral("PNG image"), {QStringLiteral("*.png")}},
+        {QStringLiteral("JPEG image"), {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}},
+        {QStringLiteral("HEIC image"), {QStringLiteral("*.heic"), QStringLiteral("*.heif")}},
+        {QStringLiteral("TIFF image"), {QStringLiteral("*.tif"), QStringLiteral("*.tiff")}},
+        {QStringLiteral("BMP image"), {QStringLiteral("*.bmp")}},
+        {QStringLiteral("GIF image"), {QStringLiteral("*.gif")}},
+        {QStringLiteral("WebP image"), {QStringLiteral("*.webp")}},
+    };
+    return kinds;
+}
+
+FileDialogs::Question DesignFiles::openQuestion()
+{
+    FileDialogs::Question question;
+    question.message = QStringLiteral("Choose a saved design, a photo, or an SVG");
+    QStringList every;
+    for (const FileKind& kind : openableTypes())
+        every += kind.patterns;
+    question.nameFilters << QStringLiteral("Designs, photos and SVG images (") + every.join(u' ') + u')';
+    for (const FileKind& kind : openableTypes())
+        question.nameFilters << filter(kind);
+    return question;
+}
+
+FileDialogs::Question DesignFiles::saveDesignQuestion()
+{
+    return {QStringLiteral("Save Design"), {filter(openableTypes()[0])}, QStringLiteral("Untitled.laserjob"),
+            DocumentFile::extension};
+}
+
+FileDialogs::Question DesignFiles::exportSVGQuestion(const AppModel& model)
+{
+    const QString name = model.fileURL() ? baseName(*model.fileURL()) : QStringLiteral("Design");
+    return {QStringLiteral("Export SVG"), {filter(openableTypes()[1])}, name + QStringLiteral(".svg"),
+            QStringLiteral("svg")};
+}
+
+FileDialogs::Question DesignFiles::exportGCodeQuestion()
+{
+    return {QStringLiteral("Export G-code"), {QStringLiteral("G-code (*.gcode)")}, QStringLiteral("job.gcode"),
+            QStringLiteral("gcode")};
+}
+
+void DesignFiles::saveProject(const QUrl& file)
+{
+    try {
+        DocumentFile::save(model_.document(), pathOf(file));
+    } catch (const UserError& error) {
+        model_.setLastError(QStringLiteral("Couldn't save: ") + error.sentence());
+        return;
+    }
+    model_.setFileURL(file);
+}
+
+void DesignFiles::openFile(const QUrl& file)
+{
+    const QString path = pathOf(file);
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == DocumentFile::extension) {
+        if (!model_.document().items.empty())
+            model_.setPendingDesignFile(file);
+        else
+            replaceDesign(file);
+        return;
+    }
+    if (extension == QLatin1String("svg")) {
+        SVGImport(model_).importSVG(path);
+        return;
+    }
+    const std::optional<QByteArray> bytes = readPicture(path);
+    if (!bytes) {
+        model_.setLastError(couldNotOpenImage);
+        return;
+    }
+    AddCommands(model_).addPhoto(*bytes, baseName(file));
+}
+
+void DesignFiles::replaceDesign(const QUrl& file)
+{
+    std::optional<Document> design = readDesign(file);
+    if (!design) {
+        model_.setLastError(couldNotOpenFile);
+        return;
+    }
+    AppModel::Batch batch(model_);
+    model_.setDocument(std::move(*design));
+    model_.setFileURL(file);
+    model_.setSelection(std::nullopt);
+    LayerChoice(model_).adaptLayersToLaser();
+}
+
+void DesignFiles::openPendingInstead()
+{
+    const std::optional<QUrl> file = model_.pendingDesignFile();
+    model_.setPendingDesignFile(std::nullopt);
+    if (file)
+        replaceDesign(*file);
+}
+
+void DesignFiles::addPendingToDesign()
+{
+    const std::optional<QUrl> file = model_.pendingDesignFile();
+    model_.setPendingDesignFile(std::nullopt);
+    if (file)
+        importProject(*file);
+}
+
+void DesignFiles::cancelPending() { model_.setPendingDesignFile(std::nullopt); }
+
+void DesignFiles::importProject(const QUrl& file)
+{
+    std::optional<Document> imported = readDesign(file);
+    if (!imported) {
+        model_.setLastError(couldNotOpenFile);
+        return;
+    }
+    Document design = model_.document();
+
+    QHash<QUuid, QUuid> layerFor;
+    for (const Layer& layer : imported->layers) {
+        const auto same = std::find_if(design.layers.begin(), design.layers.end(), [&](const Layer& current) {
+            return current.name == layer.name && current.mode == layer.mode;
+        });
+        if (same != design.layers.end()) {
+            layerFor.insert(layer.id, same->id);
+            continue;
+        }
+        Layer copy = layer;
+        const bool idTaken = std::any_of(design.layers.begin(), design.layers.end(),
+                                         [&](const Layer& current) { return current.id == layer.id; });
+        if (idTaken)
+            copy.id = QUuid::createUuid();
+        layerFor.insert(layer.id, copy.id);
+        design.layers.push_back(std::move(copy));
+    }
+
+    QHash<QUuid, QUuid> groupFor;
+    std::vector<JobItem> copies;
+    copies.reserve(imported->items.size());
+    for (const JobItem& item : imported->items) {
+        JobItem copy = item;
+        copy.id = QUuid::createUuid();
+        copy.layerID = layerFor.value(item.layerID, item.layerID);
+        if (item.groupID) {
+            auto found = groupFor.constFind(*item.groupID);
+            if (found == groupFor.constEnd()) {
+                const QUuid group = QUuid::createUuid();
+                found = groupFor.insert(*item.groupID, group);
+                const QString key = UuidText::canonical(*item.groupID);
+                if (imported->groupNames) {
+                    const auto named = imported->groupNames->find(key);
+                    if (named != imported->groupNames->end()) {
+                        if (!design.groupNames)
+                            design.groupNames.emplace();
+                        (*design.groupNames)[UuidText::canonical(group)] = named->second;
+                    }
+                }
+            }
+            copy.groupID = found.value();
+        }
+        copies.push_back(std::move(copy));
+    }
+    copies = relinkingText(std::move(copies), imported->items);
+
+    ItemIDs ids;
+    for (const JobItem& copy : copies)
+        ids.insert(copy.id);
+    const std::size_t count = copies.size();
+    design.items.insert(design.items.end(), std::make_move_iterator(copies.begin()),
+                        std::make_move_iterator(copies.end()));
+    {
+        AppModel::Batch batch(model_);
+        model_.setDocument(std::move(design));
+        Selection(model_).selectItems(ids);
+    }
+    model_.log(QStringLiteral("Added ") + baseName(file) + QStringLiteral(": ") + QString::number(count)
+               + (count == 1 ? QStringLiteral(" object.") : QStringLiteral(" objects.")));
+}
+
+void DesignFiles::exportSVG(const QUrl& file, bool selectionOnly)
+{
+    const MachineProfile& profile = model_.profile();
+    std::optional<QSet<QUuid>> only;
+    if (selectionOnly)
+        only = Selection::selectedIDs(model_);
+    const QByteArray text =
+        SVGExporter::exportSVG(model_.document(), profile.workWidth, profile.workHeight, profile, only);
+    if (const std::optional<QString> reason = UserFile::writeAtomically(pathOf(file), text))
+        model_.setLastError(QStringLiteral("Couldn't save the SVG: ") + writeFailure(file, *reason));
+}
+
+void DesignFiles::exportGCode(const QUrl& file)
+{
+    GCodeGenerator generator(model_.profile());
+    generator.overscan = 2.5;
+    generator.imageScanAlongY = false;
+    generator.rapidFeed = 6000;
+    try {
+        const GeneratedJob job = generator.generate(sheetFilteredDocument(model_));
+        if (const std::optional<QString> reason = UserFile::writeAtomically(pathOf(file), job.fileContents()))
+            throw UserError(writeFailure(file, *reason));
+        model_.log(QStringLiteral("Saved G-code to ") + QFileInfo(pathOf(file)).fileName() + QStringLiteral(" (")
+                   + QString::number(job.lines.size()) + QStringLiteral(" lines, about ")
+                   + formatDuration(job.estimatedSeconds) + u')');
+    } catch (const std::exception&) {
+        model_.report(std::current_exception());
+    }
+}
+
+void DesignFiles::chooseAndOpenFile(FileDialogs& dialogs)
+{
+    QPointer<AppModel> model(&model_);
+    dialogs.chooseFileToOpen(openQuestion(), [model](const std::optional<QUrl>& file) {
+        if (model && file)
+            DesignFiles(*model).openFile(*file);
+    });
+}
+
+} // namespace kc

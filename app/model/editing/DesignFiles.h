@@ -1,0 +1,77 @@
+#pragma once
+
+#include "LaserCore/document/Document.h"
+#include "app/model/core/FileDialogs.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <vector>
+
+namespace kc {
+
+class AppModel;
+
+// The design's files: saving it as a design file, opening any file the user picks, drops or has
+// handed over (routed by its extension, in any case), adding a saved design's pieces to the one on
+// the bed, and writing the design as an SVG drawing or a G-code job. Failures show in the error
+// banner; nothing half-written is ever left behind (every write replaces its file in one step).
+class DesignFiles {
+public:
+    // A kind of file the open dialog offers: its name filter's text and the patterns it takes.
+    struct FileKind {
+        QString name;
+        QStringList patterns;
+    };
+
+    // Pictures larger than this are refused unread: a photo for the laser stays far below it.
+    static constexpr qint64 maximumPictureSize = qint64(256) * 1024 * 1024;
+
+    // `model` must outlive this object.
+    explicit DesignFiles(AppModel& model);
+
+    // Design, SVG, PNG, JPEG, HEIC, TIFF, BMP, GIF and WebP, in that order.
+    static const std::vector<FileKind>& openableTypes();
+
+    // The questions the File menu asks; the SVG and G-code names follow the design's file.
+    static FileDialogs::Question openQuestion();
+    static FileDialogs::Question saveDesignQuestion();
+    static FileDialogs::Question exportSVGQuestion(const AppModel& model);
+    static FileDialogs::Question exportGCodeQuestion();
+
+    // Writes the design; on success the design belongs to `file`.
+    void saveProject(const QUrl& file);
+
+    // A design file replaces an empty bed's design or waits for the user's answer; an SVG drawing
+    // is imported; anything else is read as a picture.
+    void openFile(const QUrl& file);
+
+    // The design in `file` in place of the one on the bed (one undo step), nothing selected, its
+    // layers set up for this laser where it asks for that.
+    void replaceDesign(const QUrl& file);
+
+    // The answers to the question about a design file opened onto a full bed. Each one ends the
+    // question; the file is read only now, so a file gone meanwhile is reported then.
+    void openPendingInstead();
+    void addPendingToDesign();
+    void cancelPending();
+
+    // The saved design's layers and pieces added to this design as fresh copies (new ids, new
+    // groups), on matching layers where the name and mode agree; the copies become the selection.
+    void importProject(const QUrl& file);
+
+    // The design (or only the selected items) as an SVG drawing of the work area.
+    void exportSVG(const QUrl& file, bool selectionOnly);
+
+    // The job as it would burn now (the shown sheet only, when one is chosen) as a G-code file.
+    void exportGCode(const QUrl& file);
+
+    // Asks for a file to open and opens it; cancelling changes nothing.
+    void chooseAndOpenFile(FileDialogs& dialogs);
+
+private:
+    AppModel& model_;
+};
+
+} // namespace kc

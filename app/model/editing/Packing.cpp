@@ -1,0 +1,294 @@
+#include "app/model/editing/Packing.h"
+
+#include "LaserCore/gcode/GCodeGenerator.h"
+#include "LaserCore/imaging/Trace.h"
+#include "LaserCore/vector/Nesting.h"
+#include "app/model/core/AppModel.h"
+#include "app/model/core/TasksAwait.h"
+#include "app/model/editing/Selection.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+#include <variant>
+
+namespace kc {
+
+namespace {
+
+// Union-find over item positions: the root of j becomes the parent of the root of i, so which
+// position ends as a root depends on the order of the joins.
+struct Joins {
+    std::vector<std::size_t> parent;
+
+    explicit Joins(std::size_t count) : parent(count) { std::iota(parent.begin(), parent.end(), 0); }
+
+    std::size_t root(std::size_t node)
+    {
+        while (parent[node] != node) {
+            parent[node] = parent[parent[node]];
+            node = parent[node];
+        }
+        return node;
+    }
+
+    void join(std::size_t i, std::size_t j)
+    {
+        const std::size_t ri = root(i);
+        const std::size_t rj = root(j);
+        parent[ri] = rj;
+    }
+};
+
+// The pairs i < j that are joined, in (i, j) order, without looking at every pair. Of the pairs
+// within one group only those from its first member are kept: by the time a later member comes
+// up as i, the whole group is one set already, and a join within one set changes no root.
+std::vector<std::pair<std::size_t, std::size_t>> joinedPairs(const std::vector<JobItem>& items)
+{
+    const std::size_t n = items.size();
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+
+    QHash<QUuid, std::size_t> firstOfGroup;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (!items[j].groupID)
+            continue;
+        const auto found = firstOfGroup.constFind(*items[j].groupID);
+        if (found == firstOfGroup.constEnd())
+            firstOfGroup.insert(*items[j].groupID, j);
+        else
+            pairs.emplace_back(*found, j);
+    }
+
+    struct Box {
+        double minX, minY, maxX, maxY;
+        std::size_t index;
+    };
+    std::vector<Box> boxes;
+    boxes.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Rect b = items[i].bounds().standardised();
+        if (b.isNull())
+            continue;
+        const Box box{b.minX() - Packing::joinMargin, b.minY() - Packing::joinMargin,
+                      b.maxX() + Packing::joinMargin, b.maxY() + Packing::joinMargin, i};
+        if (box.minX <= box.maxX && box.minY <= box.maxY) // not a number meets nothing
+            boxes.push_back(box);
+    }
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.minX < b.minX; });
+    auto sameGroup = [&](std::size_t a, std::size_t b) {
+        return items[a].groupID && items[a].groupID == items[b].groupID;
+    };
+    for (std::size_t a = 0; a < boxes.size(); ++a) {
+        for (std::size_t b = a + 1; b < boxes.size() && boxes[b].minX <= boxes[a].maxX; ++b) {
+            if (boxes[a].minY > boxes[b].maxY || boxes[b].minY > boxes[a].maxY)
+                continue;
+            const std::size_t i = std::min(boxes[a].index, boxes[b].index);
+            const std::size_t j = std::max(boxes[a].index, boxes[b].index);
+            if (!sameGroup(i, j))
+                pairs.emplace_back(i, j);
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+std::vector<Polyline> outlinesOf(const JobItem& item)
+{
+    if (const auto* image = std::get_if<ImageContent>(&item.content)) {
+        try {
+            const std::vector<Polyline> silhouette = Trace::silhouette(image->data, false, false);
+            const std::optional<double> aspect = Trace::aspect(image->data);
+            if (!silhouette.empty() && aspect)
+                return Trace::onBed(silhouette, *aspect, item);
+        } catch (const std::exception&) {
+            // The frame's outline stands in for a subject that cannot be traced.
+        }
+    }
+    return GCodeGenerator::paths(item);
+}
+
+std::vector<Nesting::Piece> outlinesOf(const std::vector<Packing::Piece>& pieces)
+{
+    std::vector<Nesting::Piece> result;
+    result.reserve(pieces.size());
+    for (const Packing::Piece& piece : pieces) {
+        Nesting::Piece outlines;
+        for (const JobItem& item : piece) {
+            std::vector<Polyline> paths = outlinesOf(item);
+            outlines.paths.insert(outlines.paths.end(), std::make_move_iterator(paths.begin()),
+                                  std::make_move_iterator(paths.end()));
+        }
+        result.push_back(std::move(outlines));
+    }
+    return result;
+}
+
+JobItem moved(JobItem item, const Nesting::Placement& placement)
+{
+    const Point2 centre = placement.apply({item.x + item.width / 2, item.y + item.height / 2});
+    item.x = centre.x - item.width / 2;
+    item.y = centre.y - item.height / 2;
+    item.rotation = std::fmod(item.rotation + placement.rotation, 360.0);
+    return item;
+}
+
+QString counted(int count, const char* one, const char* many)
+{
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+}
+
+} // namespace
+
+QString Packing::PackOutcome::message() const
+{
+    QString text = QStringLiteral("Packed ") + counted(packed, "piece", "pieces");
+    if (copies > 0)
+        text += QStringLiteral(" and added ") + counted(copies, "copy", "copies");
+    text += QLatin1Char('.');
+    if (leftOut > 0) {
+        text += QLatin1Char(' ') + QString::number(leftOut) + QStringLiteral(" didn't fit and stayed where ")
+            + (leftOut == 1 ? QStringLiteral("it was") : QStringLiteral("they were")) + QLatin1Char('.');
+    }
+    text += QStringLiteral(" Ctrl+Z undoes it.");
+    return text;
+}
+
+std::vector<Packing::Piece> Packing::packablePieces(const AppModel& model)
+{
+    std::vector<JobItem> items = Selection::selectedItems(model);
+    if (items.empty())
+        items = model.document().items;
+    return packablePieces(items);
+}
+
+std::vector<Packing::Piece> Packing::packablePieces(const std::vector<JobItem>& items)
+{
+    Joins joins(items.size());
+    for (const auto& [i, j] : joinedPairs(items))
+        joins.join(i, j);
+    std::vector<std::ptrdiff_t> pieceOfRoot(items.size(), -1);
+    std::vector<std::size_t> roots;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::size_t root = joins.root(i);
+        if (pieceOfRoot[root] < 0) {
+            pieceOfRoot[root] = 0;
+            roots.push_back(root);
+        }
+    }
+    std::sort(roots.begin(), roots.end());
+    for (std::size_t k = 0; k < roots.size(); ++k)
+        pieceOfRoot[roots[k]] = std::ptrdiff_t(k);
+    std::vector<Piece> pieces(roots.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        pieces[std::size_t(pieceOfRoot[joins.root(i)])].push_back(items[i]);
+    return pieces;
+}
+
+QCoro::Task<std::optional<Packing::PackOutcome>> Packing::packPieces(QPointer<AppModel> model, bool turn, bool fill,
+                                                                      Rect sheet, double gap)
+{
+    if (!model)
+        co_return std::nullopt;
+    std::vector<Piece> pieces = packablePieces(*model);
+    if (pieces.empty())
+        co_return std::nullopt;
+
+    // Named, not temporaries inside the awaited expressions: this compiler destroys such
+    // temporaries of a coroutine twice.
+    auto traceOutlines = [pieces] { return outlinesOf(pieces); };
+    QCoro::Task<std::vector<Nesting::Piece>> tracing = runWorker(std::move(traceOutlines));
+    std::vector<Nesting::Piece> outlines = co_await std::move(tracing);
+    if (!model)
+        co_return std::nullopt;
+
+    Nesting::Options options(sheet);
+    options.rotations = turn ? std::vector<double>{0, 90, 180, 270} : std::vector<double>{0};
+    options.gap = gap;
+    options.fillWithCopies = fill;
+    auto packing = [outlines = std::move(outlines), options] { return Nesting::pack(outlines, options); };
+    QCoro::Task<Nesting::Result> packed = runWorker(std::move(packing));
+    const Nesting::Result result = co_await std::move(packed);
+    if (!model)
+        co_return std::nullopt;
+
+    Document design = model->document();
+    QHash<QUuid, std::size_t> places;
+    places.reserve(qsizetype(design.items.size()));
+    for (std::size_t i = design.items.size(); i-- > 0;)
+        places.insert(design.items[i].id, i); // the first item with an identifier wins
+    // A piece the user changed meanwhile stays as the user left it.
+    std::vector<bool> kept(pieces.size(), true);
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        for (const JobItem& item : pieces[p]) {
+            const auto place = places.constFind(item.id);
+            if (place == places.constEnd() || !(design.items[*place] == item)) {
+                kept[p] = false;
+                break;
+            }
+        }
+    }
+
+    std::vector<bool> seen(pieces.size(), false);
+    std::vector<int> copyNumbers(pieces.size(), 1);
+    ItemIDs toSelect;
+    int packedCount = 0;
+    int copies = 0;
+    for (const Nesting::Placement& placement : result.placements) {
+        const std::size_t p = std::size_t(placement.piece);
+        if (!kept[p])
+            continue;
+        const Piece& piece = pieces[p];
+        if (!seen[p]) {
+            seen[p] = true;
+            ++packedCount;
+            for (const JobItem& item : piece) {
+                design.items[places.value(item.id)] = moved(item, placement);
+                toSelect.insert(item.id);
+            }
+            continue;
+        }
+        ++copies;
+        const int number = ++copyNumbers[p];
+        const QString suffix = QLatin1Char(' ') + QString::number(number);
+        QHash<QUuid, QUuid> newGroups;
+        std::vector<JobItem> made;
+        made.reserve(piece.size());
+        for (const JobItem& item : piece) {
+            JobItem copy = item;
+            copy.id = QUuid::createUuid();
+            if (piece.size() == 1)
+                copy.name += suffix;
+            if (item.groupID) {
+                auto group = newGroups.constFind(*item.groupID);
+                if (group == newGroups.constEnd()) {
+                    group = newGroups.insert(*item.groupID, QUuid::createUuid());
+                    if (const std::optional<QString> name = design.groupName(*item.groupID))
+                        design.setGroupName(*name + suffix, *group);
+                }
+                copy.groupID = *group;
+            }
+            made.push_back(moved(std::move(copy), placement));
+        }
+        made = relinkingText(std::move(made), piece);
+        for (JobItem& copy : made) {
+            toSelect.insert(copy.id);
+            design.items.push_back(std::move(copy));
+        }
+    }
+    int leftOut = 0;
+    for (const int index : result.unplaced) {
+        if (kept[std::size_t(index)])
+            ++leftOut;
+    }
+
+    const AppModel::Batch batch(*model);
+    model->setDocument(std::move(design));
+    if (!toSelect.isEmpty())
+        Selection(*model).selectItems(toSelect);
+    co_return PackOutcome{packedCount, copies, leftOut};
+}
+
+} // namespace kc

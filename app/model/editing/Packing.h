@@ -1,0 +1,56 @@
+#pragma once
+
+#include "LaserCore/document/JobItem.h"
+#include "LaserCore/geometry/Rect.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+namespace kc {
+
+class AppModel;
+
+// Pack the pieces: the items of the selection (or of the whole design) move as close together as
+// their shapes allow, optionally turned, optionally with copies filling the rest of the sheet,
+// in one undo step. A piece is a list of items that move together: a design and the cut line
+// around it (overlapping bounds), or the members of a group wherever they lie.
+class Packing {
+public:
+    // The summary of one run.
+    struct PackOutcome {
+        int packed = 0;  // distinct pieces placed
+        int copies = 0;  // copies added
+        int leftOut = 0; // pieces that did not fit and stayed where they were
+
+        bool operator==(const PackOutcome&) const = default;
+
+        // The sentence that tells the user.
+        QString message() const;
+    };
+
+    using Piece = std::vector<JobItem>;
+
+    // How much each item's bounds are grown before overlapping ones are joined into a piece (mm).
+    static constexpr double joinMargin = 0.01;
+
+    // The pieces of the selection, or of the whole design when nothing is selected; empty for an
+    // empty design. Pieces are in the order of their first-joined root, items in design order.
+    static std::vector<Piece> packablePieces(const AppModel& model);
+    static std::vector<Piece> packablePieces(const std::vector<JobItem>& items);
+
+    // Packs the pieces of the moment into `sheet` (bed mm) with `gap` mm between them, trying
+    // quarter turns with `turn` and filling with copies with `fill`. The outlines and the packing
+    // are worked out on the thread pool, on copies; the result is applied to the design current
+    // when they are done, and only while the model lives. A piece any of whose items was edited
+    // or deleted meanwhile is left as the user left it and counts neither as packed nor as left
+    // out. Nothing (and no change) when there is nothing to pack or the model has gone.
+    static QCoro::Task<std::optional<PackOutcome>> packPieces(QPointer<AppModel> model, bool turn, bool fill,
+                                                              Rect sheet, double gap);
+};
+
+} // namespace kc

@@ -1,0 +1,73 @@
+#include "app/model/machine/MachineControl.h"
+
+#include "LaserCore/machine/GrblConnection.h"
+#include "app/model/core/AppModel.h"
+
+namespace kc {
+
+void MachineControl::pause()
+{
+    AppModel& model = model_;
+    if (const std::shared_ptr<GrblConnection>& connection = model.connection())
+        connection->feedHold();
+    // Only a job that moves can be held: a second pause would keep "paused" as the state to
+    // return to, and a pause while idle would leave the model busy with nothing running.
+    const JobState::Kind kind = model.jobState().kind;
+    if (kind != JobState::Kind::running && kind != JobState::Kind::framing)
+        return;
+    const AppModel::Batch batch(model);
+    model.setPausedProgress(model.jobState());
+    model.setJobState(JobState::paused());
+}
+
+void MachineControl::resume()
+{
+    AppModel& model = model_;
+    if (const std::shared_ptr<GrblConnection>& connection = model.connection())
+        connection->resume();
+    if (model.jobState().kind != JobState::Kind::paused)
+        return;
+    model.setJobState(model.pausedProgress().value_or(JobState::running(0, 0)));
+}
+
+bool MachineControl::isSomethingRunning() const
+{
+    if (model_.isBusy() || model_.homing())
+        return true;
+    const std::optional<GrblStatus>& status = model_.status();
+    return status && status->state != GrblStatus::State::idle && status->state != GrblStatus::State::alarm;
+}
+
+void MachineControl::stop()
+{
+    AppModel& model = model_;
+    const AppModel::Batch batch(model);
+    const std::shared_ptr<GrblConnection> connection = model.connection();
+    if (!connection) {
+        // Nothing can reach the laser: say so rather than claim it is off.
+        if (const JobTaskHandle& job = model.jobTask())
+            job->cancel();
+        model.setJobState(JobState::idle());
+        model.log(QStringLiteral("Stop: the laser isn't connected, so nothing could be sent. If it's still running, "
+                                 "switch it off."));
+        return;
+    }
+    // Without a status report yet nothing is known to be idle: a card job may be running.
+    if (isSomethingRunning() || !model.status()) {
+        // The job's stream stops first, in this call, so nothing it queues follows the reset.
+        if (const JobTaskHandle& job = model.jobTask())
+            job->cancel();
+        connection->softReset();
+        model.setJobState(JobState::idle());
+        model.setHomedThisSession(false);
+        if (model.rotaryOn())
+            model.tasks().startOffsetClearAfterStop();
+        model.log(QStringLiteral("STOPPED — laser off. Home before the next job."));
+        return;
+    }
+    connection->sendWithoutWaiting(QStringLiteral("M5"));
+    model.log(model.homedThisSession() ? QStringLiteral("Stop: nothing is running. The laser is off and still homed.")
+                                       : QStringLiteral("Stop: nothing is running. The laser is off."));
+}
+
+} // namespace kc

@@ -1,0 +1,145 @@
+// SVG import of a large drawing: a generated 5 MB file of 20 000 paths with curves, arcs,
+// transforms and a style sheet (about 2 million points after flattening), and the time a hostile
+// file takes to run into the import's budgets. Reports the peak memory one import adds.
+#include "LaserCore/svg/SVGImporter.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A fixed-seed generator, so that every run imports the same drawing.
+class Numbers {
+public:
+    double next(double low, double high)
+    {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return low + (high - low) * double(state_ >> 11) / double(1ULL << 53);
+    }
+
+private:
+    std::uint64_t state_ = 0x5eed;
+};
+
+std::string decimal(double value)
+{
+    return QByteArray::number(value, 'f', 4).toStdString();
+}
+
+QByteArray largeDrawing(int paths)
+{
+    Numbers random;
+    std::string text = R"(<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="600mm" height="400mm" viewBox="0 0 24000 16000">
+<style><![CDATA[
+.c0{fill:#1a1a1a} .c1{fill:#d40000;stroke:none} .c2{fill:none;stroke:#0044aa}
+.c3{fill:#808080} .c4{fill:#ffffff;stroke:#00aa44}
+]]></style>
+)";
+    text.reserve(std::size_t(paths) * 260 + 512);
+    for (int i = 0; i < paths; ++i) {
+        const double x = random.next(0, 23900);
+        const double y = random.next(0, 15900);
+        text += "<path id=\"path" + std::to_string(i) + "\" class=\"c" + std::to_string(i % 5) + "\" style=\"stroke-width:0.2646\" transform=\"translate(" + decimal(x) + ' ' + decimal(y)
+              + ") rotate(" + decimal(random.next(0, 360)) + ")\" d=\"M0 0 C" + decimal(random.next(5, 15)) + ' '
+              + decimal(random.next(10, 30)) + ' ' + decimal(random.next(25, 35)) + ' ' + decimal(random.next(10, 30))
+              + " 40 0 S" + decimal(random.next(55, 65)) + ' ' + decimal(random.next(-30, -10)) + " 80 0 A"
+              + decimal(random.next(15, 25)) + ' ' + decimal(random.next(10, 20)) + " 0 0 1 80 40 Q"
+              + decimal(random.next(30, 50)) + ' ' + decimal(random.next(50, 70)) + " 0 40 T"
+              + decimal(random.next(-10, 10)) + ' ' + decimal(random.next(5, 15)) + " Z\"/>\n";
+    }
+    text += "</svg>\n";
+    return QByteArray::fromStdString(text);
+}
+
+// Resident memory in kilobytes: "VmRSS" now, or "VmHWM", the peak since the last reset.
+long memoryKB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field)) + 1).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Starts a new peak from the present resident size (Linux: "5" to clear_refs).
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void importLargeDrawing(benchmark::State& state)
+{
+    const QByteArray bytes = largeDrawing(int(state.range(0)));
+    // The first import of the process measures the memory it adds on top of what the process
+    // holds (the benchmark library calls this function more than once).
+    static long peakAddedKB = -1;
+    if (peakAddedKB < 0) {
+        const long before = memoryKB("VmRSS:");
+        resetPeak();
+        {
+            const kc::SVGImporter::Result result = kc::SVGImporter::importSVG(bytes);
+            benchmark::DoNotOptimize(result.paths.data());
+        }
+        peakAddedKB = memoryKB("VmHWM:") - before;
+    }
+
+    std::size_t points = 0;
+    std::size_t parts = 0;
+    for (auto _ : state) {
+        const kc::SVGImporter::Result result = kc::SVGImporter::importSVG(bytes);
+        points = 0;
+        for (const kc::Polyline& outline : result.paths)
+            points += outline.points.size();
+        parts = result.parts.size();
+        benchmark::DoNotOptimize(result.paths.data());
+    }
+
+    state.counters["fileMB"] = double(bytes.size()) / 1e6;
+    state.counters["points"] = double(points);
+    state.counters["parts"] = double(parts);
+    state.counters["peakAddedMB"] = double(peakAddedKB) / 1024;
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes.size());
+}
+
+// Groups that each use the next one ten times: `drawing` puts a large circle at the end of the
+// chain (the point budget ends it), otherwise an empty group (the visit budget ends it).
+void fanOut(benchmark::State& state)
+{
+    const bool drawing = state.range(0) != 0;
+    std::string body = drawing ? "<defs><circle id='g30' r='1000'/>" : "<defs><g id='g30'/>";
+    for (int level = 29; level >= 0; --level) {
+        body += "<g id='g" + std::to_string(level) + "'>";
+        for (int i = 0; i < 10; ++i)
+            body += "<use href='#g" + std::to_string(level + 1) + "'/>";
+        body += "</g>";
+    }
+    const QByteArray bytes = QByteArray::fromStdString(
+        "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='100mm' viewBox='0 0 100 100'>" + body
+        + "</defs><use href='#g0'/></svg>");
+    for (auto _ : state) {
+        try {
+            kc::SVGImporter::importSVG(bytes);
+            state.SkipWithError("the fan-out was imported");
+        } catch (const kc::SVGImporter::ImportError& error) {
+            benchmark::DoNotOptimize(error.kind());
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(importLargeDrawing)->Arg(20'000)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(fanOut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

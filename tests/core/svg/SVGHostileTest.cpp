@@ -1,0 +1,178 @@
+#include "LaserCore/svg/SVGImporter.h"
+#include "LaserCore/svg/SVGPathBuilder.h"
+
+#include "SVGTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+using namespace kc;
+using namespace kc::SVGImporter;
+
+namespace {
+
+void expectFinite(const Result& result)
+{
+    EXPECT_TRUE(std::isfinite(result.widthMM) && std::isfinite(result.heightMM));
+    for (const Part& part : result.parts)
+        for (const Polyline& outline : part.paths)
+            for (const Point2& point : outline.points)
+                ASSERT_TRUE(std::isfinite(point.x) && std::isfinite(point.y)) << part.color.toStdString();
+}
+
+} // namespace
+
+TEST(SVGHostileFiles, EntityExpansionStopsAtTheReadersLimit)
+{
+    std::string entities = "<!ENTITY l0 \"laughing\">";
+    for (int level = 1; level <= 10; ++level) {
+        entities += "<!ENTITY l" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            entities += "&l" + std::to_string(level - 1) + ";";
+        entities += "\">";
+    }
+    const std::string document = "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [" + entities + "]>\n"
+                                 "<svg><style>&l10;</style><rect width='1' height='1'/></svg>";
+    const ImportError error = test::importError(document);
+    EXPECT_EQ(error.kind(), ImportError::Kind::invalidXML) << error.what();
+}
+
+TEST(SVGHostileFiles, ReferencesFanningOutAreTooComplex)
+{
+    // Each group uses the next one ten times: 10^30 circles from a few kilobytes.
+    std::string body = "<defs><circle id='g30' r='1000'/>";
+    for (int level = 29; level >= 0; --level) {
+        body += "<g id='g" + std::to_string(level) + "'>";
+        for (int i = 0; i < 10; ++i)
+            body += "<use href='#g" + std::to_string(level + 1) + "'/>";
+        body += "</g>";
+    }
+    body += "</defs><use href='#g0'/>";
+    const ImportError error = test::importError(test::millimetreSVG(body));
+    EXPECT_EQ(error, ImportError::tooComplex());
+}
+
+TEST(SVGHostileFiles, BudgetsCoverTheWholeWalk)
+{
+    // Groups that fan out without drawing anything run into the budget of element visits.
+    std::string body = "<defs><g id='g12'/>";
+    for (int level = 11; level >= 0; --level) {
+        body += "<g id='g" + std::to_string(level) + "'>";
+        for (int i = 0; i < 10; ++i)
+            body += "<use href='#g" + std::to_string(level + 1) + "'/>";
+        body += "</g>";
+    }
+    body += "</defs><use href='#g0'/>";
+    const SVGTree fanOut = SVGTreeParser::parse(QByteArray::fromStdString(test::millimetreSVG(body)), maxElements);
+    SVGWalker walker(fanOut, 10'000, maxPoints);
+    EXPECT_THROW(walker.walkRoot(), ImportError);
+
+    // One path whose curves flatten to 4000 points each.
+    std::string data = "M0 0";
+    for (int i = 0; i < 10; ++i)
+        data += " c0 1000 1000 1000 1000 0";
+    SVGPathBuilder builder(SVGMatrix{}, 30'000);
+    EXPECT_THROW(builder.appendPathData(data), ImportError);
+
+    // Points and visits count over the whole drawing, not per element: two paths of 4001 points.
+    const std::string twoPaths = test::millimetreSVG(
+        "<path d='M0 0 c0 1000 1000 1000 1000 0'/><path d='M0 0 c0 1000 1000 1000 1000 0'/>");
+    const SVGTree tree = SVGTreeParser::parse(QByteArray::fromStdString(twoPaths), maxElements);
+    SVGWalker fewPoints(tree, maxElements, 8001);
+    EXPECT_THROW(fewPoints.walkRoot(), ImportError);
+    SVGWalker fewVisits(tree, 1, maxPoints);
+    EXPECT_THROW(fewVisits.walkRoot(), ImportError);
+    SVGWalker enough(tree, 2, 8002);
+    EXPECT_NO_THROW(enough.walkRoot());
+}
+
+TEST(SVGHostileFiles, DeeplyNestedGroupsImport)
+{
+    constexpr int depth = 100'000;
+    std::string document = test::millimetreSVG("");
+    document.resize(document.size() - 6); // without "</svg>"
+    document.reserve(document.size() + depth * 8 + 64);
+    for (int i = 0; i < depth; ++i)
+        document += "<g>";
+    document += "<rect width='3' height='2' fill='red'/>";
+    for (int i = 0; i < depth; ++i)
+        document += "</g>";
+    document += "</svg>";
+
+    const Result result = test::importText(document);
+    ASSERT_EQ(result.parts.size(), 1u);
+    EXPECT_EQ(result.widthMM, 3);
+    EXPECT_EQ(result.heightMM, 2);
+
+    // An element budget also bounds the tree itself.
+    EXPECT_THROW(SVGTreeParser::parse(QByteArray::fromStdString(document), 1000), ImportError);
+}
+
+TEST(SVGHostileFiles, ExternalEntitiesAreNeverFetched)
+{
+    test::LoopbackHttpServer server([](const test::LoopbackHttpServer::Request&) {
+        return test::LoopbackHttpServer::Response{200, ".a{fill:#ff0000}", "text/css"};
+    });
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString secretPath = folder.filePath(QStringLiteral("secret.css"));
+    QFile secret(secretPath);
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write(".b{fill:#00ff00} secret-words");
+    secret.close();
+
+    const std::string url = "http://" + server.host().toStdString() + "/style.css";
+    const std::string document =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n"
+        "<!ENTITY net SYSTEM \"" + url + "\">\n"
+        "<!ENTITY file SYSTEM \"file://" + secretPath.toStdString() + "\">\n"
+        "<!ENTITY % parameter SYSTEM \"" + url + "?parameter\">\n%parameter;\n]>\n"
+        "<svg xmlns='http://www.w3.org/2000/svg' width='10mm' height='10mm' viewBox='0 0 10 10'>"
+        "<style>&net;&file;</style><text>&file;</text>"
+        "<rect class='a' width='1' height='1'/><rect class='b' x='2' width='1' height='1'/><rect id='&file;' x='4' width='1' height='1'/></svg>";
+
+    try {
+        const Result result = test::importText(document);
+        ASSERT_EQ(result.parts.size(), 1u);
+        EXPECT_EQ(result.parts[0].color, "#000000") << "no style sheet arrived through an entity";
+        EXPECT_EQ(result.parts[0].paths.size(), 3u);
+    } catch (const ImportError& error) {
+        EXPECT_FALSE(QString::fromUtf8(error.what()).contains(QStringLiteral("secret"))) << error.what();
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST(SVGHostileFiles, NumbersBeyondTheDoubleRange)
+{
+    const Result result = test::importText(test::millimetreSVG(
+        "<path d='M0 0 L10 0 L1e999 0 L20 20' fill='none' stroke='red'/>"
+        "<rect width='1e999' height='5'/>"
+        "<rect width='1e200' height='1e200' transform='scale(1e200)'/>"
+        "<polygon points='0,0 1e308,0 1e308,1e308' fill='blue'/>"
+        "<circle r='1e308' fill='green'/>"
+        "<path d='M0 0 C1e308 1e308 -1e308 1e308 10 0' stroke='black' fill='none'/>"
+        "<g transform='translate(1e999)'><rect width='2' height='2' fill='#333'/></g>"));
+    expectFinite(result);
+    const auto red = std::find_if(result.parts.begin(), result.parts.end(), [](const Part& part) {
+        return part.color == "#ff0000";
+    });
+    ASSERT_NE(red, result.parts.end());
+    EXPECT_EQ(Shapes::bounds(red->paths).width, 10) << "the path stops at the number it cannot read";
+    EXPECT_EQ(red->paths.size(), 1u);
+    EXPECT_EQ(red->paths[0].points.size(), 2u);
+
+    // The widest drawing still has a finite size.
+    const Result wide = test::importText(test::millimetreSVG("<line x1='-1e299' x2='1e299' stroke='red'/>"));
+    expectFinite(wide);
+    EXPECT_EQ(wide.widthMM, 2e299);
+}

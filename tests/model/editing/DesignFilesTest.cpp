@@ -1,0 +1,451 @@
+#include "LaserCore/base/UuidText.h"
+#include "LaserCore/document/DocumentFile.h"
+#include "LaserCore/document/DocumentJson.h"
+#include "LaserCore/gcode/GCodeGenerator.h"
+#include "app/model/core/FormatDuration.h"
+#include "app/model/editing/DesignFiles.h"
+#include "app/model/editing/Selection.h"
+#include "app/model/editing/SheetFilter.h"
+#include "tests/model/editing/EditingFixture.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <unistd.h>
+
+namespace kc {
+namespace {
+
+using test::EditingFixture;
+using test::makeLayer;
+using test::shapeAt;
+
+Document makeDesign(std::vector<Layer> layers, std::vector<JobItem> items)
+{
+    Document design;
+    design.layers = std::move(layers);
+    design.items = std::move(items);
+    return design;
+}
+
+// Answers the open question with `answer` and remembers what was asked.
+class FakeFileDialogs : public FileDialogs {
+public:
+    std::optional<QUrl> answer;
+    std::vector<Question> asked;
+
+    void chooseFileToOpen(const Question& question, Chosen chosen) override
+    {
+        asked.push_back(question);
+        chosen(answer);
+    }
+    void chooseFileToSave(const Question& question, Chosen chosen) override
+    {
+        asked.push_back(question);
+        chosen(answer);
+    }
+};
+
+QByteArray pngBytes()
+{
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+const QByteArray drawing = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20mm" height="10mm" viewBox="0 0 20 10">)"
+                           R"(<rect width="20" height="10" fill="red"/></svg>)";
+
+struct FilesFixture : EditingFixture, ::testing::Test {
+    QTemporaryDir folder;
+
+    QUrl file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder.filePath(name);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            ADD_FAILURE() << "could not write " << path.toStdString();
+        return QUrl::fromLocalFile(path);
+    }
+
+    QUrl saved(const QString& name, const Document& design)
+    {
+        const QString path = folder.filePath(name);
+        DocumentFile::save(design, path);
+        return QUrl::fromLocalFile(path);
+    }
+
+    QByteArray bytesOf(const QUrl& url) const
+    {
+        QFile in(url.toLocalFile());
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+    QString lastConsoleLine() const { return app.console().empty() ? QString() : app.console().back().text; }
+
+    DesignFiles files() { return DesignFiles(app); }
+};
+
+// A saved design of two items on a line layer of its own.
+Document savedDesign()
+{
+    Document design;
+    design.layers = {makeLayer(QStringLiteral("Scoring"), LayerMode::line)};
+    design.items = {shapeAt(design.layers[0].id, 10, 10, 5, 5, QStringLiteral("a")),
+                    shapeAt(design.layers[0].id, 20, 10, 5, 5, QStringLiteral("b"))};
+    return design;
+}
+
+TEST(DesignFilesTypes, OpenQuestionOffersEveryKindThenEachKind)
+{
+    const FileDialogs::Question question = DesignFiles::openQuestion();
+    EXPECT_EQ(question.message, "Choose a saved design, a photo, or an SVG");
+    ASSERT_EQ(question.nameFilters.size(), 10);
+    EXPECT_TRUE(question.nameFilters[0].endsWith(
+        "(*.laserjob *.svg *.png *.jpg *.jpeg *.heic *.heif *.tif *.tiff *.bmp *.gif *.webp)"));
+    EXPECT_EQ(question.nameFilters[1], "Kestrelcut design (*.laserjob)");
+    EXPECT_EQ(question.nameFilters[2], "SVG image (*.svg)");
+    EXPECT_EQ(DesignFiles::exportGCodeQuestion().nameFilters, QStringList{"G-code (*.gcode)"});
+    EXPECT_EQ(DesignFiles::exportGCodeQuestion().proposedName, "job.gcode");
+    EXPECT_EQ(DesignFiles::saveDesignQuestion().proposedName, "Untitled.laserjob");
+    EXPECT_EQ(DesignFiles::saveDesignQuestion().defaultSuffix, "laserjob");
+}
+
+TEST(DesignFilesTypes, SecondsAsTheConsoleSaysThem)
+{
+    EXPECT_EQ(formatDuration(303), "5 min 3 s");
+    EXPECT_EQ(formatDuration(59.4), "59 s");
+}
+
+using DesignFilesTest = FilesFixture;
+
+TEST_F(DesignFilesTest, ExtensionsAreRoutedWithoutRegardToCase)
+{
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        std::size_t items; // after opening onto an empty bed
+        bool becomesTheDesignFile;
+        QString error;
+    };
+    const QByteArray designBytes = DocumentJson::encode(savedDesign());
+    const std::vector<Case> cases{
+        {"Plan.LASERJOB", designBytes, 2, true, {}},
+        {"Plan.laserjob", designBytes, 2, true, {}},
+        {"Logo.SVG", drawing, 1, false, {}},
+        {"photo.PnG", pngBytes(), 1, false, {}},
+        {"no-extension", pngBytes(), 1, false, {}},
+        {"notes.png", "plain text", 0, false, "Couldn't open that image."},
+        {"broken.laserjob", "{", 0, false, "Couldn't open that file."},
+    };
+    for (const Case& c : cases) {
+        this->design({});
+        app.setFileURL(std::nullopt);
+        app.setLastError(std::nullopt);
+        const QUrl url = file(c.name, c.bytes);
+        files().openFile(url);
+        EXPECT_EQ(app.document().items.size(), c.items) << c.name.toStdString();
+        EXPECT_EQ(app.fileURL() == url, c.becomesTheDesignFile) << c.name.toStdString();
+        EXPECT_EQ(app.lastError().value_or(QString()), c.error) << c.name.toStdString();
+    }
+    files().openFile(QUrl::fromLocalFile(folder.filePath("gone.png")));
+    EXPECT_EQ(app.lastError(), "Couldn't open that image.");
+
+    // A picture over the limit is refused unread (the file is sparse: it takes no disk).
+    app.setLastError(std::nullopt);
+    const QUrl huge = file("huge.png", pngBytes());
+    ASSERT_TRUE(QFile(huge.toLocalFile()).resize(DesignFiles::maximumPictureSize + 1));
+    files().openFile(huge);
+    EXPECT_EQ(app.lastError(), "Couldn't open that image.");
+    EXPECT_TRUE(app.document().items.empty());
+}
+
+TEST_F(DesignFilesTest, ADesignOpenedOnAnEmptyBedReplacesItAndUndoBringsTheOldOneBack)
+{
+    const std::vector<Layer> before{makeLayer(QStringLiteral("Mine"), LayerMode::fill)};
+    design({}, before);
+    app.setSelection(QUuid::createUuid());
+    const QUrl url = saved(QStringLiteral("Plan.laserjob"), savedDesign());
+
+    files().openFile(url);
+    EXPECT_EQ(app.document(), DocumentFile::open(url.toLocalFile()));
+    EXPECT_EQ(app.document().items.size(), 2u);
+    EXPECT_EQ(app.fileURL(), url);
+    EXPECT_EQ(app.selection(), std::nullopt);
+    EXPECT_EQ(app.pendingDesignFile(), std::nullopt);
+
+    app.undo();
+    EXPECT_EQ(app.document().layers, before);
+    EXPECT_TRUE(app.document().items.empty());
+}
+
+TEST_F(DesignFilesTest, ADesignOpenedOnAFullBedWaitsForTheAnswer)
+{
+    enum class Answer { instead, add, cancel };
+    struct Case {
+        Answer answer;
+        bool deleteFirst;
+        std::size_t items;
+        bool becomesTheDesignFile;
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {Answer::instead, false, 2, true, {}},
+        {Answer::add, false, 3, false, {}},
+        {Answer::cancel, false, 1, false, {}},
+        {Answer::instead, true, 1, false, "Couldn't open that file."},
+        {Answer::add, true, 1, false, "Couldn't open that file."},
+    };
+    for (const Case& c : cases) {
+        design({item(0, 0, 10, 10)});
+        const QUuid selected = idAt(0);
+        app.setSelection(selected);
+        app.setFileURL(std::nullopt);
+        app.setLastError(std::nullopt);
+        const QUrl url = saved(QStringLiteral("Plan.laserjob"), savedDesign());
+
+        files().openFile(url);
+        EXPECT_EQ(app.pendingDesignFile(), url);
+        ASSERT_EQ(app.document().items.size(), 1u);
+        EXPECT_EQ(app.selection(), selected);
+
+        if (c.deleteFirst)
+            QFile::remove(url.toLocalFile());
+        switch (c.answer) {
+        case Answer::instead: files().openPendingInstead(); break;
+        case Answer::add: files().addPendingToDesign(); break;
+        case Answer::cancel: files().cancelPending(); break;
+        }
+        const int index = int(&c - cases.data());
+        EXPECT_EQ(app.pendingDesignFile(), std::nullopt) << index;
+        EXPECT_EQ(app.document().items.size(), c.items) << index;
+        EXPECT_EQ(app.fileURL() == url, c.becomesTheDesignFile) << index;
+        EXPECT_EQ(app.lastError().value_or(QString()), c.error) << index;
+        if (c.answer == Answer::cancel) {
+            EXPECT_EQ(app.selection(), selected);
+        }
+    }
+}
+
+TEST_F(DesignFilesTest, ImportedLayersJoinTheirNamesakesOfTheSameMode)
+{
+    const std::vector<Layer> current{makeLayer("Engrave", LayerMode::fill, 40, 2000),
+                                     makeLayer("Cut / score", LayerMode::line, 100, 300)};
+    design({shapeAt(current[0].id, 0, 0, 5, 5)}, current);
+
+    Layer sameName = makeLayer("Engrave", LayerMode::fill, 90, 100);
+    Layer otherMode = makeLayer("Cut / score", LayerMode::fill);
+    Layer collides = makeLayer("Photo", LayerMode::image);
+    collides.id = current[1].id;
+    Document imported;
+    imported.layers = {sameName, otherMode, collides};
+    imported.items = {shapeAt(sameName.id, 1, 1, 5, 5), shapeAt(otherMode.id, 2, 2, 5, 5),
+                      shapeAt(collides.id, 3, 3, 5, 5), shapeAt(QUuid::createUuid(), 4, 4, 5, 5)};
+    files().importProject(saved("Parts.laserjob", imported));
+
+    const Document& result = app.document();
+    ASSERT_EQ(result.layers.size(), 4u);
+    EXPECT_EQ(result.layers[0], current[0]) << "the existing layer keeps its settings";
+    EXPECT_EQ(result.layers[1], current[1]);
+    EXPECT_EQ(result.layers[2], otherMode);
+    EXPECT_EQ(result.layers[3].name, "Photo");
+    EXPECT_NE(result.layers[3].id, current[1].id);
+    ASSERT_EQ(result.items.size(), 5u);
+    EXPECT_EQ(result.items[1].layerID, current[0].id);
+    EXPECT_EQ(result.items[2].layerID, otherMode.id);
+    EXPECT_EQ(result.items[3].layerID, result.layers[3].id);
+    EXPECT_EQ(result.items[4].layerID, imported.items[3].layerID) << "an unknown layer id is kept";
+    EXPECT_EQ(Selection::selectedIDs(app), ids({1, 2, 3, 4}));
+    EXPECT_EQ(lastConsoleLine(), "Added Parts: 4 objects.");
+}
+
+TEST_F(DesignFilesTest, EachImportIsAFreshCopy)
+{
+    design({});
+    const QUuid group = QUuid::createUuid();
+    const Layer& fill = Document::defaultLayers()[0];
+    Document imported;
+    imported.layers = Document::defaultLayers();
+    JobItem circle = shapeAt(fill.id, 0, 0, 20, 20, "circle", group);
+    JobItem text = shapeAt(fill.id, 0, 0, 20, 5, "text", group);
+    text.content = TextContent{QStringLiteral("Hi"), QStringLiteral("Helvetica")};
+    text.textStyle.onPath = TextPath{};
+    text.textStyle.onPath->shapeID = circle.id;
+    imported.items = {circle, text};
+    imported.groupNames = std::map<QString, QString>{{UuidText::canonical(group), QStringLiteral("Badge")}};
+    const QUrl url = saved("Badge.laserjob", imported);
+
+    files().importProject(url);
+    clock.advance(std::chrono::seconds(1));
+    files().importProject(url);
+
+    const Document& result = app.document();
+    ASSERT_EQ(result.items.size(), 4u);
+    EXPECT_EQ(result.layers, Document::defaultLayers());
+    QSet<QUuid> seen{circle.id, text.id, group};
+    for (const JobItem& copy : result.items) {
+        EXPECT_FALSE(seen.contains(copy.id));
+        seen.insert(copy.id);
+    }
+    for (std::size_t first : {0u, 2u}) {
+        const JobItem& shape = result.items[first];
+        const JobItem& label = result.items[first + 1];
+        ASSERT_TRUE(shape.groupID);
+        EXPECT_NE(*shape.groupID, group);
+        EXPECT_EQ(label.groupID, shape.groupID);
+        EXPECT_EQ(label.textStyle.onPath->shapeID, shape.id) << "text follows its own copy of the shape";
+        ASSERT_TRUE(result.groupNames);
+        EXPECT_EQ(result.groupNames->at(UuidText::canonical(*shape.groupID)), "Badge");
+    }
+    EXPECT_NE(result.items[0].groupID, result.items[2].groupID);
+    EXPECT_EQ(result.groupNames->size(), 2u);
+}
+
+TEST_F(DesignFilesTest, TheConsoleCountsTheAddedObjects)
+{
+    design({});
+    const Layer& fill = Document::defaultLayers()[0];
+    const std::vector<std::pair<std::vector<JobItem>, QString>> cases{
+        {{shapeAt(fill.id, 0, 0, 5, 5)}, "Added Tag: 1 object."},
+        {{}, "Added Tag: 0 objects."},
+    };
+    for (const auto& [items, line] : cases) {
+        files().importProject(saved("Tag.laserjob", makeDesign(Document::defaultLayers(), items)));
+        EXPECT_EQ(lastConsoleLine(), line);
+    }
+    const std::size_t lines = app.console().size();
+    files().importProject(file("Tag.laserjob", "not json"));
+    EXPECT_EQ(app.lastError(), "Couldn't open that file.");
+    EXPECT_EQ(app.console().size(), lines);
+}
+
+TEST_F(DesignFilesTest, AFailedSaveKeepsTheDesignFileAndTheOldFile)
+{
+    design({item(0, 0, 10, 10)});
+    const QUrl first = QUrl::fromLocalFile(folder.filePath("First.laserjob"));
+    files().saveProject(first);
+    ASSERT_EQ(app.fileURL(), first);
+    const QByteArray old = bytesOf(first);
+    EXPECT_EQ(DocumentFile::open(first.toLocalFile()), app.document());
+
+    design({item(5, 5, 10, 10)});
+    file("plain", "a file, not a folder");
+    std::vector<QString> destinations{folder.filePath("missing/Plan.laserjob"), folder.filePath("plain/Plan.laserjob")};
+    QDir(folder.path()).mkdir("locked");
+    const QString lockedOld = folder.filePath("locked/Plan.laserjob");
+    DocumentFile::save(Document{}, lockedOld);
+    QFile::setPermissions(folder.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
+    if (geteuid() != 0) // the superuser writes into read-only folders
+        destinations.push_back(lockedOld);
+    for (const QString& path : destinations) {
+        app.setLastError(std::nullopt);
+        files().saveProject(QUrl::fromLocalFile(path));
+        EXPECT_TRUE(app.lastError().value_or(QString()).startsWith("Couldn't save: The design couldn\u2019t be saved as"))
+            << path.toStdString();
+        EXPECT_EQ(app.fileURL(), first);
+    }
+    EXPECT_EQ(bytesOf(first), old);
+    EXPECT_EQ(DocumentFile::open(lockedOld), Document{});
+    QFile::setPermissions(folder.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    JobItem broken = item(0, 0, 10, 10);
+    broken.x = std::numeric_limits<double>::quiet_NaN();
+    design({broken});
+    files().saveProject(QUrl::fromLocalFile(folder.filePath("Second.laserjob")));
+    EXPECT_TRUE(app.lastError().value_or(QString()).startsWith("Couldn't save: ")) << app.lastError()->toStdString();
+    EXPECT_GT(app.lastError()->size(), QString("Couldn't save: ").size() + 10);
+    EXPECT_EQ(app.fileURL(), first);
+    EXPECT_FALSE(QFile::exists(folder.filePath("Second.laserjob")));
+}
+
+TEST_F(DesignFilesTest, SVGExportWritesTheDesignOrTheSelection)
+{
+    design({item(0, 0, 10, 10), item(20, 20, 10, 10)});
+    const QUrl all = QUrl::fromLocalFile(folder.filePath("all.svg"));
+    const QUrl none = QUrl::fromLocalFile(folder.filePath("none.svg"));
+    files().exportSVG(all, false);
+    files().exportSVG(none, true);
+    EXPECT_EQ(bytesOf(all).count("<path "), 2);
+    EXPECT_FALSE(bytesOf(none).contains("<g "));
+    EXPECT_TRUE(bytesOf(none).endsWith("</svg>\n"));
+    EXPECT_EQ(app.fileURL(), std::nullopt);
+    EXPECT_EQ(app.lastError(), std::nullopt);
+
+    files().exportSVG(QUrl::fromLocalFile(folder.filePath("missing/x.svg")), false);
+    EXPECT_TRUE(app.lastError().value_or(QString()).startsWith("Couldn't save the SVG: The file \u201Cx.svg\u201D"));
+
+    EXPECT_EQ(DesignFiles::exportSVGQuestion(app).proposedName, "Design.svg");
+    app.setFileURL(QUrl::fromLocalFile("/somewhere/Keyring.laserjob"));
+    EXPECT_EQ(DesignFiles::exportSVGQuestion(app).proposedName, "Keyring.svg");
+}
+
+TEST_F(DesignFilesTest, GCodeExportWritesTheShownSheet)
+{
+    JobItem first = item(10, 10, 10, 10);
+    first.sheet = 1;
+    JobItem second = item(50, 50, 10, 10);
+    second.sheet = 2;
+    design({first, second});
+    app.setSheetFilter(2);
+    const QUrl url = QUrl::fromLocalFile(folder.filePath("job.gcode"));
+    files().exportGCode(url);
+
+    GCodeGenerator generator(app.profile());
+    const GeneratedJob job = generator.generate(sheetFilteredDocument(app));
+    EXPECT_NE(job.fileContents(), generator.generate(app.document()).fileContents());
+    EXPECT_EQ(bytesOf(url), job.fileContents());
+    EXPECT_TRUE(bytesOf(url).endsWith("\n"));
+    EXPECT_FALSE(bytesOf(url).endsWith("\n\n"));
+    EXPECT_EQ(lastConsoleLine(), QStringLiteral("Saved G-code to job.gcode (%1 lines, about %2)")
+                                     .arg(job.lines.size())
+                                     .arg(formatDuration(job.estimatedSeconds)));
+    EXPECT_EQ(app.lastError(), std::nullopt);
+}
+
+TEST_F(DesignFilesTest, AGenerationFailureWritesNothing)
+{
+    design({});
+    const QUrl url = QUrl::fromLocalFile(folder.filePath("job.gcode"));
+    const std::size_t lines = app.console().size();
+    files().exportGCode(url);
+    EXPECT_FALSE(QFile::exists(url.toLocalFile()));
+    EXPECT_TRUE(app.lastError());
+    EXPECT_EQ(app.console().size(), lines);
+
+    design({item(10, 10, 10, 10)});
+    app.setLastError(std::nullopt);
+    files().exportGCode(QUrl::fromLocalFile(folder.filePath("missing/job.gcode")));
+    EXPECT_TRUE(app.lastError().value_or(QString()).startsWith("The file \u201Cjob.gcode\u201D couldn\u2019t be written."));
+    EXPECT_EQ(app.console().size(), lines);
+}
+
+TEST_F(DesignFilesTest, TheOpenDialogOpensWhatIsChosen)
+{
+    design({});
+    const Document before = app.document();
+    const std::size_t steps = undoSteps();
+    FakeFileDialogs dialogs;
+    files().chooseAndOpenFile(dialogs);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].message, "Choose a saved design, a photo, or an SVG");
+    EXPECT_EQ(app.document(), before);
+    EXPECT_EQ(undoSteps(), steps);
+
+    dialogs.answer = file("Logo.svg", drawing);
+    files().chooseAndOpenFile(dialogs);
+    EXPECT_EQ(app.document().items.size(), 1u);
+}
+
+} // namespace
+} // namespace kc

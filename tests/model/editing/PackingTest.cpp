@@ -1,0 +1,317 @@
+#include "app/model/editing/Packing.h"
+#include "app/model/editing/Selection.h"
+#include "tests/model/editing/EditingFixture.h"
+#include "tests/support/RunTask.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <set>
+
+namespace kc {
+namespace {
+
+using test::EditingFixture;
+using Outcome = Packing::PackOutcome;
+
+// Runs a packing to its end; `meanwhile` runs while the background steps are under way (the
+// run's continuation only comes back through the event loop).
+std::optional<Outcome> pack(AppModel& app, bool turn, bool fill, Rect sheet, double gap = 2,
+                            const std::function<void()>& meanwhile = {})
+{
+    std::optional<Outcome> outcome;
+    auto run = [&]() -> QCoro::Task<void> { outcome = co_await Packing::packPieces(&app, turn, fill, sheet, gap); };
+    QCoro::Task<void> task = run();
+    if (meanwhile)
+        meanwhile();
+    test::runTask(std::move(task));
+    return outcome;
+}
+
+TEST(Packing, OutcomeSentences)
+{
+    struct Case {
+        Outcome outcome;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, "Packed 1 piece. Ctrl+Z undoes it."},
+        {{4, 1, 2}, "Packed 4 pieces and added 1 copy. 2 didn't fit and stayed where they were. Ctrl+Z undoes it."},
+        {{2, 0, 1}, "Packed 2 pieces. 1 didn't fit and stayed where it was. Ctrl+Z undoes it."},
+        {{0, 0, 3}, "Packed 0 pieces. 3 didn't fit and stayed where they were. Ctrl+Z undoes it."},
+        {{1, 37, 0}, "Packed 1 piece and added 37 copies. Ctrl+Z undoes it."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.outcome.message(), QString::fromUtf8(c.text));
+}
+
+// Every pair examined in (i, j) order, as the reference for the faster search.
+std::vector<Packing::Piece> slowPieces(const std::vector<JobItem>& items)
+{
+    std::vector<std::size_t> parent(items.size());
+    for (std::size_t i = 0; i < parent.size(); ++i)
+        parent[i] = i;
+    auto root = [&](std::size_t n) {
+        while (parent[n] != n) {
+            parent[n] = parent[parent[n]];
+            n = parent[n];
+        }
+        return n;
+    };
+    auto grown = [&](const JobItem& item) {
+        const Rect b = item.bounds();
+        return Rect(b.x - 0.01, b.y - 0.01, b.width + 0.02, b.height + 0.02);
+    };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (std::size_t j = i + 1; j < items.size(); ++j) {
+            const bool grouped = items[i].groupID && items[i].groupID == items[j].groupID;
+            if (grouped || grown(items[i]).intersects(grown(items[j]))) {
+                const std::size_t ri = root(i), rj = root(j);
+                parent[ri] = rj;
+            }
+        }
+    }
+    std::vector<Packing::Piece> pieces;
+    std::vector<std::size_t> roots;
+    for (std::size_t r = 0; r < items.size(); ++r) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (root(i) != r)
+                continue;
+            if (roots.empty() || roots.back() != r) {
+                roots.push_back(r);
+                pieces.emplace_back();
+            }
+            pieces.back().push_back(items[i]);
+        }
+    }
+    return pieces;
+}
+
+TEST(Packing, PiecesJoinOverlappingAndGroupedItemsInRootOrder)
+{
+    EditingFixture f;
+    const QUuid group = QUuid::createUuid();
+    // 0 and 2 overlap (2's root wins), 1 stands alone, 3 and 4 are a group far apart, 5 touches 4
+    // within the margin.
+    f.design({f.item(0, 0, 10, 10), f.item(50, 50, 5, 5), f.item(5, 5, 10, 10), f.item(100, 0, 5, 5, group),
+              f.item(300, 200, 5, 5, group), f.item(305.015, 200, 5, 5)});
+    const std::vector<Packing::Piece> pieces = Packing::packablePieces(f.app);
+    auto names = [&](const Packing::Piece& piece) {
+        std::vector<QUuid> ids;
+        for (const JobItem& item : piece)
+            ids.push_back(item.id);
+        return ids;
+    };
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(names(pieces[0]), (std::vector<QUuid>{f.idAt(1)}));
+    EXPECT_EQ(names(pieces[1]), (std::vector<QUuid>{f.idAt(0), f.idAt(2)}));
+    EXPECT_EQ(names(pieces[2]), (std::vector<QUuid>{f.idAt(3), f.idAt(4), f.idAt(5)}));
+
+    // The selection alone, when there is one.
+    Selection(f.app).selectItems(f.ids({1, 3}));
+    EXPECT_EQ(Packing::packablePieces(f.app).size(), 2u);
+
+    // Random sets agree with every pair examined in order.
+    std::mt19937 random(11);
+    const std::vector<QUuid> groups{QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid()};
+    for (int round = 0; round < 20; ++round) {
+        std::vector<JobItem> items;
+        for (int i = 0; i < 60; ++i) {
+            std::optional<QUuid> g;
+            if (random() % 5 == 0)
+                g = groups[random() % groups.size()];
+            JobItem item = f.item(double(random() % 300), double(random() % 300), double(random() % 20),
+                                  double(random() % 20), g);
+            item.rotation = double(random() % 360);
+            items.push_back(item);
+        }
+        EXPECT_EQ(Packing::packablePieces(items), slowPieces(items)) << round;
+    }
+    EXPECT_TRUE(Packing::packablePieces(std::vector<JobItem>{}).empty());
+}
+
+TEST(Packing, AnEmptyDesignGivesNothingAndNoStep)
+{
+    EditingFixture f;
+    f.design({});
+    const std::size_t steps = f.undoSteps();
+    EXPECT_EQ(pack(f.app, true, true, Rect(0, 0, 400, 300)), std::nullopt);
+    EXPECT_EQ(f.undoSteps(), steps);
+}
+
+TEST(Packing, FillingNumbersTheCopiesAndSelectsThemAll)
+{
+    EditingFixture f;
+    f.design({f.item(200, 200, 10, 10, std::nullopt, "Heart"), f.item(300, 250, 5, 5, std::nullopt, "Other")});
+    Selection(f.app).selectItems(f.ids({0}));
+    const std::size_t steps = f.undoSteps();
+
+    // 40 mm: three 10 mm squares across and up with 2 mm gaps.
+    const std::optional<Outcome> outcome = pack(f.app, true, true, Rect(0, 0, 40, 40));
+
+    ASSERT_EQ(outcome, (Outcome{1, 8, 0}));
+    const std::vector<JobItem>& items = f.app.document().items;
+    ASSERT_EQ(items.size(), 2u + 8u);
+    EXPECT_EQ(items[0].name, "Heart");
+    EXPECT_NEAR(items[0].x, 2, 1e-9);
+    EXPECT_NEAR(items[0].y, 2, 1e-9);
+    EXPECT_EQ(items[1].x, 300); // not selected: not packed
+    for (int n = 2; n <= 9; ++n) {
+        const JobItem& copy = items[std::size_t(n)];
+        EXPECT_EQ(copy.name, QStringLiteral("Heart %1").arg(n));
+        EXPECT_NE(copy.id, items[0].id);
+        EXPECT_LE(copy.x + copy.width, 40);
+        EXPECT_LE(copy.y + copy.height, 40);
+    }
+    ItemIDs expected = f.ids({0});
+    for (std::size_t i = 2; i < items.size(); ++i)
+        expected.insert(items[i].id);
+    EXPECT_EQ(Selection::selectedIDs(f.app), expected);
+    EXPECT_EQ(f.app.selection(), items.back().id);
+    EXPECT_EQ(f.undoSteps(), steps + 1);
+}
+
+QByteArray discPicture()
+{
+    QImage image(200, 100, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setBrush(Qt::black);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(60, 10, 80, 80));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(Packing, APictureAndItsCutLineStayTogether)
+{
+    EditingFixture f;
+    JobItem picture = f.item(100, 100, 40, 20, std::nullopt, "Photo");
+    picture.content = ImageContent{discPicture(), {}};
+    const JobItem cut = f.item(111, 99, 18, 22, std::nullopt, "Cut line");
+    f.design({picture, cut, f.item(250, 100, 5, 5)});
+
+    // 150 mm: half-millimetre cells, so the 2 mm gap is exact.
+    const std::optional<Outcome> outcome = pack(f.app, false, false, Rect(0, 0, 150, 150));
+
+    ASSERT_EQ(outcome, (Outcome{2, 0, 0}));
+    const JobItem& movedPicture = f.itemAt(0);
+    const JobItem& movedCut = f.itemAt(1);
+    EXPECT_NE(movedPicture.x, 100);
+    EXPECT_NEAR(movedCut.x - movedPicture.x, 11, 1e-9);
+    EXPECT_NEAR(movedCut.y - movedPicture.y, -1, 1e-9);
+    // The picture packs by its subject, which lies inside the cut line: the cut line starts 2 mm
+    // in and the picture's frame reaches beyond it.
+    EXPECT_NEAR(movedCut.x, 2, 1e-9);
+    EXPECT_NEAR(movedPicture.x, -9, 1e-9);
+}
+
+TEST(Packing, GroupCopiesGetNewGroupsNamedAfterTheirs)
+{
+    EditingFixture f;
+    const QUuid group = QUuid::createUuid();
+    f.design({f.item(0, 200, 10, 10, group, "Left"), f.item(60, 200, 10, 10, group, "Right")});
+    Document named = f.app.document();
+    named.setGroupName(QStringLiteral("Tag"), group);
+    f.app.setDocument(named);
+
+    const std::optional<Outcome> outcome = pack(f.app, false, true, Rect(0, 0, 80, 40));
+
+    ASSERT_EQ(outcome, (Outcome{1, 2, 0})); // three rows of 10 mm, 2 mm apart
+    const Document& design = f.app.document();
+    ASSERT_EQ(design.items.size(), 6u);
+    std::set<QUuid> groups;
+    for (std::size_t copy = 1; copy <= 2; ++copy) {
+        const JobItem& left = design.items[2 * copy];
+        const JobItem& right = design.items[2 * copy + 1];
+        EXPECT_EQ(left.name, "Left");
+        EXPECT_EQ(right.name, "Right");
+        ASSERT_TRUE(left.groupID.has_value());
+        EXPECT_EQ(left.groupID, right.groupID);
+        EXPECT_NE(left.groupID, group);
+        groups.insert(*left.groupID);
+        EXPECT_EQ(design.groupName(*left.groupID), QStringLiteral("Tag %1").arg(copy + 1));
+        EXPECT_NEAR(right.x - left.x, 60, 1e-9);
+    }
+    EXPECT_EQ(groups.size(), 2u);
+    EXPECT_EQ(design.groupName(group), "Tag");
+}
+
+TEST(Packing, RotationsAddUpAndKeepTheirSign)
+{
+    struct Case {
+        double rotation;
+        bool turn;
+        Rect sheet;
+        double expected;
+    };
+    // 40 × 4 at 300° stands about 37 mm tall and 24 wide: only turned does it fit 30 mm of height.
+    for (const Case& c : {Case{300, true, Rect(0, 0, 45, 30), 30}, Case{-30, false, Rect(0, 0, 200, 200), -30}}) {
+        EditingFixture f;
+        JobItem item = f.item(100, 100, 40, 4);
+        item.rotation = c.rotation;
+        f.design({item});
+        ASSERT_EQ(pack(f.app, c.turn, false, c.sheet), (Outcome{1, 0, 0})) << c.rotation;
+        EXPECT_NEAR(f.itemAt(0).rotation, c.expected, 1e-9) << c.rotation;
+        const Rect bounds = f.itemAt(0).bounds();
+        EXPECT_GE(bounds.minX(), c.sheet.minX() + 1);
+        EXPECT_LE(bounds.maxX(), c.sheet.maxX() - 1);
+        EXPECT_GE(bounds.minY(), c.sheet.minY() + 1);
+        EXPECT_LE(bounds.maxY(), c.sheet.maxY() - 1);
+    }
+}
+
+TEST(Packing, PiecesThatDoNotFitStayWhereTheyWere)
+{
+    EditingFixture f;
+    f.design({f.item(100, 100, 10, 10), f.item(200, 100, 80, 80), f.item(300, 100, 10, 10)});
+    const std::optional<Outcome> outcome = pack(f.app, true, false, Rect(0, 0, 50, 50));
+    ASSERT_EQ(outcome, (Outcome{2, 0, 1}));
+    EXPECT_EQ(outcome->message(), "Packed 2 pieces. 1 didn't fit and stayed where it was. Ctrl+Z undoes it.");
+    EXPECT_EQ(f.itemAt(1).x, 200);
+    EXPECT_EQ(f.itemAt(1).y, 100);
+    EXPECT_LT(f.itemAt(0).x, 50);
+}
+
+TEST(Packing, PiecesEditedOrDeletedDuringTheRunStayAsTheUserLeftThem)
+{
+    EditingFixture f;
+    f.design({f.item(100, 100, 10, 10, std::nullopt, "Edited"), f.item(200, 100, 10, 10, std::nullopt, "Deleted"),
+              f.item(300, 100, 10, 10, std::nullopt, "Packed")});
+    const QUuid edited = f.idAt(0);
+    const std::size_t steps = f.undoSteps();
+
+    const std::optional<Outcome> outcome = pack(f.app, true, true, Rect(0, 0, 30, 30), 2, [&] {
+        Document design = f.app.document();
+        design.items[0].x = 150;
+        design.items.erase(design.items.begin() + 1);
+        f.app.setDocument(design);
+        f.clock.advance(std::chrono::seconds(1));
+    });
+
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->packed, 1);
+    EXPECT_EQ(outcome->leftOut, 0);
+    const std::vector<JobItem>& items = f.app.document().items;
+    ASSERT_EQ(items.size(), 2u + std::size_t(outcome->copies));
+    EXPECT_EQ(items[0].id, edited);
+    EXPECT_EQ(items[0].x, 150);
+    EXPECT_EQ(items[0].y, 100);
+    EXPECT_EQ(items[1].name, "Packed");
+    EXPECT_NEAR(items[1].x, 2, 1e-9);
+    for (std::size_t i = 2; i < items.size(); ++i)
+        EXPECT_TRUE(items[i].name.startsWith("Packed ")) << i;
+    EXPECT_EQ(f.undoSteps(), steps + 2); // the user's edit, then the packing
+}
+
+} // namespace
+} // namespace kc

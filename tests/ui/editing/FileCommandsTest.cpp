@@ -1,0 +1,186 @@
+// The File menu's file rows in the application and the opener of dropped files: every question
+// goes through the file dialogs, which here record it and give a chosen answer.
+#include "tests/ui/shell/ShellFixture.h"
+
+#include "LaserCore/document/DocumentFile.h"
+#include "app/ui/editing/FileCommands.h"
+#include "app/ui/shell/MenuTable.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace kc::test {
+namespace {
+
+// Remembers every question and answers it with `answer` (nothing: cancelled).
+class AnsweringFileDialogs final : public FileDialogs {
+public:
+    void chooseFileToOpen(const Question& question, Chosen chosen) override
+    {
+        asked.append(question);
+        chosen(answer);
+    }
+    void chooseFileToSave(const Question& question, Chosen chosen) override
+    {
+        asked.append(question);
+        chosen(answer);
+    }
+
+    std::optional<QUrl> answer;
+    QList<Question> asked;
+};
+
+class FileCommandsTest : public ShellFixture {
+protected:
+    FileCommandsTest()
+    {
+        auto answering = std::make_unique<AnsweringFileDialogs>();
+        dialogs = answering.get();
+        services.fileDialogs = std::move(answering);
+    }
+
+    MainWindow& start()
+    {
+        makeApp();
+        FileCommands::registerWith(*app);
+        return openWindow();
+    }
+
+    QAction* item(const char* id) { return app->menus().action(QString::fromLatin1(id)); }
+
+    void press(MainWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, key, modifiers);
+        settle();
+    }
+
+    QUrl write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return QUrl::fromLocalFile(path);
+    }
+
+    void putShape()
+    {
+        Document design = app->model().document();
+        JobItem shape;
+        shape.id = QUuid::createUuid();
+        shape.layerID = design.layers.front().id;
+        shape.content = ShapeContent{{Polyline{{{0, 0}, {1, 0}, {1, 1}}, true}}};
+        shape.width = shape.height = 10;
+        design.items.push_back(shape);
+        app->model().setDocument(design);
+    }
+
+    QTemporaryDir folder;
+    AnsweringFileDialogs* dialogs = nullptr;
+};
+
+TEST_F(FileCommandsTest, SavingAnUnsavedDesignAsksForItsName)
+{
+    MainWindow& window = start();
+    putShape();
+    press(window, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(dialogs->asked.size(), 1);
+    EXPECT_EQ(dialogs->asked[0].proposedName, "Untitled.laserjob");
+    EXPECT_EQ(dialogs->asked[0].defaultSuffix, "laserjob");
+    EXPECT_EQ(dialogs->asked[0].nameFilters, QStringList{"Kestrelcut design (*.laserjob)"});
+    EXPECT_EQ(app->model().fileURL(), std::nullopt) << "cancelled";
+
+    const QUrl plan = QUrl::fromLocalFile(folder.filePath("Plan.laserjob"));
+    dialogs->answer = plan;
+    press(window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(dialogs->asked.size(), 2);
+    EXPECT_EQ(app->model().fileURL(), plan);
+    EXPECT_EQ(DocumentFile::open(plan.toLocalFile()), app->model().document());
+
+    // Saved once, Ctrl+S writes again without asking.
+    putShape();
+    press(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(dialogs->asked.size(), 2);
+    EXPECT_EQ(DocumentFile::open(plan.toLocalFile()).items.size(), 2u);
+}
+
+TEST_F(FileCommandsTest, ExportsProposeNamesAfterTheDesign)
+{
+    start();
+    EXPECT_FALSE(item(MenuItems::exportSVG)->isEnabled()) << "empty bed";
+    EXPECT_FALSE(item(MenuItems::exportSelectionSVG)->isEnabled());
+    putShape();
+    settle();
+    ASSERT_TRUE(item(MenuItems::exportSVG)->isEnabled());
+
+    item(MenuItems::exportSVG)->trigger();
+    app->model().setFileURL(QUrl::fromLocalFile(folder.filePath("Keyring.laserjob")));
+    item(MenuItems::exportSVG)->trigger();
+    item(MenuItems::exportGCode)->trigger();
+    ASSERT_EQ(dialogs->asked.size(), 3);
+    EXPECT_EQ(dialogs->asked[0].proposedName, "Design.svg");
+    EXPECT_EQ(dialogs->asked[1].proposedName, "Keyring.svg");
+    EXPECT_EQ(dialogs->asked[1].nameFilters, QStringList{"SVG image (*.svg)"});
+    EXPECT_EQ(dialogs->asked[2].proposedName, "job.gcode");
+    EXPECT_EQ(dialogs->asked[2].nameFilters, QStringList{"G-code (*.gcode)"});
+    EXPECT_TRUE(folder.isValid());
+    EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "cancelled: nothing written";
+    EXPECT_EQ(app->model().lastError(), std::nullopt);
+
+    dialogs->answer = QUrl::fromLocalFile(folder.filePath("Keyring.svg"));
+    item(MenuItems::exportSVG)->trigger();
+    EXPECT_TRUE(QFile::exists(folder.filePath("Keyring.svg")));
+}
+
+TEST_F(FileCommandsTest, CancellingOpenChangesNothing)
+{
+    MainWindow& window = start();
+    putShape();
+    const Document before = app->model().document();
+    const std::size_t steps = app->model().undoStack().size();
+    press(window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(dialogs->asked.size(), 1);
+    EXPECT_EQ(dialogs->asked[0].message, "Choose a saved design, a photo, or an SVG");
+    EXPECT_EQ(dialogs->asked[0].nameFilters.size(), 10);
+    EXPECT_EQ(app->model().document(), before);
+    EXPECT_EQ(app->model().undoStack().size(), steps);
+    EXPECT_EQ(app->model().lastError(), std::nullopt);
+}
+
+TEST_F(FileCommandsTest, DroppedFilesOpenInOrderByTheirKind)
+{
+    const QUrl logo = write("logo.SVG", R"(<svg width="60mm" height="30mm" viewBox="0 0 60 30">)"
+                                        R"(<rect width="20" height="10" fill="red"/><rect x="30" width="20" height="10" fill="blue"/></svg>)");
+    const QUrl picture = write("photo.png", "not a picture");
+    const QUrl line = write("line.svg", R"(<svg width="50mm" height="1mm" viewBox="0 0 50 1"><line x2="50" stroke="#000"/></svg>)");
+
+    MainWindow& window = start();
+    AppModel& model = app->model();
+    auto* canvasArea = window.findChild<QWidget*>("canvasArea");
+    ASSERT_NE(canvasArea, nullptr);
+    QMimeData data;
+    data.setUrls({logo, picture, line});
+    const QPoint middle = canvasArea->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvasArea, &enter);
+    QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvasArea, &drop);
+
+    const Document& design = model.document();
+    ASSERT_EQ(design.items.size(), 3u);
+    EXPECT_EQ(design.items[0].name, "logo engrave");
+    EXPECT_EQ(design.items[1].name, "logo engrave red");
+    EXPECT_EQ(design.items[2].name, "line");
+    EXPECT_EQ(model.selection(), design.items[2].id) << "the last file's item is selected";
+    EXPECT_EQ(model.lastError(), "Couldn't open that image.");
+    ASSERT_FALSE(model.console().empty());
+    EXPECT_EQ(model.console().back().text, "Imported \u201Clogo\u201D by colour: 2 to engrave, 0 to cut or score. Check "
+                                           "each layer's settings before burning.");
+}
+
+} // namespace
+} // namespace kc::test
