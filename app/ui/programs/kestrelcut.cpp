@@ -1,4 +1,5 @@
 // The application: one window on one model for the life of the process.
+#include "app/ui/canvas/CanvasViews.h"
 #include "app/ui/editing/EditingCommands.h"
 #include "app/ui/editing/FileCommands.h"
 #include "app/ui/editing/ShapeCommands.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     // File rows, and files named, handed over or dropped on the bed opening by their kind.
     kc::FileCommands::registerWith(app);
     kc::ShapeCommands::registerWith(app);
+    kc::CanvasViews::registerWith(app);
     kc::StartupProbe::attachIfAsked(app);
 
     // Files named on the command line and those later launches hand over reach the window

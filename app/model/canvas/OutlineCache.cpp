@@ -1,0 +1,217 @@
+#include "app/model/canvas/OutlineCache.h"
+
+#include "LaserCore/gcode/GCodeGenerator.h"
+
+#include <QHashFunctions>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kc {
+
+namespace {
+
+const QPainterPath& emptyPath()
+{
+    static const QPainterPath empty;
+    return empty;
+}
+
+// Whether two items have the same outline about their corners: everything the outline reads
+// except the place.
+bool sameShape(const JobItem& a, const JobItem& b)
+{
+    return a.width == b.width && a.height == b.height && a.rotation == b.rotation && a.flipX == b.flipX
+        && a.flipY == b.flipY && a.cornerRadius == b.cornerRadius && a.content == b.content
+        && a.textStyle == b.textStyle;
+}
+
+std::size_t shapeHash(const JobItem& item)
+{
+    // The same fields as sameShape; doubles plus 0.0 so that −0 hashes as 0.
+    std::size_t seed = qHashMulti(0, item.width + 0.0, item.height + 0.0, item.rotation + 0.0, item.flipX,
+                                  item.flipY, item.cornerRadius.has_value(), item.cornerRadius.value_or(0) + 0.0);
+    seed = std::visit([seed](const auto& content) { return qHash(content, seed); }, item.content);
+    return qHash(item.textStyle, seed);
+}
+
+// Levels of detail: a tolerance of 2^level mm; every point kept below the finest.
+constexpr int finestLevel = -40;
+
+QPainterPath pathOf(const std::vector<Polyline>& outlines, double tolerance)
+{
+    QPainterPath path;
+    for (const Polyline& outline : outlines) {
+        if (outline.points.empty())
+            continue;
+        const std::vector<Point2> points =
+            tolerance > 0 ? OutlineCache::simplified(outline.points, outline.closed, tolerance) : outline.points;
+        path.moveTo(points.front().x, points.front().y);
+        for (std::size_t index = 1; index < points.size(); ++index)
+            path.lineTo(points[index].x, points[index].y);
+        if (outline.closed)
+            path.closeSubpath();
+    }
+    return path;
+}
+
+// The distance from a point to the segment between two others.
+double distanceToSegment(Point2 point, Point2 from, Point2 to)
+{
+    const Point2 along = to - from;
+    const double length2 = along.x * along.x + along.y * along.y;
+    double t = 0;
+    if (length2 > 0)
+        t = std::clamp(((point.x - from.x) * along.x + (point.y - from.y) * along.y) / length2, 0.0, 1.0);
+    return distance(point, from + along * t);
+}
+
+} // namespace
+
+struct OutlineCache::Entry {
+    JobItem shape; // the item at (0, 0), so that `Key` can compare shapes
+    std::vector<Polyline> outlines; // relative to the corner, every point
+    std::size_t hash = 0;
+    std::size_t points = 0;
+    quint64 serial = 0;
+    // The path at the latest level of detail asked for; entries are shared by the designs that
+    // hold the shape, and only the canvas's pass (one thread) asks.
+    mutable int level = finestLevel - 1;
+    mutable QPainterPath path;
+
+    const QPainterPath& pathAt(int wanted) const
+    {
+        if (level != wanted) {
+            path = pathOf(outlines, wanted <= finestLevel ? 0 : std::ldexp(1.0, wanted));
+            level = wanted;
+        }
+        return path;
+    }
+};
+
+bool OutlineCache::Key::operator==(const Key& other) const
+{
+    return hash == other.hash && sameShape(*item, *other.item);
+}
+
+OutlineCache::OutlineCache()
+    : byShape_(pointBudget)
+{
+}
+
+namespace {
+
+std::vector<Polyline> outlinesAtCorner(const JobItem& item)
+{
+    JobItem atCorner = item;
+    atCorner.x = 0;
+    atCorner.y = 0;
+    return GCodeGenerator::paths(atCorner);
+}
+
+} // namespace
+
+QPainterPath OutlineCache::outlineOf(const JobItem& item)
+{
+    return pathOf(outlinesAtCorner(item), 0);
+}
+
+std::vector<Point2> OutlineCache::simplified(const std::vector<Point2>& points, bool closed, double tolerance)
+{
+    if (points.size() <= 2 || !(tolerance > 0))
+        return points;
+    // A closed outline is walked from its first point back to it.
+    std::vector<Point2> chain = points;
+    if (closed)
+        chain.push_back(points.front());
+    std::vector<bool> kept(chain.size(), false);
+    kept.front() = kept.back() = true;
+    std::vector<std::pair<std::size_t, std::size_t>> spans{{0, chain.size() - 1}};
+    while (!spans.empty()) {
+        const auto [first, last] = spans.back();
+        spans.pop_back();
+        double farthest = -1;
+        std::size_t at = first;
+        for (std::size_t index = first + 1; index < last; ++index) {
+            const double off = distanceToSegment(chain[index], chain[first], chain[last]);
+            if (off > farthest) {
+                farthest = off;
+                at = index;
+            }
+        }
+        if (farthest > tolerance) {
+            kept[at] = true;
+            spans.push_back({first, at});
+            spans.push_back({at, last});
+        }
+    }
+    if (closed)
+        kept.pop_back();
+    std::vector<Point2> result;
+    for (std::size_t index = 0; index < points.size(); ++index) {
+        if (kept[index])
+            result.push_back(points[index]);
+    }
+    return result;
+}
+
+int OutlineCache::levelOf(double tolerance)
+{
+    if (!(tolerance > 0) || !std::isfinite(tolerance))
+        return finestLevel;
+    return std::max(int(std::floor(std::log2(tolerance))), finestLevel + 1);
+}
+
+std::shared_ptr<const OutlineCache::Entry> OutlineCache::entryFor(const JobItem& item)
+{
+    if (const auto known = byID_.constFind(item.id); known != byID_.cend() && sameShape((*known)->shape, item))
+        return *known;
+
+    const std::size_t hash = shapeHash(item);
+    if (const auto* shared = byShape_.object(Key{&item, hash, nullptr}))
+        return *shared;
+
+    auto entry = std::make_shared<Entry>();
+    entry->shape = item;
+    entry->shape.x = 0;
+    entry->shape.y = 0;
+    entry->outlines = outlinesAtCorner(item);
+    entry->hash = hash;
+    entry->serial = ++shapesMade_;
+    for (const Polyline& outline : entry->outlines)
+        entry->points += outline.points.size();
+    const qsizetype cost = std::max<qsizetype>(qsizetype(entry->points), 1);
+    byShape_.insert(Key{&entry->shape, hash, entry}, new std::shared_ptr<const Entry>(entry), cost);
+    return entry;
+}
+
+const std::vector<const QPainterPath*>& OutlineCache::outlines(const std::vector<JobItem>& items, double tolerance)
+{
+    const int level = levelOf(tolerance);
+    if (current_ && level == level_ && entries_.size() == items.size())
+        return paths_;
+
+    std::vector<std::shared_ptr<const Entry>> entries;
+    entries.reserve(items.size());
+    for (const JobItem& item : items)
+        entries.push_back(item.isImage() ? nullptr : entryFor(item));
+
+    byID_.clear();
+    byID_.reserve(qsizetype(items.size()));
+    paths_.clear();
+    paths_.reserve(items.size());
+    shapes_.clear();
+    shapes_.reserve(items.size());
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (entries[index])
+            byID_.insert(items[index].id, entries[index]);
+        paths_.push_back(entries[index] ? &entries[index]->pathAt(level) : &emptyPath());
+        shapes_.push_back(entries[index] ? entries[index]->serial : 0);
+    }
+    entries_ = std::move(entries);
+    level_ = level;
+    current_ = true;
+    return paths_;
+}
+
+} // namespace kc

@@ -1,0 +1,215 @@
+// The canvas's caches: decoded pictures keyed by their content, item outlines keyed by shape.
+#include "LaserCore/gcode/GCodeGenerator.h"
+#include "app/model/canvas/OutlineCache.h"
+#include "app/model/canvas/PictureCache.h"
+#include "tests/model/editing/EditingFixture.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <vector>
+
+namespace kc {
+namespace {
+
+// An uncompressed picture whose top and bottom rows are `edge` and whose middle rows are grey:
+// two such pictures have the same size and the same bytes around the middle of the file.
+QByteArray banded(QColor edge)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 16, 3, edge);
+    painter.fillRect(0, 13, 16, 3, edge);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    EXPECT_TRUE(writer.write(image));
+    return bytes;
+}
+
+JobItem pictureItem(const QByteArray& data)
+{
+    JobItem item = test::shapeAt(Document::defaultLayers()[2].id, 0, 0, 10, 10);
+    item.content = ImageContent{data, {}};
+    return item;
+}
+
+TEST(PictureCache, PicturesOfEqualSizeDifferingAwayFromTheirMiddleShowAsThemselves)
+{
+    const QByteArray red = banded(Qt::red);
+    const QByteArray blue = banded(Qt::blue);
+    ASSERT_EQ(red.size(), blue.size());
+    const qsizetype middle = red.size() / 2;
+    ASSERT_EQ(red.mid(middle, 32), blue.mid(middle, 32)) << "the fixture must differ only away from the middle";
+
+    PictureCache cache;
+    const std::optional<QImage> first = cache.picture(pictureItem(red));
+    const std::optional<QImage> second = cache.picture(pictureItem(blue));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(second->pixelColor(0, 0), QColor(Qt::blue));
+}
+
+TEST(PictureCache, EqualLargePicturesShareOneKeySmallOnesNever)
+{
+    PictureCache cache;
+    const QByteArray picture = banded(Qt::red);
+    // The same bytes in a block of their own, as a picture read again from a file would be.
+    const QByteArray copy(picture.constData(), picture.size());
+    ASSERT_NE(copy.constData(), picture.constData());
+    const JobItem a = pictureItem(picture);
+    const JobItem b = pictureItem(copy);
+    EXPECT_EQ(cache.key(a, std::get<ImageContent>(a.content)), cache.key(b, std::get<ImageContent>(b.content)));
+
+    const QByteArray tiny(40, 'x');
+    const JobItem c = pictureItem(tiny);
+    const JobItem d = pictureItem(tiny);
+    EXPECT_NE(cache.key(c, std::get<ImageContent>(c.content)), cache.key(d, std::get<ImageContent>(d.content)));
+    EXPECT_EQ(cache.key(c, std::get<ImageContent>(c.content)),
+              c.id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral("-40"));
+}
+
+TEST(PictureCache, BytesThatAreNoPictureGiveNothing)
+{
+    PictureCache cache;
+    const JobItem broken = pictureItem(QByteArray(500, '\x7f'));
+    EXPECT_EQ(cache.picture(broken), std::nullopt);
+    EXPECT_EQ(cache.picture(broken), std::nullopt);
+    EXPECT_EQ(cache.picture(test::shapeAt({}, 0, 0, 1, 1)), std::nullopt) << "not a picture";
+}
+
+// The path every item should show: its outline on the bed, less its corner.
+QPainterPath expectedOutline(const JobItem& item)
+{
+    QPainterPath path;
+    for (const Polyline& outline : GCodeGenerator::paths(item)) {
+        if (outline.points.empty())
+            continue;
+        path.moveTo(outline.points.front().x - item.x, outline.points.front().y - item.y);
+        for (std::size_t index = 1; index < outline.points.size(); ++index)
+            path.lineTo(outline.points[index].x - item.x, outline.points[index].y - item.y);
+        if (outline.closed)
+            path.closeSubpath();
+    }
+    return path;
+}
+
+void expectSamePath(const QPainterPath& actual, const QPainterPath& expected, const char* what)
+{
+    ASSERT_EQ(actual.elementCount(), expected.elementCount()) << what;
+    for (int index = 0; index < actual.elementCount(); ++index) {
+        EXPECT_NEAR(actual.elementAt(index).x, expected.elementAt(index).x, 1e-9) << what << " element " << index;
+        EXPECT_NEAR(actual.elementAt(index).y, expected.elementAt(index).y, 1e-9) << what << " element " << index;
+    }
+}
+
+TEST(OutlineCache, EveryDesignShowsItsItemsCurrentOutlines)
+{
+    test::EditingFixture f;
+    const QUuid layer = Document::defaultLayers()[0].id;
+    JobItem square = test::shapeAt(layer, 10, 10, 20, 20);
+    JobItem circle = square;
+    circle.id = QUuid::createUuid();
+    circle.content = ShapeContent{Shapes::ellipse(1, 1, 96)};
+    JobItem turned = circle;
+    turned.id = QUuid::createUuid();
+    turned.rotation = 30;
+    turned.flipX = true;
+
+    std::vector<std::vector<JobItem>> designs{{square, circle, turned}};
+    std::vector<JobItem> next = designs.back();
+    next[0].x = 200; // moved
+    designs.push_back(next);
+    next[1].width = 40; // resized
+    designs.push_back(next);
+    std::swap(next[0], next[2]); // reordered
+    designs.push_back(next);
+    next.erase(next.begin()); // deleted
+    designs.push_back(next);
+    next[0].cornerRadius = 3;
+    designs.push_back(next);
+    designs.push_back(designs.front()); // undone to the start
+
+    OutlineCache cache;
+    for (std::size_t step = 0; step < designs.size(); ++step) {
+        cache.designChanged();
+        const std::vector<const QPainterPath*>& paths = cache.outlines(designs[step]);
+        ASSERT_EQ(paths.size(), designs[step].size());
+        for (std::size_t index = 0; index < paths.size(); ++index)
+            expectSamePath(*paths[index], expectedOutline(designs[step][index]),
+                           ("design " + std::to_string(step) + ", item " + std::to_string(index)).c_str());
+    }
+}
+
+// The distance from a point to the nearest segment of a polyline.
+double offLine(Point2 point, const std::vector<Point2>& line, bool closed)
+{
+    double nearest = std::numeric_limits<double>::infinity();
+    const std::size_t segments = closed ? line.size() : line.size() - 1;
+    for (std::size_t index = 0; index < segments; ++index) {
+        const Point2 a = line[index];
+        const Point2 b = line[(index + 1) % line.size()];
+        const Point2 along = b - a;
+        const double length2 = along.x * along.x + along.y * along.y;
+        const double t = length2 > 0 ? std::clamp(((point - a).x * along.x + (point - a).y * along.y) / length2, 0.0, 1.0) : 0;
+        nearest = std::min(nearest, distance(point, a + along * t));
+    }
+    return nearest;
+}
+
+TEST(OutlineCache, ASimplifiedOutlineStaysWithinItsTolerance)
+{
+    struct Case {
+        const char* what;
+        Polyline outline;
+        double tolerance;
+    };
+    Polyline wave{{}, false};
+    for (int index = 0; index <= 400; ++index)
+        wave.points.push_back({index * 0.05, std::sin(index * 0.05)});
+    std::vector<Case> cases{{"a circle", Shapes::ellipse(20, 20, 96).front(), 0.1},
+                            {"a wave", wave, 0.01},
+                            {"a tiny circle", Shapes::ellipse(0.01, 0.01, 96).front(), 0.1}};
+    for (const Case& c : cases) {
+        const std::vector<Point2> kept = OutlineCache::simplified(c.outline.points, c.outline.closed, c.tolerance);
+        EXPECT_LT(kept.size(), c.outline.points.size()) << c.what;
+        EXPECT_EQ(kept.front(), c.outline.points.front()) << c.what;
+        if (!c.outline.closed) {
+            EXPECT_EQ(kept.back(), c.outline.points.back()) << c.what;
+        }
+        double worst = 0;
+        for (const Point2 point : c.outline.points)
+            worst = std::max(worst, offLine(point, kept, c.outline.closed));
+        EXPECT_LE(worst, c.tolerance) << c.what;
+    }
+    const std::vector<Point2> line{{0, 0}, {1, 1}};
+    EXPECT_EQ(OutlineCache::simplified(line, false, 5), line) << "two points stay";
+}
+
+TEST(OutlineCache, DrawsAtTheDetailAskedForAndAgainWhenTheZoomDoubles)
+{
+    test::EditingFixture f;
+    JobItem text = test::shapeAt(Document::defaultLayers()[0].id, 10, 10, 30, 10);
+    text.content = TextContent{QStringLiteral("Kestrel"), QStringLiteral("Helvetica-Bold")};
+    const std::vector<JobItem> design{text};
+    OutlineCache cache;
+    const int every = cache.outlines(design, 0).front()->elementCount();
+    const int coarse = cache.outlines(design, 0.1).front()->elementCount();
+    const int finer = cache.outlines(design, 0.01).front()->elementCount();
+    EXPECT_LT(coarse, finer);
+    EXPECT_LT(finer, every);
+    EXPECT_EQ(cache.outlines(design, 0).front()->elementCount(), every) << "back to every point";
+}
+
+} // namespace
+} // namespace kc

@@ -1,0 +1,72 @@
+// What the canvas draws where it matters for the user's trust: each picture as itself.
+#include "tests/ui/canvas/CanvasFixture.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+
+namespace kc {
+namespace {
+
+// An uncompressed picture with `edge` rows at its top and bottom and grey rows between: two of
+// them differ only away from the middle of their bytes.
+QByteArray banded(QColor edge)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 16, 3, edge);
+    painter.fillRect(0, 13, 16, 3, edge);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "bmp").write(image);
+    return bytes;
+}
+
+TEST(CanvasDrawing, PicturesOfEqualSizeDrawAsThemselves)
+{
+    test::CanvasFixture f;
+    JobItem red = f.item(20, 20, 40, 40);
+    red.layerID = Document::defaultLayers()[2].id;
+    red.content = ImageContent{banded(Qt::red), {}};
+    JobItem blue = red;
+    blue.id = QUuid::createUuid();
+    blue.x = 100;
+    blue.content = ImageContent{banded(Qt::blue), {}};
+    ASSERT_EQ(std::get<ImageContent>(red.content).data.size(), std::get<ImageContent>(blue.content).data.size());
+    // A shape drawn before them, so that the pictures follow another item's drawing.
+    f.design({f.item(150, 150, 20, 20), red, blue});
+
+    const QImage drawn = f.canvas.grab().toImage();
+    const auto colourNearTop = [&](const JobItem& item) {
+        // Just inside the picture's back edge, in the middle.
+        const QPointF point = f.canvas.mapping().viewPoint({item.x + item.width / 2, item.y + item.height - 2});
+        return drawn.pixelColor((point * f.canvas.devicePixelRatioF()).toPoint());
+    };
+    EXPECT_EQ(colourNearTop(f.itemAt(1)), QColor(Qt::red));
+    EXPECT_EQ(colourNearTop(f.itemAt(2)), QColor(Qt::blue));
+}
+
+TEST(CanvasDrawing, ItemsKeepTheirSizeAsTheZoomChanges)
+{
+    test::CanvasFixture f;
+    f.design({f.item(100, 100, 20, 20)});
+    const QColor bed = f.canvas.palette().color(QPalette::Base);
+    for (const double zoom : {1.0, 1.06, 1.12, 2.0}) {
+        f.canvas.setZoom(zoom);
+        const QImage drawn = f.canvas.grab().toImage();
+        const double ratio = f.canvas.devicePixelRatioF();
+        const BedMapping map = f.canvas.mapping();
+        const auto colourAt = [&](Point2 bedPoint, double pointsRight) {
+            return drawn.pixelColor(((map.viewPoint(bedPoint) + QPointF(pointsRight, 0)) * ratio).toPoint());
+        };
+        // Inside the right edge the fill shows; a few points beyond it, the bed.
+        EXPECT_NE(colourAt({120, 107.3}, -3), bed) << "zoom " << zoom;
+        EXPECT_EQ(colourAt({120, 107.3}, 4), bed) << "zoom " << zoom;
+    }
+}
+
+} // namespace
+} // namespace kc
