@@ -1,4 +1,5 @@
 #include "app/model/core/AppModel.h"
+#include "app/model/core/ErrorSentence.h"
 
 #include "LaserCore/base/UserError.h"
 #include "LaserCore/machine/GrblError.h"
@@ -51,12 +52,8 @@ void AppModel::report(std::exception_ptr error, const CancelToken* token)
     } catch (const GrblError& failure) {
         if (failure.kind() != GrblError::Kind::cancelled)
             setLastError(failure.sentence());
-    } catch (const UserError& failure) {
-        setLastError(failure.sentence());
-    } catch (const std::exception& failure) {
-        setLastError(QString::fromUtf8(failure.what()));
     } catch (...) {
-        setLastError(QStringLiteral("Something went wrong."));
+        setLastError(errorSentence(error));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "LaserCore/machine/SerialError.h"
 #include "LaserCore/profiles/MachineCatalogue.h"
 #include "app/model/core/AppModel.h"
+#include "app/model/core/ErrorSentence.h"
 #include "app/model/core/Sleeper.h"
 #include "app/model/core/TasksAwait.h"
 #include "app/model/core/UiThreadShared.h"
@@ -39,19 +40,6 @@ QStringList pathsOf(const LaserAccess::Candidates& candidates)
     for (const SerialPort::Candidate& candidate : candidates)
         paths.append(candidate.path);
     return paths;
-}
-
-QString sentenceOf(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const UserError& error) {
-        return error.sentence();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("Something went wrong.");
-    }
 }
 
 QString oneDecimal(double value)
@@ -157,7 +145,7 @@ QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, Detecte
     if (failure) {
         closeQuietly(connection);
         if (model)
-            model->setConnectionState(ConnectionState::failed(sentenceOf(failure)));
+            model->setConnectionState(ConnectionState::failed(errorSentence(failure)));
         co_return false;
     }
 
@@ -186,7 +174,7 @@ QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, Detecte
         if (!found.buildInfo.isEmpty()) {
             closeQuietly(connection);
             if (model)
-                model->setConnectionState(ConnectionState::failed(sentenceOf(failure)));
+                model->setConnectionState(ConnectionState::failed(errorSentence(failure)));
             co_return false;
         }
     }

@@ -8,6 +8,7 @@
 #include "LaserCore/machine/LaserReport.h"
 #include "LaserCore/machine/OnboardJob.h"
 #include "app/model/core/AppModel.h"
+#include "app/model/core/ErrorSentence.h"
 #include "app/model/core/FormatDuration.h"
 #include "app/model/core/ModelHooks.h"
 #include "app/model/core/Sleeper.h"
@@ -68,19 +69,6 @@ bool isCancellation(std::exception_ptr failure)
         return error.kind() == GrblError::Kind::cancelled;
     } catch (...) {
         return false;
-    }
-}
-
-QString sentenceOf(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const UserError& error) {
-        return error.sentence();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QString();
     }
 }
 
@@ -214,7 +202,7 @@ void MachineControl::jobFailed(std::exception_ptr failure, const JobTaskHandle& 
     model.report(failure, &job->token());
     if (!testRun && !job->isCancelled() && !isCancellation(failure)) {
         if (LaserChoice* choice = laserChoice())
-            choice->sendLaserReport(LaserReport::Event::burnFailed, sentenceOf(failure));
+            choice->sendLaserReport(LaserReport::Event::burnFailed, errorSentence(failure));
     }
     model.setJobState(JobState::idle());
 }
