@@ -5,6 +5,11 @@ JOBS ?= $(shell nproc)
 TEST_BUILD ?= build/test
 RELEASE_BUILD ?= build/release
 
+# Qt's automoc keeps a stamp that is not renewed when a header with Q_OBJECT joins a target of an
+# existing build tree, and linking then fails on missing meta-objects. Dropping the stamps makes
+# automoc look at every target again (it regenerates only what changed).
+RESTAMP = find $(1) -path '*_autogen/timestamp' -delete 2>/dev/null || true
+
 .PHONY: all bootstrap test test-build bench run screenshots clean
 
 all: test-build
@@ -16,6 +21,7 @@ $(TEST_BUILD)/build.ninja:
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKC_SANITIZE=ON -DKC_BUILD_TESTS=ON
 
 test-build: bootstrap $(TEST_BUILD)/build.ninja
+	@$(call RESTAMP,$(TEST_BUILD))
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
 test: test-build
@@ -25,16 +31,19 @@ $(RELEASE_BUILD)/build.ninja:
 	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKC_BUILD_TESTS=OFF -DKC_BUILD_BENCHMARKS=ON
 
 bench: bootstrap $(RELEASE_BUILD)/build.ninja
+	@$(call RESTAMP,$(RELEASE_BUILD))
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 	@for b in $(RELEASE_BUILD)/benchmarks/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
 
 run: bootstrap $(RELEASE_BUILD)/build.ninja
+	@$(call RESTAMP,$(RELEASE_BUILD))
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target kestrelcut
 	bash scripts/register-desktop "$(abspath $(RELEASE_BUILD))/app/ui/kestrelcut"
 	$(RELEASE_BUILD)/app/ui/kestrelcut
 
 # Renders named states of the window to PNG in build/screenshots/, for people to look at.
 screenshots: bootstrap $(RELEASE_BUILD)/build.ninja
+	@$(call RESTAMP,$(RELEASE_BUILD))
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target kestrelcut-screenshots kestrelcut-artwork-sheet
 	mkdir -p build/screenshots
 	xvfb-run -a -s "-screen 0 1920x1200x24" $(RELEASE_BUILD)/app/ui/kestrelcut-screenshots build/screenshots
