@@ -5,14 +5,10 @@
 // texts and builds every outline, is reported too); one pointer step that moves 1 000 selected
 // items (a new design stored, then the repaint) within 40 ms.
 #include "LaserCore/document/Shapes.h"
-#include "app/model/core/ActivationGuard.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/Selection.h"
 #include "app/ui/canvas/CanvasView.h"
-#include "tests/support/FakeActivationSource.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeKeepAwake.h"
-#include "tests/support/MemoryDefaults.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QApplication>
 #include <QImage>
@@ -33,12 +29,7 @@ constexpr int texts = 500;
 constexpr int moved = 1'000;
 const QSize canvasSize(1440, 900);
 
-struct Model {
-    kc::test::MemoryDefaults defaults;
-    kc::test::FakeKeepAwake keepAwake;
-    kc::test::FakeActivationSource activationSource;
-    kc::test::FakeClock clock;
-    kc::ActivationGuard guard{activationSource, clock};
+struct Model : kc::test::ModelServices {
     kc::AppModel model{defaults, keepAwake, guard, clock};
 
     Model()

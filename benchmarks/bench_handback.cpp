@@ -2,15 +2,11 @@
 // each is logged (a line in the console and one change notice). A 115200-baud stream makes about
 // 2 000 such events a second (every line sent and every "ok"); the goal is at least 200 000 a
 // second on the UI thread, so that the hand-back never falls behind a burn.
-#include "app/model/core/ActivationGuard.h"
+#include "LaserCore/machine/GrblConnection.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/core/Tasks.h"
 #include "app/model/core/UiThreadShared.h"
-#include "LaserCore/machine/GrblConnection.h"
-#include "tests/support/FakeActivationSource.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeKeepAwake.h"
-#include "tests/support/MemoryDefaults.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QCoreApplication>
 
@@ -24,12 +20,8 @@ constexpr int eventCount = 1'000'000;
 
 void handBackConsoleEvents(benchmark::State& state)
 {
-    kc::test::MemoryDefaults defaults;
-    kc::test::FakeKeepAwake keepAwake;
-    kc::test::FakeActivationSource activationSource;
-    kc::test::FakeClock clock;
-    kc::ActivationGuard guard{activationSource, clock};
-    kc::AppModel model(defaults, keepAwake, guard, clock);
+    kc::test::ModelServices services;
+    kc::AppModel model(services.defaults, services.keepAwake, services.guard, services.clock);
     qint64 notices = 0;
     QObject::connect(&model, &kc::AppModel::changed, &model, [&](kc::AppModel::Field) { ++notices; });
 

@@ -5,15 +5,11 @@
 // layer whose 5 000 items move to another, Undo and Redo within 50 ms, the document assignment
 // and its history step included.
 #include "LaserCore/document/Shapes.h"
-#include "app/model/core/ActivationGuard.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/BurnModes.h"
 #include "app/model/editing/Duplication.h"
 #include "app/model/editing/Selection.h"
-#include "tests/support/FakeActivationSource.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeKeepAwake.h"
-#include "tests/support/MemoryDefaults.h"
+#include "tests/support/ModelFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,12 +25,7 @@ constexpr int pictureCount = 20;
 constexpr int outlinePoints = 50;
 constexpr int duplicated = 1'000;
 
-struct Model {
-    kc::test::MemoryDefaults defaults;
-    kc::test::FakeKeepAwake keepAwake;
-    kc::test::FakeActivationSource activationSource;
-    kc::test::FakeClock clock;
-    kc::ActivationGuard guard{activationSource, clock};
+struct Model : kc::test::ModelServices {
     kc::AppModel model{defaults, keepAwake, guard, clock};
 
     Model()

@@ -6,12 +6,8 @@
 // history of those 100 steps within twice the memory of one design; a million console lines
 // within 0.5 s.
 #include "LaserCore/document/Shapes.h"
-#include "app/model/core/ActivationGuard.h"
 #include "app/model/core/AppModel.h"
-#include "tests/support/FakeActivationSource.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeKeepAwake.h"
-#include "tests/support/MemoryDefaults.h"
+#include "tests/support/ModelFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,12 +73,7 @@ std::size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-struct Model {
-    kc::test::MemoryDefaults defaults;
-    kc::test::FakeKeepAwake keepAwake;
-    kc::test::FakeActivationSource activationSource;
-    kc::test::FakeClock clock;
-    kc::ActivationGuard guard{activationSource, clock};
+struct Model : kc::test::ModelServices {
     kc::AppModel model{defaults, keepAwake, guard, clock};
 };
 

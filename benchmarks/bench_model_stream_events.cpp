@@ -5,14 +5,10 @@
 // window never falls behind a burn. The counter "uiEventsPerSecond" is that figure: events over
 // the CPU time the UI thread spent, logging and notices included.
 #include "LaserCore/machine/GrblConnection.h"
-#include "app/model/core/ActivationGuard.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/core/Tasks.h"
 #include "app/model/core/UiThreadShared.h"
-#include "tests/support/FakeActivationSource.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeKeepAwake.h"
-#include "tests/support/MemoryDefaults.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QCoreApplication>
 
@@ -50,12 +46,8 @@ kc::GrblEvent streamEvent(int index)
 
 void streamEventsReachTheModel(benchmark::State& state)
 {
-    kc::test::MemoryDefaults defaults;
-    kc::test::FakeKeepAwake keepAwake;
-    kc::test::FakeActivationSource activationSource;
-    kc::test::FakeClock clock;
-    kc::ActivationGuard guard{activationSource, clock};
-    kc::AppModel model(defaults, keepAwake, guard, clock);
+    kc::test::ModelServices services;
+    kc::AppModel model(services.defaults, services.keepAwake, services.guard, services.clock);
     qint64 notices = 0;
     QObject::connect(&model, &kc::AppModel::changed, &model, [&](kc::AppModel::Field) { ++notices; });
     // Events count only while they come from the model's own connection; this one is never opened.

@@ -10,14 +10,10 @@
 #include "LaserCore/vector/BreakApart.h"
 #include "LaserCore/vector/PathOps.h"
 #include "LaserCore/vector/Stencil.h"
-#include "app/model/core/ActivationGuard.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/AddCommands.h"
 #include "app/model/editing/ShapeOperations.h"
-#include "tests/support/FakeActivationSource.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FakeKeepAwake.h"
-#include "tests/support/MemoryDefaults.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -150,12 +146,7 @@ void stencilLine(benchmark::State& state)
 }
 BENCHMARK(stencilLine)->Unit(benchmark::kMillisecond);
 
-struct Model {
-    kc::test::MemoryDefaults defaults;
-    kc::test::FakeKeepAwake keepAwake;
-    kc::test::FakeActivationSource activationSource;
-    kc::test::FakeClock clock;
-    kc::ActivationGuard guard{activationSource, clock};
+struct Model : kc::test::ModelServices {
     kc::AppModel model{defaults, keepAwake, guard, clock};
 };
 

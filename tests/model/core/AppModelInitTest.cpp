@@ -1,6 +1,6 @@
 #include "LaserCore/profiles/MachineCatalogue.h"
 #include "LaserCore/machine/ProfileFitting.h"
-#include "tests/model/core/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 

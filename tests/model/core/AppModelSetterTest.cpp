@@ -1,4 +1,4 @@
-#include "tests/model/core/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 #include "tests/model/core/RecordingHooks.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "tests/model/core/Designs.h"
-#include "tests/model/core/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "LaserCore/profiles/MachineCatalogue.h"
-#include "tests/model/core/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 

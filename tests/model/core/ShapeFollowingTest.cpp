@@ -1,7 +1,7 @@
 #include "LaserCore/document/Shapes.h"
 #include "app/model/core/ShapeFollowing.h"
 #include "tests/model/core/Designs.h"
-#include "tests/model/core/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 

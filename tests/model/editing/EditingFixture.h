@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LaserCore/document/Shapes.h"
-#include "tests/model/core/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QString>
 #include <QUuid>

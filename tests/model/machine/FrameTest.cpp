@@ -2,7 +2,7 @@
 #include "app/model/machine/MachineControl.h"
 #include "tests/model/core/Designs.h"
 #include "tests/model/core/LaserLink.h"
-#include "tests/model/core/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 #include "tests/model/machine/RecordingMachine.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "app/model/core/UiThreadShared.h"
 #include "app/model/machine/LaserChoice.h"
 #include "app/model/machine/LaserReportSink.h"
-#include "tests/model/core/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 

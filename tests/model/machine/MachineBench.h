@@ -7,7 +7,7 @@
 #include "app/model/machine/MachineControl.h"
 #include "app/model/machine/Sound.h"
 #include "tests/model/core/Designs.h"
-#include "tests/model/core/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeGrbl.h"

@@ -3,7 +3,7 @@
 #include "app/model/core/TasksAwait.h"
 #include "app/model/machine/MachineControl.h"
 #include "tests/model/core/LaserLink.h"
-#include "tests/model/core/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 #include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>

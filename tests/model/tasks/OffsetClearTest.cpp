@@ -1,7 +1,7 @@
 #include "app/model/core/Tasks.h"
 #include "app/model/core/TasksAwait.h"
 #include "tests/model/core/LaserLink.h"
-#include "tests/model/core/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/FakeSleeper.h"
 

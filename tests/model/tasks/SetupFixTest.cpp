@@ -1,7 +1,7 @@
 #include "LaserCore/machine/ProfileFitting.h"
 #include "app/model/core/Tasks.h"
 #include "tests/model/core/LaserLink.h"
-#include "tests/model/core/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/RunTask.h"
 

@@ -2,7 +2,7 @@
 #include "app/model/core/Defaults.h"
 #include "app/model/core/Sleeper.h"
 #include "app/model/core/Tasks.h"
-#include "tests/model/core/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/FakeSleeper.h"
 

@@ -13,14 +13,17 @@
 
 namespace kc::test {
 
-// The services one model needs, faked; the model itself is made on demand so that tests can
-// store preferences first.
-struct ModelFixture {
+// The services one model needs, faked.
+struct ModelServices {
     MemoryDefaults defaults;
     FakeKeepAwake keepAwake;
     FakeActivationSource activationSource;
     FakeClock clock;
     ActivationGuard guard{activationSource, clock};
+};
+
+// The faked services and a model made on demand, so that tests can store preferences first.
+struct ModelFixture : ModelServices {
     std::unique_ptr<AppModel> model;
 
     AppModel& makeModel()
