@@ -4,9 +4,9 @@
 #include "app/model/canvas/PictureCache.h"
 #include "tests/model/editing/EditingFixture.h"
 
-#include <QBuffer>
-#include <QImageWriter>
-#include <QPainter>
+#include "tests/support/BandedPicture.h"
+
+#include <QPainterPath>
 
 #include <gtest/gtest.h>
 
@@ -19,24 +19,6 @@
 namespace kc {
 namespace {
 
-// An uncompressed picture whose top and bottom rows are `edge` and whose middle rows are grey:
-// two such pictures have the same size and the same bytes around the middle of the file.
-QByteArray banded(QColor edge)
-{
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    QPainter painter(&image);
-    painter.fillRect(0, 0, 16, 3, edge);
-    painter.fillRect(0, 13, 16, 3, edge);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "bmp");
-    EXPECT_TRUE(writer.write(image));
-    return bytes;
-}
-
 JobItem pictureItem(const QByteArray& data)
 {
     JobItem item = test::shapeAt(Document::defaultLayers()[2].id, 0, 0, 10, 10);
@@ -46,8 +28,8 @@ JobItem pictureItem(const QByteArray& data)
 
 TEST(PictureCache, PicturesOfEqualSizeDifferingAwayFromTheirMiddleShowAsThemselves)
 {
-    const QByteArray red = banded(Qt::red);
-    const QByteArray blue = banded(Qt::blue);
+    const QByteArray red = test::bandedPicture(Qt::red);
+    const QByteArray blue = test::bandedPicture(Qt::blue);
     ASSERT_EQ(red.size(), blue.size());
     const qsizetype middle = red.size() / 2;
     ASSERT_EQ(red.mid(middle, 32), blue.mid(middle, 32)) << "the fixture must differ only away from the middle";
@@ -63,7 +45,7 @@ TEST(PictureCache, PicturesOfEqualSizeDifferingAwayFromTheirMiddleShowAsThemselv
 TEST(PictureCache, EqualLargePicturesShareOneKeySmallOnesNever)
 {
     PictureCache cache;
-    const QByteArray picture = banded(Qt::red);
+    const QByteArray picture = test::bandedPicture(Qt::red);
     // The same bytes in a block of their own, as a picture read again from a file would be.
     const QByteArray copy(picture.constData(), picture.size());
     ASSERT_NE(copy.constData(), picture.constData());

@@ -1,40 +1,22 @@
 // What the canvas draws where it matters for the user's trust: each picture as itself.
 #include "tests/ui/canvas/CanvasFixture.h"
 
-#include <QBuffer>
-#include <QImageWriter>
-#include <QPainter>
+#include "tests/support/BandedPicture.h"
+
 
 namespace kc {
 namespace {
-
-// An uncompressed picture with `edge` rows at its top and bottom and grey rows between: two of
-// them differ only away from the middle of their bytes.
-QByteArray banded(QColor edge)
-{
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    QPainter painter(&image);
-    painter.fillRect(0, 0, 16, 3, edge);
-    painter.fillRect(0, 13, 16, 3, edge);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "bmp").write(image);
-    return bytes;
-}
 
 TEST(CanvasDrawing, PicturesOfEqualSizeDrawAsThemselves)
 {
     test::CanvasFixture f;
     JobItem red = f.item(20, 20, 40, 40);
     red.layerID = Document::defaultLayers()[2].id;
-    red.content = ImageContent{banded(Qt::red), {}};
+    red.content = ImageContent{test::bandedPicture(Qt::red), {}};
     JobItem blue = red;
     blue.id = QUuid::createUuid();
     blue.x = 100;
-    blue.content = ImageContent{banded(Qt::blue), {}};
+    blue.content = ImageContent{test::bandedPicture(Qt::blue), {}};
     ASSERT_EQ(std::get<ImageContent>(red.content).data.size(), std::get<ImageContent>(blue.content).data.size());
     // A shape drawn before them, so that the pictures follow another item's drawing.
     f.design({f.item(150, 150, 20, 20), red, blue});
