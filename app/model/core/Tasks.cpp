@@ -4,6 +4,7 @@
 #include "LaserCore/machine/GrblSettings.h"
 #include "LaserCore/machine/ProfileFitting.h"
 #include "app/model/core/AppModel.h"
+#include "app/model/core/AppPreferences.h"
 #include "app/model/core/Defaults.h"
 #include "app/model/core/HandBack.h"
 #include "app/model/core/Sleeper.h"
@@ -227,7 +228,7 @@ void ModelTasks::settleOffsetClear()
 
 bool ModelTasks::burnShoutEnabled() const
 {
-    return model_.defaults().boolObject(QStringLiteral("burnShout")).value_or(true);
+    return AppPreferences::burnShout(model_.defaults());
 }
 
 } // namespace kc
