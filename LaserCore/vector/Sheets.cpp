@@ -1,6 +1,8 @@
 #include "LaserCore/vector/Sheets.h"
 
+#include "LaserCore/document/Shapes.h"
 #include "LaserCore/vector/BoxedOutline.h"
+#include "LaserCore/vector/ClipperAdapter.h"
 #include "LaserCore/vector/BreakApart.h"
 #include "LaserCore/vector/PathOps.h"
 
@@ -42,6 +44,30 @@ Issue nothingToSitOn(int sheet, const std::vector<Piece>& pieces)
                  QStringLiteral("Sheet %1 has nothing to sit on: sheet %2 is empty.").arg(sheet).arg(sheet - 1)};
 }
 
+// The area `part` and `below` share. Both are areas a union made (outer outlines anticlockwise,
+// holes clockwise, none overlapping), so one intersection pass under the even-odd rule gives
+// what PathOps::intersect would after normalising each again. An outline of `below` clear of the
+// part's box cannot meet the part, nor can the holes and islands inside it.
+double sharedArea(const std::vector<Polyline>& part, const std::vector<Polyline>& below)
+{
+    const Rect partBox = Shapes::bounds(part);
+    std::vector<Polyline> near;
+    for (const Polyline& outline : below) {
+        if (outline.closed && outline.points.size() > 2 && Shapes::bounds({outline}).intersects(partBox))
+            near.push_back(outline);
+    }
+    if (near.empty())
+        return 0;
+    try {
+        return filledArea(ClipperAdapter::combine(ClipperAdapter::Operation::intersect, part,
+                                                  ClipperAdapter::FillRule::evenOdd, near,
+                                                  ClipperAdapter::FillRule::evenOdd));
+    } catch (const ClipperAdapter::Failure&) {
+        // Beyond the clipper's range, as PathOps answers it: nothing shared.
+        return 0;
+    }
+}
+
 // The part of `sheet` whose carried area (on the sheet below) is too small, or nothing when it
 // is carried well enough or has no area.
 std::optional<Issue> unsupported(int sheet, const std::vector<Polyline>& part, const std::vector<Polyline>& below,
@@ -50,7 +76,7 @@ std::optional<Issue> unsupported(int sheet, const std::vector<Polyline>& part, c
     const double area = filledArea(part);
     if (!(area > 0))
         return std::nullopt;
-    const double carried = filledArea(PathOps::intersect({part, below}));
+    const double carried = sharedArea(part, below);
     if (!(carried < leastCarried * area))
         return std::nullopt;
     const std::vector<Piece> touching = piecesTouching(part, pieces);
@@ -59,6 +85,14 @@ std::optional<Issue> unsupported(int sheet, const std::vector<Polyline>& part, c
     return Issue{sheet, Issue::Kind::nothingUnder, idsOf(touching),
                  QStringLiteral("Sheet %1: “%2” has %3 under it on sheet %4, so it can't be glued down.")
                      .arg(QString::number(sheet), name, amount, QString::number(sheet - 1))};
+}
+
+// The separate parts of a sheet's united pieces, specks left out.
+std::vector<std::vector<Polyline>> partsOf(const std::vector<Polyline>& united)
+{
+    std::vector<std::vector<Polyline>> groups = Shapes::breakApart(united);
+    std::erase_if(groups, [](const std::vector<Polyline>& group) { return !(filledArea(group) > leastPartArea); });
+    return groups;
 }
 
 Issue looseParts(int sheet, std::size_t partCount, const std::vector<Piece>& pieces)
@@ -75,19 +109,23 @@ Issue looseParts(int sheet, std::size_t partCount, const std::vector<Piece>& pie
 std::vector<Issue> check(const std::vector<Piece>& pieces)
 {
     const std::map<int, std::vector<Piece>> bySheet = piecesBySheet(pieces);
+    // Each sheet's area is united once: for its own parts and as the support of the sheet above.
+    std::map<int, std::vector<Polyline>> united;
+    for (const auto& [sheet, onSheet] : bySheet)
+        united.emplace(sheet, PathOps::unite(shapesOf(onSheet)));
+
     std::vector<Issue> issues;
     for (const auto& [sheet, onSheet] : bySheet) {
-        const std::vector<std::vector<Polyline>> sheetParts = parts(onSheet);
+        const std::vector<std::vector<Polyline>> sheetParts = partsOf(united.at(sheet));
         // Sheet 1 lies on the bed (and sheets below it are the user's own numbering): nothing to
         // carry them.
         if (sheet >= 2) {
-            const auto below = bySheet.find(sheet - 1);
-            if (below == bySheet.end()) {
+            const auto below = united.find(sheet - 1);
+            if (below == united.end()) {
                 issues.push_back(nothingToSitOn(sheet, onSheet));
             } else {
-                const std::vector<Polyline> belowArea = PathOps::unite(shapesOf(below->second));
                 for (const std::vector<Polyline>& part : sheetParts) {
-                    if (std::optional<Issue> issue = unsupported(sheet, part, belowArea, onSheet))
+                    if (std::optional<Issue> issue = unsupported(sheet, part, below->second, onSheet))
                         issues.push_back(std::move(*issue));
                 }
             }
@@ -148,9 +186,7 @@ std::map<int, std::vector<Piece>> piecesBySheet(const std::vector<Piece>& pieces
 
 std::vector<std::vector<Polyline>> parts(const std::vector<Piece>& pieces)
 {
-    std::vector<std::vector<Polyline>> groups = Shapes::breakApart(PathOps::unite(shapesOf(pieces)));
-    std::erase_if(groups, [](const std::vector<Polyline>& group) { return !(filledArea(group) > leastPartArea); });
-    return groups;
+    return partsOf(PathOps::unite(shapesOf(pieces)));
 }
 
 double filledArea(const std::vector<Polyline>& part)

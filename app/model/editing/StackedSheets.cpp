@@ -64,6 +64,20 @@ std::vector<Polyline> frameOutline(const JobItem& item)
     return {frame};
 }
 
+// The place of the one selected picture among the selected items; nothing with none or several.
+std::optional<std::size_t> onlyPicture(const std::vector<JobItem>& selected)
+{
+    std::optional<std::size_t> picture;
+    for (std::size_t index = 0; index < selected.size(); ++index) {
+        if (!selected[index].isImage())
+            continue;
+        if (picture)
+            return std::nullopt;
+        picture = index;
+    }
+    return picture;
+}
+
 } // namespace
 
 StackedSheets::StackedSheets(AppModel& model)
@@ -87,25 +101,27 @@ std::vector<Sheets::Piece> StackedSheets::sheetPieces(const AppModel& model)
 std::optional<StackedSheets::PictureAndOutlines> StackedSheets::sheetPictureAndOutlines(const AppModel& model)
 {
     const std::vector<JobItem> selected = Selection::selectedItems(model);
-    std::optional<JobItem> picture;
-    for (const JobItem& item : selected) {
-        if (!item.isImage())
-            continue;
-        if (picture)
-            return std::nullopt;
-        picture = item;
-    }
+    const std::optional<std::size_t> picture = onlyPicture(selected);
     if (!picture)
         return std::nullopt;
-    PictureAndOutlines found{*picture, {}};
+    PictureAndOutlines found{selected[*picture], {}};
     // The selection comes in design order, which is the order the sheets are stacked in.
     for (const JobItem& item : selected) {
-        if (item.id != picture->id && hasClosedOutline(item))
+        if (item.id != found.picture.id && hasClosedOutline(item))
             found.outlines.push_back(item);
     }
     if (found.outlines.empty())
         return std::nullopt;
     return found;
+}
+
+bool StackedSheets::canMakeSheets(const AppModel& model)
+{
+    const std::vector<JobItem> selected = Selection::selectedItems(model);
+    const std::optional<std::size_t> picture = onlyPicture(selected);
+    return picture && std::any_of(selected.begin(), selected.end(), [&](const JobItem& item) {
+               return item.id != selected[*picture].id && hasClosedOutline(item);
+           });
 }
 
 std::vector<Polyline> StackedSheets::pictureOutline(const JobItem& picture)

@@ -47,6 +47,9 @@ public:
     // when the selection holds no picture, more than one, or no such outline. Never traces: it
     // is asked on every redraw.
     static std::optional<PictureAndOutlines> sheetPictureAndOutlines(const AppModel& model);
+    // Whether `sheetPictureAndOutlines` finds a pair; stops at the first outline, for menus and
+    // views that ask after every change.
+    static bool canMakeSheets(const AppModel& model);
     // Where the picture stands on the bed: its subject's outline when one can be traced (white
     // taken as background), else its frame with rotation and flips. Traces on the calling thread.
     static std::vector<Polyline> pictureOutline(const JobItem& picture);

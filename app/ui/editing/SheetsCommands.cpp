@@ -15,9 +15,8 @@ void registerWith(KestrelcutApp& app)
     const auto model = [&app]() -> AppModel& { return app.model(); };
     // A selected picture with outlines drawn on it; the table's own rule decides whether the row
     // shows at all.
-    const MenuRule pictureAndOutlines{
-        [](const AppModel& current) { return StackedSheets::sheetPictureAndOutlines(current).has_value(); },
-        {Field::document, Field::selection, Field::extraSelection}};
+    const MenuRule pictureAndOutlines{&StackedSheets::canMakeSheets,
+                                      {Field::document, Field::selection, Field::extraSelection}};
     app.menus().addCommand(QString::fromLatin1(MenuItems::makeSheets), [model] { StackedSheets(model()).makeSheets(); },
                            pictureAndOutlines);
 }

@@ -201,7 +201,7 @@ SheetsSection::Shown SheetsSection::shownNow() const
     shown.filter = model_.sheetFilter();
     shown.issues = model_.sheetIssues();
     shown.somethingSelected = !Selection::selectedIDs(model_).isEmpty();
-    shown.canMakeSheets = StackedSheets::sheetPictureAndOutlines(model_).has_value();
+    shown.canMakeSheets = StackedSheets::canMakeSheets(model_);
     return shown;
 }
 

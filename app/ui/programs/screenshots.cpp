@@ -329,7 +329,7 @@ QByteArray landscapePhoto()
 }
 
 // The photo on the bed with a circle drawn round the sun and a pen outline round the left hill,
-// all three selected, then made into sheets.
+// all three selected, then made into sheets: the sun is sheet 2, the hill sheet 3.
 void makeSheetsFromPhoto(kc::AppModel& model)
 {
     kc::Document design;
@@ -337,7 +337,7 @@ void makeSheetsFromPhoto(kc::AppModel& model)
     const QUuid cut = design.layers[1].id, photo = design.layers[2].id;
     design.items.push_back(item(photo, QStringLiteral("Landscape"), kc::ImageContent{landscapePhoto(), {}}, 15, 40, 120, 90));
     design.items.push_back(
-        item(cut, QStringLiteral("Sun"), kc::ShapeContent{kc::Shapes::ellipse(1, 1, 96)}, 87, 95, 33, 33));
+        item(cut, QStringLiteral("Sun"), kc::ShapeContent{kc::Shapes::ellipse(1, 1, 96)}, 88, 89, 34, 34));
     kc::Polyline hill{{{0, 0}, {0.1, 0.55}, {0.3, 0.9}, {0.5, 1}, {0.75, 0.85}, {0.95, 0.45}, {1, 0}}, true};
     design.items.push_back(item(cut, QStringLiteral("Hill"), kc::ShapeContent{{hill}}, 15, 40, 75, 45));
     model.setDocument(design);
@@ -497,13 +497,19 @@ const std::vector<ScreenshotState>& states()
          [](KestrelcutApp& app, MainWindow&) {
              kc::Document design = stackedSign();
              design.items[2].x = 140; // the star strays off the base
-             design.items[3].x = 150; // the plaque has nothing under it
+             design.items[3].y = 15;  // the plaque has nothing under it
              app.model().setDocument(design);
              kc::StackedSheets(app.model()).checkSheets();
          },
          sheetsSectionWindow},
         {"sheets-bed-after-make-sheets", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow&) { makeSheetsFromPhoto(app.model()); }},
+        {"sheets-bed-sun-sheet-shown", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             makeSheetsFromPhoto(app.model());
+             app.model().setSelection(std::nullopt);
+             app.model().setSheetFilter(2);
+         }},
     };
     return table;
 }

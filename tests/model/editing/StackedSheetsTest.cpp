@@ -464,6 +464,7 @@ TEST_F(SheetsFixture, APictureAndItsOutlinesAreFoundInTheSelection)
         Selection(app).selectItems(selected);
         const auto found = StackedSheets::sheetPictureAndOutlines(app);
         ASSERT_EQ(found.has_value(), c.outlines.has_value()) << c.name;
+        EXPECT_EQ(StackedSheets::canMakeSheets(app), c.outlines.has_value()) << c.name;
         if (!found)
             continue;
         std::vector<QUuid> outlineIDs;
