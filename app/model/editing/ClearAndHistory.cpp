@@ -2,6 +2,7 @@
 
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/Selection.h"
+#include "app/model/editing/StackedSheets.h"
 
 namespace kc {
 
@@ -29,6 +30,7 @@ void ClearAndHistory::clearNow()
     model_.setDocument(std::move(cleared));
     model_.setSelection(std::nullopt);
     model_.setFileURL(std::nullopt);
+    StackedSheets::forgetMissingSheetFilter(model_);
     // Within the same step as the clearing: one undo brings the old design back.
     model_.applyMaterial();
     if (hadItems)

@@ -13,6 +13,7 @@
 #include "app/model/editing/SVGImport.h"
 #include "app/model/editing/Selection.h"
 #include "app/model/editing/SheetFilter.h"
+#include "app/model/editing/StackedSheets.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -164,6 +165,7 @@ void DesignFiles::replaceDesign(const QUrl& file)
     model_.setDocument(std::move(*design));
     model_.setFileURL(file);
     model_.setSelection(std::nullopt);
+    StackedSheets::forgetMissingSheetFilter(model_);
     LayerChoice(model_).adaptLayersToLaser();
 }
 

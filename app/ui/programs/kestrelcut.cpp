@@ -4,6 +4,7 @@
 #include "app/ui/editing/FileCommands.h"
 #include "app/ui/editing/RotationCommands.h"
 #include "app/ui/editing/ShapeCommands.h"
+#include "app/ui/editing/SheetsCommands.h"
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/Artwork.h"
 #include "app/ui/shell/FileOpenDelegate.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     kc::FileCommands::registerWith(app);
     kc::ShapeCommands::registerWith(app);
     kc::RotationCommands::registerWith(app);
+    kc::SheetsCommands::registerWith(app);
     kc::CanvasViews::registerWith(app);
     kc::StartupProbe::attachIfAsked(app);
 

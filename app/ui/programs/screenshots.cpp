@@ -12,12 +12,14 @@
 #include "app/model/editing/MaterialFit.h"
 #include "app/model/editing/Selection.h"
 #include "app/model/editing/TextOnShape.h"
+#include "app/model/editing/StackedSheets.h"
 #include "app/ui/canvas/CanvasView.h"
 #include "app/ui/canvas/CanvasViews.h"
 #include "app/ui/editing/FileCommands.h"
 #include "app/ui/editing/PackPiecesButton.h"
 #include "app/ui/editing/PackPiecesView.h"
 #include "app/ui/editing/RotationCommands.h"
+#include "app/ui/editing/SheetsSection.h"
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/Artwork.h"
 #include "app/ui/shell/Icons.h"
@@ -28,9 +30,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QLinearGradient>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -40,8 +45,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -285,6 +292,88 @@ void textOnCircle(kc::AppModel& model)
     model.setDocument(design);
     kc::Selection(model).selectItems({design.items[0].id, circle.id});
     kc::TextOnShape(model).putTextOnShape();
+// The Sheets section alone in a window of the sidebar's width.
+QWidget* sheetsSectionWindow(KestrelcutApp& app)
+{
+    auto* host = new QWidget;
+    host->setWindowTitle(QStringLiteral("Sheets"));
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->addWidget(new kc::SheetsSection(app.model(), host));
+    column->addStretch();
+    madeViews().emplace_back(host);
+    host->move(0, 0);
+    host->resize(300, std::max(host->heightForWidth(300), host->sizeHint().height()));
+    host->show();
+    return host;
+}
+
+// A stacked sign of three sheets: a round base, a ring and a star on it, a plaque in front.
+kc::Document stackedSign()
+{
+    kc::Document design;
+    design.layers = kc::Document::defaultLayers();
+    const QUuid cut = design.layers[1].id;
+    std::vector<kc::Polyline> star{kc::Polyline{{}, true}};
+    for (int corner = 0; corner < 10; ++corner) {
+        const double angle = M_PI / 2 + corner * M_PI / 5;
+        const double radius = corner % 2 == 0 ? 0.5 : 0.22;
+        star[0].points.push_back({0.5 + radius * std::cos(angle), 0.5 + radius * std::sin(angle)});
+    }
+    const auto onSheet = [](kc::JobItem made, int sheet) {
+        made.sheet = sheet;
+        return made;
+    };
+    const auto circle = kc::ShapeContent{kc::Shapes::ellipse(1, 1, 96)};
+    design.items.push_back(onSheet(item(cut, QStringLiteral("Base"), circle, 20, 60, 110, 110), 1));
+    design.items.push_back(onSheet(item(cut, QStringLiteral("Ring"), circle, 35, 75, 80, 80), 2));
+    design.items.push_back(onSheet(item(cut, QStringLiteral("Star"), kc::ShapeContent{star}, 50, 90, 50, 50), 2));
+    design.items.push_back(
+        onSheet(item(cut, QStringLiteral("Plaque"), kc::ShapeContent{kc::Shapes::rectangle(1, 1)}, 55, 105, 40, 20), 3));
+    design.sheetCount = 3;
+    return design;
+}
+
+// A small landscape photo: sky, sun and two hills.
+QByteArray landscapePhoto()
+{
+    QImage photo(400, 300, QImage::Format_RGB32);
+    QPainter painter(&photo);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 300);
+    sky.setColorAt(0, QColor(0x6a, 0xa8, 0xe0));
+    sky.setColorAt(1, QColor(0xd8, 0xea, 0xf5));
+    painter.fillRect(photo.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xf4, 0xc4, 0x30));
+    painter.drawEllipse(QPointF(300, 80), 45, 45);
+    painter.setBrush(QColor(0x4c, 0x8a, 0x3c));
+    painter.drawEllipse(QPointF(120, 330), 190, 140);
+    painter.setBrush(QColor(0x2f, 0x6b, 0x2a));
+    painter.drawEllipse(QPointF(330, 360), 170, 130);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The photo on the bed with a circle drawn round the sun and a pen outline round the left hill,
+// all three selected, then made into sheets: the sun is sheet 2, the hill sheet 3.
+void makeSheetsFromPhoto(kc::AppModel& model)
+{
+    kc::Document design;
+    design.layers = kc::Document::defaultLayers();
+    const QUuid cut = design.layers[1].id, photo = design.layers[2].id;
+    design.items.push_back(item(photo, QStringLiteral("Landscape"), kc::ImageContent{landscapePhoto(), {}}, 15, 40, 120, 90));
+    design.items.push_back(
+        item(cut, QStringLiteral("Sun"), kc::ShapeContent{kc::Shapes::ellipse(1, 1, 96)}, 88, 89, 34, 34));
+    kc::Polyline hill{{{0, 0}, {0.1, 0.55}, {0.3, 0.9}, {0.5, 1}, {0.75, 0.85}, {0.95, 0.45}, {1, 0}}, true};
+    design.items.push_back(item(cut, QStringLiteral("Hill"), kc::ShapeContent{{hill}}, 15, 40, 75, 45));
+    model.setDocument(design);
+    kc::Selection(model).selectItems({design.items[0].id, design.items[1].id, design.items[2].id});
+    kc::StackedSheets(model).makeSheets();
 }
 
 const std::vector<ScreenshotState>& states()
@@ -476,6 +565,29 @@ const std::vector<ScreenshotState>& states()
              kc::RotationCommands::registerWith(app);
              showDesign(app);
              openMenu(window, "Edit");
+        {"sheets-section-unstacked", MainWindow::defaultSize, {}, sheetsSectionWindow},
+        {"sheets-section-sheet-2-shown", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             app.model().setDocument(stackedSign());
+             app.model().setSheetFilter(2);
+         },
+         sheetsSectionWindow},
+        {"sheets-section-issues", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             kc::Document design = stackedSign();
+             design.items[2].x = 140; // the star strays off the base
+             design.items[3].y = 15;  // the plaque has nothing under it
+             app.model().setDocument(design);
+             kc::StackedSheets(app.model()).checkSheets();
+         },
+         sheetsSectionWindow},
+        {"sheets-bed-after-make-sheets", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) { makeSheetsFromPhoto(app.model()); }},
+        {"sheets-bed-sun-sheet-shown", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             makeSheetsFromPhoto(app.model());
+             app.model().setSelection(std::nullopt);
+             app.model().setSheetFilter(2);
          }},
     };
     return table;
