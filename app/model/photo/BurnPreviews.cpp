@@ -67,9 +67,10 @@ std::optional<QImage> BurnPreviewCache::burnPreview(const JobItem& item)
     QMetaObject::invokeMethod(
         &model_,
         [model = &model_, key = *key, id = item.id, request = std::move(request), render = jobs.workers.renderPreview,
-         mark = jobs.askMark()]() mutable {
+         mark = jobs.askMark(), superseded = jobs.renderRequested(item.id)]() mutable {
             model->tasks().startCommand(awaitBurnPreviewRender(QPointer<AppModel>(model), std::move(key), id,
-                                                               std::move(request), std::move(render), mark));
+                                                               std::move(request), std::move(render), mark,
+                                                               std::move(superseded)));
         },
         Qt::QueuedConnection);
     return std::nullopt;
@@ -90,14 +91,18 @@ std::optional<QImage> BurnPreviewCache::renderBurnPreview(const QByteArray& data
 QCoro::Task<void> BurnPreviewCache::awaitBurnPreviewRender(QPointer<AppModel> model, QString key, QUuid item,
                                                        PreviewRequest request,
                                                        decltype(PictureWorkers::renderPreview) render,
-                                                       std::uint64_t requestMark)
+                                                       std::uint64_t requestMark,
+                                                       std::shared_ptr<std::atomic<bool>> superseded)
 {
     std::optional<QImage> image;
     try {
-        auto rendering = awaitResult(QtConcurrent::run(&PictureJobs::previewPool(),
-                                                       [render = std::move(render), request = std::move(request)] {
-                                                           return render(request);
-                                                       }));
+        auto rendering = awaitResult(QtConcurrent::run(
+            &PictureJobs::previewPool(),
+            [render = std::move(render), request = std::move(request), superseded]() -> std::optional<QImage> {
+                if (superseded && superseded->load())
+                    return std::nullopt;
+                return render(request);
+            }));
         image = co_await std::move(rendering);
     } catch (...) {
         // A render that fails stores nothing, as one that cannot decode the picture; the next
@@ -107,6 +112,8 @@ QCoro::Task<void> BurnPreviewCache::awaitBurnPreviewRender(QPointer<AppModel> mo
     if (!model)
         co_return;
 
+    if (superseded)
+        PictureJobs::of(*model).renderEnded(item, superseded);
     const AppModel::Batch batch(*model);
     PreviewKeys inFlight = model->previewsInFlight();
     inFlight.remove(key);

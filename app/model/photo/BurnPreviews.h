@@ -13,7 +13,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace kc {
@@ -48,12 +50,14 @@ public:
                                                    DitherMethod method, double width, double height,
                                                    double lineInterval);
 
-    // The task of one render: the worker on the preview pool, then, while the model lives, the
-    // key leaves `previewsInFlight` and an image replaces the item's older previews.
+    // The task of one render: the worker on the preview pool (passed over once `superseded` is
+    // raised before it starts), then, while the model lives, the key leaves `previewsInFlight`
+    // and an image replaces the item's older previews.
     static QCoro::Task<void> awaitBurnPreviewRender(QPointer<AppModel> model, QString key, QUuid item,
                                                     PreviewRequest request,
                                                     decltype(PictureWorkers::renderPreview) render,
-                                                    std::uint64_t requestMark);
+                                                    std::uint64_t requestMark,
+                                                    std::shared_ptr<std::atomic<bool>> superseded = nullptr);
 
 private:
     AppModel& model_;

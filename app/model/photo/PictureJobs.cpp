@@ -53,6 +53,23 @@ QThreadPool& PictureJobs::previewPool()
     return *pool;
 }
 
+std::shared_ptr<std::atomic<bool>> PictureJobs::renderRequested(const QUuid& item)
+{
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>>& latest = latestRender_[item];
+    if (latest)
+        latest->store(true);
+    latest = flag;
+    return flag;
+}
+
+void PictureJobs::renderEnded(const QUuid& item, const std::shared_ptr<std::atomic<bool>>& flag)
+{
+    const auto latest = latestRender_.constFind(item);
+    if (latest != latestRender_.constEnd() && *latest == flag)
+        latestRender_.erase(latest);
+}
+
 void PictureJobs::previewStored(QHash<QString, QImage>& previews, const QString& key, std::uint64_t requestMark)
 {
     previewAsked(key);

@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,6 +91,14 @@ public:
     void previewStored(QHash<QString, QImage>& previews, const QString& key, std::uint64_t requestMark);
     void forgetPreview(const QString& key) { previewAsks_.remove(key); }
 
+    // A render of `item` is requested: the flag its worker reads before it starts. The flag of
+    // the item's previous request is raised, so that a render still waiting for a thread when a
+    // newer size is asked for (each step of a resize) is passed over instead of making a preview
+    // nobody will see.
+    std::shared_ptr<std::atomic<bool>> renderRequested(const QUuid& item);
+    // The render of `flag` has ended.
+    void renderEnded(const QUuid& item, const std::shared_ptr<std::atomic<bool>>& flag);
+
     // --- Crops (UI thread) ---
 
     // How many times the item's photo record was cropped; a photo job that sees a different
@@ -103,6 +112,7 @@ private:
     QHash<QString, std::uint64_t> previewAsks_; // of the cached previews
     std::uint64_t askCount_ = 0;
     std::uint64_t storeMark_ = 0; // askCount_ when the last preview was stored
+    QHash<QUuid, std::shared_ptr<std::atomic<bool>>> latestRender_; // raised once superseded
     QHash<QUuid, std::uint64_t> crops_;
 };
 

@@ -2,6 +2,8 @@
 #include "app/model/photo/BurnPreviews.h"
 #include "tests/model/photo/PhotoFixture.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -171,6 +173,36 @@ TEST_F(BurnPreviewsTest, ARenderThatGivesNothingIsAskedAgain)
     EXPECT_EQ(previews().burnPreview(item), std::nullopt);
     ASSERT_TRUE(rendered(item));
     EXPECT_EQ(renders.count(), 2u);
+}
+
+// Each step of a resize asks for a new size; a render still waiting for a thread when a newer
+// one is asked for is passed over.
+TEST_F(BurnPreviewsTest, ARenderOvertakenBeforeItStartsIsPassedOver)
+{
+    holdRenders();
+    QThreadPool& pool = PictureJobs::previewPool();
+    struct OneThread {
+        QThreadPool& pool;
+        int threads = pool.maxThreadCount();
+        OneThread(QThreadPool& pool) : pool(pool) { pool.setMaxThreadCount(1); }
+        ~OneThread() { pool.setMaxThreadCount(threads); }
+    } oneThread(pool);
+
+    const JobItem busy = photoItem(data, 0, 0, 10, 10, "Busy");
+    JobItem resized = photoItem(data, 20, 0, 10, 10, "Resized");
+    design({busy, resized});
+    previews().burnPreview(busy);
+    ASSERT_TRUE(renders.waitForCalls(1)) << "the only thread is held";
+    previews().burnPreview(resized);
+    resized.width = 12;
+    previews().burnPreview(resized);
+    test::pumpPosted();
+
+    renders.releaseAll();
+    ASSERT_TRUE(test::pumpUntil([&] { return app.previewsInFlight().isEmpty(); }));
+    ASSERT_EQ(renders.count(), 2u);
+    EXPECT_EQ(renders.input(1).width, 12);
+    EXPECT_EQ(app.burnPreviews().size(), 2);
 }
 
 // Three previews of 10 000 bytes in a budget of 25 000.
