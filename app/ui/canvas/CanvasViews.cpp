@@ -1,5 +1,6 @@
 #include "app/ui/canvas/CanvasViews.h"
 
+#include "app/model/photo/BurnPreviews.h"
 #include "app/ui/canvas/CanvasView.h"
 #include "app/ui/shell/KestrelcutApp.h"
 
@@ -7,7 +8,16 @@ namespace kc::CanvasViews {
 
 void registerWith(KestrelcutApp& app)
 {
-    app.setView(MainWindow::Slot::canvas, [](MainWindow& window) { return new CanvasView(window.model()); });
+    app.setView(MainWindow::Slot::canvas, [](MainWindow& window) {
+        auto* canvas = new CanvasView(window.model());
+        showBurnPreviews(*canvas, window.model());
+        return canvas;
+    });
+}
+
+void showBurnPreviews(CanvasView& canvas, AppModel& model)
+{
+    canvas.setBurnPreviews([&model](const JobItem& item) { return BurnPreviewCache(model).burnPreview(item); });
 }
 
 } // namespace kc::CanvasViews

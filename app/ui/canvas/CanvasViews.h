@@ -2,6 +2,8 @@
 
 namespace kc {
 
+class AppModel;
+class CanvasView;
 class KestrelcutApp;
 
 // The bed canvas in the application: it fills the canvas slot of every main window.
@@ -9,6 +11,10 @@ namespace CanvasViews {
 
 // Before the first window.
 void registerWith(KestrelcutApp& app);
+
+// Has `canvas` draw each picture as it will burn once the model has rendered its preview (the
+// plain picture until then, and while the model's preview switch is off).
+void showBurnPreviews(CanvasView& canvas, AppModel& model);
 
 } // namespace CanvasViews
 

@@ -250,6 +250,26 @@ kc::Document demoDesign()
     return design;
 }
 
+// A shaded photo on the Photo layer (Stucki at 0.1 mm) of the 150 × 200 mm bed, as a user adds
+// one; with previews on, the picture is taken once its preview is drawn.
+void showPhoto(KestrelcutApp& app, bool previews)
+{
+    kc::AppModel& model = app.model();
+    model.setShowBurnPreview(previews);
+    kc::Document design;
+    design.layers = kc::Document::defaultLayers();
+    kc::Artwork::registerResources();
+    QFile photo(kc::Artwork::detailedPath);
+    photo.open(QIODevice::ReadOnly);
+    const QUuid layer = design.layers[2].id;
+    design.items.push_back(item(layer, QStringLiteral("Kestrel photo"), kc::ImageContent{photo.readAll(), {}}, 25, 60,
+                                100, 100));
+    model.setDocument(design);
+    QDeadlineTimer deadline(20000);
+    while (previews && model.burnPreviews().isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 // A press on the canvas, moves through `path` without a release: the drag is on screen.
 void holdDrag(kc::CanvasView& canvas, QPointF from, const std::vector<QPointF>& path)
 {
@@ -394,6 +414,15 @@ const std::vector<ScreenshotState>& states()
              showDesign(app);
              app.model().setSheetFilter(1);
          }},
+        {"canvas-photo-burn-preview", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) { showPhoto(app, true); }},
+        {"canvas-photo-burn-preview-zoom", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             showPhoto(app, true);
+             // The bed's centre lies on the photo: the dots at six times the fitted size.
+             canvasOf(window).setZoom(6);
+         }},
+        {"canvas-photo-plain", MainWindow::defaultSize, [](KestrelcutApp& app, MainWindow&) { showPhoto(app, false); }},
         {"canvas-turned-selection", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow&) {
              kc::Document design = demoDesign();

@@ -1,7 +1,9 @@
 // What the canvas draws where it matters for the user's trust: each picture as itself.
 #include "tests/ui/canvas/CanvasFixture.h"
 
+#include "app/ui/canvas/CanvasViews.h"
 #include "tests/support/BandedPicture.h"
+#include "tests/support/EventLoop.h"
 
 
 namespace kc {
@@ -29,6 +31,33 @@ TEST(CanvasDrawing, PicturesOfEqualSizeDrawAsThemselves)
     };
     EXPECT_EQ(colourNearTop(f.itemAt(1)), QColor(Qt::red));
     EXPECT_EQ(colourNearTop(f.itemAt(2)), QColor(Qt::blue));
+}
+
+// A picture shows as itself until its burn preview is rendered, then as its dots; with the
+// preview switch off, as itself again.
+TEST(CanvasDrawing, PicturesAreDrawnAsTheyWillBurnOnceTheirPreviewArrives)
+{
+    test::CanvasFixture f;
+    CanvasViews::showBurnPreviews(f.canvas, f.app);
+    JobItem red = f.item(20, 20, 40, 40);
+    red.layerID = Document::defaultLayers()[2].id;
+    red.content = ImageContent{test::bandedPicture(Qt::red), {}};
+    f.design({red});
+    const auto colourNearTop = [&] {
+        const QImage drawn = f.canvas.grab().toImage();
+        const QPointF point = f.canvas.mapping().viewPoint({red.x + red.width / 2, red.y + red.height - 2});
+        return drawn.pixelColor((point * f.canvas.devicePixelRatioF()).toPoint());
+    };
+
+    EXPECT_EQ(colourNearTop(), QColor(Qt::red)) << "drawn plain while the preview renders";
+    ASSERT_TRUE(test::pumpUntil([&] { return !f.app.burnPreviews().isEmpty(); }));
+    const QColor dots = colourNearTop();
+    EXPECT_NE(dots, QColor(Qt::red));
+    EXPECT_LT(std::abs(dots.red() - dots.blue()), 120)
+        << "dark dots or the material between them, not the red picture: " << dots.name().toStdString();
+
+    f.app.setShowBurnPreview(false);
+    EXPECT_EQ(colourNearTop(), QColor(Qt::red));
 }
 
 TEST(CanvasDrawing, ItemsKeepTheirSizeAsTheZoomChanges)
