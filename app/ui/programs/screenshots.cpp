@@ -312,6 +312,8 @@ void textOnCircle(kc::AppModel& model)
     model.setDocument(design);
     kc::Selection(model).selectItems({design.items[0].id, circle.id});
     kc::TextOnShape(model).putTextOnShape();
+}
+
 // The Sheets section alone in a window of the sidebar's width.
 QWidget* sheetsSectionWindow(KestrelcutApp& app)
 {
@@ -594,6 +596,7 @@ const std::vector<ScreenshotState>& states()
              kc::RotationCommands::registerWith(app);
              showDesign(app);
              openMenu(window, "Edit");
+         }},
         {"sheets-section-unstacked", MainWindow::defaultSize, {}, sheetsSectionWindow},
         {"sheets-section-sheet-2-shown", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow&) {
