@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -50,6 +51,28 @@ QString settingsText(const MaterialPreset& preset)
     return text;
 }
 
+// A wrapping label that toggles its check box when clicked.
+class ToggleLabel : public QLabel {
+public:
+    ToggleLabel(const QString& text, QCheckBox* box, QWidget* parent) : QLabel(text, parent), box_(box)
+    {
+        setWordWrap(true);
+        setTextFormat(Qt::PlainText);
+        setBuddy(box);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            box_->toggle();
+        QLabel::mouseReleaseEvent(event);
+    }
+
+private:
+    QCheckBox* box_;
+};
+
 } // namespace
 
 SaveMyPresetPopover::SaveMyPresetPopover(AppModel& model, QWidget* parent)
@@ -84,9 +107,17 @@ SaveMyPresetPopover::SaveMyPresetPopover(AppModel& model, QWidget* parent)
     name_->setClearButtonEnabled(false);
     column->addWidget(name_);
 
-    marksLight_ = new QCheckBox(QStringLiteral("Marks light, like slate (burn photos as a negative)"), this);
-    marksLight_->setFont(PresetStyle::calloutFont(marksLight_->font()));
-    column->addWidget(marksLight_);
+    // The label wraps where a check box's own text would be cut off at this width; a click on it
+    // toggles the box as a click on the box's text would.
+    auto* marksLightRow = new QHBoxLayout;
+    marksLightRow->setSpacing(6);
+    marksLight_ = new QCheckBox(this);
+    marksLight_->setAccessibleName(QStringLiteral("Marks light, like slate (burn photos as a negative)"));
+    auto* marksLightLabel = new ToggleLabel(QStringLiteral("Marks light, like slate (burn photos as a negative)"), marksLight_, this);
+    marksLightLabel->setFont(PresetStyle::calloutFont(marksLightLabel->font()));
+    marksLightRow->addWidget(marksLight_, 0, Qt::AlignTop);
+    marksLightRow->addWidget(marksLightLabel, 1);
+    column->addLayout(marksLightRow);
 
     note_ = new QLabel(this);
     // The note quotes what the user typed: never read as markup.

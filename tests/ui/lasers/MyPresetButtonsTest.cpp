@@ -115,6 +115,16 @@ TEST(MyPresetButtons, PopoverShowsTheLayerSettings)
     EXPECT_EQ(popover->nameField()->placeholderText(), "Name, e.g. Walnut coasters");
     EXPECT_EQ(popover->width(), 320);
 
+    QLabel* marksLight = nullptr;
+    for (QLabel* label : popover->findChildren<QLabel*>()) {
+        if (label->text() == "Marks light, like slate (burn photos as a negative)")
+            marksLight = label;
+    }
+    ASSERT_TRUE(marksLight);
+    EXPECT_FALSE(popover->marksLightBox()->isChecked());
+    QTest::mouseClick(marksLight, Qt::LeftButton);
+    EXPECT_TRUE(popover->marksLightBox()->isChecked()) << "the label toggles its box";
+
     RowFixture fillOnly({layer(LayerMode::fill, 37.9, 800.5)});
     EXPECT_EQ(fillOnly.open()->rows().size(), 1);
 }
