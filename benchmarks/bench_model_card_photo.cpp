@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -61,28 +63,31 @@ double residentMB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
-// One conversion in a child process: its peak above what it held before, in MB.
+// One conversion in a fresh run of this program (`--peak <photo>`), whose peak above what it held
+// before is printed in MB. A fresh process rather than a fork: the decoder's threads may hold locks
+// that a forked child would wait on for ever.
+std::string programPath;
+
 double peakAboveBaselineMB()
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
+    const std::string command = "'" + programPath + "' --peak '" + photoPath.toStdString() + "'";
+    FILE* output = popen(command.c_str(), "r");
+    if (!output)
         return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        const double baseline = residentMB();
-        const auto jpeg = kc::CardPhoto::cardPhotoJPEG(photoPath);
-        const double above = jpeg ? peakMB() - baseline : -1;
-        [[maybe_unused]] const ssize_t written = write(pipeEnds[1], &above, sizeof above);
-        _exit(0);
-    }
-    close(pipeEnds[1]);
     double above = -1;
-    if (read(pipeEnds[0], &above, sizeof above) != ssize_t(sizeof above))
+    if (std::fscanf(output, "%lf", &above) != 1)
         above = -1;
-    close(pipeEnds[0]);
-    waitpid(child, nullptr, 0);
+    pclose(output);
     return above;
+}
+
+int measurePeak(const char* path)
+{
+    photoPath = QString::fromLocal8Bit(path);
+    const double baseline = residentMB();
+    const auto jpeg = kc::CardPhoto::cardPhotoJPEG(photoPath);
+    std::printf("%.1f\n", jpeg ? peakMB() - baseline : -1.0);
+    return jpeg ? 0 : 1;
 }
 
 void BM_CardPhotoJPEG(benchmark::State& state)
@@ -106,6 +111,11 @@ BENCHMARK(BM_CardPhotoJPEG)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--peak") {
+        QCoreApplication application(argc, argv);
+        return measurePeak(argv[2]);
+    }
+    programPath = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toStdString();
     QTemporaryDir folder;
     photoPath = folder.filePath(QStringLiteral("camera.jpg"));
     if (!folder.isValid() || !writePhoto(photoPath)) {
