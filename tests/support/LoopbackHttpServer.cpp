@@ -12,6 +12,8 @@ QByteArray reasonPhrase(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -82,15 +84,35 @@ void LoopbackHttpServer::accept()
             Request request;
             if (!parseRequest(*buffer, request))
                 return;
+            buffer->clear();
             m_requests.append(request);
-            const Response response = m_handler(request);
-            QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
-                + "\r\nContent-Type: " + response.contentType + "\r\nContent-Length: "
-                + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n" + response.body;
-            socket->write(reply);
-            socket->disconnectFromHost();
+            if (m_holding) {
+                m_held.append({request, socket});
+                return;
+            }
+            answer(socket, request);
         });
     }
+}
+
+bool LoopbackHttpServer::release(qsizetype index)
+{
+    if (index < 0 || index >= m_held.size())
+        return false;
+    const Held held = m_held.takeAt(index);
+    if (held.socket)
+        answer(held.socket, held.request);
+    return true;
+}
+
+void LoopbackHttpServer::answer(QTcpSocket* socket, const Request& request)
+{
+    const Response response = m_handler(request);
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
+        + "\r\nContent-Type: " + response.contentType + "\r\nContent-Length: "
+        + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n" + response.body;
+    socket->write(reply);
+    socket->disconnectFromHost();
 }
 
 } // namespace kc::test

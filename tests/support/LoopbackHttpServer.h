@@ -4,7 +4,9 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <functional>
 
@@ -40,12 +42,28 @@ public:
     QString host() const;                      // "127.0.0.1:<port>"
     const QList<Request>& requests() const { return m_requests; }
 
+    // While holding, requests are recorded but not answered until released, so that a test can
+    // change things while a client waits. Releasing answers with what the handler returns then.
+    void setHolding(bool holding) { m_holding = holding; }
+    qsizetype heldCount() const { return m_held.size(); }
+    const Request& held(qsizetype index) const { return m_held.at(index).request; }
+    // Answers the held request at `index` (the oldest first); false when there is none.
+    bool release(qsizetype index = 0);
+
 private:
+    struct Held {
+        Request request;
+        QPointer<QTcpSocket> socket;
+    };
+
     void accept();
+    void answer(QTcpSocket* socket, const Request& request);
 
     QTcpServer m_server;
     Handler m_handler;
     QList<Request> m_requests;
+    bool m_holding = false;
+    QList<Held> m_held;
 };
 
 } // namespace kc::test

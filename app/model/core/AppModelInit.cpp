@@ -56,7 +56,7 @@ AppModel::AppModel(Defaults& defaults, KeepAwake& keepAwake, ActivationGuard& ac
     , activation_(activation)
     , clock_(clock)
     , hooks_(std::make_unique<ModelHooks>())
-    , laserCheck_(std::make_unique<LaserCheckState>(defaults))
+    , laserCheck_(std::make_unique<LaserCheckState>(defaults, [this]() -> QNetworkAccessManager& { return network(); }))
 {
     const Defaults& stored = defaults_;
     const double startWatts = storedStartWatts(stored);

@@ -20,6 +20,9 @@
 #include "app/ui/editing/PackPiecesView.h"
 #include "app/ui/editing/RotationCommands.h"
 #include "app/ui/editing/SheetsSection.h"
+#include "app/model/lasers/MyMaterials.h"
+#include "app/ui/lasers/MyPresetButtons.h"
+#include "app/ui/lasers/SaveMyPresetPopover.h"
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/Artwork.h"
 #include "app/ui/shell/Icons.h"
@@ -31,6 +34,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -398,6 +404,74 @@ void makeSheetsFromPhoto(kc::AppModel& model)
     kc::StackedSheets(model).makeSheets();
 }
 
+// The material section's preset row on its own, under a stand-in for the material menu, on a
+// 10 W laser whose design engraves, cuts and burns a photo.
+kc::MyPresetButtons* presetRow(kc::AppModel& model, const std::optional<QString>& material, bool ownMaterial)
+{
+    model.setLaserWatts(10);
+    kc::Document design = model.document();
+    for (kc::Layer& layer : design.layers) {
+        if (layer.mode == kc::LayerMode::fill) {
+            layer.powerPercent = 37.9;
+            layer.speed = 2400;
+        } else if (layer.mode == kc::LayerMode::line) {
+            layer.powerPercent = 90;
+            layer.speed = 300;
+            layer.passes = 3;
+        } else {
+            layer.powerPercent = 30;
+            layer.speed = 2000;
+            layer.lineInterval = 0.07;
+        }
+    }
+    model.setDocument(design);
+    if (ownMaterial)
+        kc::MyMaterials::saveMyMaterial(model, *material, false);
+    model.setMaterial(material);
+
+    auto* host = new QWidget;
+    host->setWindowTitle(QStringLiteral("Material"));
+    host->resize(300, 90);
+    host->move(200, 200);
+    madeViews().emplace_back(host);
+    auto* column = new QVBoxLayout(host);
+    auto* menu = new QComboBox(host);
+    menu->addItem(material.value_or(QStringLiteral("Choose a material")));
+    column->addWidget(menu);
+    auto* row = new kc::MyPresetButtons(model, host);
+    column->addWidget(row);
+    column->addStretch(1);
+    host->show();
+    return row;
+}
+
+kc::MyPresetButtons* shownPresetRow()
+{
+    for (const auto& view : madeViews()) {
+        if (auto* row = view->findChild<kc::MyPresetButtons*>())
+            return row;
+    }
+    return nullptr;
+}
+
+QWidget* presetRowWindow(KestrelcutApp&)
+{
+    kc::MyPresetButtons* row = shownPresetRow();
+    return row ? row->window() : nullptr;
+}
+
+QWidget* presetPopoverWindow(KestrelcutApp&)
+{
+    kc::MyPresetButtons* row = shownPresetRow();
+    return row ? row->popup() : nullptr;
+}
+
+QWidget* presetConfirmationWindow(KestrelcutApp&)
+{
+    kc::MyPresetButtons* row = shownPresetRow();
+    return row ? row->deleteConfirmation() : nullptr;
+}
+
 const std::vector<ScreenshotState>& states()
 {
     static const std::vector<ScreenshotState> table{
@@ -621,6 +695,36 @@ const std::vector<ScreenshotState>& states()
              app.model().setSelection(std::nullopt);
              app.model().setSheetFilter(2);
          }},
+        {"preset-row", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) { presetRow(app.model(), QStringLiteral("Slate"), false); },
+         presetRowWindow},
+        {"preset-row-with-delete", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) { presetRow(app.model(), QStringLiteral("Walnut coasters"), true); },
+         presetRowWindow},
+        {"preset-popover-new-name", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             kc::MyPresetButtons* row = presetRow(app.model(), std::nullopt, false);
+             row->openPopover();
+             row->popover()->nameField()->setText(QStringLiteral("Walnut coasters"));
+         },
+         presetPopoverWindow},
+        {"preset-popover-own-material", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             presetRow(app.model(), QStringLiteral("Walnut coasters"), true)->openPopover();
+         },
+         presetPopoverWindow},
+        {"preset-popover-built-in-name", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             kc::MyPresetButtons* row = presetRow(app.model(), QStringLiteral("Slate"), false);
+             row->openPopover();
+             row->popover()->nameField()->setText(QStringLiteral("Slate"));
+         },
+         presetPopoverWindow},
+        {"preset-delete-confirmation", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             presetRow(app.model(), QStringLiteral("Walnut coasters"), true)->askToDelete();
+         },
+         presetConfirmationWindow},
     };
     return table;
 }

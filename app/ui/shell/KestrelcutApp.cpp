@@ -7,7 +7,9 @@
 #include "app/model/core/FeatureHooks.h"
 #include "app/model/core/UrlOpener.h"
 #include "app/model/core/WebAddress.h"
+#include "app/model/lasers/UsageReports.h"
 #include "app/model/machine/MachineControl.h"
+#include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/LaserMenu.h"
 #include "app/ui/shell/MenuRegistry.h"
 #include "app/ui/shell/MenuTable.h"
@@ -58,7 +60,9 @@ AppModel& KestrelcutApp::model()
 {
     if (!model_) {
         model_ = std::make_unique<AppModel>(*services_.defaults, *services_.keepAwake, *activation_, *services_.clock);
-        FeatureHooks::install(*model_);
+        FeatureHooks& features = FeatureHooks::install(*model_);
+        if (usageReports_)
+            features.laserChoice().setReportSink(usageReports_->sink());
         model_->machine().setSound(services_.sound);
     }
     return *model_;
@@ -167,8 +171,12 @@ void KestrelcutApp::stopLaserBeforeQuit()
         QuitSafety::stopLaserBeforeQuit(*model_);
 }
 
-// The anonymous installation count is sent from here once it is built; until then nothing is sent.
-void KestrelcutApp::sendInstallPing() {}
+// Counted once per installation: the ping goes out at each launch until the service has answered it.
+void KestrelcutApp::sendInstallPing()
+{
+    usageReports_ = new UsageReports(defaults(), applicationVersion(), WallClock::system(), this);
+    usageReports_->postInstallPing();
+}
 
 // The update controller starts from here once it is built; until then nothing is checked.
 void KestrelcutApp::startUpdates() {}

@@ -21,6 +21,7 @@ class FileDialogs;
 class MenuRegistry;
 class TerminationSignals;
 class UrlOpener;
+class UsageReports;
 struct SystemServices;
 
 // The application for the life of the process: it owns the one model (made on first use, on
@@ -94,6 +95,8 @@ private:
     LaunchArguments arguments_;
     std::unique_ptr<ActivationGuard> activation_;
     std::unique_ptr<AppModel> model_;
+    // The installation count and the model's laser reports; made by the launch's ping.
+    UsageReports* usageReports_ = nullptr;
     MenuRegistry* menus_ = nullptr;
     TerminationSignals* terminationSignals_ = nullptr;
     QMap<MainWindow::Slot, ViewFactory> views_;

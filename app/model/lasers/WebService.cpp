@@ -1,0 +1,95 @@
+#include "app/model/lasers/WebService.h"
+
+#include "app/model/core/Defaults.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace kc::WebService {
+
+namespace {
+
+bool isLoopback(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+std::optional<QUrl> serviceBase(const QString& text)
+{
+    QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty() || !mayContact(url))
+        return std::nullopt;
+    // A base carries no query, fragment or user of its own; its path names a folder.
+    url.setQuery(QString());
+    url.setFragment(QString());
+    url.setUserInfo(QString());
+    if (!url.path().endsWith(QLatin1Char('/')))
+        url.setPath(url.path() + QLatin1Char('/'));
+    return url;
+}
+
+} // namespace
+
+bool mayContact(const QUrl& address)
+{
+    const QString scheme = address.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return !address.host().isEmpty();
+    return scheme == QLatin1String("http") && isLoopback(address.host());
+}
+
+std::optional<QUrl> base(const Defaults& defaults, const QProcessEnvironment& environment)
+{
+    const QString fromEnvironment = environment.value(QString::fromLatin1(environmentVariable));
+    if (!fromEnvironment.trimmed().isEmpty())
+        return serviceBase(fromEnvironment);
+    if (const std::optional<QString> stored = defaults.string(preferenceKey))
+        return serviceBase(*stored);
+    return serviceBase(QString::fromLatin1(defaultBase));
+}
+
+std::optional<QUrl> endpoint(const QString& path, const Defaults& defaults, const QProcessEnvironment& environment)
+{
+    const std::optional<QUrl> root = base(defaults, environment);
+    if (!root)
+        return std::nullopt;
+    return root->resolved(QUrl(path));
+}
+
+QCoro::Task<Reply> send(QNetworkAccessManager& network, std::optional<QUrl> address, std::optional<QByteArray> body,
+                        std::chrono::milliseconds timeout)
+{
+    // The reserved domain never resolves; asking the resolver would only leak the lookup.
+    if (!address || !mayContact(*address) || address->host().endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive))
+        co_return Reply{};
+
+    QNetworkRequest request(*address);
+    request.setTransferTimeout(int(timeout.count()));
+    QPointer<QNetworkReply> reply;
+    if (body) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        reply = network.post(request, *body);
+    } else {
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        reply = network.get(request);
+    }
+    co_await reply.get();
+    if (!reply)
+        co_return Reply{};
+    reply->deleteLater();
+    // Replies of 4xx and 5xx come back as errors too; a reply that carries a status arrived.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        co_return Reply{};
+    co_return Reply{status.toInt(), reply->readAll()};
+}
+
+} // namespace kc::WebService

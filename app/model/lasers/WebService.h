@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace kc {
+
+class Defaults;
+
+// The maker's web service: the laser checks, the photo page, the installation count and the
+// laser reports all live under one base address. The address can be moved, for a local stand-in
+// or the real service: the environment variable first, then the preference key; the built-in
+// default lies on the reserved domain kestrelcut.invalid, so nothing real is contacted until
+// someone points it elsewhere.
+//
+// What travels there (an e-mail address, a photo, the device's identifier, access keys) must
+// not cross the network in the clear: only https is used, except plain http to this computer
+// itself (a stand-in while developing, the tests' fakes).
+namespace WebService {
+
+inline constexpr char environmentVariable[] = "KESTRELCUT_SERVICE_URL";
+inline const QString preferenceKey = QStringLiteral("webServiceURL");
+inline constexpr char defaultBase[] = "https://kestrelcut.invalid/";
+
+// The base address in force, ending in "/"; nothing when the address in force is not one the
+// service may be reached at (not absolute, not https, plain http to another computer). A setting
+// that is wrong is not replaced by the default: the calls fail as an unreachable service would.
+std::optional<QUrl> base(const Defaults& defaults,
+                         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+// `path` ("api/lasers") below the base; nothing when there is no usable base.
+std::optional<QUrl> endpoint(const QString& path, const Defaults& defaults,
+                             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+// https anywhere, http only to a loopback host.
+bool mayContact(const QUrl& address);
+
+// What came back: the HTTP status when a reply arrived (whatever the status), and its body.
+struct Reply {
+    std::optional<int> status;
+    QByteArray body;
+};
+
+// One request on the UI thread's HTTP client. Nothing is sent for an address that `mayContact`
+// refuses or that lies on the reserved domain; both give a reply without status, as a transport
+// failure does. `body` given: a POST of that JSON with the header "Content-Type:
+// application/json" and no other header of ours; none: a GET that never takes a cached reply.
+QCoro::Task<Reply> send(QNetworkAccessManager& network, std::optional<QUrl> address,
+                        std::optional<QByteArray> body, std::chrono::milliseconds timeout);
+
+} // namespace WebService
+
+} // namespace kc
