@@ -337,8 +337,30 @@ struct Strokes {
 Strokes nearStrokes(const Grid& grid, const std::vector<Path>& paths, const cv::Mat& near, double distance)
 {
     Strokes strokes;
+    // Near cells summed over every rectangle, so that a path with none in its box is passed by
+    // without a walk along its edges: most of a busy drawing lies deep inside.
+    cv::Mat nearSums;
+    cv::integral(near, nearSums, CV_32S);
+    const auto anyNearIn = [&](const Path& path) {
+        double minX = path.points.front().x, maxX = minX, minY = path.points.front().y, maxY = minY;
+        for (const Point2& p : path.points) {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+        const int left = std::clamp(static_cast<int>(std::floor(grid.column(minX))), 0, grid.columns - 1);
+        const int right = std::clamp(static_cast<int>(std::floor(grid.column(maxX))), 0, grid.columns - 1) + 1;
+        const int bottom = std::clamp(static_cast<int>(std::floor(grid.row(minY))), 0, grid.rows - 1);
+        const int top = std::clamp(static_cast<int>(std::floor(grid.row(maxY))), 0, grid.rows - 1) + 1;
+        return nearSums.at<int>(top, right) - nearSums.at<int>(bottom, right) - nearSums.at<int>(top, left)
+                   + nearSums.at<int>(bottom, left)
+               > 0;
+    };
     std::vector<bool> isNear;
     for (const Path& path : paths) {
+        if (!anyNearIn(path))
+            continue;
         const std::size_t edges = edgeCount(path);
         isNear.assign(edges, false);
         bool any = false;
