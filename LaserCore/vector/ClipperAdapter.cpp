@@ -234,17 +234,38 @@ std::vector<Polyline> unite(const std::vector<Polyline>& outlines, FillRule rule
     return combine(Operation::unite, outlines, rule, {}, rule);
 }
 
-std::vector<Polyline> stroke(const std::vector<Polyline>& polylines, double distance)
+namespace {
+
+enum class Pen { line, filled };
+
+void addPenPaths(std::vector<StrokedPath>& paths, const std::vector<Polyline>& polylines, Pen pen)
+{
+    for (const Polyline& polyline : Shapes::simplify(polylines, strokeThinning)) {
+        ClipperLib::Path path = toClipper(polyline);
+        if (path.empty())
+            continue;
+        ClipperLib::EndType end = polyline.closed ? ClipperLib::etClosedLine : ClipperLib::etOpenRound;
+        if (pen == Pen::filled && polyline.closed && path.size() >= 3) {
+            // The offsetter takes the orientation of a group's lowest filled outline for all of
+            // them; every one anticlockwise grows outward whatever its neighbours.
+            if (!ClipperLib::Orientation(path))
+                ClipperLib::ReversePath(path);
+            end = ClipperLib::etClosedPolygon;
+        }
+        paths.push_back({std::move(path), end, 0});
+    }
+}
+
+std::vector<Polyline> drawWithPen(const std::vector<Polyline>& lines, const std::vector<Polyline>& filled,
+                                  const std::vector<Polyline>& areas, double distance)
 {
     if (!std::isfinite(distance) || !(distance > 0))
         return {};
     std::vector<StrokedPath> paths;
-    for (const Polyline& polyline : Shapes::simplify(polylines, strokeThinning)) {
-        ClipperLib::Path path = toClipper(polyline);
-        if (!path.empty())
-            paths.push_back({std::move(path), polyline.closed ? ClipperLib::etClosedLine : ClipperLib::etOpenRound, 0});
-    }
-    if (paths.empty())
+    addPenPaths(paths, lines, Pen::line);
+    addPenPaths(paths, filled, Pen::filled);
+    const ClipperLib::Paths areaPaths = toClipper(areas);
+    if (paths.empty() && areaPaths.empty())
         return {};
     const double delta = distance * unitsPerMillimetre;
     // The band reaches `delta` beyond the farthest point; the offsetter converts those coordinates
@@ -255,10 +276,27 @@ std::vector<Polyline> stroke(const std::vector<Polyline>& polylines, double dist
     if (!(static_cast<double>(largest) + delta < static_cast<double>(ClipperLib::hiRange)))
         throw Failure();
     try {
-        return fromClipper(uniteBands(bandsByNeighbourhood(std::move(paths), delta, pointsPerTurn(distance))));
+        std::vector<ClipperLib::Paths> bands;
+        if (!paths.empty())
+            bands = bandsByNeighbourhood(std::move(paths), delta, pointsPerTurn(distance));
+        bands.push_back(areaPaths);
+        return fromClipper(uniteBands(bands));
     } catch (const ClipperLib::clipperException&) {
         throw Failure();
     }
+}
+
+} // namespace
+
+std::vector<Polyline> stroke(const std::vector<Polyline>& polylines, double distance)
+{
+    return drawWithPen(polylines, {}, {}, distance);
+}
+
+std::vector<Polyline> drawAround(const std::vector<Polyline>& lines, const std::vector<Polyline>& filled,
+                                 const std::vector<Polyline>& areas, double distance)
+{
+    return drawWithPen(lines, filled, areas, distance);
 }
 
 } // namespace kc::ClipperAdapter

@@ -61,4 +61,13 @@ std::vector<Polyline> unite(const std::vector<Polyline>& outlines, FillRule rule
 // range.
 std::vector<Polyline> stroke(const std::vector<Polyline>& polylines, double distance);
 
+// In one sweep: the band of `lines` (as `stroke` draws them), the pen's reach around the closed
+// polylines of `filled` drawn with their inside filled (each one's band united with the area it
+// encloses by its own winding, in either direction: offset outward only, which spares the
+// clipper the band's inner side; an open one is drawn as a line), and `areas`, non-overlapping
+// outlines with outer ones anticlockwise and holes clockwise. Nothing for a distance that is not
+// a finite number above 0. Throws Failure as `stroke` does.
+std::vector<Polyline> drawAround(const std::vector<Polyline>& lines, const std::vector<Polyline>& filled,
+                                 const std::vector<Polyline>& areas, double distance);
+
 } // namespace kc::ClipperAdapter

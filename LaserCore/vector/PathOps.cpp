@@ -2,10 +2,12 @@
 
 #include "LaserCore/vector/BoxedOutline.h"
 #include "LaserCore/vector/ClipperAdapter.h"
+#include "LaserCore/vector/CulledOutline.h"
 
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 
 namespace kc::PathOps {
 
@@ -197,7 +199,17 @@ std::vector<Polyline> outline(const std::vector<Polyline>& polylines, double dis
     }
     if (drawn.empty())
         return {};
+    // A busy drawing's bands overlap many times over and one sweep through all of them takes
+    // seconds; the culled way strokes only the edges near the result's edge, for the same area.
+    constexpr std::size_t busyDrawing = 20000; // points
+    std::size_t points = 0;
+    for (const Polyline& polyline : drawn)
+        points += polyline.points.size();
     return orNothing([&] {
+        if (points >= busyDrawing) {
+            if (std::optional<std::vector<Polyline>> area = CulledOutline::area(drawn, distance))
+                return keepOuterOutlines(std::move(*area), holes);
+        }
         const std::vector<Polyline> band = ClipperAdapter::stroke(drawn, distance);
         std::vector<Polyline> area =
             ClipperAdapter::combine(Operation::unite, band, FillRule::nonZero, drawn, FillRule::nonZero);
