@@ -4,6 +4,7 @@
 #include "LaserCore/machine/ProfileFitting.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/DesignBounds.h"
+#include "app/model/editing/StackedSheets.h"
 #include "app/model/lasers/MaterialPresets.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@ void StarterDesigns::openStarterProject(const StarterProjects::Project& project)
 
     const AppModel::Batch batch(model_);
     model_.setDocument(std::move(design));
+    StackedSheets::forgetMissingSheetFilter(model_);
     model_.setMaterial(project.material);
     model_.setSelection(std::nullopt);
     model_.log(line);
@@ -60,6 +62,7 @@ void StarterDesigns::addMaterialTest(MaterialTest test)
 
     const AppModel::Batch batch(model_);
     model_.setDocument(test.document(x, y));
+    StackedSheets::forgetMissingSheetFilter(model_);
     model_.setSelection(std::nullopt);
     model_.log(line);
 }

@@ -71,6 +71,28 @@ TEST(StarterDesigns, ProjectLandsCentredOnTheWorkAreaWithItsMaterialAndHowTo)
     }
 }
 
+// Both replace the design: a sheet filter naming a sheet the new design lacks would hide all of it.
+TEST(StarterDesigns, ReplacingTheDesignForgetsAFilterOnASheetItLacks)
+{
+    for (bool materialTest : {false, true}) {
+        EditingFixture f;
+        f.setWorkArea(400, 400);
+        Document stacked;
+        stacked.layers = Document::defaultLayers();
+        stacked.items.push_back(test::shapeAt(stacked.layers.front().id, 0, 0, 10, 10));
+        stacked.sheetCount = 3;
+        f.app.setDocument(stacked);
+        f.app.setSheetFilter(2);
+
+        if (materialTest)
+            StarterDesigns(f.app, test::artwork()).addMaterialTest(MaterialTest{});
+        else
+            StarterDesigns(f.app, test::artwork()).openStarterProject(project(false, false));
+
+        EXPECT_EQ(f.app.sheetFilter(), std::nullopt) << (materialTest ? "material test" : "project");
+    }
+}
+
 TEST(StarterDesigns, ProjectThatNeedsAPictureGetsTheSampleOrNothing)
 {
     struct Case {
