@@ -10,6 +10,7 @@
 #include "app/ui/shell/KestrelcutApp.h"
 #include "app/ui/shell/LaunchArguments.h"
 #include "app/ui/shell/LaunchRequest.h"
+#include "app/ui/shell/MainWindowViews.h"
 #include "app/ui/shell/SingleInstance.h"
 #include "app/ui/shell/StartupProbe.h"
 #include "app/ui/shell/SystemServices.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     kc::FileCommands::registerWith(app);
     kc::ShapeCommands::registerWith(app);
     kc::CanvasViews::registerWith(app);
+    kc::MainWindowViews::registerWith(app);
     kc::StartupProbe::attachIfAsked(app);
 
     // Files named on the command line and those later launches hand over reach the window

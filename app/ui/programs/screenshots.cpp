@@ -5,7 +5,14 @@
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "app/model/canvas/SelectionFrame.h"
 #include "app/model/core/AppModel.h"
+#include "app/model/editing/AddCommands.h"
+#include "app/model/editing/ClearAndHistory.h"
+#include "app/model/editing/DesignFiles.h"
 #include "app/model/editing/Selection.h"
+#include "LaserCore/document/DocumentFile.h"
+#include "app/ui/editing/EditingCommands.h"
+#include "app/ui/shell/EmptyCanvas.h"
+#include "app/ui/shell/PresentationHost.h"
 #include "app/ui/canvas/CanvasView.h"
 #include "app/ui/canvas/CanvasViews.h"
 #include "app/ui/editing/FileCommands.h"
@@ -16,6 +23,8 @@
 #include "app/ui/shell/Icons.h"
 #include "app/ui/shell/KestrelcutApp.h"
 #include "app/ui/shell/MenuRegistry.h"
+#include "app/ui/shell/MainToolbar.h"
+#include "app/ui/shell/MainWindowViews.h"
 #include "app/ui/shell/MenuTable.h"
 #include "app/ui/shell/SystemServices.h"
 
@@ -33,6 +42,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QWindow>
 
 #include <cmath>
@@ -254,6 +265,42 @@ void showDesign(KestrelcutApp& app)
     app.model().setDocument(demoDesign());
 }
 
+// Opens a toolbar button's menu (and, when given, one of its submenus) without waiting in it.
+void openToolbarMenu(MainWindow& window, kc::ToolbarPlace place, const char* submenu = nullptr)
+{
+    auto* button = qobject_cast<QToolButton*>(window.toolbar().item(place));
+    if (!button || !button->menu())
+        return;
+    QMenu* menu = button->menu();
+    if (place == kc::ToolbarPlace::addMenu)
+        kc::MainToolbar::fillAddMenu(*menu, window);
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    if (!submenu)
+        return;
+    for (QAction* action : menu->actions()) {
+        if (action->menu() && action->text() == QLatin1String(submenu)) {
+            menu->setActiveAction(action);
+            action->menu()->popup(menu->mapToGlobal(menu->actionGeometry(action).topRight()));
+        }
+    }
+}
+
+// A saved design to open onto a full bed, in a folder that lasts for the run.
+QUrl savedPlan(const char* name)
+{
+    static QTemporaryDir folder;
+    kc::Document design;
+    design.layers = kc::Document::defaultLayers();
+    const QString path = folder.filePath(QString::fromUtf8(name));
+    kc::DocumentFile::save(design, path);
+    return QUrl::fromLocalFile(path);
+}
+
+kc::TraceJob traceJob(const QString& name, int secondsAgo)
+{
+    return kc::TraceJob{QUuid::createUuid(), name, QDateTime::currentDateTimeUtc().addSecs(-secondsAgo)};
+}
+
 const std::vector<ScreenshotState>& states()
 {
     static const std::vector<ScreenshotState> table{
@@ -264,6 +311,92 @@ const std::vector<ScreenshotState>& states()
              app.model().setLastError(QStringLiteral(
                  "Rotary is on, so the laser can't home: the roller has no end switch. Turn Rotary off in the "
                  "Laser menu and plug the Y motor back in first."));
+         }},
+        {"start-card", MainWindow::defaultSize, {}},
+        {"start-design-button", MainWindow::defaultSize,
+         [](KestrelcutApp&, MainWindow& window) {
+             if (auto* overlay = window.findChild<kc::StartOverlay*>())
+                 overlay->setStarterClosed(true);
+         }},
+        {"banners-alarm-rotary-setup", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             kc::AppModel& model = app.model();
+             model.setConnectionState(kc::ConnectionState::connected());
+             model.setRecognised(true);
+             model.setRotaryOn(true);
+             model.setAlarmMessage(QStringLiteral("ALARM:1 Hard limit triggered. Machine position is likely lost."));
+             model.setSetupWarnings({{QStringLiteral("Laser mode is off ($32=0): the laser pauses at every corner "
+                                                     "and burns dots."),
+                                      QStringLiteral("$32=1")},
+                                     {QStringLiteral("The work area is set to 0 mm in X ($130)."), std::nullopt}});
+         }},
+        {"banner-home", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             kc::MachineProfile profile = app.model().profile();
+             profile.supportsHoming = true;
+             app.model().setProfile(profile);
+             app.model().setConnectionState(kc::ConnectionState::connected());
+             app.model().setRecognised(true);
+         }},
+        {"banner-connection-failed", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setConnectionState(kc::ConnectionState::failed(
+                 QStringLiteral("Couldn't open /dev/ttyUSB0: permission denied. Add yourself to the dialout "
+                                "group, log out and in again.")));
+         }},
+        {"alert-laser-on-faint-frame", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setConfirmLaserOn(kc::LaserOnRequest{QStringLiteral("Frame with a faint laser line"), {}, true});
+         }},
+        {"alert-laser-on-roller", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setConfirmLaserOn(
+                 kc::LaserOnRequest{QStringLiteral("Check the roller is straight (faint laser line)"), {}, false});
+         }},
+        {"alert-disconnected", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setShowDisconnectedAlert(true);
+         }},
+        {"alert-not-connected", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setShowNotConnectedAlert(true);
+         }},
+        {"alert-clear-everything", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             showDesign(app);
+             kc::EditingCommands::addClearConfirmation(window.presentations(), app.model());
+             kc::ClearAndHistory(app.model()).clearDesign();
+         }},
+        {"alert-open-file-choice", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             kc::DesignFiles(app.model()).openFile(savedPlan("Coaster set.v2.laserjob"));
+         }},
+        {"toolbar-add-menu", MainWindow::defaultSize,
+         [](KestrelcutApp&, MainWindow& window) { openToolbarMenu(window, kc::ToolbarPlace::addMenu, "Art"); }},
+        {"toolbar-frame-menu", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             showDesign(app);
+             app.model().setConnectionState(kc::ConnectionState::connected());
+             openToolbarMenu(window, kc::ToolbarPlace::frame, "Faint line brightness");
+         }},
+        {"toolbar-delete-menu", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             showDesign(app);
+             openToolbarMenu(window, kc::ToolbarPlace::deleteMenu);
+         }},
+        {"trace-banner", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setTraceJobs({traceJob(QStringLiteral("Sunflower photo"), 75),
+                                       traceJob(QStringLiteral("Logo"), 20), traceJob(QStringLiteral("Fox"), 3)});
          }},
         {"laser-menu", MainWindow::defaultSize, [](KestrelcutApp&, MainWindow& window) { openMenu(window, "Laser"); }},
         {"canvas-empty-bed", MainWindow::defaultSize, {}},
@@ -415,6 +548,7 @@ bool take(const ScreenshotState& state, const QDir& folder)
     kc::SystemServices services = kc::SystemServices::inMemory();
     KestrelcutApp app(services, {QStringLiteral("--demo")});
     kc::CanvasViews::registerWith(app);
+    kc::MainWindowViews::registerWith(app);
     MainWindow& window = app.showWindow();
     window.move(0, 0);
     window.resize(state.size.isEmpty() ? window.minimumSize() : state.size);
