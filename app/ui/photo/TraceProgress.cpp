@@ -72,8 +72,6 @@ void OneLineLabel::paintEvent(QPaintEvent*)
 TraceProgress::TraceProgress(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
-    , anchorWall_(QDateTime::currentDateTimeUtc())
-    , anchorTime_(model.clock().now())
 {
     setObjectName(QStringLiteral("traceProgress"));
     auto* row = new QHBoxLayout(this);
@@ -143,8 +141,8 @@ QString TraceProgress::title(const TraceJobs& jobs)
 
 QDateTime TraceProgress::now() const
 {
-    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(model_.clock().now() - anchorTime_);
-    return anchorWall_.addMSecs(since.count());
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(model_.clock().wallTime().time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(since.count(), Qt::UTC);
 }
 
 qint64 TraceProgress::elapsedSeconds() const

@@ -42,8 +42,9 @@ private:
 
 // The card at the bottom of the bed while pictures are being traced: what is traced (the first
 // job, and how many more), for how long, that the user can keep working, and Cancel. The time
-// ticks on whole seconds from the first job's start and is read from the model's clock, so a
-// step of the wall clock after the start changes nothing and a start in the future shows 0:00.
+// ticks on whole seconds from the first job's start and is read from the model's clock (its
+// calendar time, which the jobs' start times are); a start in the future, after the clock was
+// set back, shows 0:00.
 class TraceProgress final : public QWidget {
     Q_OBJECT
 
@@ -57,7 +58,7 @@ public:
     // "Tracing <name>…", with " (and N more)" while more jobs run.
     static QString title(const TraceJobs& jobs);
 
-    // The wall-clock time now, as the model's clock tells it.
+    // The calendar time now, as the model's clock tells it.
     QDateTime now() const;
     // Whole seconds since the first job started, never below 0.
     qint64 elapsedSeconds() const;
@@ -82,8 +83,6 @@ private:
     void cancelFirst();
 
     AppModel& model_;
-    QDateTime anchorWall_;
-    Clock::TimePoint anchorTime_;
     OneLineLabel* title_ = nullptr;
     OneLineLabel* status_ = nullptr;
     QProgressBar* bar_ = nullptr;

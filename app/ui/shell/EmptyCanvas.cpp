@@ -1,6 +1,8 @@
 #include "app/ui/shell/EmptyCanvas.h"
 
 #include "app/model/core/AppModel.h"
+#include "app/model/designs/MaterialChoice.h"
+#include "app/model/designs/StarterDesigns.h"
 #include "app/model/editing/AddCommands.h"
 #include "app/model/editing/DesignFiles.h"
 #include "app/ui/shell/Icons.h"
@@ -284,10 +286,20 @@ void EmptyCanvas::fillTestCards()
 {
     testCards_->clear();
     testCards_->addSection(QStringLiteral("Test card for…"));
+    for (const QString& material : StarterDesigns::materialNames(model_)) {
+        QAction* card = testCards_->addAction(material);
+        connect(card, &QAction::triggered, this, [this, material] { MaterialChoice(model_).addTestCard(material); });
+    }
 }
 
 void EmptyCanvas::fillProjects()
 {
+    projectMenuItems(
+        *projects_,
+        [](const StarterProjects::Project& project) {
+            return project.name + QStringLiteral(" (") + project.material + QLatin1Char(')');
+        },
+        [this](const StarterProjects::Project& project) { StarterDesigns(model_).openStarterProject(project); });
 }
 
 void EmptyCanvas::resizeEvent(QResizeEvent* event)

@@ -1,8 +1,12 @@
 #include "app/ui/shell/MainToolbar.h"
 
 #include "LaserCore/designs/ArtLibrary.h"
+#include "LaserCore/designs/Puzzle.h"
 #include "app/model/core/ActivationGuard.h"
 #include "app/model/core/AppModel.h"
+#include "app/model/designs/MaterialChoice.h"
+#include "app/model/designs/Puzzles.h"
+#include "app/model/designs/StarterDesigns.h"
 #include "app/model/editing/AddCommands.h"
 #include "app/model/editing/ClearAndHistory.h"
 #include "app/model/editing/DesignFiles.h"
@@ -368,6 +372,13 @@ void MainToolbar::fillAddMenu(QMenu& menu, MainWindow& window)
     QObject::connect(pen, &QAction::triggered, &menu, [&model] { startPenDrawing(model); });
 
     menu.addSeparator();
+    QMenu* cards = menu.addMenu(QStringLiteral("Kestrelcut test card"));
+    cards->setObjectName(QStringLiteral("testCardMenu"));
+    for (const QString& material : StarterDesigns::materialNames(model)) {
+        QAction* card = cards->addAction(material);
+        QObject::connect(card, &QAction::triggered, &menu,
+                         [&model, material] { MaterialChoice(model).addTestCard(material); });
+    }
     if (app.hasSheet(WindowSheet::materialTest)) {
         QPointer<MainWindow> owner(&window);
         QAction* grid = menu.addAction(QStringLiteral("Material test grid…"));
@@ -377,6 +388,20 @@ void MainToolbar::fillAddMenu(QMenu& menu, MainWindow& window)
         });
     }
     menu.addSeparator();
+    QMenu* puzzle = menu.addMenu(QStringLiteral("Puzzle"));
+    puzzle->setObjectName(QStringLiteral("puzzleMenu"));
+    puzzle->menuAction()->setToolTip(QStringLiteral(
+        "Cuts your material (set with Fit to material), the selected design, or the whole design into jigsaw "
+        "pieces on the Cut layer."));
+    for (const int pieces : Puzzle::pieceChoices()) {
+        QAction* choice = puzzle->addAction(QStringLiteral("%1 pieces").arg(pieces));
+        QObject::connect(choice, &QAction::triggered, &menu, [&model, pieces] { Puzzles(model).makePuzzle(pieces); });
+    }
+    QMenu* projects = menu.addMenu(QStringLiteral("Projects"));
+    projects->setObjectName(QStringLiteral("projectsMenu"));
+    projectMenuItems(
+        *projects, [](const StarterProjects::Project& project) { return project.name; },
+        [&model](const StarterProjects::Project& project) { StarterDesigns(model).openStarterProject(project); });
     menu.setSeparatorsCollapsible(true);
 }
 

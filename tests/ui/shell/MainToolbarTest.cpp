@@ -2,6 +2,8 @@
 #include "tests/ui/shell/ShellFixture.h"
 
 #include "app/model/core/ActivationGuard.h"
+#include "LaserCore/designs/StarterProjects.h"
+#include "app/model/designs/StarterDesigns.h"
 #include "app/model/editing/AddCommands.h"
 #include "app/ui/shell/MainToolbar.h"
 #include "app/ui/shell/MainWindowViews.h"
@@ -145,6 +147,19 @@ TEST_F(MainToolbarTest, AddMenuOffersItsEntriesInOrder)
     EXPECT_EQ(arts.first(), "Heart");
     EXPECT_EQ(texts(arts.mid(arts.size() - 2)), texts({"Kestrelcut mascot", "Kestrelcut (detailed)"}));
 
+    EXPECT_EQ(texts(shown.mid(6)), texts({"—", "Kestrelcut test card", "—", "Puzzle", "Projects"}));
+    QMenu* cards = entry(menu, QStringLiteral("Kestrelcut test card"))->menu();
+    EXPECT_EQ(texts(titles(*cards)), texts(StarterDesigns::materialNames(model())));
+    QMenu* puzzle = entry(menu, QStringLiteral("Puzzle"))->menu();
+    EXPECT_EQ(texts(titles(*puzzle)), texts({"4 pieces", "6 pieces", "9 pieces", "12 pieces", "20 pieces", "30 pieces",
+                                             "48 pieces", "100 pieces"}));
+    EXPECT_EQ(puzzle->menuAction()->toolTip(),
+              "Cuts your material (set with Fit to material), the selected design, or the whole design into jigsaw "
+              "pieces on the Cut layer.");
+    QMenu* projects = entry(menu, QStringLiteral("Projects"))->menu();
+    ASSERT_EQ(projects->actions().size(), int(StarterProjects::available().size()));
+    EXPECT_EQ(projects->actions().first()->text(), StarterProjects::available().front().name);
+
     entry(menu, QStringLiteral("Text"))->trigger();
     ASSERT_EQ(model().document().items.size(), 1u);
     EXPECT_EQ(model().document().items.front().x, 10);
@@ -153,6 +168,16 @@ TEST_F(MainToolbarTest, AddMenuOffersItsEntriesInOrder)
     EXPECT_EQ(model().document().items.back().name, "Heart");
     entry(*art, QStringLiteral("Kestrelcut (detailed)"))->trigger();
     EXPECT_EQ(model().document().items.back().name, "Kestrelcut (detailed)");
+
+    // A puzzle over the design, a test card and a project each put their design on the bed.
+    const std::size_t before = model().document().items.size();
+    puzzle->actions().first()->trigger();
+    EXPECT_EQ(model().document().items.size(), before + 1);
+    cards->actions().first()->trigger();
+    EXPECT_EQ(model().material(), cards->actions().first()->text());
+    projects->actions().first()->trigger();
+    EXPECT_EQ(model().material(), StarterProjects::available().front().material);
+    EXPECT_EQ(model().lastError(), std::nullopt);
 }
 
 TEST_F(MainToolbarTest, DrawWithThePenEmptiesTheSelectionAndFreesTheKeyboard)

@@ -1,6 +1,7 @@
 // The start-a-design card over an empty bed, the "Start a design" button, and the detailed mascot.
 #include "tests/ui/shell/ShellFixture.h"
 
+#include "app/model/designs/StarterDesigns.h"
 #include "app/model/editing/AddCommands.h"
 #include "app/model/editing/ClearAndHistory.h"
 #include "app/ui/shell/EmptyCanvas.h"
@@ -103,7 +104,7 @@ TEST_F(StartCardTest, NothingShowsWhileAPenStrokeIsDrawn)
     }
 }
 
-TEST_F(StartCardTest, MenusListTheArtAndTheTestCardHeader)
+TEST_F(StartCardTest, MenusListTheArtTheMaterialsAndTheProjects)
 {
     open();
     QMenu* art = overlay->card()->artMenu();
@@ -121,6 +122,26 @@ TEST_F(StartCardTest, MenusListTheArtAndTheTestCardHeader)
     ASSERT_FALSE(cards->actions().isEmpty());
     EXPECT_TRUE(cards->actions().first()->isSeparator());
     EXPECT_EQ(cards->actions().first()->text(), "Test card for…");
+    QStringList materials;
+    for (QAction* action : cards->actions().mid(1))
+        materials.append(action->text());
+    EXPECT_EQ(texts(materials), texts(StarterDesigns::materialNames(model())));
+    ASSERT_FALSE(materials.isEmpty());
+    cards->actions().at(1)->trigger();
+    EXPECT_EQ(model().material(), materials.first());
+    EXPECT_FALSE(model().document().items.empty());
+
+    QMenu* projects = overlay->card()->projectsMenu();
+    ASSERT_NE(projects, nullptr);
+    QStringList titles;
+    for (QAction* action : projects->actions())
+        titles.append(action->text());
+    EXPECT_EQ(titles.size(), int(StarterProjects::available().size()));
+    EXPECT_TRUE(titles.contains(QStringLiteral("Dragonfly 3D puzzle (Balsa)")));
+    const int dragonfly = int(titles.indexOf(QStringLiteral("Dragonfly 3D puzzle (Balsa)")));
+    projects->actions().at(dragonfly)->trigger();
+    EXPECT_EQ(model().material(), "Balsa");
+    EXPECT_FALSE(model().document().items.empty());
 }
 
 TEST_F(StartCardTest, DetailedMascotIsAddedAsAPhotoOrNothingWhenMissing)
