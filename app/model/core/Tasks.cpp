@@ -95,6 +95,11 @@ void ModelTasks::handBack(std::function<void(AppModel&)> call) const
     handBack_->post(std::move(call));
 }
 
+std::function<void(std::function<void(AppModel&)>)> ModelTasks::handBackFromAnyThread() const
+{
+    return [handBack = handBack_](std::function<void(AppModel&)> call) { handBack->post(std::move(call)); };
+}
+
 std::function<void(const GrblEvent&)> ModelTasks::forwardConnectionEvent(std::weak_ptr<GrblConnection> from) const
 {
     return [handBack = handBack_, from = std::move(from)](const GrblEvent& event) {

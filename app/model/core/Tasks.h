@@ -69,6 +69,9 @@ public:
     // Any thread: runs `call` with the model on the UI thread, in posting order; dropped once
     // the model is gone.
     void handBack(std::function<void(AppModel&)> call) const;
+    // The same as a function any thread may keep and call, even after the model is gone (its
+    // calls are then dropped); for callbacks handed to work that outlives a task.
+    std::function<void(std::function<void(AppModel&)>)> handBackFromAnyThread() const;
     // The event handler given to each connection the model opens (on the connection's queue).
     // Each event carries the connection it came from and is dropped once that connection is no
     // longer the model's: a late "disconnected" of a replaced link must not close the new one.

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDateTime>
+#include "LaserCore/base/Clock.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -11,7 +12,9 @@ namespace kc {
 struct TraceJob {
     QUuid id;        // made new when the trace starts
     QString name;    // the traced item's name at the start
-    QDateTime started; // wall-clock start: the elapsed time shown and the finished trace's duration
+    // On the model's clock (`AppModel::clock()`): the banner's elapsed time and the finished
+    // trace's duration are measured from it, so a change of the wall clock cannot bend them.
+    Clock::TimePoint started;
 
     bool operator==(const TraceJob&) const = default;
 };

@@ -83,14 +83,13 @@ TEST(PhotoEdits, SwitchingLaserReadyOffKeepsBothVariants)
 
 TEST(TraceJob, EqualOnlyWhenEveryFieldIs)
 {
-    const QDateTime start(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+    const Clock::TimePoint start = Clock::TimePoint(std::chrono::hours(1000));
     const TraceJob job{QUuid::createUuid(), "Dog", start};
 
     EXPECT_EQ(job, (TraceJob{job.id, "Dog", start}));
-    EXPECT_EQ(job, (TraceJob{job.id, "Dog", start.toOffsetFromUtc(3600)})) << "the same instant";
-    EXPECT_NE(job, (TraceJob{QUuid::createUuid(), "Dog", start.addSecs(1)}))
+    EXPECT_NE(job, (TraceJob{QUuid::createUuid(), "Dog", start + std::chrono::seconds(1)}))
         << "two traces of the same name started at different times";
-    EXPECT_NE(job, (TraceJob{job.id, "Dog", start.addMSecs(1)}));
+    EXPECT_NE(job, (TraceJob{job.id, "Dog", start + std::chrono::milliseconds(1)}));
     EXPECT_NE(job, (TraceJob{job.id, "Cat", start}));
 }
 
