@@ -1,6 +1,7 @@
 #include "app/ui/photo/TraceProgress.h"
 
 #include "app/model/core/AppModel.h"
+#include "app/model/photo/PictureTracing.h"
 #include "app/ui/shell/KestrelcutApp.h"
 #include "app/ui/shell/MainWindow.h"
 
@@ -139,19 +140,23 @@ QString TraceProgress::title(const TraceJobs& jobs)
     return text;
 }
 
-QDateTime TraceProgress::now() const
+namespace {
+
+// Milliseconds from the first job's start to now; negative for a start still to come.
+qint64 sinceStart(const AppModel& model)
 {
-    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(model_.clock().wallTime().time_since_epoch());
-    return QDateTime::fromMSecsSinceEpoch(since.count(), Qt::UTC);
+    const TraceJobs& jobs = model.traceJobs();
+    if (jobs.empty())
+        return 0;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(model.clock().now() - jobs.front().started).count();
 }
+
+} // namespace
 
 qint64 TraceProgress::elapsedSeconds() const
 {
-    const TraceJobs& jobs = model_.traceJobs();
-    if (jobs.empty() || !jobs.front().started.isValid())
-        return 0;
     // Whole seconds, the fraction cut off; a start in the future counts as now.
-    return std::max<qint64>(jobs.front().started.msecsTo(now()), 0) / 1000;
+    return std::max<qint64>(sinceStart(model_), 0) / 1000;
 }
 
 void TraceProgress::refresh()
@@ -173,14 +178,16 @@ void TraceProgress::refresh()
 void TraceProgress::scheduleTick()
 {
     // The next whole second counted from the first job's start.
-    const TraceJobs& jobs = model_.traceJobs();
-    qint64 sinceStart = jobs.front().started.isValid() ? jobs.front().started.msecsTo(now()) : 0;
-    const qint64 wait = sinceStart < 0 ? -sinceStart : 1000 - sinceStart % 1000;
+    const qint64 since = sinceStart(model_);
+    const qint64 wait = since < 0 ? -since : 1000 - since % 1000;
     tick_.start(int(std::clamp<qint64>(wait, 1, 1000)));
 }
 
 void TraceProgress::cancelFirst()
 {
+    const TraceJobs& jobs = model_.traceJobs();
+    if (!jobs.empty())
+        PictureTracing(model_).cancelTrace(jobs.front().id);
 }
 
 void TraceProgress::paintEvent(QPaintEvent*)

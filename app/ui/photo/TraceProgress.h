@@ -3,7 +3,6 @@
 #include "LaserCore/base/Clock.h"
 #include "app/model/core/AppModelTypes.h"
 
-#include <QDateTime>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -42,9 +41,8 @@ private:
 
 // The card at the bottom of the bed while pictures are being traced: what is traced (the first
 // job, and how many more), for how long, that the user can keep working, and Cancel. The time
-// ticks on whole seconds from the first job's start and is read from the model's clock (its
-// calendar time, which the jobs' start times are); a start in the future, after the clock was
-// set back, shows 0:00.
+// ticks on whole seconds from the first job's start, both read from the model's clock; it never
+// shows less than 0:00.
 class TraceProgress final : public QWidget {
     Q_OBJECT
 
@@ -58,8 +56,6 @@ public:
     // "Tracing <name>…", with " (and N more)" while more jobs run.
     static QString title(const TraceJobs& jobs);
 
-    // The calendar time now, as the model's clock tells it.
-    QDateTime now() const;
     // Whole seconds since the first job started, never below 0.
     qint64 elapsedSeconds() const;
 

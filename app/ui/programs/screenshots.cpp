@@ -296,9 +296,9 @@ QUrl savedPlan(const char* name)
     return QUrl::fromLocalFile(path);
 }
 
-kc::TraceJob traceJob(const QString& name, int secondsAgo)
+kc::TraceJob traceJob(const kc::AppModel& model, const QString& name, int secondsAgo)
 {
-    return kc::TraceJob{QUuid::createUuid(), name, QDateTime::currentDateTimeUtc().addSecs(-secondsAgo)};
+    return kc::TraceJob{QUuid::createUuid(), name, model.clock().now() - std::chrono::seconds(secondsAgo)};
 }
 
 const std::vector<ScreenshotState>& states()
@@ -395,8 +395,10 @@ const std::vector<ScreenshotState>& states()
         {"trace-banner", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow&) {
              showDesign(app);
-             app.model().setTraceJobs({traceJob(QStringLiteral("Sunflower photo"), 75),
-                                       traceJob(QStringLiteral("Logo"), 20), traceJob(QStringLiteral("Fox"), 3)});
+             const kc::AppModel& model = app.model();
+             app.model().setTraceJobs({traceJob(model, QStringLiteral("Sunflower photo"), 75),
+                                       traceJob(model, QStringLiteral("Logo"), 20),
+                                       traceJob(model, QStringLiteral("Fox"), 3)});
          }},
         {"laser-menu", MainWindow::defaultSize, [](KestrelcutApp&, MainWindow& window) { openMenu(window, "Laser"); }},
         {"canvas-empty-bed", MainWindow::defaultSize, {}},

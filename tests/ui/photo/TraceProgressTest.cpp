@@ -24,7 +24,8 @@ protected:
 
     TraceJob job(const QString& name, double secondsAgo)
     {
-        return TraceJob{QUuid::createUuid(), name, progress->now().addMSecs(qint64(-secondsAgo * 1000))};
+        const auto ago = std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(secondsAgo));
+        return TraceJob{QUuid::createUuid(), name, clock.now() - ago};
     }
 
     QWidget host;
@@ -71,6 +72,21 @@ TEST_F(TraceProgressTest, TitleCountsTheOtherJobsAndTheCardGoesWithTheLast)
     EXPECT_EQ(progress->titleText(), "Tracing Rose… (and 2 more)");
     EXPECT_EQ(progress->cancelButton()->toolTip(), "Stop waiting for this trace. Nothing is added to the bed.");
     model->setTraceJobs({});
+    EXPECT_FALSE(progress->isVisible());
+}
+
+TEST_F(TraceProgressTest, CancelStopsWaitingForTheFirstJobAndMovesToTheNext)
+{
+    model->setTraceJobs({job(QStringLiteral("Rose"), 30), job(QStringLiteral("Fox"), 20), job(QStringLiteral("Owl"), 10)});
+    QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(model->traceJobs().size(), 2u);
+    EXPECT_EQ(progress->titleText(), "Tracing Fox… (and 1 more)");
+    EXPECT_TRUE(progress->statusText().startsWith(QStringLiteral("0:20 ")));
+    ASSERT_FALSE(model->console().empty());
+    EXPECT_EQ(model->console().back().text, "Stopped tracing Rose.");
+    QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(model->traceJobs().empty());
     EXPECT_FALSE(progress->isVisible());
 }
 
