@@ -14,6 +14,9 @@ public:
     virtual ~Clock() = default;
 
     virtual TimePoint now() const = 0;
+    // The calendar time, for what is keyed to the date rather than measured (a seed taken from
+    // the current second). Not monotonic: never measure intervals with it.
+    virtual std::chrono::system_clock::time_point wallTime() const { return std::chrono::system_clock::now(); }
     // Blocks the calling thread for `duration` (a fake clock only moves its time on).
     virtual void sleepFor(Duration duration) = 0;
 

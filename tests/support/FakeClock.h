@@ -11,13 +11,23 @@ class FakeClock final : public Clock {
 public:
     TimePoint now() const override { return TimePoint(Duration(ticks_.load())); }
     void sleepFor(Duration duration) override { advance(duration); }
+    // A fixed calendar moment at the start, moved on with the clock.
+    std::chrono::system_clock::time_point wallTime() const override
+    {
+        return wallStart + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                               Duration(ticks_.load() - startTicks));
+    }
 
     void advance(Duration duration) { ticks_ += duration.count(); }
     void advanceSeconds(double seconds) { advance(fromSeconds(seconds)); }
 
+    // 15 January 2027, 06:00:00 UTC: a whole second.
+    static constexpr std::chrono::system_clock::time_point wallStart{std::chrono::seconds(1'799'992'800)};
+
 private:
     // Starts well away from zero so that "the distant past" stays before any time it gives.
-    std::atomic<Duration::rep> ticks_{std::chrono::duration_cast<Duration>(std::chrono::hours(1000)).count()};
+    static constexpr Duration::rep startTicks = std::chrono::duration_cast<Duration>(std::chrono::hours(1000)).count();
+    std::atomic<Duration::rep> ticks_{startTicks};
 };
 
 } // namespace kc::test

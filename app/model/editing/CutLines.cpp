@@ -1,8 +1,14 @@
 #include "app/model/editing/CutLines.h"
 
+#include "app/model/core/AppModel.h"
 #include "app/model/core/TasksAwait.h"
+#include "app/model/editing/LayerChoice.h"
+#include "app/model/editing/Selection.h"
 
+#include "LaserCore/document/Shapes.h"
+#include "LaserCore/gcode/GCodeGenerator.h"
 #include "LaserCore/imaging/Trace.h"
+#include "LaserCore/vector/PathOps.h"
 
 namespace kc {
 
@@ -10,7 +16,67 @@ namespace {
 
 constexpr double outlineDetail = 0.5;
 
+// The picture's subject on the bed as the item lies there; nothing when it cannot be traced.
+std::optional<std::vector<Polyline>> subjectOnBed(const JobItem& item, const ImageContent& picture, bool holes)
+{
+    std::vector<Polyline> silhouette;
+    try {
+        silhouette = Trace::silhouette(picture.data, holes, /*whiteIsBackground*/ false);
+    } catch (const Trace::Failure&) {
+        return std::nullopt;
+    }
+    const std::optional<double> aspect = Trace::aspect(picture.data);
+    if (!aspect)
+        return std::nullopt;
+    return Trace::onBed(silhouette, *aspect, item);
+}
+
 } // namespace
+
+CutLines::CutLines(AppModel& model)
+    : model_(model)
+{
+}
+
+void CutLines::addCutLineAround(bool holes, double distance)
+{
+    const std::optional<JobItem> selected = Selection::selectedItem(model_);
+    if (!selected)
+        return;
+    std::vector<Polyline> outlines = GCodeGenerator::paths(*selected);
+    if (const auto* picture = std::get_if<ImageContent>(&selected->content)) {
+        if (std::optional<std::vector<Polyline>> subject = subjectOnBed(*selected, *picture, holes))
+            outlines = std::move(*subject);
+    }
+
+    std::vector<Polyline> cut = PathOps::outline(outlines, distance, holes);
+    if (cut.empty()) {
+        model_.setLastError(QStringLiteral("Couldn't make an outline for that."));
+        return;
+    }
+    const Rect bounds = Shapes::bounds(cut);
+
+    Document design = model_.document();
+    JobItem item; // upright, unflipped, no group, shown, default text style, no optional parts
+    item.id = QUuid::createUuid();
+    item.name = selected->name + QStringLiteral(" outline");
+    item.layerID = LayerChoice::layerID(model_, design, LayerMode::line);
+    item.content = ShapeContent{std::move(cut)};
+    item.x = bounds.minX();
+    item.y = bounds.minY();
+    item.width = bounds.width;
+    item.height = bounds.height;
+    const QUuid id = item.id;
+    design.items.push_back(std::move(item));
+
+    const AppModel::Batch batch(model_);
+    model_.setDocument(std::move(design));
+    model_.setSelection(id);
+    const MachineProfile& profile = model_.profile();
+    if (!Rect(0, 0, profile.workWidth, profile.workHeight).contains(bounds))
+        model_.setLastError(
+            QStringLiteral("The outline goes past the edge of the work area — move or shrink the design."));
+}
 
 QCoro::Task<std::vector<Polyline>> tracePicture(QByteArray data, bool silhouette)
 {

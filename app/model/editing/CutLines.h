@@ -10,6 +10,26 @@
 
 namespace kc {
 
+class AppModel;
+
+// Add cut line around design: a cut line that follows the selected item at a distance, around
+// a picture's subject rather than its rectangle, turning the item into a sticker or keychain
+// piece. The item itself stays as it is.
+class CutLines {
+public:
+    // `model` must outlive this object.
+    explicit CutLines(AppModel& model);
+
+    // Adds the cut line (on the first Cut layer, added when missing) at the end of the design and
+    // selects it; with `holes`, see-through holes inside are cut out too. A picture's silhouette
+    // is traced before this returns; a picture that cannot be traced gets a line round its
+    // rectangle. A line past the work area's edge is still added, and the user is told.
+    void addCutLineAround(bool holes, double distance);
+
+private:
+    AppModel& model_;
+};
+
 // Traces a picture off the UI thread: the silhouette of its subject (no holes, white not taken
 // as background) or the outlines of its dark shapes at detail 0.5. The outlines are in the
 // tracer's own picture units; placing them on the bed is the caller's work. A tracing failure

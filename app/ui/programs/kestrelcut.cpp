@@ -3,6 +3,7 @@
 #include "app/ui/editing/DesignViews.h"
 #include "app/ui/editing/EditingCommands.h"
 #include "app/ui/editing/FileCommands.h"
+#include "app/ui/editing/RotationCommands.h"
 #include "app/ui/editing/ShapeCommands.h"
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/Artwork.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     // File rows, and files named, handed over or dropped on the bed opening by their kind.
     kc::FileCommands::registerWith(app);
     kc::ShapeCommands::registerWith(app);
+    kc::RotationCommands::registerWith(app);
     kc::CanvasViews::registerWith(app);
     kc::DesignViews::registerWith(app);
     kc::StartupProbe::attachIfAsked(app);

@@ -5,7 +5,13 @@
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "app/model/canvas/SelectionFrame.h"
 #include "app/model/core/AppModel.h"
+#include "app/model/designs/MaterialChoice.h"
+#include "app/model/designs/Puzzles.h"
+#include "app/model/editing/AddCommands.h"
+#include "app/model/editing/Copies.h"
+#include "app/model/editing/MaterialFit.h"
 #include "app/model/editing/Selection.h"
+#include "app/model/editing/TextOnShape.h"
 #include "app/ui/canvas/CanvasView.h"
 #include "app/ui/canvas/CanvasViews.h"
 #include "app/ui/canvas/ZoomBar.h"
@@ -17,6 +23,7 @@
 #include "app/ui/editing/FileCommands.h"
 #include "app/ui/editing/PackPiecesButton.h"
 #include "app/ui/editing/PackPiecesView.h"
+#include "app/ui/editing/RotationCommands.h"
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/Artwork.h"
 #include "app/ui/shell/Icons.h"
@@ -299,6 +306,32 @@ QWidget* fitPanelWindow(KestrelcutApp&)
     return nullptr;
 }
 
+// The detailed mascot picture as a 100 × 100 mm photo on the bed, selected.
+void detailedPhotoOnBed(kc::AppModel& model)
+{
+    kc::Artwork::registerResources();
+    QFile detailed(kc::Artwork::detailedPath);
+    detailed.open(QIODevice::ReadOnly);
+    kc::Document design;
+    design.layers = kc::Document::defaultLayers();
+    design.items.push_back(item(design.layers[2].id, QStringLiteral("Kestrel"),
+                                kc::ImageContent{detailed.readAll(), {}}, 25, 50, 100, 100));
+    model.setDocument(design);
+}
+
+// A line of text and a 60 mm circle, both selected, with the text put on the circle.
+void textOnCircle(kc::AppModel& model)
+{
+    kc::AddCommands(model).addText(QStringLiteral("KESTREL"), 20, 20);
+    kc::Document design = model.document();
+    kc::JobItem circle = item(design.layers[1].id, QStringLiteral("Circle"),
+                              kc::ShapeContent{kc::Shapes::ellipse(1, 1, 96)}, 45, 70, 60, 60);
+    design.items.push_back(circle);
+    model.setDocument(design);
+    kc::Selection(model).selectItems({design.items[0].id, circle.id});
+    kc::TextOnShape(model).putTextOnShape();
+}
+
 const std::vector<ScreenshotState>& states()
 {
     static const std::vector<ScreenshotState> table{
@@ -487,6 +520,55 @@ const std::vector<ScreenshotState>& states()
              }
          },
          [](KestrelcutApp& app) { return bedPicture(app.model()); }},
+        // Designs made from designs: the bed after each command.
+        {"designs-test-card-basswood", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             kc::Artwork::registerResources();
+             kc::MaterialChoice(app.model()).addTestCard(QStringLiteral("Basswood"));
+         }},
+        {"designs-test-card-slate", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             kc::Artwork::registerResources();
+             kc::MaterialChoice(app.model()).addTestCard(QStringLiteral("Slate"));
+         }},
+        {"designs-puzzle-12", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             detailedPhotoOnBed(app.model());
+             kc::Puzzles(app.model()).makePuzzle(12);
+         }},
+        {"designs-text-on-circle", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) { textOnCircle(app.model()); }},
+        {"designs-text-taken-off", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             textOnCircle(app.model());
+             kc::TextOnShape(app.model()).takeTextOffShape();
+         }},
+        {"designs-fit-to-material", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             kc::MaterialFit(app.model()).fitToMaterial(false, true, 100, 120, 4);
+         }},
+        {"designs-fill-the-bed", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             kc::Document design;
+             design.layers = kc::Document::defaultLayers();
+             design.items.push_back(item(design.layers[1].id, QStringLiteral("Tag"),
+                                         kc::ShapeContent{kc::Shapes::ellipse(1, 1, 96)}, 5, 170, 25, 25));
+             app.model().setDocument(design);
+             app.model().setSelection(design.items[0].id);
+             kc::Copies(app.model()).fillBed(4);
+         }},
+        {"designs-rotate-design-right", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             kc::Copies(app.model()).rotateDesign(-90);
+         }},
+        {"edit-menu-rotate-design", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             kc::RotationCommands::registerWith(app);
+             showDesign(app);
+             openMenu(window, "Edit");
+         }},
     };
     return table;
 }
