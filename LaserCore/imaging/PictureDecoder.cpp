@@ -202,4 +202,12 @@ std::optional<QSize> uprightSize(const QByteArray& data)
     return stored;
 }
 
+std::optional<QSize> decodedSize(const QByteArray& data, int maxPixelSize)
+{
+    const std::optional<QSize> size = uprightSize(data);
+    if (!size)
+        return std::nullopt;
+    return cappedSize(*size, maxPixelSize);
+}
+
 } // namespace kc::PictureDecoder

@@ -26,6 +26,9 @@ std::optional<QImage> decodeUpright(const QByteArray& data, int maxPixelSize);
 // The picture's pixel size in its displayed orientation, read from its header only.
 std::optional<QSize> uprightSize(const QByteArray& data);
 
+// The size decodeUpright gives the picture at that cap, read from its header only.
+std::optional<QSize> decodedSize(const QByteArray& data, int maxPixelSize);
+
 } // namespace PictureDecoder
 
 } // namespace kc

@@ -2,6 +2,7 @@
 
 #include "LaserCore/base/Rounding.h"
 #include "LaserCore/imaging/GrayBitmap.h"
+#include "LaserCore/imaging/PictureDecoder.h"
 #include "LaserCore/imaging/PictureToolsSupport.h"
 
 #include <QImage>
@@ -303,10 +304,12 @@ std::vector<Polyline> silhouette(const QByteArray& data, bool holes, bool whiteI
 
 std::optional<double> aspect(const QByteArray& data)
 {
-    const std::optional<QImage> picture = GrayBitmap::decode(data, silhouetteDecodeSize);
-    if (!picture || picture->width() <= 0)
+    // From the header: the same proportions as the decoded picture the silhouette comes from,
+    // without decoding a large photo a second time while the user waits.
+    const std::optional<QSize> size = PictureDecoder::decodedSize(data, silhouetteDecodeSize);
+    if (!size || size->width() <= 0)
         return std::nullopt;
-    return double(picture->height()) / picture->width();
+    return double(size->height()) / size->width();
 }
 
 std::vector<Polyline> onBed(const std::vector<Polyline>& outlines, double aspect, const JobItem& item)

@@ -1,7 +1,9 @@
 // The application: one window on one model for the life of the process.
 #include "app/ui/canvas/CanvasViews.h"
+#include "app/ui/editing/DesignViews.h"
 #include "app/ui/editing/EditingCommands.h"
 #include "app/ui/editing/FileCommands.h"
+#include "app/ui/editing/RotationCommands.h"
 #include "app/ui/editing/ShapeCommands.h"
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/Artwork.h"
@@ -47,8 +49,10 @@ int main(int argc, char** argv)
     // File rows, and files named, handed over or dropped on the bed opening by their kind.
     kc::FileCommands::registerWith(app);
     kc::ShapeCommands::registerWith(app);
+    kc::RotationCommands::registerWith(app);
     kc::CanvasViews::registerWith(app);
     kc::MainWindowViews::registerWith(app);
+    kc::DesignViews::registerWith(app);
     kc::StartupProbe::attachIfAsked(app);
 
     // Files named on the command line and those later launches hand over reach the window

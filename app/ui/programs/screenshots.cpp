@@ -5,19 +5,31 @@
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "app/model/canvas/SelectionFrame.h"
 #include "app/model/core/AppModel.h"
+#include "LaserCore/document/DocumentFile.h"
+#include "app/model/designs/MaterialChoice.h"
+#include "app/model/designs/Puzzles.h"
 #include "app/model/editing/AddCommands.h"
 #include "app/model/editing/ClearAndHistory.h"
+#include "app/model/editing/Copies.h"
 #include "app/model/editing/DesignFiles.h"
+#include "app/model/editing/MaterialFit.h"
 #include "app/model/editing/Selection.h"
-#include "LaserCore/document/DocumentFile.h"
+#include "app/model/editing/TextOnShape.h"
 #include "app/ui/editing/EditingCommands.h"
 #include "app/ui/shell/EmptyCanvas.h"
 #include "app/ui/shell/PresentationHost.h"
 #include "app/ui/canvas/CanvasView.h"
 #include "app/ui/canvas/CanvasViews.h"
+#include "app/ui/canvas/ZoomBar.h"
+#include "app/ui/editing/DesignBar.h"
+#include "app/ui/editing/DesignBarParts.h"
+#include "app/ui/editing/DesignViews.h"
+#include "app/ui/editing/FitToMaterialPanel.h"
+#include "app/ui/editing/StencilControls.h"
 #include "app/ui/editing/FileCommands.h"
 #include "app/ui/editing/PackPiecesButton.h"
 #include "app/ui/editing/PackPiecesView.h"
+#include "app/ui/editing/RotationCommands.h"
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/Artwork.h"
 #include "app/ui/shell/Icons.h"
@@ -299,6 +311,69 @@ QUrl savedPlan(const char* name)
 kc::TraceJob traceJob(const kc::AppModel& model, const QString& name, int secondsAgo)
 {
     return kc::TraceJob{QUuid::createUuid(), name, model.clock().now() - std::chrono::seconds(secondsAgo)};
+// The design with one of its items selected, by name.
+void selectNamed(KestrelcutApp& app, const QString& name)
+{
+    for (const kc::JobItem& made : app.model().document().items) {
+        if (made.name == name)
+            app.model().setSelection(made.id);
+    }
+}
+
+kc::DesignBar* designBar(MainWindow& window, bool floating)
+{
+    for (kc::DesignBar* bar : window.findChildren<kc::DesignBar*>()) {
+        if (bar->floating() == floating)
+            return bar;
+    }
+    return nullptr;
+}
+
+// The fit form opened from the zoom bar, after a fit to `side` × `side` material.
+void fitPanelAfterFit(KestrelcutApp& app, MainWindow& window, double side)
+{
+    showDesign(app);
+    app.model().defaults().setDouble(QStringLiteral("materialW"), side);
+    app.model().defaults().setDouble(QStringLiteral("materialH"), side);
+    kc::ZoomBar& zoomBar = canvasOf(window).zoomBar();
+    zoomBar.showFitPanel();
+    if (kc::FitToMaterialPanel* panel = zoomBar.fitPanel())
+        panel->fit();
+}
+
+QWidget* fitPanelWindow(KestrelcutApp&)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && qobject_cast<kc::FitToMaterialPanel*>(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+// The detailed mascot picture as a 100 × 100 mm photo on the bed, selected.
+void detailedPhotoOnBed(kc::AppModel& model)
+{
+    kc::Artwork::registerResources();
+    QFile detailed(kc::Artwork::detailedPath);
+    detailed.open(QIODevice::ReadOnly);
+    kc::Document design;
+    design.layers = kc::Document::defaultLayers();
+    design.items.push_back(item(design.layers[2].id, QStringLiteral("Kestrel"),
+                                kc::ImageContent{detailed.readAll(), {}}, 25, 50, 100, 100));
+    model.setDocument(design);
+}
+
+// A line of text and a 60 mm circle, both selected, with the text put on the circle.
+void textOnCircle(kc::AppModel& model)
+{
+    kc::AddCommands(model).addText(QStringLiteral("KESTREL"), 20, 20);
+    kc::Document design = model.document();
+    kc::JobItem circle = item(design.layers[1].id, QStringLiteral("Circle"),
+                              kc::ShapeContent{kc::Shapes::ellipse(1, 1, 96)}, 45, 70, 60, 60);
+    design.items.push_back(circle);
+    model.setDocument(design);
+    kc::Selection(model).selectItems({design.items[0].id, circle.id});
+    kc::TextOnShape(model).putTextOnShape();
 }
 
 const std::vector<ScreenshotState>& states()
@@ -477,6 +552,53 @@ const std::vector<ScreenshotState>& states()
              }
              holdDrag(canvas, knob, path);
          }},
+        {"design-strip-pen", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setDesignMode(true);
+             app.model().setPenPoints(kc::PenPoints{{20, 60}, {45, 80}, {75, 70}});
+         }},
+        {"design-bar-hint", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setDesignMode(true);
+         }},
+        {"design-bar-shape", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             selectNamed(app, QStringLiteral("Rosette"));
+         }},
+        {"design-bar-text", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             selectNamed(app, QStringLiteral("Kestrel"));
+         }},
+        {"design-bar-multi", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setDesignMode(true);
+             const auto& items = app.model().document().items;
+             kc::Selection(app.model()).selectItems({items[0].id, items[2].id, items[3].id});
+         }},
+        {"design-stencil-menu", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             showDesign(app);
+             app.model().setDesignMode(true);
+             selectNamed(app, QStringLiteral("Kestrel"));
+             kc::DesignBar* bar = designBar(window, false);
+             auto* settings = bar ? bar->currentRow().findChild<kc::StencilSettings*>() : nullptr;
+             if (!settings)
+                 return;
+             QMenu& menu = settings->settingsMenu();
+             menu.popup(settings->mapToGlobal(QPoint(0, settings->height())));
+             QAction* widths = menu.actions().at(0);
+             menu.setActiveAction(widths);
+             widths->menu()->popup(menu.mapToGlobal(QPoint(menu.width(), 0)));
+         }},
+        {"fit-panel-fits", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) { fitPanelAfterFit(app, window, 4); }, fitPanelWindow},
+        {"fit-panel-limited", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) { fitPanelAfterFit(app, window, 12); }, fitPanelWindow},
         {"open-dialog", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow&) {
              kc::FileCommands::registerWith(app);
@@ -530,6 +652,55 @@ const std::vector<ScreenshotState>& states()
              }
          },
          [](KestrelcutApp& app) { return bedPicture(app.model()); }},
+        // Designs made from designs: the bed after each command.
+        {"designs-test-card-basswood", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             kc::Artwork::registerResources();
+             kc::MaterialChoice(app.model()).addTestCard(QStringLiteral("Basswood"));
+         }},
+        {"designs-test-card-slate", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             kc::Artwork::registerResources();
+             kc::MaterialChoice(app.model()).addTestCard(QStringLiteral("Slate"));
+         }},
+        {"designs-puzzle-12", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             detailedPhotoOnBed(app.model());
+             kc::Puzzles(app.model()).makePuzzle(12);
+         }},
+        {"designs-text-on-circle", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) { textOnCircle(app.model()); }},
+        {"designs-text-taken-off", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             textOnCircle(app.model());
+             kc::TextOnShape(app.model()).takeTextOffShape();
+         }},
+        {"designs-fit-to-material", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             kc::MaterialFit(app.model()).fitToMaterial(false, true, 100, 120, 4);
+         }},
+        {"designs-fill-the-bed", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             kc::Document design;
+             design.layers = kc::Document::defaultLayers();
+             design.items.push_back(item(design.layers[1].id, QStringLiteral("Tag"),
+                                         kc::ShapeContent{kc::Shapes::ellipse(1, 1, 96)}, 5, 170, 25, 25));
+             app.model().setDocument(design);
+             app.model().setSelection(design.items[0].id);
+             kc::Copies(app.model()).fillBed(4);
+         }},
+        {"designs-rotate-design-right", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             kc::Copies(app.model()).rotateDesign(-90);
+         }},
+        {"edit-menu-rotate-design", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             kc::RotationCommands::registerWith(app);
+             showDesign(app);
+             openMenu(window, "Edit");
+         }},
     };
     return table;
 }
@@ -551,6 +722,7 @@ bool take(const ScreenshotState& state, const QDir& folder)
     KestrelcutApp app(services, {QStringLiteral("--demo")});
     kc::CanvasViews::registerWith(app);
     kc::MainWindowViews::registerWith(app);
+    kc::DesignViews::registerWith(app);
     MainWindow& window = app.showWindow();
     window.move(0, 0);
     window.resize(state.size.isEmpty() ? window.minimumSize() : state.size);

@@ -12,6 +12,7 @@
 #include "app/model/editing/DesignFiles.h"
 #include "app/model/editing/SVGImport.h"
 #include "app/model/machine/MachineControl.h"
+#include "app/ui/editing/FitToMaterialPanel.h"
 #include "app/ui/shell/EmptyCanvas.h"
 #include "app/ui/shell/Icons.h"
 #include "app/ui/shell/KestrelcutApp.h"
@@ -129,6 +130,24 @@ QWidget* designToggle(MainWindow& window)
     button->setCheckable(true);
     QObject::connect(button, &QToolButton::toggled, button, [&model](bool on) { model.setDesignMode(on); });
     follow(button, model, {Field::designMode}, [button, &model] { button->setChecked(model.designMode()); });
+    return button;
+}
+
+QWidget* fitToMaterial(MainWindow& window)
+{
+    AppModel& model = window.model();
+    QToolButton* button = toolButton(
+        QStringLiteral("fitButton"), QStringLiteral("Fit to material"), u"arrow.up.left.and.arrow.down.right",
+        QStringLiteral("Size the whole design to your material, e.g. a 4-inch coaster or a business card"));
+    // The form hangs below the button and closes on a click elsewhere.
+    QObject::connect(button, &QToolButton::clicked, button, [button, &model] {
+        auto* panel = button->findChild<FitToMaterialPanel*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!panel)
+            panel = new FitToMaterialPanel(model, button);
+        panel->popUp(*button, Qt::BottomEdge);
+    });
+    follow(button, model, {Field::document}, [button, &model] { button->setEnabled(!model.document().items.empty()); });
+    window.setTourAnchor(TourStop::fit, button);
     return button;
 }
 
@@ -317,6 +336,7 @@ void MainToolbar::registerItems(KestrelcutApp& app)
     app.setToolbarItem(ToolbarPlace::deleteMenu, deleteMenu);
     app.setToolbarItem(ToolbarPlace::addMenu, addMenu);
     app.setToolbarItem(ToolbarPlace::designToggle, designToggle);
+    app.setToolbarItem(ToolbarPlace::fitToMaterial, fitToMaterial);
     app.setToolbarItem(ToolbarPlace::focus, focusButton);
     app.setToolbarItem(ToolbarPlace::frame, frameMenu);
 }

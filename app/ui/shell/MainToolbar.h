@@ -36,8 +36,8 @@ public:
     // The widget standing at `place`; none while the place is empty.
     QWidget* item(ToolbarPlace place) const { return items_.value(place); }
 
-    // Registers this toolbar's own items: Delete, Add, Design, Focus (once the focus guide
-    // exists) and Frame. Before the first window.
+    // Registers this toolbar's own items: Delete, Add, Design, Fit to material, Focus (once the
+    // focus guide exists) and Frame. Before the first window.
     static void registerItems(KestrelcutApp& app);
 
     // The Add menu's content, for the toolbar's menu and for tests and screenshots.

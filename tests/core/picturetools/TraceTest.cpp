@@ -1,4 +1,5 @@
 #include "LaserCore/imaging/Trace.h"
+#include "LaserCore/imaging/PictureDecoder.h"
 
 #include "PictureFixtures.h"
 
@@ -156,6 +157,15 @@ TEST(TraceTest, AspectIsOfTheUprightPicture)
     EXPECT_NEAR(*Trace::aspect(test::jpegWithOrientation(stored, 6)), 400.0 / 300.0, 1e-9);
     EXPECT_NEAR(*Trace::aspect(test::png(stored)), 0.75, 1e-9);
     EXPECT_FALSE(Trace::aspect(test::notAPicture).has_value());
+}
+
+TEST(TraceTest, AspectIsThatOfThePictureTheSilhouetteIsTracedFrom)
+{
+    // 2501 × 1000 is decoded at 1200 × 480: a shade off the stored proportions.
+    const QByteArray wide = test::png(test::painted(2501, 1000, Qt::gray));
+    const std::optional<QImage> decoded = PictureDecoder::decodeUpright(wide, Trace::silhouetteDecodeSize);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*Trace::aspect(wide), double(decoded->height()) / decoded->width());
 }
 
 TEST(TraceTest, OnBedFillsTheItemsFrame)

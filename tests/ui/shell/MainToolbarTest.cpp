@@ -5,6 +5,7 @@
 #include "LaserCore/designs/StarterProjects.h"
 #include "app/model/designs/StarterDesigns.h"
 #include "app/model/editing/AddCommands.h"
+#include "app/ui/editing/FitToMaterialPanel.h"
 #include "app/ui/shell/MainToolbar.h"
 #include "app/ui/shell/MainWindowViews.h"
 
@@ -57,9 +58,8 @@ TEST_F(MainToolbarTest, PlacesItsItemsInOrderAndLeavesOutWhatHasNoViewYet)
     EXPECT_NE(button(window, ToolbarPlace::addMenu), nullptr);
     EXPECT_NE(button(window, ToolbarPlace::designToggle), nullptr);
     EXPECT_NE(button(window, ToolbarPlace::frame), nullptr);
-    // Their sheets or panels do not exist here.
+    // The focus guide does not exist here.
     EXPECT_EQ(window.toolbar().item(ToolbarPlace::focus), nullptr);
-    EXPECT_EQ(window.toolbar().item(ToolbarPlace::fitToMaterial), nullptr);
     EXPECT_FALSE(window.toolbar().isMovable());
     EXPECT_EQ(window.tourAnchor(TourStop::add), button(window, ToolbarPlace::addMenu));
     EXPECT_EQ(window.tourAnchor(TourStop::frame), button(window, ToolbarPlace::frame));
@@ -78,6 +78,26 @@ TEST_F(MainToolbarTest, PlacesItsItemsInOrderAndLeavesOutWhatHasNoViewYet)
     EXPECT_TRUE(model().designMode());
     model().setDesignMode(false);
     EXPECT_FALSE(design->isChecked());
+}
+
+TEST_F(MainToolbarTest, FitToMaterialWaitsForAnItemAndOpensItsForm)
+{
+    MainWindow& window = open();
+    QToolButton* fit = button(window, ToolbarPlace::fitToMaterial);
+    ASSERT_NE(fit, nullptr);
+    EXPECT_EQ(window.tourAnchor(TourStop::fit), fit);
+    EXPECT_EQ(fit->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(fit->toolTip(), "Size the whole design to your material, e.g. a 4-inch coaster or a business card");
+    EXPECT_FALSE(fit->isEnabled());
+    AddCommands(model()).addShape(QStringLiteral("rectangle"));
+    EXPECT_TRUE(fit->isEnabled());
+    fit->click();
+    settle();
+    auto* panel = fit->findChild<FitToMaterialPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_GE(panel->geometry().top(), fit->mapToGlobal(QPoint(0, fit->height())).y());
+    panel->close();
 }
 
 TEST_F(MainToolbarTest, DeleteAsksDeletesOrClearsByWhatIsOnTheBed)
