@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace kc {
 
 namespace {
@@ -16,6 +18,24 @@ constexpr int verticalPadding = 8;
 constexpr int spaceBeforeButton = 4;
 constexpr double backgroundOpacity = 0.12;
 constexpr int symbolSize = 16;
+
+// The text on one line while the strip is wide enough, wrapped when it is not: it asks for its
+// one-line width and takes less only when the row has no more.
+class BannerText final : public QLabel {
+public:
+    explicit BannerText(QWidget* parent)
+        : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize wrapped = QLabel::sizeHint();
+        return {std::max(wrapped.width(), fontMetrics().horizontalAdvance(text()) + 2), wrapped.height()};
+    }
+};
 
 } // namespace
 
@@ -28,11 +48,8 @@ Banner::Banner(QString text, QColor color, std::optional<Action> action, QWidget
     symbol_ = new QLabel(this);
     symbol_->setFixedSize(symbolSize, symbolSize);
     row->addWidget(symbol_);
-    text_ = new QLabel(this);
     // Alarm texts, set-up messages and port names come from outside: never markup.
-    text_->setTextFormat(Qt::PlainText);
-    text_->setWordWrap(true);
-    text_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    text_ = new BannerText(this);
     row->addWidget(text_);
     row->addSpacing(spaceBeforeButton);
     button_ = new QPushButton(this);
