@@ -2,6 +2,7 @@
 
 #include "app/ui/shell/Icons.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -96,17 +97,24 @@ QPushButton* Banner::button() const
 
 void Banner::showSymbol()
 {
+    // Drawn once per colour and scale: banners come and go with the laser's state.
+    static QHash<QPair<QRgb, qreal>, QPixmap> drawn;
     const qreal ratio = devicePixelRatioF();
-    QPixmap picture = Icons::named(u"exclamationmark.triangle.fill").pixmap(QSize(symbolSize, symbolSize), ratio);
-    if (picture.isNull()) {
-        symbol_->clear();
-        return;
+    const QPair<QRgb, qreal> key(color_.rgba(), ratio);
+    auto found = drawn.constFind(key);
+    if (found == drawn.cend()) {
+        QPixmap picture = Icons::named(u"exclamationmark.triangle.fill").pixmap(QSize(symbolSize, symbolSize), ratio);
+        if (!picture.isNull()) {
+            QPainter painter(&picture);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(picture.rect(), color_);
+        }
+        found = drawn.insert(key, picture);
     }
-    QPainter painter(&picture);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(picture.rect(), color_);
-    painter.end();
-    symbol_->setPixmap(picture);
+    if (found->isNull())
+        symbol_->clear();
+    else
+        symbol_->setPixmap(*found);
 }
 
 void Banner::paintEvent(QPaintEvent*)
