@@ -257,10 +257,10 @@ GCodeEmitter::Stops::Stops(bool alongY, double start, double step, int count) : 
         const double count = thousandths(value);
         values_.push_back(value);
         thousandths_.push_back(count);
-        wordStarts_.push_back(static_cast<std::uint32_t>(words_.size()));
+        wordStarts_.push_back(words_.size());
         words_.append(word, writeNumber(word + 2, value, count));
     }
-    wordStarts_.push_back(static_cast<std::uint32_t>(words_.size()));
+    wordStarts_.push_back(words_.size());
 }
 
 void GCodeEmitter::cutTo(const Stops& stops, int k, int s, double feed)
@@ -277,8 +277,8 @@ void GCodeEmitter::cutTo(const Stops& stops, int k, int s, double feed)
     char* end = begin;
     const double here = stops.alongY_ ? positionThousandths_.y : positionThousandths_.x;
     if (!printSame(count, here)) {
-        const std::uint32_t from = stops.wordStarts_[index];
-        const std::uint32_t length = stops.wordStarts_[index + 1] - from;
+        const std::size_t from = stops.wordStarts_[index];
+        const std::size_t length = stops.wordStarts_[index + 1] - from;
         std::memcpy(end, stops.words_.data() + from, length);
         end += length;
     }

@@ -71,7 +71,7 @@ public:
         double step_;
         std::vector<double> values_;
         std::vector<double> thousandths_;
-        std::vector<std::uint32_t> wordStarts_; // word k is words_[wordStarts_[k] … wordStarts_[k + 1])
+        std::vector<std::size_t> wordStarts_; // word k is words_[wordStarts_[k] … wordStarts_[k + 1])
         std::string words_;
     };
 
