@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace kc {
 
@@ -19,13 +20,29 @@ bool startsWithLaserWord(std::string_view line)
     return line.starts_with("M3") || line.starts_with("M4") || line.starts_with("M5");
 }
 
-// Two coordinates print the same text (the words compare printed values, not raw doubles).
-bool printsSame(double a, double b)
+// Two coordinates print the same text, given their thousandths (the words compare printed
+// values, not raw doubles).
+bool printSame(double thousandthsA, double thousandthsB)
 {
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return thousandths(a) == thousandths(b);
+    if (std::isnan(thousandthsA) || std::isnan(thousandthsB))
+        return std::isnan(thousandthsA) && std::isnan(thousandthsB);
+    return thousandthsA == thousandthsB;
 }
+
+// distance(from, to); along one axis, the hypotenuse is exactly the other side's length.
+double lengthOfMove(Point2 from, Point2 to)
+{
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    if (dy == 0)
+        return std::fabs(dx);
+    if (dx == 0)
+        return std::fabs(dy);
+    return distance(from, to);
+}
+
+// Room for the longest move line: a motion word, three numbers, their letters and the line feed.
+constexpr std::size_t moveLineRoom = 3 * maxNumberLength + 32;
 
 bool isAscii(std::string_view line)
 {
@@ -102,19 +119,11 @@ void appendPlainCharacter(QString& out, QStringView character)
         out.append(QLatin1Char(static_cast<char>(c)));
 }
 
-void appendInteger(std::string& out, long long value)
-{
-    char buffer[24];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, end);
-}
-
 } // namespace
 
 GCodeEmitter::GCodeEmitter(double maxSpindle, double rapidFeed)
     : maxSpindle_(maxSpindle), rapidFeed_(rapidFeed)
 {
-    scratch_.reserve(64);
 }
 
 void GCodeEmitter::add(std::string_view line)
@@ -145,60 +154,137 @@ void GCodeEmitter::comment(const QString& text)
     add(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
 }
 
-void GCodeEmitter::appendAxisWords(std::string& out, Point2 target) const
+char* GCodeEmitter::writeAxisWords(char* out, Point2 target, double& xThousandths, double& yThousandths) const
 {
-    if (!printsSame(target.x, position_.x)) {
-        out += " X";
-        appendNumber(out, target.x);
+    // An unchanged coordinate keeps the thousandths already worked out for it: a raster row
+    // never rounds its constant axis again.
+    xThousandths = target.x == position_.x ? positionThousandths_.x : thousandths(target.x);
+    yThousandths = target.y == position_.y ? positionThousandths_.y : thousandths(target.y);
+    if (!printSame(xThousandths, positionThousandths_.x)) {
+        *out++ = ' ';
+        *out++ = 'X';
+        out = writeNumber(out, target.x, xThousandths);
     }
-    if (!printsSame(target.y, position_.y)) {
-        out += " Y";
-        appendNumber(out, target.y);
+    if (!printSame(yThousandths, positionThousandths_.y)) {
+        *out++ = ' ';
+        *out++ = 'Y';
+        out = writeNumber(out, target.y, yThousandths);
     }
+    return out;
+}
+
+void GCodeEmitter::moveTo(Point2 target, double xThousandths, double yThousandths)
+{
+    position_ = target;
+    positionThousandths_ = {xThousandths, yThousandths};
 }
 
 std::string GCodeEmitter::axisWords(Point2 target) const
 {
-    std::string words;
-    appendAxisWords(words, target);
-    return words;
+    char line[moveLineRoom];
+    double x = 0;
+    double y = 0;
+    return std::string(line, writeAxisWords(line, target, x, y));
 }
 
 void GCodeEmitter::travel(Point2 target)
 {
     if (target == position_)
         return;
-    seconds_ += distance(position_, target) / rapidFeed_ * 60;
-    scratch_.assign("G0");
-    appendAxisWords(scratch_, target);
-    lines_.append(scratch_);
+    seconds_ += lengthOfMove(position_, target) / rapidFeed_ * 60;
+    char line[moveLineRoom];
+    line[0] = 'G';
+    line[1] = '0';
+    double x = 0;
+    double y = 0;
+    char* end = writeAxisWords(line + 2, target, x, y);
+    *end++ = '\n';
+    lines_.appendTerminated(std::string_view(line, static_cast<std::size_t>(end - line)));
     motion_ = Motion::rapid;
-    position_ = target;
+    moveTo(target, x, y);
+}
+
+void GCodeEmitter::finishCut(char* line, char* begin, char* end, int s, double feed)
+{
+    if (motion_ != Motion::linear) {
+        begin = line;
+        begin[0] = 'G';
+        begin[1] = '1';
+    } else if (end != begin) {
+        ++begin; // the line starts with its first word, not with a space
+    }
+    if (!power_ || *power_ != s) {
+        *end++ = ' ';
+        *end++ = 'S';
+        end = std::to_chars(end, end + 12, s).ptr;
+        power_ = s;
+    }
+    if (!feed_ || *feed_ != feed) {
+        *end++ = ' ';
+        *end++ = 'F';
+        end = writeNumber(end, feed);
+        feed_ = feed;
+    }
+    *end++ = '\n';
+    lines_.appendTerminated(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+    motion_ = Motion::linear;
 }
 
 void GCodeEmitter::cut(Point2 target, int s, double feed)
 {
     if (target == position_)
         return;
-    seconds_ += distance(position_, target) / feed * 60;
-    const bool writesMotion = motion_ != Motion::linear;
-    scratch_.assign(writesMotion ? "G1" : "");
-    appendAxisWords(scratch_, target);
-    if (!writesMotion && !scratch_.empty())
-        scratch_.erase(0, 1); // the line starts with its first word, not with a space
-    if (!power_ || *power_ != s) {
-        scratch_ += " S";
-        appendInteger(scratch_, s);
-        power_ = s;
+    seconds_ += lengthOfMove(position_, target) / feed * 60;
+    // The words go after room for the motion word, which is put in front only when needed.
+    char line[moveLineRoom];
+    double x = 0;
+    double y = 0;
+    char* end = writeAxisWords(line + 2, target, x, y);
+    finishCut(line, line + 2, end, s, feed);
+    moveTo(target, x, y);
+}
+
+GCodeEmitter::Stops::Stops(bool alongY, double start, double step, int count) : alongY_(alongY), step_(step)
+{
+    const auto size = static_cast<std::size_t>(std::max(count, 0)) + 1;
+    values_.reserve(size);
+    thousandths_.reserve(size);
+    wordStarts_.reserve(size + 1);
+    char word[maxNumberLength + 2] = {' ', alongY ? 'Y' : 'X'};
+    for (std::size_t k = 0; k < size; ++k) {
+        // The same expression as every other place a line's stops are worked out, so the same bits.
+        const double value = start + static_cast<int>(k) * step;
+        const double count = thousandths(value);
+        values_.push_back(value);
+        thousandths_.push_back(count);
+        wordStarts_.push_back(words_.size());
+        words_.append(word, writeNumber(word + 2, value, count));
     }
-    if (!feed_ || *feed_ != feed) {
-        scratch_ += " F";
-        appendNumber(scratch_, feed);
-        feed_ = feed;
+    wordStarts_.push_back(words_.size());
+}
+
+void GCodeEmitter::cutTo(const Stops& stops, int k, int s, double feed)
+{
+    const auto index = static_cast<std::size_t>(k);
+    const double value = stops.values_[index];
+    const double count = stops.thousandths_[index];
+    const Point2 target = stops.alongY_ ? Point2{position_.x, value} : Point2{value, position_.y};
+    if (target == position_)
+        return;
+    seconds_ += lengthOfMove(position_, target) / feed * 60;
+    char line[moveLineRoom];
+    char* const begin = line + 2;
+    char* end = begin;
+    const double here = stops.alongY_ ? positionThousandths_.y : positionThousandths_.x;
+    if (!printSame(count, here)) {
+        const std::size_t from = stops.wordStarts_[index];
+        const std::size_t length = stops.wordStarts_[index + 1] - from;
+        std::memcpy(end, stops.words_.data() + from, length);
+        end += length;
     }
-    lines_.append(scratch_);
-    motion_ = Motion::linear;
+    finishCut(line, begin, end, s, feed);
     position_ = target;
+    (stops.alongY_ ? positionThousandths_.y : positionThousandths_.x) = count;
 }
 
 int GCodeEmitter::sValue(double powerPercent) const

@@ -5,9 +5,11 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kc {
 
@@ -51,6 +53,32 @@ public:
     // " X…" and " Y…" for the axes whose printed value differs from the current position's.
     std::string axisWords(Point2 target) const;
 
+    // The places a raster line can stop along its axis: start + k × step for k = 0 … count, each
+    // with its thousandths and its word (" X…" or " Y…") worked out once for every line of a
+    // picture, since a photo writes millions of cuts between a few thousand places.
+    class Stops {
+    public:
+        Stops(bool alongY, double start, double step, int count);
+
+        bool alongY() const { return alongY_; }
+        double step() const { return step_; }
+        double value(int k) const { return values_[static_cast<std::size_t>(k)]; }
+
+    private:
+        friend class GCodeEmitter;
+
+        bool alongY_;
+        double step_;
+        std::vector<double> values_;
+        std::vector<double> thousandths_;
+        std::vector<std::size_t> wordStarts_; // word k is words_[wordStarts_[k] … wordStarts_[k + 1])
+        std::string words_;
+    };
+
+    // cut() to stop `k` of `stops`, the other coordinate staying where it is: the same line, time
+    // and state, without working out the numbers again.
+    void cutTo(const Stops& stops, int k, int s, double feed);
+
     // The S value of a power in percent: maxSpindle × power, power clamped to 0 … 100 (not a
     // number counts as 0), rounded half away from zero.
     int sValue(double powerPercent) const;
@@ -72,17 +100,23 @@ public:
     std::optional<Motion> motion() const { return motion_; }
 
 private:
-    void appendAxisWords(std::string& out, Point2 target) const;
+    // Writes the axis words of a move to `target` at `out`, returns their end and hands back the
+    // target's thousandths.
+    char* writeAxisWords(char* out, Point2 target, double& xThousandths, double& yThousandths) const;
+    void moveTo(Point2 target, double xThousandths, double yThousandths);
+    // Ends a cut line whose axis words run from `begin` (two characters after `line`, room for
+    // the motion word) to `end`, writes it and takes on its state.
+    void finishCut(char* line, char* begin, char* end, int s, double feed);
 
     double maxSpindle_;
     double rapidFeed_;
     GCodeLines lines_;
     double seconds_ = 0;
     Point2 position_{0, 0};
+    Point2 positionThousandths_{0, 0}; // thousandths() of each coordinate of position_
     std::optional<double> feed_;
     std::optional<int> power_;
     std::optional<Motion> motion_;
-    std::string scratch_; // reused for every move line, so moves allocate nothing
 };
 
 } // namespace kc

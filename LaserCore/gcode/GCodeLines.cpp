@@ -1,8 +1,40 @@
 #include "LaserCore/gcode/GCodeLines.h"
 
-#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
 
 namespace kc {
+
+namespace {
+
+// Just past the `count`-th line feed from `p` on; the caller knows that many come before `end`.
+// Eight bytes at a time: reaching a line inside a block crosses a few hundred bytes of short
+// raster lines.
+const char* afterLineFeeds(const char* p, const char* end, std::size_t count)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+        // Whole words are read only while they stay before the last line feed wanted.
+        while (count > 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const std::uint64_t x = word ^ (ones * '\n');
+            // The top bit of every byte that is a line feed, exactly (no carries between bytes).
+            const std::uint64_t feeds = ~(((x & low7) + low7) | x | low7);
+            count -= static_cast<std::size_t>(std::popcount(feeds));
+            p += sizeof word;
+        }
+    }
+    while (count > 0) {
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))) + 1;
+        --count;
+    }
+    return p;
+}
+
+} // namespace
 
 GCodeLines::GCodeLines(std::initializer_list<std::string_view> lines)
 {
@@ -16,12 +48,42 @@ GCodeLines::GCodeLines(const std::vector<std::string>& lines)
         append(line);
 }
 
+GCodeLines::GCodeLines(GCodeLines&& other) noexcept
+    : text_(std::move(other.text_)), blockStarts_(std::move(other.blockStarts_)),
+      count_(std::exchange(other.count_, 0))
+{
+    other.text_.clear();
+    other.blockStarts_.clear();
+}
+
+GCodeLines& GCodeLines::operator=(GCodeLines&& other) noexcept
+{
+    if (this != &other) {
+        text_ = std::move(other.text_);
+        blockStarts_ = std::move(other.blockStarts_);
+        count_ = std::exchange(other.count_, 0);
+        other.text_.clear();
+        other.blockStarts_.clear();
+    }
+    return *this;
+}
+
+void GCodeLines::lineStarted(std::size_t start)
+{
+    if (count_ % linesPerBlock == 0)
+        blockStarts_.push_back(static_cast<std::uint64_t>(start));
+    ++count_;
+}
+
 void GCodeLines::append(std::string_view line)
 {
     const qsizetype start = text_.size();
-    starts_.push_back(static_cast<std::uint64_t>(start));
+    lineStarted(static_cast<std::size_t>(start));
     text_.append(line.data(), static_cast<qsizetype>(line.size()));
-    if (std::any_of(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; })) {
+    bool breaks = false;
+    for (const char c : line)
+        breaks |= c == '\n' || c == '\r';
+    if (breaks) {
         char* data = text_.data() + start;
         for (std::size_t i = 0; i < line.size(); ++i) {
             if (data[i] == '\n' || data[i] == '\r')
@@ -31,34 +93,84 @@ void GCodeLines::append(std::string_view line)
     text_.append('\n');
 }
 
+void GCodeLines::appendTerminated(std::string_view lineAndFeed)
+{
+    const qsizetype start = text_.size();
+    lineStarted(static_cast<std::size_t>(start));
+    // Growing the size and copying in costs less than append's general insertion.
+    text_.resize(start + static_cast<qsizetype>(lineAndFeed.size()));
+    std::memcpy(text_.data() + start, lineAndFeed.data(), lineAndFeed.size());
+}
+
 void GCodeLines::reserve(std::size_t lineCount, std::size_t byteCount)
 {
-    starts_.reserve(lineCount);
+    blockStarts_.reserve(lineCount / linesPerBlock + 1);
     text_.reserve(static_cast<qsizetype>(byteCount));
+}
+
+std::size_t GCodeLines::startOf(std::size_t index) const
+{
+    if (index >= count_)
+        return byteCount();
+    const std::size_t blockStart = static_cast<std::size_t>(blockStarts_[index / linesPerBlock]);
+    const char* first = text_.constData();
+    const char* line = afterLineFeeds(first + blockStart, first + byteCount(), index % linesPerBlock);
+    return static_cast<std::size_t>(line - first);
+}
+
+std::string_view GCodeLines::lineAt(std::size_t start) const
+{
+    const std::size_t size = byteCount();
+    if (start >= size)
+        return {};
+    const char* line = text_.constData() + start;
+    // Every line ends with a line feed, so there is always one ahead.
+    const auto* feed = static_cast<const char*>(std::memchr(line, '\n', size - start));
+    return std::string_view(line, static_cast<std::size_t>(feed - line));
+}
+
+std::size_t GCodeLines::nextStart(std::size_t start) const
+{
+    const std::size_t size = byteCount();
+    if (start >= size)
+        return size;
+    const char* first = text_.constData();
+    const auto* feed = static_cast<const char*>(std::memchr(first + start, '\n', size - start));
+    return static_cast<std::size_t>(feed - first) + 1;
+}
+
+std::size_t GCodeLines::previousStart(std::size_t start) const
+{
+    if (start == 0)
+        return 0;
+    const char* first = text_.constData();
+    // start − 1 is the previous line's own terminator.
+    std::size_t at = start - 1;
+    while (at > 0 && first[at - 1] != '\n')
+        --at;
+    return at;
 }
 
 std::string_view GCodeLines::operator[](std::size_t index) const
 {
-    const std::size_t start = static_cast<std::size_t>(starts_[index]);
-    const std::size_t next = index + 1 < starts_.size() ? static_cast<std::size_t>(starts_[index + 1])
-                                                         : static_cast<std::size_t>(text_.size());
-    // `next` is one past this line's terminator.
-    return std::string_view(text_.constData() + start, next - start - 1);
+    return lineAt(startOf(index));
 }
 
 std::string_view GCodeLines::at(std::size_t index) const
 {
-    if (index >= starts_.size())
+    if (index >= count_)
         return {};
     return (*this)[index];
 }
 
 void GCodeLines::removeLast()
 {
-    if (starts_.empty())
+    if (count_ == 0)
         return;
-    text_.truncate(static_cast<qsizetype>(starts_.back()));
-    starts_.pop_back();
+    text_.truncate(static_cast<qsizetype>(previousStart(byteCount())));
+    --count_;
+    if (count_ % linesPerBlock == 0)
+        blockStarts_.pop_back();
 }
 
 std::vector<std::string> GCodeLines::toVector() const

@@ -13,8 +13,11 @@
 namespace kc {
 
 // The lines of a G-code program, held as one UTF-8 buffer in which every line is followed by a
-// line feed, plus the offset where each line starts. A photo job reaches millions of lines; one
-// string per line would cost an allocation and a header each.
+// line feed. A photo job reaches millions of lines of about a dozen bytes: one string per line
+// would cost an allocation and a header each, and even an 8-byte start per line would add two
+// thirds to the text. Only every `linesPerBlock`-th line's start is kept; a line inside a block
+// is found by counting line feeds from the block's start (a few hundred bytes at most), and
+// iterating walks the text without the index.
 class GCodeLines {
 public:
     class Iterator {
@@ -26,16 +29,19 @@ public:
         using reference = std::string_view;
 
         Iterator() = default;
-        Iterator(const GCodeLines* lines, std::size_t index) : lines_(lines), index_(index) {}
+        Iterator(const GCodeLines* lines, std::size_t index)
+            : lines_(lines), index_(index), start_(lines->startOf(index))
+        {
+        }
 
-        std::string_view operator*() const { return (*lines_)[index_]; }
+        std::string_view operator*() const { return lines_->lineAt(start_); }
         std::string_view operator[](difference_type offset) const { return (*lines_)[index_ + offset]; }
-        Iterator& operator++() { ++index_; return *this; }
-        Iterator operator++(int) { Iterator before = *this; ++index_; return before; }
-        Iterator& operator--() { --index_; return *this; }
-        Iterator operator--(int) { Iterator before = *this; --index_; return before; }
-        Iterator& operator+=(difference_type offset) { index_ += offset; return *this; }
-        Iterator& operator-=(difference_type offset) { index_ -= offset; return *this; }
+        Iterator& operator++() { start_ = lines_->nextStart(start_); ++index_; return *this; }
+        Iterator operator++(int) { Iterator before = *this; ++*this; return before; }
+        Iterator& operator--() { start_ = lines_->previousStart(start_); --index_; return *this; }
+        Iterator operator--(int) { Iterator before = *this; --*this; return before; }
+        Iterator& operator+=(difference_type offset) { return moveTo(index_ + offset); }
+        Iterator& operator-=(difference_type offset) { return moveTo(index_ - offset); }
         friend Iterator operator+(Iterator it, difference_type offset) { return it += offset; }
         friend Iterator operator+(difference_type offset, Iterator it) { return it += offset; }
         friend Iterator operator-(Iterator it, difference_type offset) { return it -= offset; }
@@ -47,11 +53,29 @@ public:
         auto operator<=>(const Iterator& other) const { return index_ <=> other.index_; }
 
     private:
+        Iterator& moveTo(std::size_t index)
+        {
+            index_ = index;
+            start_ = lines_->startOf(index);
+            return *this;
+        }
+
         const GCodeLines* lines_ = nullptr;
         std::size_t index_ = 0;
+        std::size_t start_ = 0; // where line `index_` starts in the text
     };
 
+    // Lines per kept start: the index costs 8 bytes per block, a quarter of a percent of raster
+    // text, and reaching a line counts at most this many line feeds (a few kilobytes, well under
+    // a microsecond).
+    static constexpr std::size_t linesPerBlock = 256;
+
     GCodeLines() = default;
+    GCodeLines(const GCodeLines&) = default;
+    GCodeLines& operator=(const GCodeLines&) = default;
+    // A moved-from value is empty, count included.
+    GCodeLines(GCodeLines&& other) noexcept;
+    GCodeLines& operator=(GCodeLines&& other) noexcept;
     GCodeLines(std::initializer_list<std::string_view> lines);
     explicit GCodeLines(const std::vector<std::string>& lines);
 
@@ -63,14 +87,14 @@ public:
     void append(const QByteArray& line) { append(std::string_view(line.constData(), static_cast<std::size_t>(line.size()))); }
     void reserve(std::size_t lineCount, std::size_t byteCount);
 
-    std::size_t size() const { return starts_.size(); }
-    bool empty() const { return starts_.empty(); }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
 
     // Line `index` without its terminator; indexes are the caller's to keep in range.
     std::string_view operator[](std::size_t index) const;
     // Line `index`, or an empty view when there is no such line.
     std::string_view at(std::size_t index) const;
-    std::string_view back() const { return (*this)[size() - 1]; }
+    std::string_view back() const { return lineAt(previousStart(byteCount())); }
     void removeLast();
 
     Iterator begin() const { return Iterator(this, 0); }
@@ -85,8 +109,24 @@ public:
     bool operator==(const GCodeLines& other) const { return text_ == other.text_; }
 
 private:
+    friend class GCodeEmitter;
+
+    // Appends `lineAndFeed`, a line already followed by its line feed; the caller makes sure it
+    // holds no other line break. Moves are written this way, with one copy each.
+    void appendTerminated(std::string_view lineAndFeed);
+    void lineStarted(std::size_t start);
+
+    // Where line `index` starts; the text's size for index size().
+    std::size_t startOf(std::size_t index) const;
+    // The line starting at `start`, without its terminator (empty at the end of the text).
+    std::string_view lineAt(std::size_t start) const;
+    // The start of the line after (or before) the one starting at `start`.
+    std::size_t nextStart(std::size_t start) const;
+    std::size_t previousStart(std::size_t start) const;
+
     QByteArray text_;
-    std::vector<std::uint64_t> starts_;
+    std::vector<std::uint64_t> blockStarts_; // the start of every linesPerBlock-th line
+    std::size_t count_ = 0;
 };
 
 } // namespace kc

@@ -11,6 +11,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kc {
 
 namespace ImageRasterPass {
@@ -87,26 +91,25 @@ std::array<int, 256> powerTable(const Layer& layer, const GCodeEmitter& emitter)
     return table;
 }
 
-// One line of pixels in the order the head crosses them. edge(k) = start + k × step is where
-// pixel k begins along the line; `place` turns a position along the line into a bed point.
+// One line of pixels in the order the head crosses them. Stop k of `stops` is where pixel k
+// begins along the line; `place` turns a position along the line into a bed point.
 template <typename Place>
-void writeLine(const std::vector<int>& powers, int first, int last, double start, double step, double runOn,
+void writeLine(const std::vector<int>& powers, int first, int last, const GCodeEmitter::Stops& stops, double runOn,
                double limit, double speed, Place place, GCodeEmitter& emitter)
 {
-    const double direction = step > 0 ? 1.0 : -1.0;
-    auto edge = [&](int k) { return start + k * step; };
-    emitter.travel(place(withinTravel(edge(first) - direction * runOn, limit)));
-    emitter.cut(place(edge(first)), 0, speed);
+    const double direction = stops.step() > 0 ? 1.0 : -1.0;
+    emitter.travel(place(withinTravel(stops.value(first) - direction * runOn, limit)));
+    emitter.cutTo(stops, first, 0, speed);
     int k = first;
     while (k <= last) {
         int next = k + 1;
         while (next <= last && powers[next] == powers[k])
             ++next;
         // White gaps inside the line are cut at S0 so the head keeps its speed.
-        emitter.cut(place(edge(next)), powers[k], speed);
+        emitter.cutTo(stops, next, powers[k], speed);
         k = next;
     }
-    emitter.cut(place(withinTravel(edge(last + 1) + direction * runOn, limit)), 0, speed);
+    emitter.cut(place(withinTravel(stops.value(last + 1) + direction * runOn, limit)), 0, speed);
 }
 
 // First and last index with power; false when the line burns nothing.
@@ -299,6 +302,8 @@ void writeRows(const PreparedImage& dithered, const Layer& layer, const Motion& 
 
     if (!motion.alongY) {
         const double columnWidth = q.width / width;
+        const GCodeEmitter::Stops rightwards(false, q.minX(), columnWidth, width);
+        const GCodeEmitter::Stops leftwards(false, q.maxX(), -columnWidth, width);
         powers.resize(static_cast<std::size_t>(width));
         for (int r = 0; r < height; ++r) {
             const std::uint8_t* row = bitmap.pixels.data() + static_cast<std::ptrdiff_t>(r) * width;
@@ -309,12 +314,10 @@ void writeRows(const PreparedImage& dithered, const Layer& layer, const Motion& 
             const double y = q.minY() + q.height - (r + 0.5) * interval;
             const auto place = [y](double x) { return Point2{x, y}; };
             if (flag || !layer.bidirectional) {
-                writeLine(powers, first, last, q.minX(), columnWidth, motion.overscan, motion.workWidth, speed, place,
-                          emitter);
+                writeLine(powers, first, last, rightwards, motion.overscan, motion.workWidth, speed, place, emitter);
             } else {
                 reverseSpan(powers, first, last);
-                writeLine(powers, first, last, q.maxX(), -columnWidth, motion.overscan, motion.workWidth, speed, place,
-                          emitter);
+                writeLine(powers, first, last, leftwards, motion.overscan, motion.workWidth, speed, place, emitter);
             }
             flag = !flag;
         }
@@ -322,6 +325,8 @@ void writeRows(const PreparedImage& dithered, const Layer& layer, const Motion& 
     }
 
     const double rowHeight = q.height / height;
+    const GCodeEmitter::Stops upwards(true, q.minY(), rowHeight, height);
+    const GCodeEmitter::Stops downwards(true, q.maxY(), -rowHeight, height);
     powers.resize(static_cast<std::size_t>(height));
     for (int c = 0; c < width; ++c) {
         for (int r = 0; r < height; ++r)
@@ -334,11 +339,9 @@ void writeRows(const PreparedImage& dithered, const Layer& layer, const Motion& 
         // column runs upwards.
         if (layer.bidirectional && flag) {
             reverseSpan(powers, first, last);
-            writeLine(powers, first, last, q.minY(), rowHeight, motion.overscan, motion.workHeight, speed, place,
-                      emitter);
+            writeLine(powers, first, last, upwards, motion.overscan, motion.workHeight, speed, place, emitter);
         } else {
-            writeLine(powers, first, last, q.maxY(), -rowHeight, motion.overscan, motion.workHeight, speed, place,
-                      emitter);
+            writeLine(powers, first, last, downwards, motion.overscan, motion.workHeight, speed, place, emitter);
         }
         flag = !flag;
     }
@@ -377,6 +380,12 @@ ImageRasterCache::Picture ImageRasterCache::make(const QByteArray& data, const I
         ImageRasterPass::maskOutsideClip(prepared->bitmap, *clip, prepared->rect);
     const auto threshold = static_cast<std::uint8_t>(std::clamp(layer.threshold, 0, 255));
     prepared->bitmap = Dither::apply(layer.dither, std::move(prepared->bitmap), threshold);
+#if defined(__GLIBC__)
+    // The decoder's working planes are free now, but the allocator keeps freed blocks of their
+    // size for reuse; the job's text, the largest thing it will hold, is about to grow, so they
+    // go back to the system first.
+    malloc_trim(0);
+#endif
     result.status = Status::ready;
     result.darkBounds = ImageRasterPass::darkBounds(*prepared, interval);
     result.dithered = std::move(*prepared);

@@ -109,19 +109,16 @@ Rotary::Room Rotary::roomNeeded(Point2 head, Point2 center, const Extent& extent
 GCodeLines Rotary::fromHead(const GCodeLines& lines, Point2 anchor, bool dropsReturn)
 {
     const GCodeLines source = dropsReturn ? droppingReturn(lines) : lines;
-    std::size_t firstMove = source.size();
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        if (movesTheHead(source[i])) {
-            firstMove = i;
-            break;
-        }
-    }
+    const auto firstMove =
+        static_cast<std::size_t>(std::find_if(source.begin(), source.end(), movesTheHead) - source.begin());
     GCodeLines result;
     result.reserve(source.size() + 4, source.byteCount() + 96);
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        if (i == firstMove)
+    // Walked in order rather than looked up by number: a photo job has millions of lines.
+    std::size_t i = 0;
+    for (const std::string_view line : source) {
+        if (i++ == firstMove)
             result.append("G92" + offsetWords(anchor));
-        result.append(source[i]);
+        result.append(line);
     }
     if (firstMove == source.size())
         result.append("G92" + offsetWords(anchor));

@@ -96,20 +96,94 @@ private:
     template <const auto& Kernel, int Divisor, int Direction>
     void diffuseRow(int y)
     {
+        static_assert(reachesOnlyTwoAhead(Kernel));
+        constexpr int nextWeight = weightOnRow(Kernel, 1);
+        constexpr int secondWeight = weightOnRow(Kernel, 2);
         double* rows[3] = {workingRow(y), workingRow(y + 1), workingRow(y + 2)};
         std::uint8_t* output = bitmap_.pixels.data() + static_cast<std::ptrdiff_t>(y) * bitmap_.width;
         const int width = bitmap_.width;
+        // The pixel's own value and the next one's are carried from pixel to pixel rather than
+        // stored and loaded again: every pixel waits on the error of the one before, and a trip
+        // through memory lengthens that wait. They take their shares in the same order as before.
+        const int start = Direction > 0 ? 0 : width - 1;
+        double current = rows[0][start];
+        double next = rows[0][start + Direction];
         for (int step = 0; step < width; ++step) {
             const int x = Direction > 0 ? step : width - 1 - step;
-            const double old = rows[0][x];
+            const double old = current;
             const bool white = old >= 128;
             output[x] = white ? 255 : 0;
             const double error = old - (white ? 255.0 : 0.0);
-            // The kernel is a compile-time constant, so this loop unrolls and shares of equal
-            // weight are worked out once.
-            for (const Share& share : Kernel)
-                rows[share.dy][x + Direction * share.dx] += share.weight * error / Divisor;
+            double toNext = 0;
+            double toSecond = 0;
+            // With weights that are powers of two, weight × (error ÷ divisor) rounds exactly as
+            // (weight × error) ÷ divisor does, so one division serves every share. A quotient
+            // near the subnormal range would lose that exactness and takes the long way.
+            bool shared = false;
+            if constexpr (weightsArePowersOfTwo(Kernel)) {
+                if (std::fabs(error) >= 1e-280) {
+                    const double unit = error / Divisor;
+                    for (const Share& share : Kernel) {
+                        if (share.dy > 0)
+                            rows[share.dy][x + Direction * share.dx] += share.weight * unit;
+                    }
+                    toNext = nextWeight * unit;
+                    toSecond = secondWeight * unit;
+                    shared = true;
+                }
+            }
+            if (!shared) {
+                // The kernel is a compile-time constant, so this loop unrolls and shares of
+                // equal weight are worked out once.
+                for (const Share& share : Kernel) {
+                    if (share.dy > 0)
+                        rows[share.dy][x + Direction * share.dx] += share.weight * error / Divisor;
+                }
+                toNext = nextWeight * error / Divisor;
+                toSecond = secondWeight * error / Divisor;
+            }
+            const double second = rows[0][x + 2 * Direction];
+            if constexpr (nextWeight != 0)
+                current = next + toNext;
+            else
+                current = next;
+            if constexpr (secondWeight != 0)
+                next = second + toSecond;
+            else
+                next = second;
         }
+    }
+
+    template <std::size_t Count>
+    static constexpr bool weightsArePowersOfTwo(const std::array<Share, Count>& kernel)
+    {
+        for (const Share& share : kernel) {
+            if (share.weight <= 0 || (share.weight & (share.weight - 1)) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    // Shares on the pixel's own row go only to the one or two pixels ahead.
+    template <std::size_t Count>
+    static constexpr bool reachesOnlyTwoAhead(const std::array<Share, Count>& kernel)
+    {
+        for (const Share& share : kernel) {
+            if (share.dy == 0 && share.dx != 1 && share.dx != 2)
+                return false;
+        }
+        return true;
+    }
+
+    // The weight of the share `dx` pixels ahead on the pixel's own row, 0 when there is none.
+    template <std::size_t Count>
+    static constexpr int weightOnRow(const std::array<Share, Count>& kernel, int dx)
+    {
+        for (const Share& share : kernel) {
+            if (share.dy == 0 && share.dx == dx)
+                return share.weight;
+        }
+        return 0;
     }
 
     GrayBitmap& bitmap_;

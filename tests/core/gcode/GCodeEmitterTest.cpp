@@ -166,3 +166,60 @@ TEST(GCodeEmitter, AddedLinesArePlainAsciiToo)
     emitter.add("M4 S0");
     EXPECT_EQ(lines(emitter.lines()), (std::vector<std::string>{"; Paused after Uber - resume", "M4 S0"}));
 }
+
+TEST(FormatNumber, ThousandthsRoundHalvesAwayFromZeroAtEveryMagnitude)
+{
+    std::vector<double> values = {0.0005, -0.0005, 0.0004999999999999999, 2.0005, -2.0005, 1e12 + 0.0005,
+                                  3.999e12 + 0.0005, 4.0e12 + 0.0005, 4.5e12, -4.5e12 - 0.0005, 9e15, -0.0,
+                                  std::nextafter(0.0005, 1.0), std::nextafter(-0.0005, -1.0)};
+    std::mt19937_64 random(5);
+    std::uniform_int_distribution<long long> whole(-5'000'000'000'000'000, 5'000'000'000'000'000);
+    for (int i = 0; i < 5000; ++i)
+        values.push_back((static_cast<double>(whole(random) >> (i % 50)) + 0.5) / 1000);
+    for (const double value : values)
+        EXPECT_EQ(thousandths(value), std::round(value * 1000)) << "value " << value;
+}
+
+// Raster lines stop at places whose words are worked out once; cutting to them writes exactly
+// what cutting to the same points does.
+TEST(GCodeEmitter, CutsToStopsWriteWhatCutsToTheSamePointsWrite)
+{
+    struct Case {
+        const char* name;
+        bool alongY;
+        double start;
+        double step;
+        std::vector<std::pair<int, int>> cuts; // stop, S
+    };
+    const Case cases[] = {
+        {"along X, rightwards", false, 10, 0.07, {{2, 0}, {5, 600}, {6, 0}, {9, 600}, {9, 600}, {12, 0}}},
+        {"along X, leftwards", false, 310, -0.069995, {{0, 0}, {1, 300}, {4, 300}, {7, 0}}},
+        {"along Y, a step below the format's resolution", true, 5, 0.0002, {{0, 0}, {1, 100}, {2, 200}, {4, 200}}},
+        {"along Y, downwards", true, 400.0005, -0.1, {{3, 0}, {3, 0}, {8, 1000}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        GCodeEmitter byPoints(1000, 6000);
+        GCodeEmitter byStops(1000, 6000);
+        const GCodeEmitter::Stops stops(c.alongY, c.start, c.step, 12);
+        const double across = 20.0004;
+        for (GCodeEmitter* emitter : {&byPoints, &byStops}) {
+            emitter->add("M4 S0");
+            emitter->travel(c.alongY ? Point2{across, c.start} : Point2{c.start, across});
+        }
+        for (const auto& [k, s] : c.cuts) {
+            const double value = c.start + k * c.step;
+            byPoints.cut(c.alongY ? Point2{across, value} : Point2{value, across}, s, 3000);
+            byStops.cutTo(stops, k, s, 3000);
+            EXPECT_EQ(stops.value(k), value) << c.name;
+        }
+        EXPECT_EQ(byStops.lines(), byPoints.lines()) << c.name << "\n" << byStops.lines().text().toStdString();
+        EXPECT_EQ(byStops.seconds(), byPoints.seconds()) << c.name;
+        EXPECT_EQ(byStops.position(), byPoints.position()) << c.name;
+        EXPECT_EQ(byStops.power(), byPoints.power()) << c.name;
+        EXPECT_EQ(byStops.motion(), byPoints.motion()) << c.name;
+        // Later moves go on from the same place, printed the same way.
+        byPoints.cut({1, 1}, 0, 3000);
+        byStops.cut({1, 1}, 0, 3000);
+        EXPECT_EQ(byStops.lines(), byPoints.lines()) << c.name;
+    }
+}

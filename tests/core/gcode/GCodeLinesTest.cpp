@@ -57,3 +57,69 @@ TEST(GeneratedJob, FileContentsAreTheLinesEachEndedByALineFeed)
     EXPECT_EQ(job.fileContents(), QByteArray("G21\nG90\nM5 S0\n"));
     EXPECT_EQ(GeneratedJob{}.fileContents(), QByteArray());
 }
+
+// Only some line starts are kept; every line must still be found by number and by walking,
+// whichever block of the index it falls in.
+TEST(GCodeLines, FindsEveryLineByNumberAcrossTheIndexBlocks)
+{
+    std::vector<std::string> expected;
+    const std::size_t count = 3 * GCodeLines::linesPerBlock + 17;
+    for (std::size_t i = 0; i < count; ++i)
+        expected.push_back(i % 7 == 3 ? std::string() : "X" + std::to_string(i * 37 % 1000) + std::string(i % 5, '0'));
+    const GCodeLines lines(expected);
+    ASSERT_EQ(lines.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(lines[i], expected[i]) << "line " << i;
+        ASSERT_EQ(lines.at(i), expected[i]) << "line " << i;
+    }
+    EXPECT_EQ(lines.at(count), "");
+    EXPECT_EQ(lines.back(), expected.back());
+    EXPECT_EQ(lines.toVector(), expected);
+
+    std::vector<std::string> backwards;
+    for (auto it = lines.end(); it != lines.begin();)
+        backwards.emplace_back(*--it);
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(backwards, expected);
+    for (const std::size_t jump : {std::size_t{1}, GCodeLines::linesPerBlock - 1, GCodeLines::linesPerBlock, count - 1}) {
+        auto it = lines.begin() + static_cast<std::ptrdiff_t>(jump);
+        EXPECT_EQ(*it, expected[jump]) << "jump " << jump;
+        if (jump + 1 < count) {
+            EXPECT_EQ(*++it, expected[jump + 1]) << "jump " << jump;
+        }
+        EXPECT_EQ(lines.begin()[static_cast<std::ptrdiff_t>(jump)], expected[jump]) << "jump " << jump;
+    }
+}
+
+TEST(GCodeLines, RemovingAndAddingLinesAtABlockBoundaryKeepsThemFindable)
+{
+    GCodeLines lines;
+    for (std::size_t i = 0; i <= GCodeLines::linesPerBlock; ++i)
+        lines.append("G1 X" + std::to_string(i));
+    lines.removeLast(); // the first line of the second block
+    lines.removeLast();
+    ASSERT_EQ(lines.size(), GCodeLines::linesPerBlock - 1);
+    EXPECT_EQ(lines.back(), "G1 X" + std::to_string(GCodeLines::linesPerBlock - 2));
+    lines.append("A");
+    lines.append("B");
+    lines.append("C");
+    EXPECT_EQ(lines[GCodeLines::linesPerBlock - 1], "A");
+    EXPECT_EQ(lines[GCodeLines::linesPerBlock], "B");
+    EXPECT_EQ(lines[GCodeLines::linesPerBlock + 1], "C");
+    EXPECT_EQ(lines.text().count('\n'), static_cast<qsizetype>(lines.size()));
+}
+
+TEST(GCodeLines, AMovedFromListIsEmptyAndUsable)
+{
+    GCodeLines lines{"G21", "G90"};
+    GCodeLines taken = std::move(lines);
+    EXPECT_EQ(taken, (GCodeLines{"G21", "G90"}));
+    EXPECT_TRUE(lines.empty()); // NOLINT(bugprone-use-after-move): a moved-from list is empty
+    EXPECT_EQ(lines.size(), 0u);
+    lines.append("M5 S0");
+    EXPECT_EQ(lines, (GCodeLines{"M5 S0"}));
+    GCodeLines assigned;
+    assigned = std::move(taken);
+    EXPECT_EQ(assigned.size(), 2u);
+    EXPECT_TRUE(taken.empty()); // NOLINT(bugprone-use-after-move)
+}
