@@ -1,5 +1,6 @@
 // The application: one window on one model for the life of the process.
 #include "app/ui/canvas/CanvasViews.h"
+#include "app/ui/editing/DesignViews.h"
 #include "app/ui/editing/EditingCommands.h"
 #include "app/ui/editing/FileCommands.h"
 #include "app/ui/editing/RotationCommands.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     kc::RotationCommands::registerWith(app);
     kc::SheetsCommands::registerWith(app);
     kc::CanvasViews::registerWith(app);
+    kc::DesignViews::registerWith(app);
     kc::StartupProbe::attachIfAsked(app);
 
     // Files named on the command line and those later launches hand over reach the window

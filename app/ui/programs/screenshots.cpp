@@ -15,6 +15,12 @@
 #include "app/model/editing/StackedSheets.h"
 #include "app/ui/canvas/CanvasView.h"
 #include "app/ui/canvas/CanvasViews.h"
+#include "app/ui/canvas/ZoomBar.h"
+#include "app/ui/editing/DesignBar.h"
+#include "app/ui/editing/DesignBarParts.h"
+#include "app/ui/editing/DesignViews.h"
+#include "app/ui/editing/FitToMaterialPanel.h"
+#include "app/ui/editing/StencilControls.h"
 #include "app/ui/editing/FileCommands.h"
 #include "app/ui/editing/PackPiecesButton.h"
 #include "app/ui/editing/PackPiecesView.h"
@@ -294,6 +300,45 @@ void showDesign(KestrelcutApp& app)
     app.model().setDocument(demoDesign());
 }
 
+// The design with one of its items selected, by name.
+void selectNamed(KestrelcutApp& app, const QString& name)
+{
+    for (const kc::JobItem& made : app.model().document().items) {
+        if (made.name == name)
+            app.model().setSelection(made.id);
+    }
+}
+
+kc::DesignBar* designBar(MainWindow& window, bool floating)
+{
+    for (kc::DesignBar* bar : window.findChildren<kc::DesignBar*>()) {
+        if (bar->floating() == floating)
+            return bar;
+    }
+    return nullptr;
+}
+
+// The fit form opened from the zoom bar, after a fit to `side` × `side` material.
+void fitPanelAfterFit(KestrelcutApp& app, MainWindow& window, double side)
+{
+    showDesign(app);
+    app.model().defaults().setDouble(QStringLiteral("materialW"), side);
+    app.model().defaults().setDouble(QStringLiteral("materialH"), side);
+    kc::ZoomBar& zoomBar = canvasOf(window).zoomBar();
+    zoomBar.showFitPanel();
+    if (kc::FitToMaterialPanel* panel = zoomBar.fitPanel())
+        panel->fit();
+}
+
+QWidget* fitPanelWindow(KestrelcutApp&)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && qobject_cast<kc::FitToMaterialPanel*>(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
 // The detailed mascot picture as a 100 × 100 mm photo on the bed, selected.
 void detailedPhotoOnBed(kc::AppModel& model)
 {
@@ -569,6 +614,53 @@ const std::vector<ScreenshotState>& states()
              }
              holdDrag(canvas, knob, path);
          }},
+        {"design-strip-pen", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setDesignMode(true);
+             app.model().setPenPoints(kc::PenPoints{{20, 60}, {45, 80}, {75, 70}});
+         }},
+        {"design-bar-hint", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setDesignMode(true);
+         }},
+        {"design-bar-shape", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             selectNamed(app, QStringLiteral("Rosette"));
+         }},
+        {"design-bar-text", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             selectNamed(app, QStringLiteral("Kestrel"));
+         }},
+        {"design-bar-multi", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setDesignMode(true);
+             const auto& items = app.model().document().items;
+             kc::Selection(app.model()).selectItems({items[0].id, items[2].id, items[3].id});
+         }},
+        {"design-stencil-menu", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             showDesign(app);
+             app.model().setDesignMode(true);
+             selectNamed(app, QStringLiteral("Kestrel"));
+             kc::DesignBar* bar = designBar(window, false);
+             auto* settings = bar ? bar->currentRow().findChild<kc::StencilSettings*>() : nullptr;
+             if (!settings)
+                 return;
+             QMenu& menu = settings->settingsMenu();
+             menu.popup(settings->mapToGlobal(QPoint(0, settings->height())));
+             QAction* widths = menu.actions().at(0);
+             menu.setActiveAction(widths);
+             widths->menu()->popup(menu.mapToGlobal(QPoint(menu.width(), 0)));
+         }},
+        {"fit-panel-fits", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) { fitPanelAfterFit(app, window, 4); }, fitPanelWindow},
+        {"fit-panel-limited", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) { fitPanelAfterFit(app, window, 12); }, fitPanelWindow},
         {"open-dialog", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow&) {
              kc::FileCommands::registerWith(app);
@@ -745,6 +837,7 @@ bool take(const ScreenshotState& state, const QDir& folder)
     kc::SystemServices services = kc::SystemServices::inMemory();
     KestrelcutApp app(services, {QStringLiteral("--demo")});
     kc::CanvasViews::registerWith(app);
+    kc::DesignViews::registerWith(app);
     MainWindow& window = app.showWindow();
     window.move(0, 0);
     window.resize(state.size.isEmpty() ? window.minimumSize() : state.size);
