@@ -298,6 +298,9 @@ void FitToMaterialPanel::fit()
             + QLatin1Char(' ') + unit;
     }
     refresh();
+    // The result line makes the form taller: it grows away from the control, never over it.
+    if (isVisible())
+        place();
 }
 
 void FitToMaterialPanel::refresh()
@@ -341,8 +344,12 @@ void FitToMaterialPanel::refresh()
         const MachineProfile& profile = model_.profile();
         const QString symbol =
             limited_ ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill");
-        const QColor colour = limited_ ? CanvasStyle::orange() : QColor(52, 199, 89);
-        resultIcon_->setPixmap(BarButton::tinted(Icons::named(symbol), resultIconSide, colour, devicePixelRatioF()));
+        // The triangle takes the warning's orange; the check mark keeps its own colours, which a
+        // tint would fill over.
+        const QIcon icon = Icons::named(symbol);
+        resultIcon_->setPixmap(limited_
+                                   ? BarButton::tinted(icon, resultIconSide, CanvasStyle::orange(), devicePixelRatioF())
+                                   : icon.pixmap(QSize(resultIconSide, resultIconSide), devicePixelRatioF()));
         if (limited_) {
             resultText_->setText(QStringLiteral("As big as your laser can burn (%1 × %2%3). Centre it on your %4 piece.")
                                      .arg(lengthText(profile.workWidth, inInches), lengthText(profile.workHeight, inInches),
@@ -356,19 +363,28 @@ void FitToMaterialPanel::refresh()
 
 void FitToMaterialPanel::popUp(QWidget& anchor, Qt::Edge edge)
 {
+    anchor_ = &anchor;
+    edge_ = edge;
     refresh();
+    place();
+    show();
+    raise();
+}
+
+void FitToMaterialPanel::place()
+{
     adjustSize();
-    const QPoint corner = anchor.mapToGlobal(QPoint(0, 0));
-    int x = corner.x() + anchor.width() / 2 - width() / 2;
-    int y = edge == Qt::TopEdge ? corner.y() - height() - 4 : corner.y() + anchor.height() + 4;
-    if (const QScreen* screen = anchor.screen()) {
+    if (!anchor_)
+        return;
+    const QPoint corner = anchor_->mapToGlobal(QPoint(0, 0));
+    int x = corner.x() + anchor_->width() / 2 - width() / 2;
+    int y = edge_ == Qt::TopEdge ? corner.y() - height() - 4 : corner.y() + anchor_->height() + 4;
+    if (const QScreen* screen = anchor_->screen()) {
         const QRect room = screen->availableGeometry();
         x = std::clamp(x, room.left(), std::max(room.left(), room.right() - width()));
         y = std::clamp(y, room.top(), std::max(room.top(), room.bottom() - height()));
     }
     move(x, y);
-    show();
-    raise();
 }
 
 void FitToMaterialPanel::showEvent(QShowEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 
 #include <optional>
 
@@ -73,10 +74,14 @@ protected:
 
 private:
     QLineEdit* numberField(const QString& name);
+    // Next to the control that opened the form, on the side it asked for.
+    void place();
     void fieldEdited(QLineEdit& field, const QString& key);
     void showValue(QLineEdit& field, double value);
 
     AppModel& model_;
+    QPointer<QWidget> anchor_;
+    Qt::Edge edge_ = Qt::TopEdge;
     std::optional<QString> fittedTo_;
     bool limited_ = false;
     bool onlySelected_ = true;
