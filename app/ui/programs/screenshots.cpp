@@ -655,7 +655,7 @@ const std::vector<ScreenshotState>& states()
         {"point-edit-picked-nodes", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow& window) { editRosette(app, window, {1, 2, 3}); }},
         {"point-edit-segment", MainWindow::defaultSize,
-         [](KestrelcutApp& app, MainWindow& window) { editRosette(app, window, {}, kc::SegmentRef(0, 4)); }},
+         [](KestrelcutApp& app, MainWindow& window) { editRosette(app, window, {}, kc::SegmentRef(0, 1)); }},
         {"point-edit-rubber-band", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow& window) {
              editRosette(app, window, {});
