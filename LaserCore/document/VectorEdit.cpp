@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -138,6 +139,28 @@ std::size_t SegmentHitHash::operator()(const SegmentHit& hit) const noexcept
 
 std::optional<SegmentHit> nearestSegment(const Paths& paths, Point2 probe)
 {
+    // A segment's chords lie within the box of its control points. A first pass takes the
+    // nearest end point of any segment as a bound; only segments whose box comes within it are
+    // measured chord by chord. Segments beyond the bound (by more than rounding) hold no chord as
+    // near as the nearest, so the answer, ties included, is the full scan's.
+    constexpr double rounding = 1e-9; // mm
+    const auto boxDistance = [probe](const VectorPath::Segment& segment) {
+        const auto [left, right] = segment.isLine ? std::minmax({segment.a.x, segment.d.x})
+                                                  : std::minmax({segment.a.x, segment.b.x, segment.c.x, segment.d.x});
+        const auto [bottom, top] = segment.isLine ? std::minmax({segment.a.y, segment.d.y})
+                                                  : std::minmax({segment.a.y, segment.b.y, segment.c.y, segment.d.y});
+        const double dx = std::max({left - probe.x, 0.0, probe.x - right});
+        const double dy = std::max({bottom - probe.y, 0.0, probe.y - top});
+        return std::hypot(dx, dy);
+    };
+    double bound = std::numeric_limits<double>::infinity();
+    for (const VectorPath& path : paths) {
+        for (int s = 0; s < path.segmentCount(); ++s) {
+            const VectorPath::Segment segment = path.segment(s);
+            bound = std::min({bound, distance(segment.a, probe), distance(segment.d, probe)});
+        }
+    }
+
     std::optional<SegmentHit> best;
     auto testPiece = [&](int pathIndex, int segmentIndex, Point2 v, Point2 w, int piece, int pieces) {
         const Point2 vw = w - v;
@@ -152,6 +175,8 @@ std::optional<SegmentHit> nearestSegment(const Paths& paths, Point2 probe)
         const int pathIndex = static_cast<int>(p);
         for (int s = 0; s < path.segmentCount(); ++s) {
             const VectorPath::Segment segment = path.segment(s);
+            if (boxDistance(segment) > bound + rounding)
+                continue;
             if (segment.isLine) {
                 testPiece(pathIndex, s, segment.a, segment.d, 0, 1);
                 continue;

@@ -55,15 +55,17 @@ QPainterPath pathOf(const std::vector<Polyline>& outlines, double tolerance)
     return path;
 }
 
-// The distance from a point to the segment between two others.
-double distanceToSegment(Point2 point, Point2 from, Point2 to)
+// The square of the distance from a point to the segment between two others: the squares order
+// as the distances do, without a square root for each of the many points a pass looks at.
+double squaredDistanceToSegment(Point2 point, Point2 from, Point2 to)
 {
     const Point2 along = to - from;
     const double length2 = along.x * along.x + along.y * along.y;
     double t = 0;
     if (length2 > 0)
         t = std::clamp(((point.x - from.x) * along.x + (point.y - from.y) * along.y) / length2, 0.0, 1.0);
-    return distance(point, from + along * t);
+    const Point2 off = point - (from + along * t);
+    return off.x * off.x + off.y * off.y;
 }
 
 } // namespace
@@ -133,13 +135,13 @@ std::vector<Point2> OutlineCache::simplified(const std::vector<Point2>& points, 
         double farthest = -1;
         std::size_t at = first;
         for (std::size_t index = first + 1; index < last; ++index) {
-            const double off = distanceToSegment(chain[index], chain[first], chain[last]);
+            const double off = squaredDistanceToSegment(chain[index], chain[first], chain[last]);
             if (off > farthest) {
                 farthest = off;
                 at = index;
             }
         }
-        if (farthest > tolerance) {
+        if (farthest > tolerance * tolerance) {
             kept[at] = true;
             spans.push_back({first, at});
             spans.push_back({at, last});

@@ -1,6 +1,7 @@
 #include "app/ui/canvas/CanvasKeyFilter.h"
 
 #include "app/ui/canvas/CanvasView.h"
+#include "app/ui/shell/TextFields.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -43,6 +44,16 @@ bool CanvasKeyFilter::eventFilter(QObject* watched, QEvent* event)
     if (!concerns(watched))
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    // The press of a key whose override point editing used is swallowed, also when that key
+    // ended point editing.
+    if (type == QEvent::KeyPress && pendingPress_) {
+        const Swallowed pending = *std::exchange(pendingPress_, std::nullopt);
+        if (pending.key == key->key() && pending.modifiers == key->modifiers())
+            return true;
+    }
+    if (canvas_->pointEditingTakesKeys() && !isTextField(QApplication::focusWidget()))
+        return filterPointKey(type, *key);
+    pendingPress_.reset();
     if (type == QEvent::ShortcutOverride) {
         if (!canvas_->takesKey(key->key()))
             return false;
@@ -51,6 +62,32 @@ bool CanvasKeyFilter::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return canvas_->handleKey(key->key());
+}
+
+bool CanvasKeyFilter::filterPointKey(QEvent::Type type, QKeyEvent& key)
+{
+    const PointKey pressed{key.key(), charactersIgnoringModifiers(key), key.modifiers()};
+    if (type == QEvent::ShortcutOverride) {
+        pendingPress_.reset();
+        if (!canvas_->handlePointKey(pressed))
+            return false;
+        // Taken as overridden: no shortcut runs, and the press that comes next is swallowed.
+        key.accept();
+        pendingPress_ = Swallowed{key.key(), key.modifiers()};
+        return true;
+    }
+    // A press that came without an override first.
+    return canvas_->handlePointKey(pressed);
+}
+
+QString CanvasKeyFilter::charactersIgnoringModifiers(const QKeyEvent& key)
+{
+    if (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z)
+        return QString(QChar(u'a' + (key.key() - Qt::Key_A)));
+    const QString text = key.text();
+    if (text.isEmpty() || !text.front().isPrint())
+        return {};
+    return text;
 }
 
 } // namespace kc

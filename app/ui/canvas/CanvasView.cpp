@@ -1,11 +1,13 @@
 #include "app/ui/canvas/CanvasView.h"
 
 #include "app/model/editing/PenDrawing.h"
+#include "app/model/editing/PointEditing.h"
 #include "app/ui/canvas/CanvasKeyFilter.h"
 #include "app/ui/canvas/ZoomBar.h"
 #include "app/ui/editing/SelectionShortcutFilter.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 
 namespace kc {
 
@@ -56,6 +58,8 @@ bool overlayReads(Field field)
     case Field::selection:
     case Field::extraSelection:
     case Field::editingPointsID:
+    case Field::selectedNodes:
+    case Field::selectedSegment:
         return true;
     default:
         return false;
@@ -121,6 +125,8 @@ void CanvasView::modelChanged(AppModel::Field field)
         outlines_.designChanged();
     if (field == Field::penPoints && !penDrawing())
         penHover_.reset();
+    if (field == Field::editingPointsID && model_.editingPointsID())
+        focusForPointEditing();
     if (bedLayerReads(field))
         bedLayer_.stale = true;
     if (designLayerReads(field))
@@ -146,6 +152,38 @@ bool CanvasView::handleKey(int key)
     else
         PenDrawing(model_).finishPen(false);
     return true;
+}
+
+bool CanvasView::pointEditingTakesKeys() const
+{
+    return model_.editingPointsID().has_value();
+}
+
+bool CanvasView::handlePointKey(const PointKey& key)
+{
+    if (!pointEditingTakesKeys())
+        return false;
+    return PointEditing(model_).handlePointKey(key, mapping().millimetres(PointEditOverlay::hitRadius));
+}
+
+std::optional<PointEditOverlay> CanvasView::pointOverlay()
+{
+    if (penDrawing())
+        return std::nullopt;
+    const JobItem* item = PointEditing::pointEditItem(model_);
+    if (!item)
+        return std::nullopt;
+    return PointEditOverlay(model_, *item, mapping(), gridSnap().function(), pointDrag_, pointBox_);
+}
+
+void CanvasView::focusForPointEditing()
+{
+    // After the event that started point editing: a text field that had the keys gives them up,
+    // so that they reach point editing.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && model_.editingPointsID())
+            setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void CanvasView::placeZoomBar()

@@ -10,6 +10,8 @@
 #include "app/model/canvas/SelectionFrame.h"
 #include "app/model/canvas/ZoomPan.h"
 #include "app/model/core/AppModel.h"
+#include "app/model/editing/PointEditing.h"
+#include "app/ui/canvas/PointEditOverlay.h"
 
 #include <QCache>
 #include <QHash>
@@ -74,6 +76,17 @@ public:
     bool handleKey(int key);
     bool takesKey(int key) const;
 
+    // While an item's points are edited, keys go to point editing (unless a text field has the
+    // focus); the hit radius under the pointer is 8 points at the current scale.
+    bool pointEditingTakesKeys() const;
+    bool handlePointKey(const PointKey& key);
+
+    // The overlay over the item being point-edited, as the canvas shows it now; nothing while no
+    // item is edited or the pen draws.
+    std::optional<PointEditOverlay> pointOverlay();
+    // The rubber band of a drag on the point-edit overlay, in view points.
+    std::optional<QRectF> rubberBand() const { return pointBox_; }
+
     QSize sizeHint() const override { return {800, 600}; }
     QSize minimumSizeHint() const override { return {200, 150}; }
 
@@ -93,7 +106,7 @@ protected:
 
 private:
     // What a press landed on, topmost first.
-    enum class Element { horizontalThumb, verticalThumb, knob, handle, frame, surface };
+    enum class Element { horizontalThumb, verticalThumb, points, knob, handle, frame, surface };
     enum class SurfaceDrag { select, move };
 
     struct Press {
@@ -116,6 +129,8 @@ private:
     void clicked(const Press& press, QPointF location);
     void surfaceClicked(QPointF location, int clicks);
     void surfaceDragChanged(QPointF location);
+    void pointsReleased(QPointF location);
+    void focusForPointEditing();
     void hover(QPointF location);
     std::optional<QString> helpAt(QPointF point) const;
     GridSnap gridSnap() const;
@@ -203,6 +218,8 @@ private:
     std::optional<QRectF> marquee_;
     std::optional<RotateLabel> rotateLabel_;
     std::optional<Point2> penHover_;
+    PointDrag pointDrag_;
+    std::optional<QRectF> pointBox_;
     double pinchMagnification_ = 1;
 
     QHash<QString, QStaticText> texts_;

@@ -3,7 +3,9 @@
 #include "app/model/canvas/CanvasHits.h"
 #include "app/model/canvas/CanvasSettings.h"
 #include "app/model/editing/PenDrawing.h"
+#include "app/model/editing/PointEditing.h"
 #include "app/model/editing/Selection.h"
+#include "app/model/editing/TextItems.h"
 #include "app/ui/canvas/CanvasView.h"
 
 #include <QGuiApplication>
@@ -23,6 +25,8 @@ constexpr double surfaceDragDistance = 3;
 constexpr double overlayDragDistance = 10;
 // The pen closes its shape when a click lands this close to the first point.
 constexpr double penClosingDistance = 8;
+// A double click this close to an item's bounds starts editing its points (mm, not points).
+constexpr double pointEditingReach = 2;
 
 bool isPanButton(Qt::MouseButton button)
 {
@@ -56,6 +60,7 @@ double CanvasView::minimumDistance(Element element)
     switch (element) {
     case Element::horizontalThumb:
     case Element::verticalThumb:
+    case Element::points:
         return 0;
     case Element::surface:
         return surfaceDragDistance;
@@ -79,6 +84,11 @@ CanvasView::Press CanvasView::pressAt(QPointF point, int clicks) const
             press.element = Element::verticalThumb;
             return press;
         }
+    }
+    // While an item's points are edited, the overlay over the whole bed takes every press.
+    if (!penDrawing() && PointEditing::pointEditItem(model_)) {
+        press.element = Element::points;
+        return press;
     }
     press.frame = selectionFrame();
     if (press.frame) {
@@ -122,6 +132,14 @@ void CanvasView::beginPress(QMouseEvent* event, int clicks)
     press_ = pressAt(event->position(), clicks);
     press_->barStart = zoomPan_.pan();
     event->accept();
+    if (press_->element == Element::points) {
+        // The press itself is the first change of the overlay's drag.
+        press_->dragging = true;
+        pointDrag_ = PointDrag{};
+        if (std::optional<PointEditOverlay> overlay = pointOverlay())
+            overlay->dragChanged(press_->start, press_->start, QGuiApplication::queryKeyboardModifiers(), clicks > 1);
+        update();
+    }
 }
 
 void CanvasView::mousePressEvent(QMouseEvent* event)
@@ -165,6 +183,11 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !press_)
         return;
     const Press ended = *std::exchange(press_, std::nullopt);
+    if (ended.element == Element::points) {
+        pointsReleased(event->position());
+        hover(event->position());
+        return;
+    }
     if (ended.dragging) {
         press_ = ended; // dragEnded reads what the drag was
         dragEnded();
@@ -184,6 +207,12 @@ void CanvasView::dragChanged(QPointF location)
     case Element::verticalThumb:
         zoomPan_.dragThumb(press_->barStart, translation, press_->element == Element::horizontalThumb);
         update();
+        return;
+    case Element::points:
+        if (std::optional<PointEditOverlay> overlay = pointOverlay()) {
+            overlay->dragChanged(press_->start, location, QGuiApplication::queryKeyboardModifiers(), false);
+            update();
+        }
         return;
     case Element::knob: {
         const double degrees = drags_.turnSelection(press_->start, location, press_->frame->frame, map, held(Qt::ShiftModifier));
@@ -236,6 +265,16 @@ void CanvasView::surfaceDragChanged(QPointF location)
     }
 }
 
+void CanvasView::pointsReleased(QPointF location)
+{
+    if (std::optional<PointEditOverlay> overlay = pointOverlay())
+        overlay->finishDrag(location, held(Qt::ShiftModifier));
+    // Editing may have ended during the drag; what the drag held goes either way.
+    pointDrag_ = PointDrag{};
+    pointBox_.reset();
+    update();
+}
+
 void CanvasView::dragEnded()
 {
     if (press_->element == Element::surface && press_->surfaceDrag == SurfaceDrag::select && marquee_)
@@ -257,8 +296,18 @@ void CanvasView::clicked(const Press& press, QPointF location)
             // Inside the frame of several items a click picks by the items' exact bounds.
             const std::optional<QUuid> hit = CanvasHits::itemAt(model_.document().items, mapping().bedPoint(location), 0);
             Selection(model_).selectByClick(hit, held(Qt::ShiftModifier) || held(Qt::ControlModifier));
+            return;
         }
-        // A click inside the one selected item's frame leaves the selection as it is.
+        if (press.clicks > 1) {
+            // A double click edits the framed item's points; where that item cannot be edited
+            // (a picture over a shape), the bed's own rule looks for one below.
+            const std::optional<JobItem> item = Selection::selectedItem(model_);
+            if (item && TextItems::canEditPoints(*item))
+                PointEditing(model_).beginPointEditing();
+            else
+                surfaceClicked(location, press.clicks);
+        }
+        // A single click inside the one selected item's frame leaves the selection as it is.
         return;
     default:
         return;
@@ -278,6 +327,14 @@ void CanvasView::surfaceClicked(QPointF location, int clicks)
         PenDrawing(model_).addPenPoint(Point2(snap(point.x), snap(point.y)), map.millimetres(penClosingDistance));
         return;
     }
+    if (clicks > 1) {
+        if (const std::optional<QUuid> editable =
+                PointEditing::editableItemAt(model_.document().items, point, pointEditingReach)) {
+            model_.setSelection(editable);
+            PointEditing(model_).beginPointEditing();
+            return;
+        }
+    }
     const std::optional<QUuid> hit =
         CanvasHits::itemAt(model_.document().items, point, map.millimetres(CanvasHits::clickTolerance));
     Selection(model_).selectByClick(hit, held(Qt::ShiftModifier) || held(Qt::ControlModifier));
@@ -285,6 +342,9 @@ void CanvasView::surfaceClicked(QPointF location, int clicks)
 
 void CanvasView::hover(QPointF location)
 {
+    // Over the overlay the pointer only moves the model's unobserved hover point: nothing repaints.
+    if (std::optional<PointEditOverlay> overlay = pointOverlay())
+        overlay->hover(location);
     std::optional<Point2> next;
     if (penDrawing())
         next = mapping().bedPoint(location);
@@ -297,6 +357,8 @@ void CanvasView::hover(QPointF location)
 void CanvasView::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
+    if (model_.editHover())
+        model_.setEditHover(std::nullopt);
     if (penHover_) {
         penHover_.reset();
         update();

@@ -429,6 +429,11 @@ void CanvasView::drawHeadMark(QPainter& painter, const BedMapping& map)
 
 void CanvasView::drawSelection(QPainter& painter, const BedMapping& map)
 {
+    // While an item's points are edited, its nodes stand in for the selection's frame.
+    if (const std::optional<PointEditOverlay> overlay = pointOverlay()) {
+        overlay->paint(painter, palette());
+        return;
+    }
     const std::optional<SelectionFrame> frame = selectionFrame();
     if (!frame)
         return;

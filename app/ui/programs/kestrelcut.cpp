@@ -3,6 +3,7 @@
 #include "app/ui/editing/DesignViews.h"
 #include "app/ui/editing/EditingCommands.h"
 #include "app/ui/editing/FileCommands.h"
+#include "app/ui/editing/PointEditingViews.h"
 #include "app/ui/editing/RotationCommands.h"
 #include "app/ui/editing/ShapeCommands.h"
 #include "app/ui/editing/SheetsCommands.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
     kc::CanvasViews::registerWith(app);
     kc::MainWindowViews::registerWith(app);
     kc::DesignViews::registerWith(app);
+    kc::PointEditingViews::registerWith(app);
     kc::StartupProbe::attachIfAsked(app);
 
     // Files named on the command line and those later launches hand over reach the window

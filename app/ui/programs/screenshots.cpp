@@ -13,6 +13,7 @@
 #include "app/model/editing/Copies.h"
 #include "app/model/editing/DesignFiles.h"
 #include "app/model/editing/MaterialFit.h"
+#include "app/model/editing/PointEditing.h"
 #include "app/model/editing/Selection.h"
 #include "app/model/editing/TextOnShape.h"
 #include "app/model/editing/StackedSheets.h"
@@ -25,6 +26,7 @@
 #include "app/ui/editing/DesignBar.h"
 #include "app/ui/editing/DesignBarParts.h"
 #include "app/ui/editing/DesignViews.h"
+#include "app/ui/editing/PointEditingViews.h"
 #include "app/ui/editing/FitToMaterialPanel.h"
 #include "app/ui/editing/StencilControls.h"
 #include "app/ui/editing/FileCommands.h"
@@ -368,6 +370,26 @@ kc::DesignBar* designBar(MainWindow& window, bool floating)
             return bar;
     }
     return nullptr;
+}
+
+// The rosette of the demo design point-edited, zoomed in on it, with `nodes` of its first petal
+// picked (or `segment`).
+void editRosette(KestrelcutApp& app, MainWindow& window, std::initializer_list<int> nodes,
+                 std::optional<kc::SegmentRef> segment = std::nullopt)
+{
+    showDesign(app);
+    selectNamed(app, QStringLiteral("Rosette"));
+    kc::PointEditing(app.model()).beginPointEditing();
+    kc::NodeRefs picked;
+    for (const int node : nodes)
+        picked.insert(kc::NodeRef(0, node));
+    app.model().setSelectedNodes(picked);
+    app.model().setSelectedSegment(segment);
+    kc::CanvasView& canvas = canvasOf(window);
+    canvas.setZoom(3);
+    // The rosette's middle (50, 155) in the middle of the canvas.
+    const QPointF middle = canvas.mapping().viewPoint({50, 155});
+    canvas.setPan(canvas.zoomPan().pan() + QPointF(canvas.width() / 2.0, canvas.height() / 2.0) - middle);
 }
 
 // The fit form opened from the zoom bar, after a fit to `side` × `side` material.
@@ -770,6 +792,25 @@ const std::vector<ScreenshotState>& states()
              showDesign(app);
              selectNamed(app, QStringLiteral("Rosette"));
          }},
+        {"point-edit-picked-nodes", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) { editRosette(app, window, {1, 2, 3}); }},
+        {"point-edit-segment", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) { editRosette(app, window, {}, kc::SegmentRef(0, 1)); }},
+        {"point-edit-rubber-band", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             editRosette(app, window, {});
+             kc::CanvasView& canvas = canvasOf(window);
+             const kc::BedMapping map = canvas.mapping();
+             holdDrag(canvas, map.viewPoint({32, 180}), {map.viewPoint({40, 170}), map.viewPoint({58, 158})});
+         }},
+        {"point-bar-docked", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setDesignMode(true);
+             selectNamed(app, QStringLiteral("Tile"));
+             kc::PointEditing(app.model()).beginPointEditing();
+             app.model().setSelectedNodes({kc::NodeRef(0, 0), kc::NodeRef(0, 1), kc::NodeRef(0, 2)});
+         }},
         {"design-bar-text", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow&) {
              showDesign(app);
@@ -979,6 +1020,7 @@ bool take(const ScreenshotState& state, const QDir& folder)
     kc::CanvasViews::registerWith(app);
     kc::MainWindowViews::registerWith(app);
     kc::DesignViews::registerWith(app);
+    kc::PointEditingViews::registerWith(app);
     MainWindow& window = app.showWindow();
     window.move(0, 0);
     window.resize(state.size.isEmpty() ? window.minimumSize() : state.size);
