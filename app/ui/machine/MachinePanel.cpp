@@ -8,6 +8,7 @@
 #include "app/ui/shell/Icons.h"
 
 #include <QFontDatabase>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kc {
 
@@ -84,7 +87,7 @@ void ZFocusControls::refresh() { setEnabled(canJog(model_)); }
 void ZFocusControls::chooseStep(double step)
 {
     if (step >= 10 && step_ < 10) {
-        if (confirmation_)
+        if (confirmation_ && confirmation_->isVisible())
             return;
         // Window-modal and opened without a nested loop: the panel keeps drawing meanwhile.
         confirmation_ = new QMessageBox(QMessageBox::NoIcon, bigStepTitle, ZFocus::bigStepWarning(),
@@ -95,6 +98,7 @@ void ZFocusControls::chooseStep(double step)
         confirmation_->setInformativeText(ZFocus::bigStepWarning());
         QPushButton* use = confirmation_->addButton(QStringLiteral("Use 10 mm steps"), QMessageBox::AcceptRole);
         confirmation_->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        connect(confirmation_, &QMessageBox::finished, this, [this] { confirmation_ = nullptr; });
         connect(use, &QPushButton::clicked, this, [this] {
             step_ = 10.0;
             showStep();

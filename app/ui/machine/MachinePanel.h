@@ -3,6 +3,7 @@
 #include "app/model/core/AppModel.h"
 #include "app/ui/panels/PanelKit.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
@@ -11,7 +12,7 @@
 
 class QLabel;
 class QListWidget;
-class QMessageBox;
+
 class QProgressBar;
 class QToolButton;
 

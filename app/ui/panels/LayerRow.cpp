@@ -230,6 +230,13 @@ LayerRow::LayerRow(Inputs inputs, QWidget* parent) : QWidget(parent), inputs_(st
     refresh();
 }
 
+LayerRow::~LayerRow()
+{
+    // The fields go while the inputs they write through still exist: a focused field commits
+    // when it loses the focus on its way out.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
 void LayerRow::update(Inputs inputs)
 {
     inputs_ = std::move(inputs);

@@ -38,6 +38,7 @@ public:
     };
 
     explicit LayerRow(Inputs inputs, QWidget* parent = nullptr);
+    ~LayerRow() override;
 
     // New inputs (the layer itself is read again); widgets change in place and the row keeps its
     // own state (advanced section, rename, custom lines per inch).

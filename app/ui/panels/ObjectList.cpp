@@ -52,6 +52,13 @@ ObjectList::ObjectList(AppModel& model, QWidget* parent)
     refresh();
 }
 
+ObjectList::~ObjectList()
+{
+    // A rename in progress is dropped, not committed by the focus leaving the field on its way out.
+    renamingID_.reset();
+    delete renameField_;
+}
+
 int ObjectList::rowHeight() const { return fontMetrics().height() + 2 * padY + 2; }
 
 void ObjectList::refresh()

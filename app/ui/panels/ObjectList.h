@@ -28,6 +28,7 @@ public:
 
     // `model` must outlive the list.
     explicit ObjectList(AppModel& model, QWidget* parent = nullptr);
+    ~ObjectList() override;
 
     // Works the rows out again from the model and repaints; the rename survives while its row
     // does.

@@ -1,6 +1,9 @@
 #include "app/ui/panels/PanelKit.h"
 
 #include <QAbstractButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>

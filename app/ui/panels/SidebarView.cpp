@@ -11,6 +11,7 @@
 #include "app/model/photo/PhotoEditing.h"
 #include "app/ui/editing/SheetsSection.h"
 #include "app/ui/lasers/MyPresetButtons.h"
+#include "app/ui/lasers/SaveMyPresetPopover.h"
 #include "app/ui/panels/LayerRow.h"
 #include "app/ui/panels/ObjectList.h"
 #include "app/ui/shell/Artwork.h"
@@ -18,6 +19,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFrame>
+#include <QMessageBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -155,6 +158,12 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QScrollArea(parent)
                                       Field::profile, Field::tourStop, Field::selection, Field::extraSelection},
                                      [this] { refresh(); }, this);
     refresh();
+}
+
+SidebarView::~SidebarView()
+{
+    // The rows write through this sidebar; they go first.
+    delete takeWidget();
 }
 
 bool SidebarView::showsSheets(bool sheetsEnabled, const std::optional<int>& sheetCount)

@@ -34,6 +34,7 @@ public:
 
     // `model` must outlive the sidebar.
     explicit SidebarView(AppModel& model, QWidget* parent = nullptr);
+    ~SidebarView() override;
 
     void refresh();
     PanelKit::Refresh& refresher() const { return *refresh_; }
