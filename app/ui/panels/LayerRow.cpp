@@ -281,11 +281,12 @@ void LayerRow::refresh()
             customButton_->setProperty("custom", custom);
             QIcon icon = Icons::named(u"slider.horizontal.3");
             QPixmap tinted = icon.pixmap(16, 16);
-            QPainter painter(&tinted);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            painter.fillRect(tinted.rect(), custom ? QColor(0xff, 0x95, 0x00) : PanelKit::secondaryColor(*this));
-            painter.end();
-            customButton_->setIcon(QIcon(tinted));
+            if (!tinted.isNull()) {
+                QPainter painter(&tinted);
+                painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                painter.fillRect(tinted.rect(), custom ? QColor(0xff, 0x95, 0x00) : PanelKit::secondaryColor(*this));
+            }
+            customButton_->setIcon(tinted.isNull() ? icon : QIcon(tinted));
         }
         showIf(customCaption_, custom);
         if (custom)

@@ -159,6 +159,9 @@ Popover::Popover(QWidget* anchor) : QFrame(anchor, Qt::Popup), anchor_(anchor)
 void Popover::popUp()
 {
     adjustSize();
+    // Wrapped notes need their height for the fixed width, which adjustSize does not ask for.
+    if (layout() && layout()->hasHeightForWidth())
+        resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
     QPoint at = anchor_ ? anchor_->mapToGlobal(QPoint(anchor_->width() / 2 - width() / 2, anchor_->height() + 4))
                         : QPoint(0, 0);
     if (anchor_ && anchor_->screen()) {

@@ -509,26 +509,18 @@ void layeredSidebar(KestrelcutApp& app, MainWindow& window)
     kc::AppModel& model = app.model();
     showDesign(app);
     kc::Document design = model.document();
-    kc::Layer photo;
-    photo.id = QUuid::createUuid();
-    photo.mode = kc::LayerMode::image;
-    photo.name = QStringLiteral("Photo");
-    photo.powerPercent = 35;
-    photo.speed = 1500;
-    photo.lineInterval = 0.0847;
     kc::Layer guide;
     guide.id = QUuid::createUuid();
     guide.mode = kc::LayerMode::line;
     guide.name = QStringLiteral("Guide");
     guide.enabled = false;
     guide.speed = 3000;
-    design.layers.push_back(photo);
     design.layers.push_back(guide);
     model.setDocument(design);
     kc::MaterialChoice(model).chooseMaterial(QStringLiteral("Slate"));
     design = model.document();
     for (kc::Layer& layer : design.layers) {
-        if (layer.id == photo.id)
+        if (layer.mode == kc::LayerMode::image)
             layer.lineInterval = 0.0847;
     }
     model.setDocument(design);
@@ -871,7 +863,7 @@ const std::vector<ScreenshotState>& states()
          [](KestrelcutApp& app, MainWindow& window) {
              layeredSidebar(app, window);
              for (const kc::Layer& layer : app.model().document().layers) {
-                 if (layer.mode == kc::LayerMode::image) {
+                 if (layer.mode == kc::LayerMode::image && !lpiPopoverWindow(app)) {
                      kc::LayerRow* row = sidebarOf(window).rowFor(layer.id);
                      sidebarOf(window).ensureWidgetVisible(row);
                      QCoreApplication::processEvents();
