@@ -4,12 +4,23 @@
 #include "app/ui/panels/SidebarView.h"
 #include "app/ui/shell/KestrelcutApp.h"
 
+#include <QComboBox>
+
 namespace kc::PanelViews {
 
 void registerWith(KestrelcutApp& app)
 {
-    app.setView(MainWindow::Slot::sidebar, [](MainWindow& window) { return new SidebarView(window.model()); });
-    app.setView(MainWindow::Slot::machinePanel, [](MainWindow& window) { return new MachinePanel(window.model()); });
+    app.setView(MainWindow::Slot::sidebar, [](MainWindow& window) {
+        auto* sidebar = new SidebarView(window.model());
+        window.setTourAnchor(TourStop::material, sidebar->materialPicker());
+        window.setTourAnchor(TourStop::layers, sidebar->layersHeader());
+        return sidebar;
+    });
+    app.setView(MainWindow::Slot::machinePanel, [](MainWindow& window) {
+        auto* panel = new MachinePanel(window.model());
+        window.setTourAnchor(TourStop::jog, panel->jogColumn());
+        return panel;
+    });
 }
 
 } // namespace kc::PanelViews
