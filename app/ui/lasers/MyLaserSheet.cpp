@@ -39,7 +39,7 @@ MyLaserSheet::MyLaserSheet(AppModel& model, LaserCheckWorkflow& workflow, std::f
     : QDialog(parent), model_(model), workflow_(workflow), done_(std::move(done))
 {
     setWindowTitle(QStringLiteral("My laser"));
-    setFixedWidth(width);
+    setFixedWidth(sheetWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -135,22 +135,22 @@ void MyLaserSheet::cancelRefresh()
 
 MyLaserHooks* MyLaserHooks::attach(MainWindow& window, LaserCheckWorkflow& workflow)
 {
-    return new MyLaserHooks(window, workflow);
+    return new MyLaserHooks(window, window.model(), window.presentations(), workflow);
 }
 
-MyLaserHooks::MyLaserHooks(MainWindow& window, LaserCheckWorkflow& workflow)
-    : QObject(&window), window_(window), model_(window.model())
+MyLaserHooks::MyLaserHooks(QWidget& window, AppModel& model, PresentationHost& host, LaserCheckWorkflow& workflow)
+    : QObject(&window), window_(window), model_(model)
 {
-    AppModel* model = &model_;
+    AppModel* shared = &model_;
     LaserCheckWorkflow* flow = &workflow;
     PresentationHost::Presentation sheet;
     sheet.reads = {AppModel::Field::showMyLaser};
     sheet.raised = [](const AppModel& m) { return m.showMyLaser(); };
-    sheet.make = [model, flow](QWidget* parent) -> QDialog* {
-        return new MyLaserSheet(*model, *flow, [model] { model->setShowMyLaser(false); }, parent);
+    sheet.make = [shared, flow](QWidget* parent) -> QDialog* {
+        return new MyLaserSheet(*shared, *flow, [shared] { shared->setShowMyLaser(false); }, parent);
     };
-    sheet.lower = [model] { model->setShowMyLaser(false); };
-    window.presentations().add(std::move(sheet));
+    sheet.lower = [shared] { shared->setShowMyLaser(false); };
+    host.add(std::move(sheet));
 
     window.installEventFilter(this);
     connect(&model_.laserCheck(), &LaserCheckState::changed, this, [this](LaserCheckState::Field field) {

@@ -24,6 +24,7 @@ class LaserCheckState;
 class LaserCheckWorkflow;
 class MainWindow;
 class ModelTasks;
+class PresentationHost;
 
 // Brings the known-laser list and then the status of the sent checks up to date, one after the
 // other; a cancelled token stops it between the two. Failures are the refreshes' own business.
@@ -35,7 +36,7 @@ class MyLaserSheet final : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr int width = 560;
+    static constexpr int sheetWidth = 560;
     static constexpr int bodyMaxHeight = 600;
 
     MyLaserSheet(AppModel& model, LaserCheckWorkflow& workflow, std::function<void()> done, QWidget* parent = nullptr);
@@ -74,7 +75,8 @@ public:
     // Attaches to `window`, whose presentations must not have started yet.
     static MyLaserHooks* attach(MainWindow& window, LaserCheckWorkflow& workflow);
 
-    MyLaserHooks(MainWindow& window, LaserCheckWorkflow& workflow);
+    // Over any window with its presentation host.
+    MyLaserHooks(QWidget& window, AppModel& model, PresentationHost& host, LaserCheckWorkflow& workflow);
 
     QMessageBox* thankYouBox() const { return thankYou_; }
 
@@ -84,7 +86,7 @@ protected:
 private:
     void showThankYou();
 
-    MainWindow& window_;
+    QWidget& window_;
     AppModel& model_;
     QPointer<QMessageBox> thankYou_;
     std::shared_ptr<CancelToken> token_;
