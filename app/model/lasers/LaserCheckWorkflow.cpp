@@ -23,6 +23,7 @@
 #include "app/model/lasers/SecretStore.h"
 
 #include <QImage>
+#include <QNetworkAccessManager>
 #include <QJsonValue>
 
 #include <cmath>
@@ -195,7 +196,10 @@ QCoro::Task<void> LaserCheckWorkflow::makePhoto(QPointer<AppModel> model, QPoint
                                                 PhotoReader reader, QString path, quint64 choice)
 {
     // A HEIC photo takes about a second to decode: off the UI thread.
-    const std::optional<QByteArray> jpeg = co_await runWorker([reader, path] { return reader(path); });
+    // Named, not a temporary of the co_await expression: this compiler destroys such temporaries
+    // twice.
+    auto work = [reader, path] { return reader(path); };
+    const std::optional<QByteArray> jpeg = co_await runWorker(std::move(work));
     if (!model || !workflow || workflow->photoChoice_ != choice)
         co_return;
     LaserCheckState& state = model->laserCheck();
@@ -299,12 +303,17 @@ QCoro::Task<void> LaserCheckWorkflow::send(QPointer<AppModel> model, std::shared
     std::optional<LaserCheckAPI::Sent> reply;
     std::optional<QString> failure;
     try {
-        const QString device = secrets ? co_await DeviceIdentifier::deviceIdentifier(*secrets) : QString();
+        QString device;
+        if (secrets)
+            device = co_await DeviceIdentifier::deviceIdentifier(*secrets);
         body.insert("device", device);
         if (!model)
             co_return;
-        reply = co_await LaserCheckAPI::post<LaserCheckAPI::Sent>(model->network(), model->defaults(), reportPath,
-                                                                 body, LaserCheckAPI::reportTimeout);
+        QString path = reportPath;
+        const std::chrono::milliseconds timeout = LaserCheckAPI::reportTimeout;
+        QNetworkAccessManager& network = model->network();
+        reply = co_await LaserCheckAPI::post<LaserCheckAPI::Sent>(network, model->defaults(), std::move(path), body,
+                                                                 timeout);
     } catch (const LaserCheckAPI::Failure& error) {
         failure = error.message();
     } catch (...) {

@@ -63,6 +63,7 @@ void setSymbol(QLabel* label, const QString& name, int size)
 QLabel* symbol(const QString& name, QWidget* parent, int size)
 {
     auto* shown = new QLabel(parent);
+    shown->setTextFormat(Qt::PlainText);
     shown->setFixedSize(size, size);
     setSymbol(shown, name, size);
     return shown;

@@ -196,7 +196,9 @@ void MyLaserHooks::showThankYou()
     box->setWindowModality(Qt::WindowModal);
     LaserCheckState* state = &model_.laserCheck();
     QPointer<LaserCheckState> weak(state);
-    connect(box, &QMessageBox::finished, this, [weak] {
+    connect(box, &QMessageBox::finished, this, [this, weak] {
+        // The box is going: a text set from now on gets a box of its own.
+        thankYou_.clear();
         if (weak)
             weak->setThankYou(std::nullopt);
     });

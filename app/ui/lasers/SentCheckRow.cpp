@@ -49,6 +49,7 @@ PhotoCodeView::PhotoCodeView(const QString& code, const Defaults& defaults, QWid
     const std::optional<QImage> image = page.isEmpty() ? std::nullopt : CardPhoto::photoCodeQRImage(page);
     if (image) {
         qr_ = new QLabel(this);
+        qr_->setTextFormat(Qt::PlainText);
         qr_->setPixmap(qrPicture(*image));
         row->addWidget(qr_, 0, Qt::AlignTop);
     }

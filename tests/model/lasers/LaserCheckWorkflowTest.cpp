@@ -155,19 +155,22 @@ TEST(LaserCheckRead, FillsInTheRecognisedLaserUnderItsOwnName)
 {
     struct Case {
         const char* buildName;
+        const char* bed; // "$130" and "$131"
         QString typedBrand;
         QString brand;
         QString modelName;
     };
     const Case cases[] = {
-        {"DX V3", "", "Quorvane", "V3"},
-        {"DX H6", "", "Quorvane", "H6 22W"},
-        {"ACMER S2", "", "Acmer", "S2"},
-        {"Grbl", "", "", ""},
-        {"DX H6", "Ortur", "Ortur", ""},
+        {"DX V3", "150x200", "", "Quorvane", "V3"},
+        {"DX H6", "400x400", "", "Quorvane", "H6 22W"},
+        {"ACMER S2", "300x300", "", "Acmer", "S2"},
+        {"Grbl", "300x300", "", "", ""},
+        {"DX H6", "400x400", "Ortur", "Ortur", ""},
     };
     for (const Case& c : cases) {
         WorkflowBench bench;
+        const QStringList bed = QString(c.bed).split('x');
+        bench.fake.setSettings({{"130", bed[0]}, {"131", bed[1]}, {"30", "1000"}});
         bench.fake.setBuildName(c.buildName);
         bench.connectPty();
         bench.state().setBrand(c.typedBrand);
@@ -209,7 +212,9 @@ TEST(LaserCheckRead, AFailureIsWordedAndKeepsWhatWasReadBefore)
         bench.fake.script(c.line, c.action);
         bench.workflow->readLaserForCheck();
         if (c.waitSeconds > 0) {
-            ASSERT_TRUE(bench.fakeSees([&](const FakeGrbl::Snapshot& seen) { return seen.lines.contains(c.line); }));
+            // The connect asked "$$" once already.
+            const qsizetype before = bench.fake.snapshot().lines.count(c.line);
+            ASSERT_TRUE(bench.fakeSees([&](const FakeGrbl::Snapshot& seen) { return seen.lines.count(c.line) > before; }));
             bench.linkClock.advanceSeconds(c.waitSeconds);
         }
         ASSERT_TRUE(bench.readDone()) << c.what;
@@ -244,9 +249,10 @@ TEST(LaserCheckRead, StaysOnItsOwnConnectionWhenTheModelsChanges)
     bench.fake.setSettings({{"130", "410"}});
     bench.connectPty();
     const std::shared_ptr<GrblConnection> first = bench.model.connection();
+    const qsizetype asked = bench.fake.snapshot().lines.count("$I");
     bench.fake.holdAnswers(true);
     bench.workflow->readLaserForCheck();
-    ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("$I"); }));
+    ASSERT_TRUE(bench.fakeSees([&](const FakeGrbl::Snapshot& seen) { return seen.lines.count("$I") > asked; }));
 
     std::weak_ptr<GrblConnection> watched = first;
     bench.model.setConnection(nullptr); // what a reconnect does first

@@ -165,7 +165,7 @@ TEST(BuiltInLasers, AnUnrecognisedLaserMakesEveryRowSelectableAndMarksLookAlikes
 {
     Views views;
     BuiltInLasersView list(*views.model);
-    views.connectUnrecognised("300", "300");
+    views.connectUnrecognised("400", "400");
     BuiltInLaserRow* s2 = list.row(MachineCatalogue::acmerS2().id);
     ASSERT_NE(s2, nullptr);
     EXPECT_TRUE(s2->selectable());
