@@ -228,7 +228,9 @@ AddMyLaserForm::AddMyLaserForm(AppModel& model, LaserCheckWorkflow& workflow, QW
     stripRow_ = new QWidget(measurements_);
     auto* stripLayout = new QHBoxLayout(stripRow_);
     stripLayout->setContentsMargins(0, 0, 0, 0);
-    stripLayout->addWidget(secondary(QStringLiteral("Height of the gray strip:"), stripRow_));
+    QLabel* stripName = secondary(QStringLiteral("Height of the gray strip:"), stripRow_);
+    stripName->setWordWrap(false);
+    stripLayout->addWidget(stripName);
     strip_ = field({}, stripRow_, 60);
     stripLayout->addWidget(strip_);
     stripNote_ = secondary({}, stripRow_);

@@ -24,7 +24,9 @@ void setTone(QLabel* label, Tone tone)
     case Tone::green: colour = green(); break;
     case Tone::red: colour = red(); break;
     }
-    palette.setColor(QPalette::WindowText, colour);
+    // A label inside a button takes the button's text role, so every text role gets the tone.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(role, colour);
     label->setPalette(palette);
 }
 

@@ -601,6 +601,10 @@ void openMyLaser(KestrelcutApp& app, bool adding)
 void connectUnknownLaser(kc::AppModel& model, const char* width, const char* height)
 {
     model.setLaserSettings(kc::GrblSettings(QMap<QString, QString>{{"130", width}, {"131", height}, {"30", "1000"}}));
+    kc::MachineProfile generic = kc::MachineProfile::genericGRBL();
+    generic.workWidth = QString::fromLatin1(width).toDouble();
+    generic.workHeight = QString::fromLatin1(height).toDouble();
+    model.setProfile(generic);
     model.setRecognised(false);
     model.setConnectionState(kc::ConnectionState::connected());
 }
@@ -1045,7 +1049,7 @@ const std::vector<ScreenshotState>& states()
          [](KestrelcutApp& app, MainWindow&) { openMyLaser(app, false); }, myLaserSheet},
         {"my-laser-list-unrecognised-lookalikes", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow&) {
-             connectUnknownLaser(app.model(), "410", "400");
+             connectUnknownLaser(app.model(), "800", "400");
              openMyLaser(app, false);
          },
          myLaserSheet},
@@ -1109,7 +1113,7 @@ const std::vector<ScreenshotState>& states()
         {"add-laser-banner-pick-menu", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow& window) {
              showDesign(app);
-             connectUnknownLaser(app.model(), "410", "400");
+             connectUnknownLaser(app.model(), "800", "400");
              pumpBriefly();
              if (auto* banner = window.findChild<kc::AddLaserBanner*>()) {
                  QToolButton* pick = banner->pickMenu();
@@ -1118,6 +1122,7 @@ const std::vector<ScreenshotState>& states()
          }},
         {"thank-you-alert", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
              app.model().laserCheck().setThankYou(
                  QStringLiteral("Your Sculpfun S9 check was approved: it’s on the list of lasers now. Thank you!"));
          }},
