@@ -133,6 +133,19 @@ void MyLaserSheet::cancelRefresh()
 
 // Hooks
 
+namespace {
+
+// The message carries the laser's name as the user typed it: shown as written, never as markup.
+// (The box makes its message label anew when the text was empty.)
+void showThankYouMessage(QMessageBox& box, const QString& message)
+{
+    box.setInformativeText(message);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
+}
+
+} // namespace
+
 MyLaserHooks* MyLaserHooks::attach(MainWindow& window, LaserCheckWorkflow& workflow)
 {
     return new MyLaserHooks(window, window.model(), window.presentations(), workflow);
@@ -184,14 +197,20 @@ void MyLaserHooks::showThankYou()
         return;
     }
     if (thankYou_) {
-        thankYou_->setText(*text);
+        showThankYouMessage(*thankYou_, *text);
         return;
     }
     auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Thank you!"), QStringLiteral("Thank you!"),
                                 QMessageBox::Ok, &window_);
-    // It carries the laser's name as the user typed it.
+    // Desktops that attach a dialog to its window show no title bar, so the title leads the
+    // text as well.
     box->setTextFormat(Qt::PlainText);
-    box->setText(*text);
+    if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+    }
+    showThankYouMessage(*box, *text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     LaserCheckState* state = &model_.laserCheck();

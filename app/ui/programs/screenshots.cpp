@@ -1110,6 +1110,11 @@ const std::vector<ScreenshotState>& states()
              scrollSheetToEnd(app);
          },
          myLaserSheet},
+        {"add-laser-banner", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             connectUnknownLaser(app.model(), "800", "400");
+         }},
         {"add-laser-banner-pick-menu", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow& window) {
              showDesign(app);

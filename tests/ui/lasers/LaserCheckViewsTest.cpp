@@ -375,8 +375,13 @@ TEST(MyLaserHooks, TheThankYouShowsPlainTextAndAnyDismissalClearsIt)
     views.state().setThankYou(QString("Your <b>Ortur</b> is on the list."));
     ASSERT_NE(hooks->thankYouBox(), nullptr);
     EXPECT_EQ(hooks->thankYouBox()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(hooks->thankYouBox()->text(), "Thank you!");
+    auto* message = hooks->thankYouBox()->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    EXPECT_EQ(message->text(), "Your <b>Ortur</b> is on the list.");
     views.state().setThankYou(QString("Another one"));
-    EXPECT_EQ(hooks->thankYouBox()->text(), "Another one");
+    EXPECT_EQ(hooks->thankYouBox()->informativeText(), "Another one");
     QTest::keyClick(hooks->thankYouBox(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !views.state().thankYou(); }));
 
