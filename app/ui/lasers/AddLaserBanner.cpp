@@ -100,7 +100,7 @@ AddLaserBanner::AddLaserBanner(AppModel& model, LaserCheckWorkflow& workflow, QW
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
-    QLabel* sparkles = LaserCheckStyle::symbol(QStringLiteral("sparkles"), this);
+    QLabel* sparkles = LaserCheckStyle::symbol(QStringLiteral("sparkles"), this, 16, LaserCheckStyle::orange());
     row->addWidget(sparkles);
     text_ = LaserCheckStyle::label({}, LaserCheckStyle::Tone::normal, this);
     row->addWidget(text_, 1);

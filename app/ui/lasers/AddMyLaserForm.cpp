@@ -165,7 +165,8 @@ AddMyLaserForm::AddMyLaserForm(AppModel& model, LaserCheckWorkflow& workflow, QW
     auto* connectColumn = new QVBoxLayout(connectFace_);
     connectColumn->setContentsMargins(0, 0, 0, 0);
     auto* warning = new QHBoxLayout;
-    warning->addWidget(LaserCheckStyle::symbol(QStringLiteral("exclamationmark.triangle.fill"), connectFace_));
+    warning->addWidget(LaserCheckStyle::symbol(QStringLiteral("exclamationmark.triangle.fill"), connectFace_, 16,
+                                                 LaserCheckStyle::orange()));
     warning->addWidget(LaserCheckStyle::label(QStringLiteral("Connect your laser first (USB or Wi-Fi)."), Tone::orange,
                                               connectFace_),
                        1);

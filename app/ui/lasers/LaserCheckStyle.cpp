@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 
 namespace kc::LaserCheckStyle {
@@ -57,17 +58,23 @@ QFont title(const QFont& base, double scale)
     return font;
 }
 
-void setSymbol(QLabel* label, const QString& name, int size)
+void setSymbol(QLabel* label, const QString& name, int size, const QColor& tint)
 {
-    label->setPixmap(Icons::named(name).pixmap(size, size));
+    QPixmap picture = Icons::named(name).pixmap(size, size);
+    if (tint.isValid() && !picture.isNull()) {
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(picture.rect(), tint);
+    }
+    label->setPixmap(picture);
 }
 
-QLabel* symbol(const QString& name, QWidget* parent, int size)
+QLabel* symbol(const QString& name, QWidget* parent, int size, const QColor& tint)
 {
     auto* shown = new QLabel(parent);
     shown->setTextFormat(Qt::PlainText);
     shown->setFixedSize(size, size);
-    setSymbol(shown, name, size);
+    setSymbol(shown, name, size, tint);
     return shown;
 }
 

@@ -28,7 +28,8 @@ QFont caption(const QFont& base);
 QFont title(const QFont& base, double scale);
 
 // A symbol of the shell's icon lookup, 16 px, as a label.
-QLabel* symbol(const QString& name, QWidget* parent = nullptr, int size = 16);
-void setSymbol(QLabel* label, const QString& name, int size = 16);
+// With a colour, the symbol is drawn in it.
+QLabel* symbol(const QString& name, QWidget* parent = nullptr, int size = 16, const QColor& tint = {});
+void setSymbol(QLabel* label, const QString& name, int size = 16, const QColor& tint = {});
 
 } // namespace kc::LaserCheckStyle

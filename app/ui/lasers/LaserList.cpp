@@ -95,7 +95,7 @@ void BuiltInLaserRow::show(const QString& symbol, bool selectable, const QString
 {
     symbol_ = symbol;
     selectable_ = selectable;
-    LaserCheckStyle::setSymbol(symbolLabel_, symbol);
+    LaserCheckStyle::setSymbol(symbolLabel_, symbol, 16, selectable ? LaserCheckStyle::orange() : LaserCheckStyle::green());
     badge_->setText(badge);
     badge_->setVisible(!badge.isEmpty());
     QFont font = LaserCheckStyle::caption(this->font());
@@ -104,7 +104,7 @@ void BuiltInLaserRow::show(const QString& symbol, bool selectable, const QString
     LaserCheckStyle::setTone(badge_, badgeGreen ? Tone::green : Tone::orange);
     badgeSymbol_->setVisible(!badgeSymbol.isEmpty());
     if (!badgeSymbol.isEmpty())
-        LaserCheckStyle::setSymbol(badgeSymbol_, badgeSymbol, 12);
+        LaserCheckStyle::setSymbol(badgeSymbol_, badgeSymbol, 12, badgeGreen ? LaserCheckStyle::green() : LaserCheckStyle::orange());
     setCursor(selectable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 

@@ -145,7 +145,13 @@ void SentCheckRow::setSent(const SentLaserCheck& sent)
         symbol = QStringLiteral("camera");
         tone = Tone::orange;
     }
-    LaserCheckStyle::setSymbol(statusSymbol_, symbol);
+    QColor tint = palette().color(QPalette::WindowText);
+    tint.setAlphaF(0.6);
+    if (tone == Tone::green)
+        tint = LaserCheckStyle::green();
+    else if (tone == Tone::orange)
+        tint = LaserCheckStyle::orange();
+    LaserCheckStyle::setSymbol(statusSymbol_, symbol, 16, tint);
     status_->setText(statusText(sent.status));
     LaserCheckStyle::setTone(status_, tone);
 
