@@ -36,6 +36,14 @@
 #include "app/ui/editing/SheetsSection.h"
 #include "app/model/lasers/MyMaterials.h"
 #include "app/ui/lasers/MyPresetButtons.h"
+#include "app/ui/lasers/AddLaserBanner.h"
+#include "app/ui/lasers/LaserCheckViews.h"
+#include "app/ui/lasers/MyLaserSheet.h"
+#include "app/ui/lasers/SentCheckRow.h"
+#include "app/model/lasers/LaserCheckState.h"
+#include "LaserCore/machine/GrblSettings.h"
+#include <QScrollArea>
+#include <QScrollBar>
 #include "app/ui/lasers/SaveMyPresetPopover.h"
 #include "app/model/editing/SVGImport.h"
 #include "app/model/lasers/SavedMaterial.h"
@@ -724,6 +732,92 @@ void importedSvg(KestrelcutApp& app, MainWindow& window)
     flushPanels(window);
 }
 
+// --- The laser check ---
+
+// Lets a dialog that was just asked for open and lay out.
+void pumpBriefly()
+{
+    QDeadlineTimer deadline(400);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// The My laser sheet that is showing.
+QWidget* myLaserSheet(KestrelcutApp&)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && qobject_cast<kc::MyLaserSheet*>(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+void openMyLaser(KestrelcutApp& app, bool adding)
+{
+    app.model().laserCheck().setAdding(adding);
+    app.model().setShowMyLaser(true);
+}
+
+// A laser that did not name itself, reporting a bed of `width` × `height` mm.
+void connectUnknownLaser(kc::AppModel& model, const char* width, const char* height)
+{
+    model.setLaserSettings(kc::GrblSettings(QMap<QString, QString>{{"130", width}, {"131", height}, {"30", "1000"}}));
+    kc::MachineProfile generic = kc::MachineProfile::genericGRBL();
+    generic.workWidth = QString::fromLatin1(width).toDouble();
+    generic.workHeight = QString::fromLatin1(height).toDouble();
+    model.setProfile(generic);
+    model.setRecognised(false);
+    model.setConnectionState(kc::ConnectionState::connected());
+}
+
+QByteArray cardPhotoSample()
+{
+    QImage image(480, 320, QImage::Format_RGB32);
+    image.fill(QColor(0xd8, 0xb8, 0x8a));
+    QPainter painter(&image);
+    painter.fillRect(QRect(40, 40, 400, 60), QColor(0x4a, 0x34, 0x20));
+    for (int i = 0; i < 10; ++i)
+        painter.fillRect(QRect(40 + i * 40, 140, 30, 30), QColor(30 + i * 20, 20 + i * 15, 10 + i * 10));
+    painter.fillRect(QRect(40, 210, 400, 60), QColor(0x80, 0x80, 0x80));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+void fillLaserCheck(kc::AppModel& model)
+{
+    kc::LaserCheckState& state = model.laserCheck();
+    state.setFirmware(QStringLiteral("[VER:1.1h.20190825:]\n[OPT:V,15,128]"));
+    state.setSettings({{"130", "410"}, {"131", "400"}, {"30", "1000"}, {"32", "1"}, {"22", "1"}});
+    state.setBrand(QStringLiteral("Sculpfun"));
+    state.setModelName(QStringLiteral("S9"));
+    state.setWatts(QStringLiteral("5.5"));
+    state.setCardLoaded(true);
+    state.setBurnedCard(true);
+    state.setExpectedStrip(27.3);
+    state.setLadder(QStringLiteral("66"));
+    state.setStrip(QStringLiteral("27"));
+    const QByteArray photo = cardPhotoSample();
+    state.setPhoto(photo);
+    state.setPhotoPreview(QImage::fromData(photo));
+    state.setName(QStringLiteral("Ada"));
+    state.setEmail(QStringLiteral("ada@example.org"));
+    state.setNotes(QStringLiteral("Bought in 2023, stock module."));
+}
+
+// Scrolls the showing sheet's body to its end.
+void scrollSheetToEnd(KestrelcutApp& app)
+{
+    pumpBriefly();
+    if (QWidget* sheet = myLaserSheet(app)) {
+        if (auto* scroll = sheet->findChild<QScrollArea*>())
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    }
+}
+
 const std::vector<ScreenshotState>& states()
 {
     static const std::vector<ScreenshotState> table{
@@ -1163,6 +1257,92 @@ const std::vector<ScreenshotState>& states()
              connectedMachine(app, window, false);
              machinePanelOf(window).focusControls()->chooseStep(10);
          }},
+        {"my-laser-list-nothing-connected", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) { openMyLaser(app, false); }, myLaserSheet},
+        {"my-laser-list-unrecognised-lookalikes", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             connectUnknownLaser(app.model(), "800", "400");
+             openMyLaser(app, false);
+         },
+         myLaserSheet},
+        {"my-laser-list-sent-checks", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             app.model().laserCheck().setSent(
+                 {{"c4", "k4", "Sculpfun S9", std::nullopt, "waiting", std::nullopt, false},
+                  {"c3", "k3", "Ortur Laser Master 3", QStringLiteral("H7Q2MX4P"), "needs_photo", std::nullopt, false},
+                  {"c2", "k2", "Creality Falcon 2", std::nullopt, "approved", std::nullopt, true},
+                  {"c1", "k1", "Longer Ray5", std::nullopt, "declined",
+                   QStringLiteral("The photo was too blurry to read the ladder. Please send a new check."), false}});
+             openMyLaser(app, false);
+             pumpBriefly();
+             if (QWidget* sheet = myLaserSheet(app)) {
+                 auto* scroll = sheet->findChild<QScrollArea*>();
+                 if (auto* row = sheet->findChild<kc::SentCheckRow*>())
+                     scroll->ensureWidgetVisible(row, 0, 0);
+             }
+         },
+         myLaserSheet},
+        {"my-laser-form-empty", MainWindow::defaultSize, [](KestrelcutApp& app, MainWindow&) { openMyLaser(app, true); },
+         myLaserSheet},
+        {"my-laser-form-filled", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             fillLaserCheck(app.model());
+             openMyLaser(app, true);
+         },
+         myLaserSheet},
+        {"my-laser-form-filled-end", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             fillLaserCheck(app.model());
+             openMyLaser(app, true);
+             scrollSheetToEnd(app);
+         },
+         myLaserSheet},
+        {"my-laser-form-sending", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             fillLaserCheck(app.model());
+             app.model().laserCheck().setSending(true);
+             openMyLaser(app, true);
+             scrollSheetToEnd(app);
+         },
+         myLaserSheet},
+        {"my-laser-form-errors", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             kc::LaserCheckState& state = app.model().laserCheck();
+             state.setReadError(QStringLiteral("Couldn’t read the laser’s settings: The laser didn’t answer in time."));
+             state.setSendError(kc::LaserCheckAPI::unreachableMessage);
+             openMyLaser(app, true);
+         },
+         myLaserSheet},
+        {"my-laser-form-errors-end", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             kc::LaserCheckState& state = app.model().laserCheck();
+             state.setReadError(QStringLiteral("Couldn’t read the laser’s settings: The laser didn’t answer in time."));
+             state.setSendError(kc::LaserCheckAPI::unreachableMessage);
+             openMyLaser(app, true);
+             scrollSheetToEnd(app);
+         },
+         myLaserSheet},
+        {"add-laser-banner", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             connectUnknownLaser(app.model(), "800", "400");
+         }},
+        {"add-laser-banner-pick-menu", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             showDesign(app);
+             connectUnknownLaser(app.model(), "800", "400");
+             pumpBriefly();
+             if (auto* banner = window.findChild<kc::AddLaserBanner*>()) {
+                 QToolButton* pick = banner->pickMenu();
+                 pick->menu()->popup(pick->mapToGlobal(QPoint(0, pick->height())));
+             }
+         }},
+        {"thank-you-alert", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().laserCheck().setThankYou(
+                 QStringLiteral("Your Sculpfun S9 check was approved: it’s on the list of lasers now. Thank you!"));
+         }},
     };
     return table;
 }
@@ -1187,6 +1367,7 @@ bool take(const ScreenshotState& state, const QDir& folder)
     kc::DesignViews::registerWith(app);
     kc::PointEditingViews::registerWith(app);
     kc::PanelViews::registerWith(app);
+    kc::LaserCheckViews::registerWith(app);
     MainWindow& window = app.showWindow();
     window.move(0, 0);
     window.resize(state.size.isEmpty() ? window.minimumSize() : state.size);
