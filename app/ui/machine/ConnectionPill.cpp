@@ -87,6 +87,7 @@ ConnectionPill::ConnectionPill(AppModel& model, QWidget* parent)
     , model_(model)
 {
     setObjectName(QStringLiteral("connectionPill"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     pages_ = new QStackedLayout(this);
     pages_->setContentsMargins(0, 0, 0, 0);
 
@@ -140,6 +141,12 @@ ConnectionPill::ConnectionPill(AppModel& model, QWidget* parent)
             || field == Field::recognised)
             refresh();
     });
+}
+
+QSize ConnectionPill::sizeHint() const
+{
+    const QWidget* shown = pages_->currentWidget();
+    return shown ? shown->sizeHint() : QWidget::sizeHint();
 }
 
 QString ConnectionPill::label(const AppModel& model)

@@ -40,6 +40,10 @@ class ConnectionPill final : public QWidget {
 public:
     explicit ConnectionPill(AppModel& model, QWidget* parent = nullptr);
 
+    // The size of what it shows now, not of its largest state.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
     QToolButton* connectButton() const { return connect_; }
     QToolButton* menuButton() const { return menuButton_; }
 
