@@ -9,6 +9,7 @@
 #include "app/ui/shell/PresentationHost.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,12 +74,12 @@ AimCalibrationSheet::AimCalibrationSheet(AppModel& model, std::function<void()> 
     setObjectName(QStringLiteral("aimCalibrationSheet"));
     setWindowTitle(QStringLiteral("Line up the beam"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(520);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
     column->setSizeConstraint(QLayout::SetFixedSize);
+    MachineColours::holdWidth(*column, 520);
 
     auto* titleRow = new QHBoxLayout;
     QLabel* title = plain(QStringLiteral("Line up the beam"), false);
@@ -273,6 +274,17 @@ void AimCalibrationSheet::askToBurn()
     box->setInformativeText(
         QStringLiteral("This turns the laser on at low power. The dot is the real laser beam, not a guide light: put "
                        "your safety glasses on, and never look at it without them."));
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+    }
+    // Wide enough that the message reads as a paragraph, not a column.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     QPushButton* go = box->addButton(QStringLiteral("Glasses on, go"), QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setEscapeButton(cancel);

@@ -57,12 +57,12 @@ FocusGuide::FocusGuide(double gap, bool infrared, std::function<void()> done, QW
     setObjectName(QStringLiteral("focusGuide"));
     setWindowTitle(QStringLiteral("Set the focus"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(480);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
     column->setSizeConstraint(QLayout::SetFixedSize);
+    MachineColours::holdWidth(*column, 480);
     const auto text = [](const QString& words) {
         auto* label = new QLabel(words);
         label->setTextFormat(Qt::PlainText);

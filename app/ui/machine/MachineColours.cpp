@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLabel>
+#include <QSpacerItem>
 
 namespace kc::MachineColours {
 
@@ -30,6 +32,13 @@ void tint(QAbstractButton& button, const QColor& colour)
                                         "QAbstractButton:disabled { background-color: %3; color: #f0f0f0; }")
                              .arg(colour.name(), pressed.name(), QColor(colour.red(), colour.green(), colour.blue(), 90)
                                                                      .name(QColor::HexArgb)));
+}
+
+void holdWidth(QBoxLayout& column, int width)
+{
+    const QMargins margins = column.contentsMargins();
+    column.addSpacerItem(
+        new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
 }
 
 void secondary(QWidget& widget)

@@ -3,6 +3,7 @@
 #include <QColor>
 
 class QAbstractButton;
+class QBoxLayout;
 class QLabel;
 class QWidget;
 
@@ -19,6 +20,9 @@ void tint(QAbstractButton& button, const QColor& colour);
 void secondary(QWidget& widget);
 // A title in the application font scaled by `scale`, bold.
 void title(QWidget& widget, double scale);
+// Holds a sheet whose layout fixes its size at `width`: a layout sized to its content would
+// otherwise shrink below it.
+void holdWidth(QBoxLayout& column, int width);
 // The application font scaled by `scale` (the callout and caption sizes are below 1).
 void scaled(QWidget& widget, double scale);
 

@@ -85,12 +85,12 @@ MaterialTestSheet::MaterialTestSheet(AppModel& model, std::function<void()> done
     setObjectName(QStringLiteral("materialTestSheet"));
     setWindowTitle(QStringLiteral("Material test grid"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(520);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
     column->setSizeConstraint(QLayout::SetFixedSize);
+    MachineColours::holdWidth(*column, 520);
 
     QLabel* title = plain(QStringLiteral("Material test grid"));
     MachineColours::title(*title, 1.4);

@@ -144,7 +144,10 @@ RotarySetupSheet::RotarySetupSheet(AppModel& model, std::function<void()> done, 
     QVBoxLayout* size = box(*column, QStringLiteral("How big is it?"));
     const auto sizeRow = [&](const QString& name, double value, const char* objectName, bool withAround) {
         auto* row = new QHBoxLayout;
-        row->addWidget(plain(name, false));
+        QLabel* title = plain(name, false);
+        // Both fields line up under each other.
+        title->setMinimumWidth(title->fontMetrics().horizontalAdvance(QStringLiteral("Diameter")));
+        row->addWidget(title);
         auto* field = new NumberField(value, [](double typed) { return std::isfinite(typed); }, false);
         field->setObjectName(QString::fromLatin1(objectName));
         field->setPlaceholderText(QStringLiteral("mm"));

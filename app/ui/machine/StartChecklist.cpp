@@ -44,12 +44,12 @@ StartChecklist::StartChecklist(AppModel& model, QWidget* parent)
     setObjectName(QStringLiteral("startChecklist"));
     setWindowTitle(QStringLiteral("Before you burn"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(480);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     column->setSizeConstraint(QLayout::SetFixedSize);
+    MachineColours::holdWidth(*column, 480);
 
     auto* title = new QLabel(QStringLiteral("Before you burn"));
     title->setTextFormat(Qt::PlainText);

@@ -504,6 +504,25 @@ TEST_F(PanelsTest, MaterialTestSizeAndCreate)
 
 // --- Rotary sheet ---
 
+TEST_F(PanelsTest, RotaryTooTallOnlyWithTheRotaryOn)
+{
+    Document design = squares(1);
+    design.items.front().height = 240;
+    model->setDocument(design);
+    model->setRotaryDiameter(75);
+    RotarySetupSheet sheet(*model, [] {});
+    sheet.show();
+    EXPECT_EQ(sheet.aroundLabel()->text(), QStringLiteral("Once around: 236 mm"));
+    EXPECT_FALSE(sheet.tooTallLabel()->isVisible());
+    model->setRotaryOn(true);
+    EXPECT_TRUE(sheet.tooTallLabel()->isVisible());
+    const QLabel* text = sheet.tooTallLabel()->findChildren<QLabel*>().last();
+    EXPECT_TRUE(text->text().startsWith(QStringLiteral("Your design is ")));
+    EXPECT_TRUE(text->text().endsWith(QStringLiteral("taller than once around (236 mm), so it would burn over itself.")));
+    model->setRotaryDiameter(0);
+    EXPECT_EQ(sheet.aroundLabel()->text(), QStringLiteral("Once around: 0 mm"));
+}
+
 TEST(RotarySetupSheet, Texts)
 {
     EXPECT_EQ(RotarySetupSheet::aroundText(0), QStringLiteral("Once around: 0 mm"));
