@@ -2,10 +2,13 @@
 
 #include "app/ui/shell/Icons.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace kc {
 
@@ -16,6 +19,24 @@ constexpr int verticalPadding = 8;
 constexpr int spaceBeforeButton = 4;
 constexpr double backgroundOpacity = 0.12;
 constexpr int symbolSize = 16;
+
+// The text on one line while the strip is wide enough, wrapped when it is not: it asks for its
+// one-line width and takes less only when the row has no more.
+class BannerText final : public QLabel {
+public:
+    explicit BannerText(QWidget* parent)
+        : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize wrapped = QLabel::sizeHint();
+        return {std::max(wrapped.width(), fontMetrics().horizontalAdvance(text()) + 2), wrapped.height()};
+    }
+};
 
 } // namespace
 
@@ -28,11 +49,8 @@ Banner::Banner(QString text, QColor color, std::optional<Action> action, QWidget
     symbol_ = new QLabel(this);
     symbol_->setFixedSize(symbolSize, symbolSize);
     row->addWidget(symbol_);
-    text_ = new QLabel(this);
     // Alarm texts, set-up messages and port names come from outside: never markup.
-    text_->setTextFormat(Qt::PlainText);
-    text_->setWordWrap(true);
-    text_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    text_ = new BannerText(this);
     row->addWidget(text_);
     row->addSpacing(spaceBeforeButton);
     button_ = new QPushButton(this);
@@ -79,17 +97,24 @@ QPushButton* Banner::button() const
 
 void Banner::showSymbol()
 {
+    // Drawn once per colour and scale: banners come and go with the laser's state.
+    static QHash<QPair<QRgb, qreal>, QPixmap> drawn;
     const qreal ratio = devicePixelRatioF();
-    QPixmap picture = Icons::named(u"exclamationmark.triangle.fill").pixmap(QSize(symbolSize, symbolSize), ratio);
-    if (picture.isNull()) {
-        symbol_->clear();
-        return;
+    const QPair<QRgb, qreal> key(color_.rgba(), ratio);
+    auto found = drawn.constFind(key);
+    if (found == drawn.cend()) {
+        QPixmap picture = Icons::named(u"exclamationmark.triangle.fill").pixmap(QSize(symbolSize, symbolSize), ratio);
+        if (!picture.isNull()) {
+            QPainter painter(&picture);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(picture.rect(), color_);
+        }
+        found = drawn.insert(key, picture);
     }
-    QPainter painter(&picture);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(picture.rect(), color_);
-    painter.end();
-    symbol_->setPixmap(picture);
+    if (found->isNull())
+        symbol_->clear();
+    else
+        symbol_->setPixmap(*found);
 }
 
 void Banner::paintEvent(QPaintEvent*)

@@ -321,13 +321,19 @@ void openToolbarMenu(MainWindow& window, kc::ToolbarPlace place, const char* sub
     QMenu* menu = button->menu();
     if (place == kc::ToolbarPlace::addMenu)
         kc::MainToolbar::fillAddMenu(*menu, window);
-    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    // A button at the trailing end opens its menu leftwards, as it would at the screen's edge.
+    const bool trailing = button->mapTo(&window, QPoint(button->width(), 0)).x() > window.width() / 2;
+    const int left = trailing ? button->width() - menu->sizeHint().width() : 0;
+    menu->popup(button->mapToGlobal(QPoint(left, button->height())));
     if (!submenu)
         return;
     for (QAction* action : menu->actions()) {
         if (action->menu() && action->text() == QLatin1String(submenu)) {
             menu->setActiveAction(action);
-            action->menu()->popup(menu->mapToGlobal(menu->actionGeometry(action).topRight()));
+            const QRect row = menu->actionGeometry(action);
+            QMenu* inner = action->menu();
+            const QPoint at = trailing ? row.topLeft() - QPoint(inner->sizeHint().width(), 0) : row.topRight();
+            inner->popup(menu->mapToGlobal(at));
         }
     }
 }
