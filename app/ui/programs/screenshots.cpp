@@ -21,6 +21,8 @@
 #include "app/ui/shell/EmptyCanvas.h"
 #include "app/ui/shell/PresentationHost.h"
 #include "app/ui/canvas/CanvasView.h"
+#include "app/ui/machine/MachinePanels.h"
+#include "app/ui/machine/MaterialTestSheet.h"
 #include "app/ui/canvas/CanvasViews.h"
 #include "app/ui/canvas/ZoomBar.h"
 #include "app/ui/editing/DesignBar.h"
@@ -818,6 +820,31 @@ void scrollSheetToEnd(KestrelcutApp& app)
     }
 }
 
+// The top-level dialog named `name`, for the states that show a sheet or an alert on its own.
+std::function<QWidget*(KestrelcutApp&)> dialogNamed(const char* name)
+{
+    return [name](KestrelcutApp&) -> QWidget* {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->objectName() == QLatin1String(name))
+                return widget;
+        return nullptr;
+    };
+}
+
+// Connected to a machine that offers modules, homed, with the design on the bed.
+void connectedWithDesign(KestrelcutApp& app)
+{
+    showDesign(app);
+    kc::AppModel& model = app.model();
+    model.setConnectionState(kc::ConnectionState::connected());
+    model.setRecognised(true);
+    model.setHomedThisSession(true);
+    kc::GrblStatus idle;
+    idle.state = kc::GrblStatus::State::idle;
+    idle.stateText = QStringLiteral("Idle");
+    model.setStatus(idle);
+}
+
 const std::vector<ScreenshotState>& states()
 {
     static const std::vector<ScreenshotState> table{
@@ -1343,6 +1370,132 @@ const std::vector<ScreenshotState>& states()
              app.model().laserCheck().setThankYou(
                  QStringLiteral("Your Sculpfun S9 check was approved: it’s on the list of lasers now. Thank you!"));
          }},
+        {"pill-searching", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setConnectionState(kc::ConnectionState::searching());
+         }},
+        {"pill-connected-module", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) { connectedWithDesign(app); }},
+        {"pill-failed", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setConnectionState(kc::ConnectionState::failed(QStringLiteral("No laser found.")));
+         }},
+        {"pill-module-question", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             connectedWithDesign(app);
+             app.model().setAskLaserWatts(true);
+         },
+         dialogNamed("moduleQuestion")},
+        {"run-buttons-running", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             connectedWithDesign(app);
+             app.model().setJobState(kc::JobState::running(412, 1237));
+             app.model().setIsBusy(true);
+         }},
+        {"run-buttons-paused", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             connectedWithDesign(app);
+             app.model().setJobState(kc::JobState::paused());
+             app.model().setIsBusy(true);
+         }},
+        {"run-buttons-framing", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             connectedWithDesign(app);
+             app.model().setJobState(kc::JobState::framing());
+             app.model().setIsBusy(true);
+         }},
+        {"checklist-estimate", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             connectedWithDesign(app);
+             app.model().setShowStartChecklist(true);
+             QDeadlineTimer deadline(5000);
+             while (!deadline.hasExpired()) {
+                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                 auto* sheet = dialogNamed("startChecklist")(app);
+                 if (auto* line = sheet ? sheet->findChild<QLabel*>(QStringLiteral("estimateLine")) : nullptr;
+                     line && !line->isHidden())
+                     break;
+             }
+         },
+         dialogNamed("startChecklist")},
+        {"checklist-home-first", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             connectedWithDesign(app);
+             kc::MachineProfile profile = app.model().profile();
+             profile.supportsHoming = true;
+             app.model().setProfile(profile);
+             app.model().setHomedThisSession(false);
+             app.model().setShowStartChecklist(true);
+         },
+         dialogNamed("startChecklist")},
+        {"checklist-infrared", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             connectedWithDesign(app);
+             app.model().setLaserWatts(kc::MachineProfile::infraredModule);
+             app.model().setShowStartChecklist(true);
+         },
+         dialogNamed("startChecklist")},
+        {"focus-guide-block", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             kc::MachineProfile profile = app.model().profile();
+             profile.focusGapMM = 2;
+             app.model().setProfile(profile);
+             app.model().setShowFocusGuide(true);
+         },
+         dialogNamed("focusGuide")},
+        {"focus-guide-manual", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             kc::MachineProfile profile = app.model().profile();
+             profile.focusGapMM = 0;
+             app.model().setProfile(profile);
+             app.model().setShowFocusGuide(true);
+         },
+         dialogNamed("focusGuide")},
+        {"focus-guide-infrared", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             app.model().setLaserWatts(kc::MachineProfile::infraredModule);
+             app.model().setShowFocusGuide(true);
+         },
+         dialogNamed("focusGuide")},
+        {"material-test-fill", MainWindow::defaultSize,
+         [](KestrelcutApp&, MainWindow& window) { window.setShowMaterialTest(true); },
+         dialogNamed("materialTestSheet")},
+        {"material-test-line", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             window.setShowMaterialTest(true);
+             if (auto* sheet = qobject_cast<kc::MaterialTestSheet*>(dialogNamed("materialTestSheet")(app)))
+                 sheet->modeButton(kc::LayerMode::line)->click();
+         },
+         dialogNamed("materialTestSheet")},
+        {"alert-infrared", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             connectedWithDesign(app);
+             app.model().setConfirmInfrared([] {});
+         },
+         dialogNamed("infraredWarning")},
+        {"aim-calibration-after-cross", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             connectedWithDesign(app);
+             kc::GrblStatus status = *app.model().status();
+             status.machineX = 101.5;
+             status.machineY = 79.2;
+             app.model().setStatus(status);
+             app.model().setAimOffset({1.5, -0.8});
+             app.model().setAimMarkAt(kc::Point2(100, 80));
+             app.model().setShowAimCalibration(true);
+         },
+         dialogNamed("aimCalibrationSheet")},
+        {"rotary-setup-too-tall", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             connectedWithDesign(app);
+             kc::AppModel& model = app.model();
+             model.setRotaryOn(true);
+             model.setRotaryDiameter(25);
+             model.setShowRotarySetup(true);
+         },
+         dialogNamed("rotarySetupSheet")},
     };
     return table;
 }
@@ -1368,6 +1521,7 @@ bool take(const ScreenshotState& state, const QDir& folder)
     kc::PointEditingViews::registerWith(app);
     kc::PanelViews::registerWith(app);
     kc::LaserCheckViews::registerWith(app);
+    kc::MachinePanels::registerWith(app);
     MainWindow& window = app.showWindow();
     window.move(0, 0);
     window.resize(state.size.isEmpty() ? window.minimumSize() : state.size);

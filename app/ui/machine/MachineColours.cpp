@@ -1,0 +1,67 @@
+#include "app/ui/machine/MachineColours.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QSpacerItem>
+
+namespace kc::MachineColours {
+
+QColor orange()
+{
+    return {0xf5, 0x8a, 0x00};
+}
+
+QColor red()
+{
+    return {0xe0, 0x30, 0x2a};
+}
+
+QColor green()
+{
+    return {0x34, 0xc7, 0x59};
+}
+
+void tint(QAbstractButton& button, const QColor& colour)
+{
+    const QColor pressed = colour.darker(120);
+    button.setStyleSheet(QStringLiteral("QAbstractButton { background-color: %1; color: white; border: 1px solid %2;"
+                                        " border-radius: 5px; padding: 4px 10px; }"
+                                        "QAbstractButton:pressed { background-color: %2; }"
+                                        "QAbstractButton:disabled { background-color: %3; color: #f0f0f0; }")
+                             .arg(colour.name(), pressed.name(), QColor(colour.red(), colour.green(), colour.blue(), 90)
+                                                                     .name(QColor::HexArgb)));
+}
+
+void holdWidth(QBoxLayout& column, int width)
+{
+    const QMargins margins = column.contentsMargins();
+    column.addSpacerItem(
+        new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+}
+
+void secondary(QWidget& widget)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    palette.setColor(QPalette::Text, palette.color(QPalette::PlaceholderText));
+    widget.setPalette(palette);
+}
+
+void title(QWidget& widget, double scale)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    font.setBold(true);
+    widget.setFont(font);
+}
+
+void scaled(QWidget& widget, double scale)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    widget.setFont(font);
+}
+
+} // namespace kc::MachineColours

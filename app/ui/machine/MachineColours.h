@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+
+class QAbstractButton;
+class QBoxLayout;
+class QLabel;
+class QWidget;
+
+namespace kc::MachineColours {
+
+QColor orange();
+QColor red();
+QColor green();
+
+// A filled button in `colour` with white text: the look of the buttons that fire or stop the
+// laser. Disabled, it fades.
+void tint(QAbstractButton& button, const QColor& colour);
+// A label in the secondary colour (hints and explanations).
+void secondary(QWidget& widget);
+// A title in the application font scaled by `scale`, bold.
+void title(QWidget& widget, double scale);
+// Holds a sheet whose layout fixes its size at `width`: a layout sized to its content would
+// otherwise shrink below it.
+void holdWidth(QBoxLayout& column, int width);
+// The application font scaled by `scale` (the callout and caption sizes are below 1).
+void scaled(QWidget& widget, double scale);
+
+} // namespace kc::MachineColours
