@@ -31,10 +31,14 @@ namespace kc {
 // Something the user is asked to allow first (the infrared warning, a laser-on confirmation).
 using Action = std::function<void()>;
 
-// A laser-on confirmation waiting for the user: the dialog's title and what runs when allowed.
+// A laser-on confirmation waiting for the user: the dialog's title, what runs when allowed, and
+// whether the user may silence this question for good ("Don't show this again"). Only a
+// question that `skipFaintWarning` really skips may offer that: a tick on any other would
+// silence a question the user never saw.
 struct LaserOnRequest {
     QString title;
     Action run;
+    bool mayBeSkipped = false;
 };
 
 // The last stencil made, so that changed bridge settings can make it again.

@@ -3,7 +3,9 @@
 #include "LaserCore/base/NumberText.h"
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
+#include "LaserCore/vector/BreakApart.h"
 #include "LaserCore/vector/PathOps.h"
+#include "LaserCore/vector/Simplify.h"
 #include "LaserCore/vector/Stencil.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/Selection.h"
@@ -27,6 +29,80 @@ QString stencilLine(int middles, int perHole, double width)
         .arg(middles == 1 ? QString() : QStringLiteral("s"), bridges, formatMillimetres(width));
 }
 
+std::size_t pointsIn(const std::vector<Polyline>& outlines)
+{
+    std::size_t count = 0;
+    for (const Polyline& outline : outlines)
+        count += outline.points.size();
+    return count;
+}
+
+bool hasPoints(const std::vector<Polyline>& outlines)
+{
+    return !outlines.empty() && !Shapes::bounds(outlines).isNull();
+}
+
+// The counts of the items asked about last, by value. A handful covers a selection being dragged
+// and the menu and bars asking about it in turn; anything older is traced again.
+class OutlineFacts {
+public:
+    std::size_t points(const JobItem& item)
+    {
+        Entry& entry = entryFor(item);
+        if (!entry.points)
+            entry.points = pointsIn(ShapeOperations::outlines(item));
+        return *entry.points;
+    }
+
+    std::size_t pieces(const JobItem& item)
+    {
+        Entry& entry = entryFor(item);
+        if (!entry.pieces)
+            entry.pieces = Shapes::breakApart(ShapeOperations::outlines(item)).size();
+        return *entry.pieces;
+    }
+
+private:
+    static constexpr std::size_t capacity = 16;
+
+    struct Entry {
+        JobItem item;
+        std::optional<std::size_t> points;
+        std::optional<std::size_t> pieces;
+    };
+
+    Entry& entryFor(const JobItem& item)
+    {
+        // Moving an item moves its outlines and changes neither count: a drag across the bed
+        // asks about one entry.
+        JobItem key = item;
+        key.x = 0;
+        key.y = 0;
+        for (Entry& entry : entries_) {
+            if (entry.item == key)
+                return entry;
+        }
+        if (entries_.size() < capacity) {
+            entries_.push_back(Entry{std::move(key), {}, {}});
+            return entries_.back();
+        }
+        Entry& reused = entries_[next_];
+        next_ = (next_ + 1) % capacity;
+        reused = Entry{std::move(key), {}, {}};
+        return reused;
+    }
+
+    std::vector<Entry> entries_;
+    std::size_t next_ = 0;
+};
+
+// The model and its views live on the UI thread; so does this memory.
+OutlineFacts& outlineFacts()
+{
+    static OutlineFacts facts;
+    return facts;
+}
+
 } // namespace
 
 ShapeOperations::ShapeOperations(AppModel& model)
@@ -46,6 +122,39 @@ bool ShapeOperations::canStencil(const AppModel& model)
     const std::vector<std::size_t> selected = Selection::selectedIndices(model);
     const std::vector<JobItem>& items = model.document().items;
     return std::any_of(selected.begin(), selected.end(), [&](std::size_t index) { return !items[index].isImage(); });
+}
+
+bool ShapeOperations::canCombine(const AppModel& model)
+{
+    return selectedShapeItems(model).size() >= 2;
+}
+
+bool ShapeOperations::canBreakApart(const AppModel& model)
+{
+    const std::vector<JobItem> operands = selectedShapeItems(model);
+    return std::any_of(operands.begin(), operands.end(), [](const JobItem& item) { return pieceCount(item) > 1; });
+}
+
+bool ShapeOperations::canSimplify(const AppModel& model)
+{
+    const std::vector<JobItem> operands = selectedShapeItems(model);
+    return std::any_of(operands.begin(), operands.end(),
+                       [](const JobItem& item) { return pointCount(item) > simplifyThreshold; });
+}
+
+bool ShapeOperations::canSelectSameLayer(const AppModel& model)
+{
+    return model.selection().has_value() || !model.extraSelection().empty();
+}
+
+std::size_t ShapeOperations::pointCount(const JobItem& item)
+{
+    return outlineFacts().points(item);
+}
+
+std::size_t ShapeOperations::pieceCount(const JobItem& item)
+{
+    return outlineFacts().pieces(item);
 }
 
 std::vector<Polyline> ShapeOperations::outlines(const JobItem& item)
@@ -102,6 +211,132 @@ void ShapeOperations::replaceWithShapes(const std::vector<JobItem>& replaced, co
             ids.insert(item.id);
         Selection(model_).selectItems(ids);
     }
+}
+
+void ShapeOperations::weldSelection()
+{
+    const std::vector<JobItem> operands = selectedShapeItems(model_);
+    if (operands.size() < 2)
+        return;
+    std::vector<std::vector<Polyline>> shapes;
+    for (const JobItem& item : operands)
+        shapes.push_back(outlines(item));
+    const JobItem& first = operands.front();
+    const std::optional<JobItem> welded =
+        resultItem(PathOps::unite(shapes), first, QUuid::createUuid(), first.name + QStringLiteral(" welded"));
+    if (!welded)
+        return;
+    replaceWithShapes(operands, {*welded});
+}
+
+void ShapeOperations::subtractSelection()
+{
+    const std::vector<JobItem> operands = selectedShapeItems(model_);
+    if (operands.size() < 2)
+        return;
+    std::vector<std::vector<Polyline>> cutters;
+    for (auto item = operands.begin() + 1; item != operands.end(); ++item)
+        cutters.push_back(outlines(*item));
+    const JobItem& first = operands.front();
+    const std::optional<JobItem> left =
+        resultItem(PathOps::subtract(outlines(first), cutters), first, QUuid::createUuid(), first.name);
+    replaceWithShapes(operands, left ? std::vector<JobItem>{*left} : std::vector<JobItem>{});
+}
+
+void ShapeOperations::intersectSelection()
+{
+    const std::vector<JobItem> operands = selectedShapeItems(model_);
+    if (operands.size() < 2)
+        return;
+    std::vector<std::vector<Polyline>> shapes;
+    for (const JobItem& item : operands)
+        shapes.push_back(outlines(item));
+    const JobItem& first = operands.front();
+    const std::optional<JobItem> shared =
+        resultItem(PathOps::intersect(shapes), first, QUuid::createUuid(), first.name + QStringLiteral(" overlap"));
+    if (!shared) {
+        model_.setLastError(QStringLiteral("Those shapes don't overlap."));
+        return;
+    }
+    replaceWithShapes(operands, {*shared});
+}
+
+void ShapeOperations::breakApartSelection()
+{
+    std::vector<JobItem> split;
+    std::vector<JobItem> pieces;
+    for (const JobItem& item : selectedShapeItems(model_)) {
+        const std::vector<std::vector<Polyline>> groups = Shapes::breakApart(outlines(item));
+        if (groups.size() < 2)
+            continue;
+        split.push_back(item);
+        for (std::size_t group = 0; group < groups.size(); ++group) {
+            // An empty group keeps its number, so that the names still say which piece is which.
+            const QString name = item.name + QLatin1Char(' ') + QString::number(group + 1);
+            if (std::optional<JobItem> piece = resultItem(groups[group], item, QUuid::createUuid(), name))
+                pieces.push_back(std::move(*piece));
+        }
+    }
+    if (split.empty())
+        return;
+    const std::size_t count = pieces.size();
+    replaceWithShapes(split, pieces);
+    if (count > 0)
+        model_.log(QStringLiteral("Broke into %1 pieces.").arg(count));
+}
+
+void ShapeOperations::simplifySelection()
+{
+    std::vector<JobItem> replaced;
+    std::vector<JobItem> results;
+    std::size_t before = 0;
+    std::size_t after = 0;
+    for (const JobItem& item : selectedShapeItems(model_)) {
+        const std::vector<Polyline> own = outlines(item);
+        const std::vector<Polyline> simpler = Shapes::simplify(own, simplifyTolerance);
+        const std::size_t had = pointsIn(own);
+        const std::size_t has = pointsIn(simpler);
+        if (has >= had || !hasPoints(simpler))
+            continue;
+        std::optional<JobItem> result = resultItem(simpler, item, item.id, item.name);
+        if (!result)
+            continue;
+        replaced.push_back(item);
+        results.push_back(std::move(*result));
+        before += had;
+        after += has;
+    }
+    if (results.empty())
+        return;
+    replaceWithShapes(replaced, results);
+    model_.log(QStringLiteral("Simplified: %1 points down to %2.").arg(before).arg(after));
+}
+
+void ShapeOperations::selectSameLayer()
+{
+    const std::vector<JobItem> selected = Selection::selectedItems(model_);
+    if (selected.empty())
+        return;
+    QSet<QUuid> layers;
+    for (const JobItem& item : selected)
+        layers.insert(item.layerID);
+    ItemIDs ids;
+    for (const JobItem& item : model_.document().items) {
+        if (!item.hidden && layers.contains(item.layerID))
+            ids.insert(item.id);
+    }
+    Selection(model_).selectItems(ids);
+}
+
+void ShapeOperations::textToShape()
+{
+    const std::optional<JobItem> text = Selection::selectedItem(model_);
+    if (!text || !text->isText())
+        return;
+    const std::optional<JobItem> shape = resultItem(outlines(*text), *text, text->id, text->name);
+    if (!shape)
+        return;
+    replaceWithShapes({*text}, {*shape});
 }
 
 std::optional<ShapeOperations::Stencilled> ShapeOperations::makeStencil(const std::vector<JobItem>& items) const

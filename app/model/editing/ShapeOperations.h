@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,24 @@ public:
     static std::vector<JobItem> selectedShapeItems(const AppModel& model);
     // At least one operand.
     static bool canStencil(const AppModel& model);
+    // At least two operands: weld, subtract and intersect.
+    static bool canCombine(const AppModel& model);
+    // Some operand falls into more than one piece.
+    static bool canBreakApart(const AppModel& model);
+    // Some operand's outlines hold more than `simplifyThreshold` points in all.
+    static bool canSimplify(const AppModel& model);
+    // Anything is selected.
+    static bool canSelectSameLayer(const AppModel& model);
+
+    static constexpr std::size_t simplifyThreshold = 40;
+    static constexpr double simplifyTolerance = 0.1; // mm
+
+    // How many points the item's outlines hold, and into how many pieces they fall. Both are
+    // remembered for the last items asked about, by value: the bars and the menu ask at every
+    // change of the design, drag steps included, and tracing a large shape again each time would
+    // hold up the pointer.
+    static std::size_t pointCount(const JobItem& item);
+    static std::size_t pieceCount(const JobItem& item);
 
     // The item's outlines on the bed, flips, rotation and text layout applied.
     static std::vector<Polyline> outlines(const JobItem& item);
@@ -50,6 +69,21 @@ public:
     // The bridged outlines of every item of `items` that has middles, with the model's bridge
     // settings; nothing when no item got a stencil.
     std::optional<Stencilled> makeStencil(const std::vector<JobItem>& items) const;
+
+    // Shape ▸ Weld: one item holding the union of the operands, named after the first.
+    void weldSelection();
+    // Shape ▸ Subtract: the first operand with every other one cut out of it.
+    void subtractSelection();
+    // Shape ▸ Intersect: what all operands share.
+    void intersectSelection();
+    // Shape ▸ Break Apart: each operand that holds separate pieces becomes one item per piece.
+    void breakApartSelection();
+    // Shape ▸ Simplify: drops the points each operand does not need to keep its shape.
+    void simplifySelection();
+    // Shape ▸ Select Same Layer: every visible item on the layers of the selected items.
+    void selectSameLayer();
+    // The selected text item becomes a shape item with the same outlines, identifier and name.
+    void textToShape();
 
     // Shape ▸ Stencil: bridges the middles of the operands and says what it bridged.
     void stencilSelection();

@@ -85,7 +85,8 @@ void MachineControl::frameWithFaintLine()
         frame(true);
         return;
     }
-    model_.setConfirmLaserOn(LaserOnRequest{QStringLiteral("Frame with a faint laser line"), std::move(confirmed)});
+    model_.setConfirmLaserOn(
+        LaserOnRequest{QStringLiteral("Frame with a faint laser line"), std::move(confirmed), true});
 }
 
 QCoro::Task<void> MachineControl::homeThenFrameTask(QPointer<AppModel> model, bool faint)

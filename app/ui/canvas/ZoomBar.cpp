@@ -4,6 +4,7 @@
 #include "app/model/core/Defaults.h"
 #include "app/ui/canvas/CanvasStyle.h"
 #include "app/ui/canvas/CanvasView.h"
+#include "app/ui/editing/FitToMaterialPanel.h"
 #include "app/ui/shell/Icons.h"
 
 #include <QActionGroup>
@@ -50,6 +51,16 @@ ZoomBar::ZoomBar(CanvasView& canvas, Defaults& defaults)
     row->setContentsMargins(inset, inset, inset, inset);
     row->setSpacing(controlSpacing);
 
+    fit_ = button(QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("Fit to material"));
+    fit_->setObjectName(QStringLiteral("fitToMaterialButton"));
+    fit_->setToolTip(QStringLiteral("Fit the whole design to your material (e.g. a 4-inch coaster)"));
+    connect(fit_, &QToolButton::clicked, this, &ZoomBar::showFitPanel);
+    connect(&canvas_.model(), &AppModel::changed, this, [this](AppModel::Field field) {
+        if (field == AppModel::Field::document)
+            fit_->setEnabled(!canvas_.model().document().items.empty());
+    });
+    row->addWidget(fit_);
+
     snap_ = button(QStringLiteral("grid"), QStringLiteral("Snap to grid"));
     snap_->setObjectName(QStringLiteral("snapToggle"));
     snap_->setCheckable(true);
@@ -87,6 +98,13 @@ ZoomBar::ZoomBar(CanvasView& canvas, Defaults& defaults)
     refresh();
 }
 
+void ZoomBar::showFitPanel()
+{
+    if (!fitPanel_)
+        fitPanel_ = new FitToMaterialPanel(canvas_.model(), this);
+    fitPanel_->popUp(*fit_, Qt::TopEdge);
+}
+
 QToolButton* ZoomBar::button(const QString& symbol, const QString& name)
 {
     auto* made = new QToolButton(this);
@@ -105,6 +123,7 @@ void ZoomBar::refresh()
     snap_->setToolTip(QStringLiteral("Snap to ") + step
                       + QStringLiteral(" while dragging: edges land on the grid. Right-click to change the step; "
                                        "hold Alt to drag freely."));
+    fit_->setEnabled(!canvas_.model().document().items.empty());
     percent_->setText(QString::number(canvas_.zoomPan().zoomPercent()) + QLatin1Char('%'));
     adjustSize();
 }

@@ -9,8 +9,10 @@ namespace kc {
 
 class CanvasView;
 class Defaults;
+class FitToMaterialPanel;
 
-// The row of controls in the canvas's bottom-right corner: the grid-snap toggle (its step menu on
+// The row of controls in the canvas's bottom-right corner: fit to material (its form pops up
+// above it), the grid-snap toggle (its step menu on
 // a right click), zoom out, the zoom percentage (back to the whole bed) and zoom in.
 class ZoomBar final : public QWidget {
     Q_OBJECT
@@ -21,6 +23,10 @@ public:
     // Shows the current zoom and snap settings.
     void refresh();
 
+    QToolButton& fitButton() const { return *fit_; }
+    // The fit form, made on the first press of the fit button.
+    FitToMaterialPanel* fitPanel() const { return fitPanel_; }
+    void showFitPanel();
     QToolButton& snapToggle() const { return *snap_; }
     QToolButton& zoomOutButton() const { return *zoomOut_; }
     QToolButton& percentButton() const { return *percent_; }
@@ -38,6 +44,8 @@ private:
 
     CanvasView& canvas_;
     Defaults& defaults_;
+    QToolButton* fit_ = nullptr;
+    FitToMaterialPanel* fitPanel_ = nullptr;
     QToolButton* snap_ = nullptr;
     QToolButton* zoomOut_ = nullptr;
     QToolButton* percent_ = nullptr;

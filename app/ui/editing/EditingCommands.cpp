@@ -12,6 +12,7 @@
 #include "app/ui/shell/MenuTable.h"
 #include "app/ui/shell/PresentationHost.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -30,6 +31,15 @@ QString id(const char* menuItem)
 const QList<Field> selectionReads{Field::document, Field::selection, Field::extraSelection};
 
 } // namespace
+
+void markDestructive(QAbstractButton& button)
+{
+    // Red text, as a warning that the button throws work away.
+    QPalette palette = button.palette();
+    palette.setColor(QPalette::ButtonText, QColor(0xc0, 0x1c, 0x28));
+    button.setPalette(palette);
+    button.setProperty("destructive", true);
+}
 
 void registerWith(KestrelcutApp& app)
 {
@@ -73,6 +83,7 @@ void addClearConfirmation(PresentationHost& host, AppModel& model)
             QStringLiteral("This removes your whole design from the canvas. Undo (Ctrl+Z) can bring it back."));
         QPushButton* clear = box->addButton(QStringLiteral("Clear Everything"), QMessageBox::DestructiveRole);
         QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        markDestructive(*clear);
         box->setDefaultButton(cancel);
         box->setEscapeButton(cancel);
         PresentationHost::onButton(box, clear, [&model] { ClearAndHistory(model).clearNow(); });

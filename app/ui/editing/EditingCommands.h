@@ -1,5 +1,7 @@
 #pragma once
 
+class QAbstractButton;
+
 namespace kc {
 
 class AppModel;
@@ -17,6 +19,9 @@ void registerWith(KestrelcutApp& app);
 
 // "Clear everything?", shown over the host's window while the model asks for it.
 void addClearConfirmation(PresentationHost& host, AppModel& model);
+
+// Shows a button as one that throws work away (red text; the property "destructive" is true).
+void markDestructive(QAbstractButton& button);
 
 } // namespace EditingCommands
 

@@ -4,7 +4,7 @@ namespace kc {
 
 class KestrelcutApp;
 
-// The Shape menu's rows of the shape operations (so far Stencil).
+// The Shape menu's rows: the shape operations, the stencil settings and Select Same Layer.
 namespace ShapeCommands {
 
 // Registers the rows with the application's menus. Before the first window.

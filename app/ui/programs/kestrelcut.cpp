@@ -1,5 +1,6 @@
 // The application: one window on one model for the life of the process.
 #include "app/ui/canvas/CanvasViews.h"
+#include "app/ui/editing/DesignViews.h"
 #include "app/ui/editing/EditingCommands.h"
 #include "app/ui/editing/FileCommands.h"
 #include "app/ui/editing/RotationCommands.h"
@@ -12,6 +13,7 @@
 #include "app/ui/shell/KestrelcutApp.h"
 #include "app/ui/shell/LaunchArguments.h"
 #include "app/ui/shell/LaunchRequest.h"
+#include "app/ui/shell/MainWindowViews.h"
 #include "app/ui/shell/SingleInstance.h"
 #include "app/ui/shell/StartupProbe.h"
 #include "app/ui/shell/SystemServices.h"
@@ -51,6 +53,8 @@ int main(int argc, char** argv)
     kc::RotationCommands::registerWith(app);
     kc::SheetsCommands::registerWith(app);
     kc::CanvasViews::registerWith(app);
+    kc::MainWindowViews::registerWith(app);
+    kc::DesignViews::registerWith(app);
     kc::StartupProbe::attachIfAsked(app);
 
     // Files named on the command line and those later launches hand over reach the window

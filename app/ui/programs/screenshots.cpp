@@ -5,16 +5,28 @@
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "app/model/canvas/SelectionFrame.h"
 #include "app/model/core/AppModel.h"
+#include "LaserCore/document/DocumentFile.h"
 #include "app/model/designs/MaterialChoice.h"
 #include "app/model/designs/Puzzles.h"
 #include "app/model/editing/AddCommands.h"
+#include "app/model/editing/ClearAndHistory.h"
 #include "app/model/editing/Copies.h"
+#include "app/model/editing/DesignFiles.h"
 #include "app/model/editing/MaterialFit.h"
 #include "app/model/editing/Selection.h"
 #include "app/model/editing/TextOnShape.h"
 #include "app/model/editing/StackedSheets.h"
+#include "app/ui/editing/EditingCommands.h"
+#include "app/ui/shell/EmptyCanvas.h"
+#include "app/ui/shell/PresentationHost.h"
 #include "app/ui/canvas/CanvasView.h"
 #include "app/ui/canvas/CanvasViews.h"
+#include "app/ui/canvas/ZoomBar.h"
+#include "app/ui/editing/DesignBar.h"
+#include "app/ui/editing/DesignBarParts.h"
+#include "app/ui/editing/DesignViews.h"
+#include "app/ui/editing/FitToMaterialPanel.h"
+#include "app/ui/editing/StencilControls.h"
 #include "app/ui/editing/FileCommands.h"
 #include "app/ui/editing/PackPiecesButton.h"
 #include "app/ui/editing/PackPiecesView.h"
@@ -28,6 +40,8 @@
 #include "app/ui/shell/Icons.h"
 #include "app/ui/shell/KestrelcutApp.h"
 #include "app/ui/shell/MenuRegistry.h"
+#include "app/ui/shell/MainToolbar.h"
+#include "app/ui/shell/MainWindowViews.h"
 #include "app/ui/shell/MenuTable.h"
 #include "app/ui/shell/SystemServices.h"
 
@@ -52,6 +66,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
@@ -294,6 +310,79 @@ void showDesign(KestrelcutApp& app)
     app.model().setDocument(demoDesign());
 }
 
+// Opens a toolbar button's menu (and, when given, one of its submenus) without waiting in it.
+void openToolbarMenu(MainWindow& window, kc::ToolbarPlace place, const char* submenu = nullptr)
+{
+    auto* button = qobject_cast<QToolButton*>(window.toolbar().item(place));
+    if (!button || !button->menu())
+        return;
+    QMenu* menu = button->menu();
+    if (place == kc::ToolbarPlace::addMenu)
+        kc::MainToolbar::fillAddMenu(*menu, window);
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    if (!submenu)
+        return;
+    for (QAction* action : menu->actions()) {
+        if (action->menu() && action->text() == QLatin1String(submenu)) {
+            menu->setActiveAction(action);
+            action->menu()->popup(menu->mapToGlobal(menu->actionGeometry(action).topRight()));
+        }
+    }
+}
+
+// A saved design to open onto a full bed, in a folder that lasts for the run.
+QUrl savedPlan(const char* name)
+{
+    static QTemporaryDir folder;
+    kc::Document design;
+    design.layers = kc::Document::defaultLayers();
+    const QString path = folder.filePath(QString::fromUtf8(name));
+    kc::DocumentFile::save(design, path);
+    return QUrl::fromLocalFile(path);
+}
+
+kc::TraceJob traceJob(const kc::AppModel& model, const QString& name, int secondsAgo)
+{
+    return kc::TraceJob{QUuid::createUuid(), name, model.clock().now() - std::chrono::seconds(secondsAgo)};
+// The design with one of its items selected, by name.
+void selectNamed(KestrelcutApp& app, const QString& name)
+{
+    for (const kc::JobItem& made : app.model().document().items) {
+        if (made.name == name)
+            app.model().setSelection(made.id);
+    }
+}
+
+kc::DesignBar* designBar(MainWindow& window, bool floating)
+{
+    for (kc::DesignBar* bar : window.findChildren<kc::DesignBar*>()) {
+        if (bar->floating() == floating)
+            return bar;
+    }
+    return nullptr;
+}
+
+// The fit form opened from the zoom bar, after a fit to `side` × `side` material.
+void fitPanelAfterFit(KestrelcutApp& app, MainWindow& window, double side)
+{
+    showDesign(app);
+    app.model().defaults().setDouble(QStringLiteral("materialW"), side);
+    app.model().defaults().setDouble(QStringLiteral("materialH"), side);
+    kc::ZoomBar& zoomBar = canvasOf(window).zoomBar();
+    zoomBar.showFitPanel();
+    if (kc::FitToMaterialPanel* panel = zoomBar.fitPanel())
+        panel->fit();
+}
+
+QWidget* fitPanelWindow(KestrelcutApp&)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && qobject_cast<kc::FitToMaterialPanel*>(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
 // The detailed mascot picture as a 100 × 100 mm photo on the bed, selected.
 void detailedPhotoOnBed(kc::AppModel& model)
 {
@@ -483,6 +572,94 @@ const std::vector<ScreenshotState>& states()
                  "Rotary is on, so the laser can't home: the roller has no end switch. Turn Rotary off in the "
                  "Laser menu and plug the Y motor back in first."));
          }},
+        {"start-card", MainWindow::defaultSize, {}},
+        {"start-design-button", MainWindow::defaultSize,
+         [](KestrelcutApp&, MainWindow& window) {
+             if (auto* overlay = window.findChild<kc::StartOverlay*>())
+                 overlay->setStarterClosed(true);
+         }},
+        {"banners-alarm-rotary-setup", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             kc::AppModel& model = app.model();
+             model.setConnectionState(kc::ConnectionState::connected());
+             model.setRecognised(true);
+             model.setRotaryOn(true);
+             model.setAlarmMessage(QStringLiteral("ALARM:1 Hard limit triggered. Machine position is likely lost."));
+             model.setSetupWarnings({{QStringLiteral("Laser mode is off ($32=0): the laser pauses at every corner "
+                                                     "and burns dots."),
+                                      QStringLiteral("$32=1")},
+                                     {QStringLiteral("The work area is set to 0 mm in X ($130)."), std::nullopt}});
+         }},
+        {"banner-home", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             kc::MachineProfile profile = app.model().profile();
+             profile.supportsHoming = true;
+             app.model().setProfile(profile);
+             app.model().setConnectionState(kc::ConnectionState::connected());
+             app.model().setRecognised(true);
+         }},
+        {"banner-connection-failed", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setConnectionState(kc::ConnectionState::failed(
+                 QStringLiteral("Couldn't open /dev/ttyUSB0: permission denied. Add yourself to the dialout "
+                                "group, log out and in again.")));
+         }},
+        {"alert-laser-on-faint-frame", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setConfirmLaserOn(kc::LaserOnRequest{QStringLiteral("Frame with a faint laser line"), {}, true});
+         }},
+        {"alert-laser-on-roller", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setConfirmLaserOn(
+                 kc::LaserOnRequest{QStringLiteral("Check the roller is straight (faint laser line)"), {}, false});
+         }},
+        {"alert-disconnected", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setShowDisconnectedAlert(true);
+         }},
+        {"alert-not-connected", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setShowNotConnectedAlert(true);
+         }},
+        {"alert-clear-everything", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             showDesign(app);
+             kc::EditingCommands::addClearConfirmation(window.presentations(), app.model());
+             kc::ClearAndHistory(app.model()).clearDesign();
+         }},
+        {"alert-open-file-choice", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             kc::DesignFiles(app.model()).openFile(savedPlan("Coaster set.v2.laserjob"));
+         }},
+        {"toolbar-add-menu", MainWindow::defaultSize,
+         [](KestrelcutApp&, MainWindow& window) { openToolbarMenu(window, kc::ToolbarPlace::addMenu, "Art"); }},
+        {"toolbar-frame-menu", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             showDesign(app);
+             app.model().setConnectionState(kc::ConnectionState::connected());
+             openToolbarMenu(window, kc::ToolbarPlace::frame, "Faint line brightness");
+         }},
+        {"toolbar-delete-menu", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             showDesign(app);
+             openToolbarMenu(window, kc::ToolbarPlace::deleteMenu);
+         }},
+        {"trace-banner", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             const kc::AppModel& model = app.model();
+             app.model().setTraceJobs({traceJob(model, QStringLiteral("Sunflower photo"), 75),
+                                       traceJob(model, QStringLiteral("Logo"), 20),
+                                       traceJob(model, QStringLiteral("Fox"), 3)});
+         }},
         {"laser-menu", MainWindow::defaultSize, [](KestrelcutApp&, MainWindow& window) { openMenu(window, "Laser"); }},
         {"canvas-empty-bed", MainWindow::defaultSize, {}},
         {"canvas-design", MainWindow::defaultSize,
@@ -569,6 +746,53 @@ const std::vector<ScreenshotState>& states()
              }
              holdDrag(canvas, knob, path);
          }},
+        {"design-strip-pen", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setDesignMode(true);
+             app.model().setPenPoints(kc::PenPoints{{20, 60}, {45, 80}, {75, 70}});
+         }},
+        {"design-bar-hint", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setDesignMode(true);
+         }},
+        {"design-bar-shape", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             selectNamed(app, QStringLiteral("Rosette"));
+         }},
+        {"design-bar-text", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             selectNamed(app, QStringLiteral("Kestrel"));
+         }},
+        {"design-bar-multi", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             showDesign(app);
+             app.model().setDesignMode(true);
+             const auto& items = app.model().document().items;
+             kc::Selection(app.model()).selectItems({items[0].id, items[2].id, items[3].id});
+         }},
+        {"design-stencil-menu", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             showDesign(app);
+             app.model().setDesignMode(true);
+             selectNamed(app, QStringLiteral("Kestrel"));
+             kc::DesignBar* bar = designBar(window, false);
+             auto* settings = bar ? bar->currentRow().findChild<kc::StencilSettings*>() : nullptr;
+             if (!settings)
+                 return;
+             QMenu& menu = settings->settingsMenu();
+             menu.popup(settings->mapToGlobal(QPoint(0, settings->height())));
+             QAction* widths = menu.actions().at(0);
+             menu.setActiveAction(widths);
+             widths->menu()->popup(menu.mapToGlobal(QPoint(menu.width(), 0)));
+         }},
+        {"fit-panel-fits", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) { fitPanelAfterFit(app, window, 4); }, fitPanelWindow},
+        {"fit-panel-limited", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) { fitPanelAfterFit(app, window, 12); }, fitPanelWindow},
         {"open-dialog", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow&) {
              kc::FileCommands::registerWith(app);
@@ -745,6 +969,8 @@ bool take(const ScreenshotState& state, const QDir& folder)
     kc::SystemServices services = kc::SystemServices::inMemory();
     KestrelcutApp app(services, {QStringLiteral("--demo")});
     kc::CanvasViews::registerWith(app);
+    kc::MainWindowViews::registerWith(app);
+    kc::DesignViews::registerWith(app);
     MainWindow& window = app.showWindow();
     window.move(0, 0);
     window.resize(state.size.isEmpty() ? window.minimumSize() : state.size);

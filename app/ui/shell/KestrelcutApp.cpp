@@ -124,6 +124,28 @@ const KestrelcutApp::ViewFactory* KestrelcutApp::view(MainWindow::Slot slot) con
     return found == views_.cend() ? nullptr : &*found;
 }
 
+void KestrelcutApp::setToolbarItem(ToolbarPlace place, ViewFactory make)
+{
+    toolbarItems_.insert(place, std::move(make));
+}
+
+const KestrelcutApp::ViewFactory* KestrelcutApp::toolbarItem(ToolbarPlace place) const
+{
+    const auto found = toolbarItems_.constFind(place);
+    return found == toolbarItems_.cend() ? nullptr : &*found;
+}
+
+void KestrelcutApp::setSheet(WindowSheet sheet, SheetAttacher attach)
+{
+    sheets_.insert(sheet, std::move(attach));
+}
+
+const KestrelcutApp::SheetAttacher* KestrelcutApp::sheet(WindowSheet sheet) const
+{
+    const auto found = sheets_.constFind(sheet);
+    return found == sheets_.cend() ? nullptr : &*found;
+}
+
 void KestrelcutApp::setFileOpener(std::function<void(const QUrl&)> open)
 {
     openFile_ = std::move(open);

@@ -2,6 +2,7 @@
 
 #include "app/ui/shell/LaunchArguments.h"
 #include "app/ui/shell/MainWindow.h"
+#include "app/ui/shell/WindowParts.h"
 
 #include <QList>
 #include <QMap>
@@ -36,6 +37,8 @@ class KestrelcutApp : public QObject {
 
 public:
     using ViewFactory = std::function<QWidget*(MainWindow& window)>;
+    // Attaches a sheet's presentations (on `window.presentations()`) to a new window.
+    using SheetAttacher = std::function<void(MainWindow& window)>;
 
     // `services` must outlive the application. `arguments` are those after the program's name.
     KestrelcutApp(SystemServices& services, const QStringList& arguments, QObject* parent = nullptr);
@@ -61,6 +64,17 @@ public:
     // The view that fills `slot` in every window built from now on.
     void setView(MainWindow::Slot slot, ViewFactory make);
     const ViewFactory* view(MainWindow::Slot slot) const;
+
+    // The item that stands at `place` in the toolbar of every window built from now on; a
+    // factory that gives nothing leaves the place empty in that window.
+    void setToolbarItem(ToolbarPlace place, ViewFactory make);
+    const ViewFactory* toolbarItem(ToolbarPlace place) const;
+
+    // The sheet every window built from now on attaches; the controls that raise it show only
+    // once it is there.
+    void setSheet(WindowSheet sheet, SheetAttacher attach);
+    const SheetAttacher* sheet(WindowSheet sheet) const;
+    bool hasSheet(WindowSheet which) const { return sheet(which) != nullptr; }
 
     // Files handed to the application (dropped on the canvas, named on the command line) go to
     // `open` one at a time. Until it is set nothing is opened and drops are refused.
@@ -100,6 +114,8 @@ private:
     MenuRegistry* menus_ = nullptr;
     TerminationSignals* terminationSignals_ = nullptr;
     QMap<MainWindow::Slot, ViewFactory> views_;
+    QMap<ToolbarPlace, ViewFactory> toolbarItems_;
+    QMap<WindowSheet, SheetAttacher> sheets_;
     std::function<void(const QUrl&)> openFile_;
     QPointer<MainWindow> window_;
 };

@@ -2,11 +2,13 @@
 
 #include "app/model/core/AppModel.h"
 #include "app/ui/shell/KestrelcutApp.h"
+#include "app/ui/shell/MainToolbar.h"
 #include "app/ui/shell/MenuRegistry.h"
 #include "app/ui/shell/MenuTable.h"
 #include "app/ui/shell/PresentationHost.h"
 #include "app/ui/shell/ProblemAlert.h"
 #include "app/ui/shell/TextFields.h"
+#include "app/ui/shell/WindowPresentations.h"
 
 #include <QAction>
 #include <QApplication>
@@ -111,6 +113,30 @@ bool isOverlay(Slot slot)
         || slot == Slot::splash;
 }
 
+// An overlay's pane shows exactly while its view does, so that an overlay with nothing to show
+// (no trace running, a full bed) leaves no empty pane over the canvas to catch the mouse.
+class OverlayFollower final : public QObject {
+public:
+    OverlayFollower(QWidget& pane, QObject* parent)
+        : QObject(parent)
+        , pane_(&pane)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (pane_ && event->type() == QEvent::ShowToParent)
+            pane_->show();
+        else if (pane_ && event->type() == QEvent::HideToParent)
+            pane_->hide();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> pane_;
+};
+
 } // namespace
 
 MainWindow::MainWindow(KestrelcutApp& app)
@@ -126,9 +152,53 @@ MainWindow::MainWindow(KestrelcutApp& app)
     connect(&app_.menus(), &MenuRegistry::rowsChanged, this, &MainWindow::fillMenus);
     resize(defaultSize);
 
+    toolbar_ = new MainToolbar(*this);
+    addToolBar(Qt::TopToolBarArea, toolbar_);
+
     presentations_ = new PresentationHost(model_, *this);
-    addProblemAlert(*presentations_, model_);
+    attachPresentations();
     fillSlots();
+}
+
+void MainWindow::attachPresentations()
+{
+    const auto attach = [this](WindowSheet sheet) {
+        if (const auto* attacher = app_.sheet(sheet))
+            (*attacher)(*this);
+    };
+    // In this order, so that of two dialogs raised together the later one is in front (the
+    // "Problem" alert stays in front of them all).
+    attach(WindowSheet::startChecklist);
+    attach(WindowSheet::cropPhoto);
+    attach(WindowSheet::materialTest);
+    WindowPresentations::addLaserOnConfirmation(*presentations_, model_);
+    attach(WindowSheet::infraredWarning);
+    attach(WindowSheet::myLaserHooks);
+    attach(WindowSheet::rotarySetup);
+    attach(WindowSheet::aimCalibration);
+    attach(WindowSheet::focusGuide);
+    addProblemAlert(*presentations_, model_);
+    WindowPresentations::addOpenFileChoice(*presentations_, model_);
+    WindowPresentations::addConnectionAlerts(*presentations_, model_);
+}
+
+void MainWindow::setTourAnchor(TourStop stop, QWidget* control)
+{
+    tourAnchors_.insert(stop, control);
+}
+
+QWidget* MainWindow::tourAnchor(TourStop stop) const
+{
+    return tourAnchors_.value(stop);
+}
+
+void MainWindow::setShowMaterialTest(bool show)
+{
+    if (show == showMaterialTest_)
+        return;
+    showMaterialTest_ = show;
+    emit showMaterialTestChanged(show);
+    presentations_->refresh();
 }
 
 MainWindow::~MainWindow() = default;
@@ -245,8 +315,10 @@ void MainWindow::fillSlots()
         if (slot.key() == Slot::machinePanel)
             holder->setMinimumHeight(0);
         holder->show();
-        if (isOverlay(slot.key()))
+        if (isOverlay(slot.key())) {
             holder->raise();
+            view->installEventFilter(new OverlayFollower(*holder, view));
+        }
     }
 }
 

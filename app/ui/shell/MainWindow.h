@@ -1,13 +1,17 @@
 #pragma once
 
+#include "app/model/startup/TourStop.h"
+
 #include <QMap>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSize>
 
 namespace kc {
 
 class AppModel;
 class KestrelcutApp;
+class MainToolbar;
 class PresentationHost;
 
 // The application's only window ("main"): the sidebar on the left; on the right, top to bottom,
@@ -50,10 +54,21 @@ public:
     PresentationHost& presentations() const { return *presentations_; }
     // The pane that holds a slot's view.
     QWidget& slotPane(Slot slot) const { return *slots_.value(slot); }
+    MainToolbar& toolbar() const { return *toolbar_; }
+
+    // The control a guided-tour stop's card hangs from in this window; none while no view has
+    // registered one (or it is gone).
+    void setTourAnchor(TourStop stop, QWidget* control);
+    QWidget* tourAnchor(TourStop stop) const;
+
+    // Window state, lost with the window: the material-test sheet is asked for.
+    bool showMaterialTest() const { return showMaterialTest_; }
+    void setShowMaterialTest(bool show);
 
 signals:
     // The window's content came on screen for the first time.
     void contentShown();
+    void showMaterialTestChanged(bool show);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -65,10 +80,14 @@ private:
     QWidget* pane(Slot slot, QWidget* parent);
     void fillSlots();
     void fillMenus();
+    void attachPresentations();
 
     KestrelcutApp& app_;
     AppModel& model_;
     PresentationHost* presentations_ = nullptr;
+    MainToolbar* toolbar_ = nullptr;
+    QMap<TourStop, QPointer<QWidget>> tourAnchors_;
+    bool showMaterialTest_ = false;
     QMap<Slot, QWidget*> slots_;
     bool shown_ = false;
 };

@@ -44,6 +44,14 @@ void PresentationHost::start()
         evaluate(*shown);
 }
 
+void PresentationHost::refresh()
+{
+    if (!started_)
+        return;
+    for (const auto& shown : presentations_)
+        evaluate(*shown);
+}
+
 void PresentationHost::onButton(QMessageBox* box, QAbstractButton* button, std::function<void()> action)
 {
     connect(box, &QMessageBox::buttonClicked, box, [button, action = std::move(action)](QAbstractButton* clicked) {
@@ -77,6 +85,8 @@ void PresentationHost::evaluate(Shown& shown)
         // before the value is lowered.
         connect(dialog, &QDialog::finished, this, [this, kept] { dismissed(*kept); });
         dialog->open();
+        if (!shown.presentation.staysOnTop)
+            keepOnTop();
     } else if (!raised && shown.dialog) {
         // Lowered by someone else: the dialog goes without lowering anything again.
         QDialog* dialog = shown.dialog;
@@ -84,6 +94,16 @@ void PresentationHost::evaluate(Shown& shown)
         dialog->disconnect(this);
         dialog->close();
         dialog->deleteLater();
+    }
+}
+
+void PresentationHost::keepOnTop()
+{
+    for (const auto& other : presentations_) {
+        if (other->presentation.staysOnTop && other->dialog) {
+            other->dialog->raise();
+            other->dialog->activateWindow();
+        }
     }
 }
 

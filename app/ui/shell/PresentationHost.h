@@ -23,6 +23,11 @@ namespace kc {
 // dialog ends (a button, Escape, closing it), the value is lowered afterwards: button actions
 // run first and may still read it. One dialog per presentation at a time; a value that is
 // stored again unchanged sends no notice and so shows nothing new.
+//
+// Values raised together each show their dialog, the later one in front, except that a
+// presentation that stays on top (the "Problem" alert) is never covered: an error that comes
+// while a sheet is open shows over the sheet, and a sheet that opens while the error shows opens
+// behind it. A presentation that must wait for another says so in its own `raised` rule.
 class PresentationHost : public QObject {
     Q_OBJECT
 
@@ -37,6 +42,8 @@ public:
         // Lowers the value after the dialog ended. An action that raises the value anew from
         // inside a button must clear it first itself and leave this one a way to tell.
         std::function<void()> lower;
+        // Kept above every other dialog of the host: one opened later is put below it.
+        bool staysOnTop = false;
     };
 
     PresentationHost(AppModel& model, QWidget& window);
@@ -45,6 +52,9 @@ public:
     void add(Presentation presentation);
     // Shows whatever is raised now; then follows the model's notices.
     void start();
+    // Looks at every presentation again: for values that are not the model's (the window's own
+    // flags), whose changes the host does not hear of.
+    void refresh();
 
     // Runs `action` when `button` of `box` is pressed, before the box ends and its value is
     // lowered. (A button's own clicked signal reaches the box first, which ends it.)
@@ -56,6 +66,7 @@ private:
     void fieldChanged(AppModel::Field field);
     void evaluate(Shown& shown);
     void dismissed(Shown& shown);
+    void keepOnTop();
 
     AppModel& model_;
     QWidget& window_;

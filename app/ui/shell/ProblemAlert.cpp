@@ -54,6 +54,7 @@ void addProblemAlert(PresentationHost& host, AppModel& model)
         showMessage(*static_cast<QMessageBox*>(dialog), model.lastError().value_or(QString()));
     };
     problem.lower = [&model] { model.setLastError(std::nullopt); };
+    problem.staysOnTop = true;
     host.add(std::move(problem));
 }
 

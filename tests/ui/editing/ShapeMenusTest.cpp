@@ -4,6 +4,8 @@
 
 #include "LaserCore/vector/PathOps.h"
 #include "LaserCore/vector/Stencil.h"
+#include "LaserCore/document/Shapes.h"
+#include "app/model/editing/Selection.h"
 #include "app/model/editing/ShapeOperations.h"
 #include "app/ui/editing/EditingCommands.h"
 #include "app/ui/editing/ShapeCommands.h"
@@ -68,6 +70,52 @@ TEST_F(ShapeMenusTest, StencilBridgesTheSelectedTextAndUndoTakesItBack)
     model.setSelection(std::nullopt);
     settle();
     EXPECT_FALSE(stencil->isEnabled());
+}
+
+TEST_F(ShapeMenusTest, ShapeRowsFollowTheSelectionAndUndo)
+{
+    start();
+    AppModel& model = app->model();
+    QAction* weld = item(MenuItems::weld);
+    QAction* breakApart = item(MenuItems::breakApart);
+    QAction* simplify = item(MenuItems::simplify);
+    QAction* sameLayer = item(MenuItems::selectSameLayer);
+    ASSERT_TRUE(weld && item(MenuItems::subtract) && item(MenuItems::intersect) && breakApart && simplify && sameLayer);
+    ASSERT_NE(app->menus().action(QString::fromLatin1(MenuItems::stencilSettings)), nullptr);
+    EXPECT_EQ(breakApart->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+B")));
+    EXPECT_FALSE(weld->isEnabled());
+    EXPECT_FALSE(sameLayer->isEnabled());
+
+    // Two circles of 96 points that overlap, as the Circle tool makes them.
+    Document design = model.document();
+    for (const double x : {10.0, 30.0}) {
+        JobItem circle;
+        circle.id = QUuid::createUuid();
+        circle.name = QStringLiteral("Circle");
+        circle.layerID = design.layers.front().id;
+        circle.content = ShapeContent{Shapes::ellipse(1, 1, 96)};
+        circle.x = x;
+        circle.y = 10;
+        circle.width = 30;
+        circle.height = 30;
+        design.items.push_back(circle);
+    }
+    model.setDocument(design);
+    clock.advanceSeconds(1);
+    Selection(model).selectItems({design.items[0].id, design.items[1].id});
+    settle();
+    EXPECT_TRUE(weld->isEnabled());
+    EXPECT_TRUE(simplify->isEnabled());
+    EXPECT_FALSE(breakApart->isEnabled());
+    EXPECT_TRUE(sameLayer->isEnabled());
+    const Document before = model.document();
+
+    run(MenuItems::weld);
+    ASSERT_EQ(model.document().items.size(), 1u);
+    EXPECT_EQ(model.document().items[0].name, "Circle welded");
+    EXPECT_FALSE(weld->isEnabled());
+    run(MenuItems::undo);
+    EXPECT_EQ(model.document(), before);
 }
 
 } // namespace

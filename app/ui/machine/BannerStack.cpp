@@ -1,0 +1,226 @@
+#include "app/ui/machine/BannerStack.h"
+
+#include "LaserCore/profiles/MachineCatalogue.h"
+#include "app/model/core/AppModel.h"
+#include "app/model/core/Tasks.h"
+#include "app/model/lasers/LaserCheckState.h"
+#include "app/model/machine/MachineControl.h"
+#include "app/ui/shell/KestrelcutApp.h"
+#include "app/ui/shell/LaserMenu.h"
+#include "app/ui/shell/MainWindow.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace kc {
+
+namespace {
+
+using Field = AppModel::Field;
+
+bool readByStack(Field field)
+{
+    switch (field) {
+    case Field::alarmMessage:
+    case Field::rotaryOn:
+    case Field::setupWarnings:
+    case Field::connectionState:
+    case Field::homedThisSession:
+    case Field::profile:
+    case Field::isBusy:
+    case Field::recognised:
+    case Field::chosenLaserID:
+    case Field::hideAddLaserBanner:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void unlock(AppModel& model)
+{
+    model.setAlarmMessage(std::nullopt);
+    if (const std::shared_ptr<GrblConnection>& connection = model.connection())
+        connection->sendWithoutWaiting(QStringLiteral("$X"));
+    model.log(BannerStack::unlockedLog);
+}
+
+} // namespace
+
+const QColor BannerStack::red{0xe5, 0x39, 0x35};
+const QColor BannerStack::blue{0x1e, 0x7b, 0xe6};
+const QColor BannerStack::orange{0xf5, 0x8a, 0x00};
+
+const QString BannerStack::rotaryText = QStringLiteral(
+    "Rotary is on: park the laser head over the middle of the item. Designs burn where they sit on the item's "
+    "surface (the orange box). Don't Home with the roller in.");
+const QString BannerStack::homeText =
+    QStringLiteral("Home the laser so it knows where the front-left corner is. The laser stays off.");
+const QString BannerStack::unlockedLog = QStringLiteral(
+    "Unlocked. With the roller in, the laser doesn't know where the bed is: check where the head is before "
+    "burning.");
+
+BannerStack::BannerStack(AppModel& model, Options options, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , options_(std::move(options))
+{
+    setObjectName(QStringLiteral("bannerStack"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    connect(&model_, &AppModel::changed, this, [this](Field field) {
+        if (readByStack(field))
+            refresh();
+    });
+    connect(&model_.laserCheck(), &LaserCheckState::changed, this, &BannerStack::refresh);
+    refresh();
+    // Once more after the window has put the stack in its place, which hides it.
+    QMetaObject::invokeMethod(this, &BannerStack::refresh, Qt::QueuedConnection);
+}
+
+bool BannerStack::showsAddLaser(const AppModel& model)
+{
+    if (!model.connectionState().isConnected() || model.recognised() || model.hideAddLaserBanner())
+        return false;
+    if (model.chosenLaserID() && MachineCatalogue::pickable(*model.chosenLaserID()))
+        return false;
+    return model.laserCheck().sent().empty();
+}
+
+std::vector<BannerStack::Row> BannerStack::rows(AppModel& model, const Options& options)
+{
+    std::vector<Row> rows;
+    QPointer<AppModel> weak(&model);
+    if (const std::optional<QString>& alarm = model.alarmMessage()) {
+        Row row{QStringLiteral("alarm"), *alarm, red, std::nullopt};
+        if (model.rotaryOn()) {
+            row.action = Banner::Action{QStringLiteral("Unlock"), [weak] {
+                                            if (weak)
+                                                unlock(*weak);
+                                        }};
+        } else {
+            // Decided at the press: the rotary may have been switched on since.
+            row.action = Banner::Action{QStringLiteral("Home"), [weak] {
+                                            if (weak)
+                                                LaserMenu::home(*weak);
+                                        }};
+        }
+        rows.push_back(std::move(row));
+    }
+    if (model.rotaryOn()) {
+        Row row{QStringLiteral("rotary"), rotaryText, blue, std::nullopt};
+        if (options.rotarySetup)
+            row.action = Banner::Action{QStringLiteral("Setup"), [weak] {
+                                            if (weak)
+                                                weak->setShowRotarySetup(true);
+                                        }};
+        rows.push_back(std::move(row));
+    }
+    QMap<QString, int> seen;
+    for (const GrblSettings::SetupProblem& problem : model.setupWarnings()) {
+        // A problem is known by its message; the same message twice still shows twice.
+        const int repeat = seen[problem.message]++;
+        Row row{QStringLiteral("setup:") + problem.message + (repeat ? QStringLiteral("#%1").arg(repeat) : QString()),
+                problem.message, orange, std::nullopt};
+        if (problem.fix) {
+            row.action = Banner::Action{QStringLiteral("Fix it"), [weak, fix = problem.fix] {
+                                            if (weak)
+                                                weak->tasks().fixSetupProblem(fix);
+                                        }};
+        }
+        rows.push_back(std::move(row));
+    }
+    const bool home = model.connectionState().isConnected() && !model.alarmMessage() && !model.homedThisSession()
+        && model.profile().supportsHoming && !model.isBusy() && !model.rotaryOn();
+    if (home) {
+        rows.push_back({QStringLiteral("home"), homeText, blue, Banner::Action{QStringLiteral("Home"), [weak] {
+                                                                                  if (weak)
+                                                                                      LaserMenu::home(*weak);
+                                                                              }}});
+    }
+    if (model.connectionState().kind == ConnectionState::Kind::failed) {
+        rows.push_back({QStringLiteral("failed"), model.connectionState().message, orange,
+                        Banner::Action{QStringLiteral("Try again"), [weak] {
+                                           if (weak)
+                                               weak->machine().connect();
+                                       }}});
+    }
+    if (options.addLaserRow && showsAddLaser(model))
+        rows.push_back({QStringLiteral("addLaser"), {}, {}, std::nullopt, true});
+    return rows;
+}
+
+void BannerStack::refresh()
+{
+    std::vector<Row> wanted = rows(model_, options_);
+    QList<QPointer<QWidget>> order;
+    QMap<QString, QPointer<Banner>> kept;
+    bool addLaserWanted = false;
+    for (Row& row : wanted) {
+        if (row.addLaser) {
+            addLaserWanted = true;
+            if (!addLaser_)
+                addLaser_ = options_.addLaserRow(model_, this);
+            if (addLaser_)
+                order.append(addLaser_);
+            continue;
+        }
+        QPointer<Banner> banner = shown_.value(row.key);
+        if (banner)
+            banner->set(row.text, row.color, std::move(row.action));
+        else
+            banner = new Banner(row.text, row.color, std::move(row.action), this);
+        banner->setObjectName(QStringLiteral("banner:") + row.key);
+        kept.insert(row.key, banner);
+        order.append(QPointer<QWidget>(banner.data()));
+    }
+    // Rows that went are hidden now and deleted once the event that changed them is over.
+    for (auto old = shown_.cbegin(); old != shown_.cend(); ++old) {
+        if (old.value() && !kept.contains(old.key())) {
+            old.value()->hide();
+            old.value()->deleteLater();
+        }
+    }
+    if (!addLaserWanted && addLaser_) {
+        addLaser_->hide();
+        addLaser_->deleteLater();
+        addLaser_ = nullptr;
+    }
+    shown_ = kept;
+    if (order != order_) {
+        for (const QPointer<QWidget>& widget : order_) {
+            if (widget)
+                column_->removeWidget(widget);
+        }
+        for (const QPointer<QWidget>& widget : order) {
+            column_->addWidget(widget);
+            widget->show();
+        }
+        order_ = order;
+    }
+    // A stack without a parent yet would show as a window of its own.
+    if (parentWidget())
+        setVisible(!order.isEmpty());
+}
+
+QList<Banner*> BannerStack::banners() const
+{
+    QList<Banner*> list;
+    for (const QPointer<QWidget>& widget : order_) {
+        if (auto* banner = qobject_cast<Banner*>(widget.data()))
+            list.append(banner);
+    }
+    return list;
+}
+
+void BannerStack::registerWith(KestrelcutApp& app)
+{
+    app.setView(MainWindow::Slot::banners, [](MainWindow& window) {
+        Options options;
+        options.rotarySetup = window.app().hasSheet(WindowSheet::rotarySetup);
+        return new BannerStack(window.model(), std::move(options), &window);
+    });
+}
+
+} // namespace kc

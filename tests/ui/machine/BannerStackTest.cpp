@@ -1,0 +1,252 @@
+// The banners above the canvas, derived from the model.
+#include "app/ui/machine/BannerStack.h"
+
+#include "LaserCore/profiles/MachineCatalogue.h"
+#include "app/model/lasers/LaserCheckState.h"
+#include "app/ui/shell/LaserMenu.h"
+#include "tests/support/ModelFixture.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kc::test {
+namespace {
+
+class BannerStackTest : public ::testing::Test, protected ModelFixture {
+protected:
+    BannerStackTest()
+    {
+        makeModel();
+        host.resize(900, 400);
+    }
+
+    BannerStack& stack(BannerStack::Options options = {})
+    {
+        made = new BannerStack(*model, std::move(options), &host);
+        host.show();
+        settle();
+        return *made;
+    }
+
+    static void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // Each banner as "text | button".
+    std::vector<std::string> shown() const
+    {
+        std::vector<std::string> rows;
+        for (Banner* banner : made->banners()) {
+            QString row = banner->text();
+            if (QPushButton* button = banner->button())
+                row += QStringLiteral(" | ") + button->text();
+            rows.push_back(row.toStdString());
+        }
+        return rows;
+    }
+
+    Banner* bannerWith(const QString& text) const
+    {
+        for (Banner* banner : made->banners()) {
+            if (banner->text() == text)
+                return banner;
+        }
+        return nullptr;
+    }
+
+    void connectTo(bool supportsHoming)
+    {
+        MachineProfile profile = model->profile();
+        profile.supportsHoming = supportsHoming;
+        model->setProfile(profile);
+        model->setConnectionState(ConnectionState::connected());
+        model->setRecognised(true);
+    }
+
+    QWidget host;
+    BannerStack* made = nullptr;
+};
+
+std::string rotary() { return BannerStack::rotaryText.toStdString(); }
+std::string home() { return BannerStack::homeText.toStdString(); }
+
+TEST_F(BannerStackTest, TakesNoSpaceWithoutBanners)
+{
+    BannerStack& banners = stack();
+    EXPECT_TRUE(shown().empty());
+    EXPECT_FALSE(banners.isVisible());
+}
+
+TEST_F(BannerStackTest, AlarmWithTheRotaryOnShowsUnlockAboveTheRotaryRow)
+{
+    BannerStack::Options options;
+    options.rotarySetup = true;
+    BannerStack& banners = stack(options);
+    model->setRotaryOn(true);
+    model->setAlarmMessage(QStringLiteral("ALARM:1 Hard limit"));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"ALARM:1 Hard limit | Unlock", rotary() + " | Setup"}));
+    EXPECT_TRUE(banners.isVisible());
+    EXPECT_EQ(banners.banners().front()->color(), BannerStack::red);
+    EXPECT_EQ(banners.banners().back()->color(), BannerStack::blue);
+
+    // Unlock clears the alarm from inside its own click: the row goes, cleanly.
+    QTest::mouseClick(banners.banners().front()->button(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model->alarmMessage(), std::nullopt);
+    ASSERT_FALSE(model->console().empty());
+    EXPECT_EQ(model->console().back().text, BannerStack::unlockedLog);
+    EXPECT_EQ(shown(), (std::vector<std::string>{rotary() + " | Setup"}));
+
+    QTest::mouseClick(banners.banners().front()->button(), Qt::LeftButton);
+    EXPECT_TRUE(model->showRotarySetup());
+}
+
+TEST_F(BannerStackTest, RotaryRowHasNoButtonUntilItsSheetExists)
+{
+    stack();
+    model->setRotaryOn(true);
+    EXPECT_EQ(shown(), (std::vector<std::string>{rotary()}));
+}
+
+TEST_F(BannerStackTest, HomeDecidesAtThePressWhetherTheRotaryForbidsIt)
+{
+    stack();
+    model->setAlarmMessage(QStringLiteral("ALARM:9"));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"ALARM:9 | Home"}));
+    // The row as it was built, pressed after the rotary was switched on.
+    std::vector<BannerStack::Row> built = BannerStack::rows(*model, {});
+    ASSERT_EQ(built.size(), 1u);
+    ASSERT_TRUE(built.front().action);
+    model->setRotaryOn(true);
+    built.front().action->run();
+    EXPECT_EQ(model->lastError(), QString::fromUtf8(LaserMenu::rotaryCannotHome));
+    EXPECT_EQ(model->alarmMessage(), "ALARM:9");
+}
+
+TEST_F(BannerStackTest, HomeRowFollowsItsRule)
+{
+    stack();
+    connectTo(true);
+    EXPECT_EQ(shown(), (std::vector<std::string>{home() + " | Home"}));
+    struct Case {
+        const char* change;
+        std::function<void(AppModel&)> apply;
+        std::function<void(AppModel&)> undo;
+    };
+    const Case cases[] = {
+        {"homed", [](AppModel& m) { m.setHomedThisSession(true); }, [](AppModel& m) { m.setHomedThisSession(false); }},
+        {"busy", [](AppModel& m) { m.setIsBusy(true); }, [](AppModel& m) { m.setIsBusy(false); }},
+        {"rotary", [](AppModel& m) { m.setRotaryOn(true); }, [](AppModel& m) { m.setRotaryOn(false); }},
+        {"disconnected", [](AppModel& m) { m.setConnectionState(ConnectionState::disconnected()); },
+         [](AppModel& m) { m.setConnectionState(ConnectionState::connected()); }},
+    };
+    for (const Case& c : cases) {
+        c.apply(*model);
+        EXPECT_EQ(bannerWith(BannerStack::homeText), nullptr) << c.change;
+        c.undo(*model);
+        EXPECT_NE(bannerWith(BannerStack::homeText), nullptr) << c.change;
+    }
+    // The alarm and the home row never show together.
+    model->setAlarmMessage(QStringLiteral("ALARM:2"));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"ALARM:2 | Home"}));
+}
+
+TEST_F(BannerStackTest, AMachineThatCannotHomeGetsNoHomeRow)
+{
+    stack();
+    connectTo(false);
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(BannerStackTest, SetupProblemsShowInOrderWithFixOnlyWhereThereIsOne)
+{
+    BannerStack& banners = stack();
+    model->setSetupWarnings({{QStringLiteral("Laser mode is off"), QStringLiteral("$32=1")},
+                             {QStringLiteral("<b>Odd</b> setting"), std::nullopt}});
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Laser mode is off | Fix it", "<b>Odd</b> setting"}));
+    EXPECT_EQ(banners.banners().front()->color(), BannerStack::orange);
+    auto* label = banners.banners().back()->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(banners.banners().back()->findChildren<QLabel*>().back()->textFormat(), Qt::PlainText);
+
+    // Rows are kept by their message: the same row survives a change elsewhere in the list.
+    Banner* odd = bannerWith(QStringLiteral("<b>Odd</b> setting"));
+    model->setSetupWarnings({{QStringLiteral("<b>Odd</b> setting"), std::nullopt}});
+    EXPECT_EQ(bannerWith(QStringLiteral("<b>Odd</b> setting")), odd);
+}
+
+TEST_F(BannerStackTest, FixItWhileTheListChangesUnderItIsClean)
+{
+    BannerStack& banners = stack();
+    model->setSetupWarnings({{QStringLiteral("Laser mode is off"), QStringLiteral("$32=1")},
+                             {QStringLiteral("Max spindle speed is 255"), QStringLiteral("$30=1000")}});
+    QPushButton* fix = banners.banners().front()->button();
+    ASSERT_NE(fix, nullptr);
+    // Something answers the press at once and the list loses the pressed row (and gains one).
+    QObject::connect(fix, &QPushButton::clicked, model.get(), [this] {
+        model->setSetupWarnings({{QStringLiteral("Max spindle speed is 255"), QStringLiteral("$30=1000")},
+                                 {QStringLiteral("Homing is off"), QStringLiteral("$22=1")}});
+    });
+    QTest::mouseClick(fix, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Max spindle speed is 255 | Fix it", "Homing is off | Fix it"}));
+}
+
+TEST_F(BannerStackTest, AFailedConnectionShowsItsMessageEvenWhenEmpty)
+{
+    BannerStack& banners = stack();
+    model->setConnectionState(ConnectionState::failed(QString()));
+    EXPECT_EQ(shown(), (std::vector<std::string>{" | Try again"}));
+    EXPECT_EQ(banners.banners().front()->color(), BannerStack::orange);
+    model->setConnectionState(ConnectionState::failed(QStringLiteral("No laser on /dev/ttyUSB0.")));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"No laser on /dev/ttyUSB0. | Try again"}));
+}
+
+TEST_F(BannerStackTest, AddLaserRowFollowsItsRule)
+{
+    int made = 0;
+    BannerStack::Options options;
+    options.addLaserRow = [&made](AppModel&, QWidget* parent) {
+        ++made;
+        return new QLabel(QStringLiteral("Which laser is this?"), parent);
+    };
+    BannerStack& banners = stack(options);
+    model->setConnectionState(ConnectionState::connected());
+    EXPECT_TRUE(BannerStack::showsAddLaser(*model));
+    ASSERT_NE(banners.addLaserRow(), nullptr);
+    EXPECT_TRUE(banners.addLaserRow()->isVisible());
+
+    // An id that names no listed laser keeps it.
+    model->setChosenLaserID(QStringLiteral("no-such-laser"));
+    EXPECT_TRUE(BannerStack::showsAddLaser(*model));
+    EXPECT_NE(banners.addLaserRow(), nullptr);
+
+    // Choosing a listed laser, hiding it, sending a check or a recognised laser remove it.
+    model->setChosenLaserID(MachineCatalogue::pickable().front().id);
+    EXPECT_FALSE(BannerStack::showsAddLaser(*model));
+    settle();
+    EXPECT_EQ(banners.addLaserRow(), nullptr);
+    model->setChosenLaserID(std::nullopt);
+    EXPECT_NE(banners.addLaserRow(), nullptr);
+    model->setHideAddLaserBanner(true);
+    EXPECT_FALSE(BannerStack::showsAddLaser(*model));
+    model->setHideAddLaserBanner(false);
+    model->setRecognised(true);
+    EXPECT_FALSE(BannerStack::showsAddLaser(*model));
+    model->setRecognised(false);
+    model->laserCheck().setSent({SentLaserCheck{}});
+    EXPECT_FALSE(BannerStack::showsAddLaser(*model));
+    EXPECT_EQ(banners.addLaserRow(), nullptr);
+    EXPECT_GE(made, 2);
+}
+
+} // namespace
+} // namespace kc::test
