@@ -2,6 +2,8 @@
 
 #include "app/model/photo/BackgroundRemover.h"
 #include "app/model/photo/PictureJobs.h"
+#include "app/ui/editing/DesignBar.h"
+#include "app/ui/photo/PhotoBarTools.h"
 #include "app/ui/shell/KestrelcutApp.h"
 
 namespace kc::PhotoViews {
@@ -9,6 +11,8 @@ namespace kc::PhotoViews {
 void registerWith(KestrelcutApp& app)
 {
     PictureJobs::of(app.model()).workers.remover = DownloadedBackgroundRemover::standard(app.defaults());
+    DesignBar::parts().pictureTools = &PhotoBarTools::build;
+    DesignBar::parts().selectionMask = &PhotoBarTools::buildSelectionMask;
 }
 
 } // namespace kc::PhotoViews
