@@ -130,8 +130,9 @@ TEST_F(PhotoBarTest, TheStyleMenuEditsTheLayerAndShowsStuckiWithoutOne)
     show(photo, withDots());
     EXPECT_EQ(style->text(), "Style: ");
     for (QAction* action : style->menu()->actions()) {
-        if (action->isCheckable())
+        if (action->isCheckable()) {
             EXPECT_EQ(action->isChecked(), action->text() == "Stucki") << action->text().toStdString();
+        }
     }
     const Document before = app.document();
     halftone->trigger();
