@@ -344,6 +344,8 @@ QUrl savedPlan(const char* name)
 kc::TraceJob traceJob(const kc::AppModel& model, const QString& name, int secondsAgo)
 {
     return kc::TraceJob{QUuid::createUuid(), name, model.clock().now() - std::chrono::seconds(secondsAgo)};
+}
+
 // The design with one of its items selected, by name.
 void selectNamed(KestrelcutApp& app, const QString& name)
 {
