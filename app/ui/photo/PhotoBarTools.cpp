@@ -42,6 +42,8 @@ public:
     {
         setFrameShape(QFrame::StyledPanel);
         setObjectName(QStringLiteral("photoAdjustPopup"));
+        // A click on Adjust that closes the popup must not reach the button again and reopen it.
+        setAttribute(Qt::WA_NoMouseReplay);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 16, 16, 16);
         layout->addWidget(new PhotoAdjustSliders(model, this));
