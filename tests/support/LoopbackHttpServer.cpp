@@ -110,9 +110,11 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const Request& request)
     const Response response = m_handler(request);
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
         + "\r\nContent-Type: " + response.contentType + "\r\nContent-Length: "
-        + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n" + response.body;
+        + QByteArray::number(response.announcedLength >= 0 ? response.announcedLength : response.body.size())
+        + "\r\nConnection: close\r\n\r\n" + response.body;
     socket->write(reply);
-    socket->disconnectFromHost();
+    if (!response.stallAfterBody)
+        socket->disconnectFromHost();
 }
 
 } // namespace kc::test

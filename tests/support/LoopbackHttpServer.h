@@ -32,6 +32,11 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "text/plain";
+        // The Content-Length announced when not the body's size: a longer one with the body
+        // sent whole is a connection dropped mid-body.
+        qint64 announcedLength = -1;
+        // Leaves the connection open after the body, sending nothing more (a stalled server).
+        bool stallAfterBody = false;
     };
 
     using Handler = std::function<Response(const Request&)>;

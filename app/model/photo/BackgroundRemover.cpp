@@ -1,33 +1,50 @@
 #include "app/model/photo/BackgroundRemover.h"
 
+#include "LaserCore/imaging/ISNetBackgroundCutOut.h"
+#include "app/model/core/Defaults.h"
+
 namespace kc {
-
-namespace {
-
-QString failureSentence(BackgroundRemover::Failure::Kind kind)
-{
-    using Kind = BackgroundRemover::Failure::Kind;
-    switch (kind) {
-    case Kind::download:
-        return QStringLiteral("Couldn't download the background remover. Check the internet connection and try again.");
-    case Kind::damaged:
-        return QStringLiteral("The background remover didn't download correctly. Please try again.");
-    case Kind::unreadable:
-        return QStringLiteral("Couldn't read that picture.");
-    case Kind::render:
-        return QStringLiteral("Couldn't create the cut-out.");
-    }
-    return QStringLiteral("Couldn't create the cut-out.");
-}
-
-} // namespace
-
-BackgroundRemover::Failure::Failure(Kind kind) : UserError(failureSentence(kind)), kind_(kind) {}
 
 QCoro::Task<QByteArray> UnavailableBackgroundRemover::cutOut(QByteArray, Progress)
 {
     throw Failure(Failure::Kind::download);
     co_return QByteArray();
+}
+
+DownloadedBackgroundRemover::DownloadedBackgroundRemover(
+    const Defaults& defaults, QString modelPath, std::function<ISNetBackground::Inference(const QString&)> inference)
+    : defaults_(defaults), modelPath_(std::move(modelPath)), inference_(std::move(inference))
+{
+}
+
+ISNetBackground::ModelSource DownloadedBackgroundRemover::source() const
+{
+    ISNetBackground::ModelSource source;
+    source.address = defaults_.string(addressKey).value_or(QString()).trimmed();
+    source.byteSize = defaults_.integerObject(sizeKey).value_or(0);
+    source.digest = defaults_.string(digestKey).value_or(QString()).trimmed();
+    source.path = modelPath_;
+    return source;
+}
+
+bool DownloadedBackgroundRemover::isModelCached() const
+{
+    return ISNetBackground::isModelCached(source());
+}
+
+QCoro::Task<QByteArray> DownloadedBackgroundRemover::cutOut(QByteArray picture, Progress progress)
+{
+    ISNetBackground::Inference inference = inference_ ? inference_(modelPath_) : ISNetBackground::Inference();
+    // Named before it is awaited: g++ 12 destroys temporaries inside a co_await expression twice.
+    QCoro::Task<QByteArray> cutting =
+        ISNetBackground::cutOut(source(), std::move(picture), std::move(progress), std::move(inference));
+    co_return co_await std::move(cutting);
+}
+
+std::shared_ptr<BackgroundRemover> DownloadedBackgroundRemover::standard(const Defaults& defaults)
+{
+    return std::make_shared<DownloadedBackgroundRemover>(defaults, ISNetBackground::ModelSource::standardPath(),
+                                                         &ISNetBackground::runtimeInference);
 }
 
 } // namespace kc

@@ -1,12 +1,17 @@
 #pragma once
 
-#include "LaserCore/base/UserError.h"
+#include "LaserCore/imaging/ISNetBackgroundFailure.h"
+
+#include "LaserCore/imaging/ISNetBackgroundRender.h"
+#include "LaserCore/imaging/ISNetBackgroundModel.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 namespace kc {
 
@@ -15,16 +20,7 @@ namespace kc {
 class BackgroundRemover {
 public:
     // Why a cut-out failed; what() is the user's sentence.
-    class Failure : public UserError {
-    public:
-        enum class Kind { download, damaged, unreadable, render };
-
-        explicit Failure(Kind kind);
-        Kind kind() const { return kind_; }
-
-    private:
-        Kind kind_;
-    };
+    using Failure = ISNetBackground::Failure;
 
     // The downloaded fraction, 0 to 1. May be called on any thread.
     using Progress = std::function<void(double fraction)>;
@@ -44,6 +40,36 @@ class UnavailableBackgroundRemover final : public BackgroundRemover {
 public:
     bool isModelCached() const override { return false; }
     QCoro::Task<QByteArray> cutOut(QByteArray picture, Progress progress) override;
+};
+
+class Defaults;
+
+// The matting network the user configured: its address, size and digest are read from the
+// preferences at every use ("modelSourceURL", "modelByteSize", "expectedDigest"); while any is
+// missing nothing is downloaded and the built-in remover takes over.
+class DownloadedBackgroundRemover final : public BackgroundRemover {
+public:
+    static inline const QString addressKey = QStringLiteral("modelSourceURL");
+    static inline const QString sizeKey = QStringLiteral("modelByteSize");
+    static inline const QString digestKey = QStringLiteral("expectedDigest");
+
+    // `defaults` must outlive the remover. `inference` runs the network on the model file; empty
+    // when this build has no runtime for it.
+    DownloadedBackgroundRemover(const Defaults& defaults, QString modelPath,
+                                std::function<ISNetBackground::Inference(const QString& modelPath)> inference);
+
+    ISNetBackground::ModelSource source() const;
+
+    bool isModelCached() const override;
+    QCoro::Task<QByteArray> cutOut(QByteArray picture, Progress progress) override;
+
+    // Installed for the model's picture jobs when the application starts.
+    static std::shared_ptr<BackgroundRemover> standard(const Defaults& defaults);
+
+private:
+    const Defaults& defaults_;
+    QString modelPath_;
+    std::function<ISNetBackground::Inference(const QString& modelPath)> inference_;
 };
 
 } // namespace kc

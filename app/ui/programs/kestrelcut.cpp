@@ -10,6 +10,7 @@
 #include "app/ui/panels/PanelViews.h"
 #include "app/ui/lasers/LaserCheckViews.h"
 #include "app/ui/machine/MachinePanels.h"
+#include "app/ui/photo/PhotoViews.h"
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/Artwork.h"
 #include "app/ui/shell/FileOpenDelegate.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
     kc::PanelViews::registerWith(app);
     kc::LaserCheckViews::registerWith(app);
     kc::MachinePanels::registerWith(app);
+    kc::PhotoViews::registerWith(app);
     kc::StartupProbe::attachIfAsked(app);
 
     // Files named on the command line and those later launches hand over reach the window

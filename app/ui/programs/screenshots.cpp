@@ -29,6 +29,9 @@
 #include "app/ui/editing/DesignBarParts.h"
 #include "app/ui/editing/DesignViews.h"
 #include "app/ui/editing/PointEditingViews.h"
+#include "app/ui/photo/CropPhotoSheet.h"
+#include "app/ui/photo/InspectorPhotoSection.h"
+#include "app/ui/photo/PhotoViews.h"
 #include "app/ui/editing/FitToMaterialPanel.h"
 #include "app/ui/editing/StencilControls.h"
 #include "app/ui/editing/FileCommands.h"
@@ -67,9 +70,11 @@
 #include "app/ui/shell/SystemServices.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QDeadlineTimer>
@@ -845,6 +850,56 @@ void connectedWithDesign(KestrelcutApp& app)
     model.setStatus(idle);
 }
 
+// The kestrel photo alone on the bed and selected, as the photo tools see it; `change` adjusts
+// the item and its layers first.
+void selectedPhoto(KestrelcutApp& app, const std::function<void(kc::JobItem&, kc::Document&)>& change = {})
+{
+    kc::AppModel& model = app.model();
+    model.setShowBurnPreview(false);
+    detailedPhotoOnBed(model);
+    kc::Document design = model.document();
+    if (change)
+        change(design.items.front(), design);
+    model.setDocument(design);
+    kc::Selection(model).selectItems({design.items.front().id}, design.items.front().id);
+}
+
+kc::Polyline unitCircle()
+{
+    kc::Polyline circle;
+    for (int step = 0; step < 64; ++step) {
+        const double angle = step * 2 * M_PI / 64;
+        circle.points.push_back({0.5 + 0.45 * std::cos(angle), 0.5 + 0.45 * std::sin(angle)});
+    }
+    circle.closed = true;
+    return circle;
+}
+
+QWidget* shownDialog(KestrelcutApp&)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog*>(widget) && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+QWidget* photoSectionWindow(KestrelcutApp& app)
+{
+    auto* host = new QWidget;
+    host->setWindowTitle(QStringLiteral("Photo"));
+    host->move(200, 200);
+    madeViews().emplace_back(host);
+    auto* column = new QVBoxLayout(host);
+    column->addWidget(new kc::InspectorPhotoSection(app.model(), host));
+    host->resize(300, host->sizeHint().height());
+    host->show();
+    QDeadlineTimer painted(300);
+    while (!painted.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return host;
+}
+
 const std::vector<ScreenshotState>& states()
 {
     static const std::vector<ScreenshotState> table{
@@ -1036,6 +1091,60 @@ const std::vector<ScreenshotState>& states()
              app.model().setDesignMode(true);
              app.model().setPenPoints(kc::PenPoints{{20, 60}, {45, 80}, {75, 70}});
          }},
+        {"photo-bar-plain", MainWindow::defaultSize, [](KestrelcutApp& app, MainWindow&) { selectedPhoto(app); }},
+        {"photo-bar-masked", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             selectedPhoto(app, [](kc::JobItem& photo, kc::Document&) {
+                 photo.clip = std::vector<kc::Polyline>{unitCircle()};
+             });
+         }},
+        {"photo-bar-busy", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             selectedPhoto(app);
+             app.model().setRemovingBackground(true);
+             app.model().setBackgroundStatus(QStringLiteral("Downloading the background remover… 42%"));
+         }},
+        {"photo-adjust-threshold", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             selectedPhoto(app, [](kc::JobItem& photo, kc::Document& design) {
+                 for (kc::Layer& layer : design.layers)
+                     if (layer.id == photo.layerID)
+                         layer.dither = kc::DitherMethod::threshold;
+                 std::get<kc::ImageContent>(photo.content).adjustments.gamma = 1.4;
+             });
+             for (auto* button : window.findChildren<QAbstractButton*>(QStringLiteral("adjust")))
+                 if (button->isVisible())
+                     button->click();
+         }},
+        {"crop-sheet-free", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             selectedPhoto(app);
+             app.model().setCroppingPhotoID(app.model().document().items.front().id);
+         },
+         shownDialog},
+        {"crop-sheet-square-mirrored-turned", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             selectedPhoto(app, [](kc::JobItem& photo, kc::Document&) {
+                 photo.flipX = true;
+                 photo.rotation = 90;
+                 photo.width = 150;
+             });
+             app.model().setCroppingPhotoID(app.model().document().items.front().id);
+             QDeadlineTimer opened(2000);
+             while (!opened.hasExpired() && !shownDialog(app))
+                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+             if (QWidget* sheet = shownDialog(app))
+                 if (auto* view = sheet->findChild<kc::CropPhotoView*>())
+                     view->shapePicker()->setCurrentIndex(1);
+         },
+         shownDialog},
+        {"photo-section-status", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             selectedPhoto(app);
+             app.model().setRemovingBackground(true);
+             app.model().setBackgroundStatus(QStringLiteral("Downloading the background remover (47 MB, once)…"));
+         },
+         photoSectionWindow},
         {"design-bar-hint", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow&) {
              showDesign(app);
@@ -1522,6 +1631,7 @@ bool take(const ScreenshotState& state, const QDir& folder)
     kc::PanelViews::registerWith(app);
     kc::LaserCheckViews::registerWith(app);
     kc::MachinePanels::registerWith(app);
+    kc::PhotoViews::registerWith(app);
     MainWindow& window = app.showWindow();
     window.move(0, 0);
     window.resize(state.size.isEmpty() ? window.minimumSize() : state.size);

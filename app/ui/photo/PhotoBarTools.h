@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPointer>
+
+#include <functional>
+
+class QFrame;
+class QTimer;
+class QToolButton;
+
+namespace kc {
+
+class AppModel;
+class BarRow;
+
+// A photo bar switch: its symbol (a small turning spinner while busy) and title, on a soft accent
+// highlight while on.
+class PhotoToggle final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    PhotoToggle(const QString& title, const QString& symbol, const QString& help, QWidget* parent = nullptr);
+
+    void setState(bool on, bool busy);
+    bool isOn() const { return on_; }
+    bool isBusy() const { return busy_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool on_ = false;
+    bool busy_ = false;
+    int spinnerStep_ = 0;
+    QTimer* spinner_;
+};
+
+// The design bar's tools for one selected picture, and its "Mask to shape" for a picture selected
+// with shapes.
+namespace PhotoBarTools {
+
+void build(BarRow& row, AppModel& model);
+void buildSelectionMask(BarRow& row, AppModel& model);
+
+// The Adjust button's popup of the row last built (tests look at it).
+QFrame* adjustPopup(BarRow& row);
+
+} // namespace PhotoBarTools
+
+} // namespace kc

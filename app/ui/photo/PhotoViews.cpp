@@ -1,0 +1,23 @@
+#include "app/ui/photo/PhotoViews.h"
+
+#include "app/model/photo/BackgroundRemover.h"
+#include "app/model/photo/PictureJobs.h"
+#include "app/ui/editing/DesignBar.h"
+#include "app/ui/photo/CropPhotoSheet.h"
+#include "app/ui/photo/PhotoBarTools.h"
+#include "app/ui/shell/MainWindow.h"
+#include "app/ui/shell/KestrelcutApp.h"
+
+namespace kc::PhotoViews {
+
+void registerWith(KestrelcutApp& app)
+{
+    PictureJobs::of(app.model()).workers.remover = DownloadedBackgroundRemover::standard(app.defaults());
+    DesignBar::parts().pictureTools = &PhotoBarTools::build;
+    DesignBar::parts().selectionMask = &PhotoBarTools::buildSelectionMask;
+    QObject::connect(&app, &KestrelcutApp::windowShown, &app, [](MainWindow& window) {
+        CropPhotoSheet::addTo(window.presentations(), window.model());
+    });
+}
+
+} // namespace kc::PhotoViews

@@ -1,0 +1,109 @@
+// The photo tools' heavy steps.
+//
+// Goals: the cut-out of a 24-megapixel JPEG through a pass-through network of the real tensor
+// shape within 1.5 s and 400 MB peak (the "peak_MB" counter: the process's largest resident size
+// less what it held before the first run); one step of an adjustment slider's drag on that
+// picture (the adjustment written into the design and the panel drawn from it again) within 2 ms.
+#include "LaserCore/imaging/ISNetBackgroundRender.h"
+#include "app/model/core/AppModel.h"
+#include "app/model/editing/Selection.h"
+#include "app/ui/photo/PhotoAdjustSliders.h"
+#include "tests/support/ModelFixture.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSlider>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray photo24MP()
+{
+    static const QByteArray data = [] {
+        QImage image(6000, 4000, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, 6000, 4000);
+        sky.setColorAt(0, QColor(40, 70, 120));
+        sky.setColorAt(1, QColor(230, 200, 150));
+        painter.fillRect(image.rect(), sky);
+        painter.setBrush(QColor(60, 40, 30));
+        painter.drawEllipse(QRect(1500, 800, 3000, 2600));
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(90);
+        writer.write(image);
+        return bytes;
+    }();
+    return data;
+}
+
+double residentMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void renderCutOut24MP(benchmark::State& state)
+{
+    const QByteArray photo = photo24MP();
+    // The network's output is its red plane: the shape a real one gives back, at no cost.
+    const kc::ISNetBackground::Inference passThrough = [](const std::vector<float>& input) {
+        return std::vector<float>(input.begin(), input.begin() + kc::ISNetBackground::planeSize);
+    };
+    const double before = residentMB();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kc::ISNetBackground::renderCutOut(photo, passThrough));
+    state.counters["peak_MB"] = residentMB() - before;
+}
+BENCHMARK(renderCutOut24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct Model : kc::test::ModelServices {
+    kc::AppModel model{defaults, keepAwake, guard, clock};
+};
+
+void sliderStep(benchmark::State& state)
+{
+    Model made;
+    kc::AppModel& model = made.model;
+    kc::Document design;
+    design.layers = kc::Document::defaultLayers();
+    kc::JobItem item;
+    item.id = QUuid::createUuid();
+    item.layerID = design.layers[2].id;
+    item.content = kc::ImageContent{photo24MP(), {}};
+    item.width = 150;
+    item.height = 100;
+    design.items.push_back(item);
+    model.setDocument(design);
+    kc::Selection(model).selectItems({item.id}, item.id);
+    kc::PhotoAdjustSliders panel(model);
+    QSlider* brightness = panel.slider(0);
+    int position = 1000;
+    for (auto _ : state) {
+        position = position == 1000 ? 1400 : 1000;
+        brightness->setValue(position);
+    }
+}
+BENCHMARK(sliderStep)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

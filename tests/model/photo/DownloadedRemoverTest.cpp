@@ -1,0 +1,102 @@
+#include "LaserCore/imaging/ISNetBackgroundRender.h"
+#include "app/model/photo/BackgroundRemover.h"
+#include "app/model/photo/PhotoEditing.h"
+#include "tests/model/photo/PhotoFixture.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kc {
+namespace {
+
+using test::PhotoFixture;
+using test::photoItem;
+using test::photoPNG;
+
+// The downloaded remover as the application sets it up, on a model served over loopback and a
+// network that keeps the dark parts of the photo.
+struct DownloadedRemoverTest : PhotoFixture, ::testing::Test {
+    QTemporaryDir folder;
+    QByteArray served = QByteArray(300'000, 'n');
+    test::LoopbackHttpServer server{[this](const test::LoopbackHttpServer::Request&) {
+        test::LoopbackHttpServer::Response response;
+        response.body = served;
+        return response;
+    }};
+    std::vector<QString> statuses;
+    JobItem photo = photoItem(photoPNG(200, 100), 10, 20, 40, 20);
+
+    DownloadedRemoverTest()
+    {
+        auto darkIsSubject = [](const QString&) -> ISNetBackground::Inference {
+            return [](const std::vector<float>& input) {
+                std::vector<float> output(ISNetBackground::planeSize);
+                for (std::size_t i = 0; i < output.size(); ++i)
+                    output[i] = -input[i];
+                return output;
+            };
+        };
+        workers().remover = std::make_shared<DownloadedBackgroundRemover>(
+            defaults, folder.filePath(QStringLiteral("models/matte-v1.onnx")), darkIsSubject);
+        workers().builtInRemoval = [](const QByteArray&) { return photoPNG(100, 100, Qt::darkGray); };
+        QObject::connect(&app, &AppModel::changed, &app, [this](AppModel::Field field) {
+            if (field == AppModel::Field::backgroundStatus)
+                statuses.push_back(app.backgroundStatus().value_or(QStringLiteral("(none)")));
+        });
+    }
+
+    void configure()
+    {
+        defaults.setString(DownloadedBackgroundRemover::addressKey,
+                           QStringLiteral("http://%1/kestrelcut/matte.onnx").arg(server.host()));
+        defaults.setInteger(DownloadedBackgroundRemover::sizeKey, served.size());
+        defaults.setString(DownloadedBackgroundRemover::digestKey,
+                           QString::fromLatin1(QCryptographicHash::hash(served, QCryptographicHash::Sha256).toHex()));
+    }
+
+    QImage shown() const
+    {
+        QImage image;
+        image.loadFromData(std::get<ImageContent>(only().content).data);
+        return image;
+    }
+};
+
+TEST_F(DownloadedRemoverTest, UnconfiguredTheBuiltInRemoverStepsInWithItsNote)
+{
+    selectOnly(photo);
+    PhotoEditing(app).setBackgroundRemoved(true);
+    ASSERT_TRUE(test::pumpUntil([&] { return !app.removingBackground(); }));
+    EXPECT_EQ(app.lastError(), "Couldn't download the background remover. Check the internet connection and try "
+                               "again. Used the built-in background remover this time.");
+    EXPECT_EQ(shown().size(), QSize(100, 100));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(DownloadedRemoverTest, ConfiguredTheModelIsDownloadedWithStatusAndTheCutOutApplied)
+{
+    configure();
+    selectOnly(photo);
+    PhotoEditing(app).setBackgroundRemoved(true);
+    ASSERT_TRUE(test::pumpUntil([&] { return !app.removingBackground(); }));
+    EXPECT_EQ(app.lastError(), std::nullopt);
+    ASSERT_GE(statuses.size(), 3u);
+    EXPECT_EQ(statuses.front(), "Downloading the background remover (47 MB, once)…");
+    for (std::size_t i = 1; i + 2 < statuses.size(); ++i)
+        EXPECT_TRUE(statuses[i].startsWith(QStringLiteral("Downloading the background remover… "))) << statuses[i].toStdString();
+    EXPECT_EQ(statuses[statuses.size() - 2], "Removing the background…");
+    EXPECT_EQ(statuses.back(), "(none)");
+
+    // The photo's own size, its white background gone and its dark disc kept.
+    const QImage cutOut = shown();
+    ASSERT_EQ(cutOut.size(), QSize(200, 100));
+    EXPECT_EQ(qAlpha(cutOut.pixel(2, 2)), 0);
+    EXPECT_EQ(qAlpha(cutOut.pixel(100, 50)), 255);
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+} // namespace
+} // namespace kc
