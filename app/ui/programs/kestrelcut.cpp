@@ -6,6 +6,7 @@
 #include "app/ui/editing/RotationCommands.h"
 #include "app/ui/editing/ShapeCommands.h"
 #include "app/ui/editing/SheetsCommands.h"
+#include "app/ui/panels/PanelViews.h"
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/Artwork.h"
 #include "app/ui/shell/FileOpenDelegate.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
     kc::CanvasViews::registerWith(app);
     kc::MainWindowViews::registerWith(app);
     kc::DesignViews::registerWith(app);
+    kc::PanelViews::registerWith(app);
     kc::StartupProbe::attachIfAsked(app);
 
     // Files named on the command line and those later launches hand over reach the window

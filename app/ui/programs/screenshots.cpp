@@ -35,6 +35,15 @@
 #include "app/model/lasers/MyMaterials.h"
 #include "app/ui/lasers/MyPresetButtons.h"
 #include "app/ui/lasers/SaveMyPresetPopover.h"
+#include "app/model/editing/SVGImport.h"
+#include "app/model/lasers/SavedMaterial.h"
+#include "app/ui/machine/MachinePanel.h"
+#include "app/ui/panels/LayerRow.h"
+#include "app/ui/panels/ObjectList.h"
+#include "app/ui/panels/PanelViews.h"
+#include "app/ui/panels/SidebarView.h"
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/Artwork.h"
 #include "app/ui/shell/Icons.h"
@@ -569,6 +578,138 @@ QWidget* presetConfirmationWindow(KestrelcutApp&)
     return row ? row->deleteConfirmation() : nullptr;
 }
 
+
+// --- Side panels ---
+
+kc::SidebarView& sidebarOf(MainWindow& window)
+{
+    return *window.slotPane(MainWindow::Slot::sidebar).findChild<kc::SidebarView*>();
+}
+
+kc::MachinePanel& machinePanelOf(MainWindow& window)
+{
+    return *window.slotPane(MainWindow::Slot::machinePanel).findChild<kc::MachinePanel*>();
+}
+
+void flushPanels(MainWindow& window)
+{
+    QCoreApplication::processEvents();
+    sidebarOf(window).refresher().flush();
+    machinePanelOf(window).refresher().flush();
+    QCoreApplication::processEvents();
+}
+
+// Slate chosen (it marks light) on a design with a cut, an engrave, a photo at a custom interval
+// and a guide layer; the engrave row's advanced settings open.
+void layeredSidebar(KestrelcutApp& app, MainWindow& window)
+{
+    kc::AppModel& model = app.model();
+    showDesign(app);
+    kc::Document design = model.document();
+    kc::Layer photo;
+    photo.id = QUuid::createUuid();
+    photo.mode = kc::LayerMode::image;
+    photo.name = QStringLiteral("Photo");
+    photo.powerPercent = 35;
+    photo.speed = 1500;
+    photo.lineInterval = 0.0847;
+    kc::Layer guide;
+    guide.id = QUuid::createUuid();
+    guide.mode = kc::LayerMode::line;
+    guide.name = QStringLiteral("Guide");
+    guide.enabled = false;
+    guide.speed = 3000;
+    design.layers.push_back(photo);
+    design.layers.push_back(guide);
+    model.setDocument(design);
+    kc::MaterialChoice(model).chooseMaterial(QStringLiteral("Slate"));
+    design = model.document();
+    for (kc::Layer& layer : design.layers) {
+        if (layer.id == photo.id)
+            layer.lineInterval = 0.0847;
+    }
+    model.setDocument(design);
+    model.setSelection(std::nullopt);
+    flushPanels(window);
+    for (const kc::Layer& layer : model.document().layers) {
+        if (layer.mode == kc::LayerMode::fill)
+            sidebarOf(window).rowFor(layer.id)->setShowAdvanced(true);
+    }
+    flushPanels(window);
+}
+
+void objectListWithRename(KestrelcutApp& app, MainWindow& window)
+{
+    kc::AppModel& model = app.model();
+    showDesign(app);
+    kc::Document design = model.document();
+    const QUuid group = QUuid::createUuid();
+    for (std::size_t i = 0; i < design.items.size() && i < 3; ++i)
+        design.items[i].groupID = group;
+    design.setGroupName(QStringLiteral("Coaster set"), group);
+    if (design.items.size() > 4)
+        design.items[4].hidden = true;
+    model.setDocument(design);
+    model.setSelection(design.items.size() > 1 ? std::optional(design.items[1].id) : std::nullopt);
+    flushPanels(window);
+    kc::SidebarView& sidebar = sidebarOf(window);
+    sidebar.objectList()->setOpen(group, true);
+    flushPanels(window);
+    const auto& rows = sidebar.objectList()->rows();
+    sidebar.objectList()->startRename(rows.back());
+    QCoreApplication::processEvents();
+    sidebar.objectList()->renameField()->setText(QStringLiteral("Hanging hook"));
+    sidebar.ensureWidgetVisible(sidebar.objectList()->renameField());
+}
+
+void connectedMachine(KestrelcutApp& app, MainWindow& window, bool running)
+{
+    kc::AppModel& model = app.model();
+    showDesign(app);
+    model.setConnectionState(kc::ConnectionState::connected());
+    model.setZAxisMode(kc::ZAxisMode::on);
+    kc::GrblStatus status;
+    status.stateText = running ? QStringLiteral("Run") : QStringLiteral("Idle");
+    status.machineX = 112.4;
+    status.machineY = 40.5;
+    model.setStatus(status);
+    for (int i = 0; i < 30; ++i) {
+        model.log(QStringLiteral("G1 X%1 Y40.5 S600").arg(10 + i), true);
+        model.log(QStringLiteral("ok"));
+    }
+    if (running) {
+        model.setIsBusy(true);
+        model.setJobStarted(model.clock().now() - std::chrono::seconds(100));
+        model.setJobState(kc::JobState::running(3312, 10000));
+    }
+    flushPanels(window);
+}
+
+QWidget* lpiPopoverWindow(KestrelcutApp&)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->inherits("kc::PanelKit::Popover"))
+            return widget;
+    }
+    return nullptr;
+}
+
+void importedSvg(KestrelcutApp& app, MainWindow& window)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("two-colours.svg"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write("<svg xmlns='http://www.w3.org/2000/svg' width='80mm' height='50mm' viewBox='0 0 80 50'>"
+                   "<rect x='5' y='5' width='70' height='40' fill='none' stroke='#ff0000' stroke-width='0.2'/>"
+                   "<circle cx='25' cy='25' r='12' fill='#000000'/>"
+                   "<path d='M45 15 L70 15 L57 38 Z' fill='#000000'/></svg>");
+        file.close();
+    }
+    kc::SVGImport(app.model()).importSVG(path);
+    flushPanels(window);
+}
+
 const std::vector<ScreenshotState>& states()
 {
     static const std::vector<ScreenshotState> table{
@@ -957,6 +1098,38 @@ const std::vector<ScreenshotState>& states()
              presetRow(app.model(), QStringLiteral("Walnut coasters"), true)->askToDelete();
          },
          presetConfirmationWindow},
+        {"sidebar-layers", MainWindow::defaultSize, layeredSidebar},
+        {"sidebar-lpi-popover", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             layeredSidebar(app, window);
+             for (const kc::Layer& layer : app.model().document().layers) {
+                 if (layer.mode == kc::LayerMode::image) {
+                     kc::LayerRow* row = sidebarOf(window).rowFor(layer.id);
+                     sidebarOf(window).ensureWidgetVisible(row);
+                     QCoreApplication::processEvents();
+                     row->openCustomDetail();
+                     row->customField()->setText(QStringLiteral("300"));
+                     emit row->customField()->textEdited(row->customField()->text());
+                 }
+             }
+         },
+         lpiPopoverWindow},
+        {"sidebar-object-list", MainWindow::defaultSize, objectListWithRename},
+        {"sidebar-svg-imported", MainWindow::defaultSize, importedSvg},
+        {"machine-panel-disconnected", MainWindow::defaultSize, [](KestrelcutApp& app, MainWindow& window) {
+             showDesign(app);
+             app.model().log(QStringLiteral("No laser found. Plug it in and switch it on."));
+             flushPanels(window);
+         }},
+        {"machine-panel-connected-z", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) { connectedMachine(app, window, false); }},
+        {"machine-panel-running", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) { connectedMachine(app, window, true); }},
+        {"machine-z-confirmation", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow& window) {
+             connectedMachine(app, window, false);
+             machinePanelOf(window).focusControls()->chooseStep(10);
+         }},
     };
     return table;
 }
@@ -979,6 +1152,7 @@ bool take(const ScreenshotState& state, const QDir& folder)
     kc::CanvasViews::registerWith(app);
     kc::MainWindowViews::registerWith(app);
     kc::DesignViews::registerWith(app);
+    kc::PanelViews::registerWith(app);
     MainWindow& window = app.showWindow();
     window.move(0, 0);
     window.resize(state.size.isEmpty() ? window.minimumSize() : state.size);
@@ -1016,8 +1190,8 @@ int main(int argc, char** argv)
     kc::Icons::installFallbackTheme();
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() != 2) {
-        std::fprintf(stderr, "usage: kestrelcut-screenshots <folder>\n");
+    if (arguments.size() < 2) {
+        std::fprintf(stderr, "usage: kestrelcut-screenshots <folder> [name prefix…]\n");
         return 2;
     }
     const QDir folder(arguments.at(1));
@@ -1026,7 +1200,13 @@ int main(int argc, char** argv)
         return 1;
     }
     bool allTaken = true;
-    for (const ScreenshotState& state : states())
+    // Names after the folder pick the states whose names begin with one of them.
+    const QStringList prefixes = arguments.mid(2);
+    for (const ScreenshotState& state : states()) {
+        const QString name = QString::fromLatin1(state.name);
+        if (!prefixes.isEmpty() && std::none_of(prefixes.begin(), prefixes.end(), [&](const QString& p) { return name.startsWith(p); }))
+            continue;
         allTaken = take(state, folder) && allTaken;
+    }
     return allTaken ? 0 : 1;
 }
