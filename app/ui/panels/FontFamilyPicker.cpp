@@ -55,7 +55,7 @@ FontFamilyPicker::FontFamilyPicker(AppModel& model, const QString& font, const F
     setModel(new FamilyList(faces, this));
     setMaxVisibleItems(20);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    setMinimumContentsLength(12);
+    setMinimumContentsLength(8);
     setFontName(font);
     connect(this, &QComboBox::activated, this, [this](int index) { choose(itemText(index)); });
 }

@@ -84,7 +84,7 @@ InspectorSection::InspectorSection(const QString& title, QWidget* parent) : QWid
     plate->setAutoFillBackground(true);
     plate->setBackgroundRole(QPalette::Base);
     body_ = new QVBoxLayout(plate);
-    body_->setContentsMargins(10, 8, 10, 8);
+    body_->setContentsMargins(8, 8, 8, 8);
     body_->setSpacing(6);
     column->addWidget(plate);
 }
@@ -109,6 +109,36 @@ QWidget* formRow(const QString& label, QWidget* content, QWidget* parent)
     return row;
 }
 
+QWidget* stackedRow(const QString& label, QWidget* content, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
+    auto* title = new QLabel(label, row);
+    title->setBuddy(content);
+    layout->addWidget(title);
+    layout->addWidget(content);
+    return row;
+}
+
+QCheckBox* wrappingSwitch(const QString& title, QWidget* parent, QLayout* into)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* box = new QCheckBox(row);
+    box->setAccessibleName(title);
+    layout->addWidget(box, 0, Qt::AlignTop);
+    auto* text = new QLabel(title, row);
+    text->setWordWrap(true);
+    text->setBuddy(box);
+    layout->addWidget(text, 1);
+    into->addWidget(row);
+    return box;
+}
+
 void writeItemField(AppModel& model, const QUuid& id, const std::function<void(JobItem&)>& change)
 {
     std::optional<JobItem> item = documentItem(model, id);
@@ -126,12 +156,14 @@ void showNumber(PanelKit::NumberField* field, double value)
 
 // ---- StyleButton
 
-StyleButton::StyleButton(const QString& label, QWidget* parent) : QPushButton(label, parent)
+StyleButton::StyleButton(const QString& label, QWidget* parent) : QToolButton(parent)
 {
+    setText(label);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
     setMinimumWidth(18);
     setCheckable(true);
     // The look follows the text's state, not the press.
-    connect(this, &QPushButton::clicked, this, [this] { setChecked(on_); });
+    connect(this, &QToolButton::clicked, this, [this] { setChecked(on_); });
 }
 
 void StyleButton::setOn(bool on)
@@ -166,7 +198,7 @@ ObjectSection::ObjectSection(AppModel& model, const JobItem& item, QWidget* pare
         body()->addWidget(textBox_);
 
         font_ = new FontFamilyPicker(model, content->fontName, this);
-        body()->addWidget(formRow(QStringLiteral("Font"), font_, this));
+        body()->addWidget(stackedRow(QStringLiteral("Font"), font_, this));
 
         auto* styleRow = new QWidget(this);
         auto* styleLayout = new QHBoxLayout(styleRow);
@@ -220,7 +252,7 @@ ObjectSection::ObjectSection(AppModel& model, const JobItem& item, QWidget* pare
         straightColumn->setSpacing(6);
         lines_ = new PanelKit::Segmented({QStringLiteral("Left"), QStringLiteral("Centre"), QStringLiteral("Right")},
                                          straightRows_);
-        linesRow_ = formRow(QStringLiteral("Lines"), lines_, straightRows_);
+        linesRow_ = stackedRow(QStringLiteral("Lines"), lines_, straightRows_);
         linesRow_->setToolTip(QStringLiteral("How the lines line up with each other"));
         straightColumn->addWidget(linesRow_);
         connect(lines_, &PanelKit::Segmented::chosen, this, [this](int index) {
@@ -258,10 +290,10 @@ ObjectSection::ObjectSection(AppModel& model, const JobItem& item, QWidget* pare
         pathColumn->setSpacing(6);
         along_ = new PanelKit::Segmented({QStringLiteral("Start"), QStringLiteral("Centre"), QStringLiteral("End")},
                                          pathRows_);
-        pathColumn->addWidget(formRow(QStringLiteral("Along the shape"), along_, pathRows_));
+        pathColumn->addWidget(stackedRow(QStringLiteral("Along the shape"), along_, pathRows_));
         side_ = new PanelKit::Segmented({QStringLiteral("Outside"), QStringLiteral("On the line"), QStringLiteral("Inside")},
                                         pathRows_);
-        pathColumn->addWidget(formRow(QStringLiteral("Side"), side_, pathRows_));
+        pathColumn->addWidget(stackedRow(QStringLiteral("Side"), side_, pathRows_));
         takeOff_ = new QPushButton(QStringLiteral("Take text off the shape"), pathRows_);
         takeOff_->setToolTip(QStringLiteral("Back to a straight line of text, the same size"));
         pathColumn->addWidget(takeOff_);
@@ -298,7 +330,7 @@ ObjectSection::ObjectSection(AppModel& model, const JobItem& item, QWidget* pare
     for (BurnAs way : burnAsOrder)
         ways << BurnAsValues::rawValue(way);
     burnAs_ = new PanelKit::Segmented(ways, this);
-    burnAsRow_ = formRow(QStringLiteral("Burn as"), burnAs_, this);
+    burnAsRow_ = stackedRow(QStringLiteral("Burn as"), burnAs_, this);
     burnAsRow_->setToolTip(QStringLiteral(
         "Fill: engraved solid. Outline: just the edges, at engraving power, one pass. Cut: on your line layer "
         "(Score), with the material's cutting settings. Guide: stays on the bed, faint, and never burns."));
@@ -544,11 +576,15 @@ void SizeSection::refresh()
 BoxAroundButton::BoxAroundButton(AppModel& model, double margin, QWidget* parent)
     : QWidget(parent), model_(model), margin_(margin)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    // The corners go under the button when the column is too narrow for one row.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
     button_ = new QPushButton(QStringLiteral("Add a box around it"), this);
-    row->addWidget(button_);
+    column->addWidget(button_, 0, Qt::AlignLeft);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    column->addLayout(row);
     row->addStretch(1);
     row->addWidget(secondaryLabel(QStringLiteral("Corners"), this, true));
     corners_ = new PanelKit::NumberField(1, this);
@@ -592,10 +628,10 @@ CutOutlineSection::CutOutlineSection(AppModel& model, double& distance, QWidget*
     distanceLayout->addWidget(distanceField_);
     distanceLayout->addWidget(new QLabel(QStringLiteral("mm"), distanceRow));
     body()->addWidget(formRow(QStringLiteral("Distance"), distanceRow, this));
-    holes_ = new QCheckBox(QStringLiteral("Also cut the see-through holes inside"), this);
-    holes_->setToolTip(QStringLiteral("Off: one cut line round the outside. On: the see-through areas inside are cut "
-                                      "out too (tiny specks are skipped)."));
-    body()->addWidget(holes_);
+    holes_ = wrappingSwitch(QStringLiteral("Also cut the see-through holes inside"), this, body());
+    holes_->parentWidget()->setToolTip(QStringLiteral(
+        "Off: one cut line round the outside. On: the see-through areas inside are cut out too (tiny specks are "
+        "skipped)."));
     cutLine_ = new QPushButton(QStringLiteral("Add cut line around design"), this);
     cutLine_->setToolTip(QStringLiteral("Sticker/keychain style: a cut line that follows the shape."));
     body()->addWidget(cutLine_, 0, Qt::AlignLeft);

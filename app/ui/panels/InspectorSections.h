@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QUuid>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -44,6 +46,10 @@ private:
 
 // A labelled row of a section.
 QWidget* formRow(const QString& label, QWidget* content, QWidget* parent);
+// The label above a content as wide as the section (segmented choices).
+QWidget* stackedRow(const QString& label, QWidget* content, QWidget* parent);
+// A switch whose long title wraps onto as many lines as it needs.
+QCheckBox* wrappingSwitch(const QString& title, QWidget* parent, QLayout* into);
 
 // Puts one field into the design's current item with that id and writes it back through the
 // model's selected-item setter. A queued refresh can leave the shown copy older than the design;
@@ -54,7 +60,7 @@ void writeItemField(AppModel& model, const QUuid& id, const std::function<void(J
 void showNumber(PanelKit::NumberField* field, double value);
 
 // A style toggle of the text controls: prominent when on.
-class StyleButton : public QPushButton {
+class StyleButton : public QToolButton {
     Q_OBJECT
 
 public:

@@ -194,7 +194,7 @@ void InspectorView::build(const Choice& choice, const std::optional<JobItem>& it
     clearContent();
     body_ = new QWidget;
     auto* column = new QVBoxLayout(body_);
-    column->setContentsMargins(12, 12, 12, 12);
+    column->setContentsMargins(8, 10, 8, 10);
     column->setSpacing(12);
     switch (choice.content) {
     case Content::multi:
