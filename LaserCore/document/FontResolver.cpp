@@ -226,6 +226,59 @@ FontResolver::Face FontResolver::resolve(const QString& family, bool bold, bool 
     });
 }
 
+FontResolver::Lookup FontResolver::lookUp(const QString& postScriptName)
+{
+    const Face face = resolve(postScriptName);
+    if (!face.postScriptName.isEmpty() && face.postScriptName == postScriptName)
+        return {face, Found::exactly};
+    const Request request = requestFromPostScriptName(postScriptName);
+    const Face fallback = answer(QStringLiteral("default:%1%2").arg(request.weight).arg(request.italic ? 1 : 0), [&] {
+        Request nothing;
+        nothing.weight = request.weight;
+        nothing.italic = request.italic;
+        nothing.families << QStringLiteral("kc-no-such-family");
+        return matchedFace(nothing);
+    });
+    if (face.file.isEmpty() || (face.family == fallback.family && !request.families.contains(face.family)))
+        return {face, Found::defaultFace};
+    return {face, Found::alias};
+}
+
+std::optional<FontResolver::Face> FontResolver::face(const QString& family, bool bold, bool italic)
+{
+    Face found = resolve(family, bold, italic);
+    if (found.file.isEmpty() || found.family != family || (found.weight >= 600) != bold || found.italic != italic)
+        return std::nullopt;
+    return found;
+}
+
+QStringList FontResolver::families()
+{
+    static const QStringList names = [] {
+        loadFontconfig();
+        QStringList list;
+        if (!fontconfigReady)
+            return list;
+        const std::lock_guard lock(fontconfigLock);
+        Pattern pattern(FcPatternCreate());
+        std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(FcObjectSetBuild(FC_FAMILY, nullptr));
+        std::unique_ptr<FcFontSet, FontSetDeleter> fonts(FcFontList(nullptr, pattern.get(), objects.get()));
+        if (!fonts)
+            return list;
+        for (int i = 0; i < fonts->nfont; ++i) {
+            const QString family = stringOf(fonts->fonts[i], FC_FAMILY);
+            if (!family.isEmpty() && !family.startsWith(QLatin1Char('.')))
+                list << family;
+        }
+        std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) {
+            return QString::compare(a, b, Qt::CaseSensitive) < 0;
+        });
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        return list;
+    }();
+    return names;
+}
+
 QFont FontResolver::font(const Face& face, int pixelSize)
 {
     QFont font;

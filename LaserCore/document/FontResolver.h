@@ -2,6 +2,9 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace kc {
 
@@ -26,6 +29,20 @@ public:
 
     static Face resolve(const QString& postScriptName);
     static Face resolve(const QString& family, bool bold, bool italic);
+
+    // How a PostScript name was found: the face itself, a metric alias standing in for it
+    // ("Helvetica-Bold" burns as Liberation Sans Bold), or only fontconfig's default face.
+    enum class Found { exactly, alias, defaultFace };
+    struct Lookup {
+        Face face;
+        Found found = Found::defaultFace;
+    };
+    static Lookup lookUp(const QString& postScriptName);
+    // A face of exactly this family with exactly these traits (bold: weight 600 or more).
+    static std::optional<Face> face(const QString& family, bool bold, bool italic);
+    // One name per installed family (a face's first family name), without names beginning with
+    // ".", in code-unit order; built once per run.
+    static QStringList families();
 
     // A Qt font selecting exactly this face at a size in pixels, unhinted, so that outlines and
     // advances scale linearly with the size.

@@ -1,6 +1,7 @@
 #include "app/ui/panels/PanelViews.h"
 
 #include "app/ui/machine/MachinePanel.h"
+#include "app/ui/panels/InspectorView.h"
 #include "app/ui/panels/SidebarView.h"
 #include "app/ui/shell/KestrelcutApp.h"
 
@@ -16,6 +17,8 @@ void registerWith(KestrelcutApp& app)
         window.setTourAnchor(TourStop::layers, sidebar->layersHeader());
         return sidebar;
     });
+    app.setView(MainWindow::Slot::inspector,
+                [&app](MainWindow& window) { return new InspectorView(window.model(), &app.menus()); });
     app.setView(MainWindow::Slot::machinePanel, [](MainWindow& window) {
         auto* panel = new MachinePanel(window.model());
         window.setTourAnchor(TourStop::jog, panel->jogColumn());

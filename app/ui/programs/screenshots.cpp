@@ -53,6 +53,9 @@
 #include "app/model/editing/SVGImport.h"
 #include "app/model/lasers/SavedMaterial.h"
 #include "app/ui/machine/MachinePanel.h"
+#include "app/model/editing/Groups.h"
+#include "app/model/editing/TextItems.h"
+#include "app/ui/panels/InspectorView.h"
 #include "app/ui/panels/LayerRow.h"
 #include "app/ui/panels/ObjectList.h"
 #include "app/ui/panels/PanelViews.h"
@@ -613,6 +616,83 @@ QWidget* presetConfirmationWindow(KestrelcutApp&)
 {
     kc::MyPresetButtons* row = shownPresetRow();
     return row ? row->deleteConfirmation() : nullptr;
+}
+
+
+// --- Inspector ---
+
+// The demo design with these of its items selected, the first of them the primary one.
+void selectDemoItems(KestrelcutApp& app, std::initializer_list<std::size_t> indices)
+{
+    showDesign(app);
+    kc::AppModel& model = app.model();
+    kc::ItemIDs ids;
+    for (std::size_t index : indices)
+        ids.insert(model.document().items.at(index).id);
+    kc::Selection(model).selectItems(ids, model.document().items.at(*indices.begin()).id);
+}
+
+// The inspector alone in a window of its width, tall enough to show every section.
+QWidget* inspectorWindow(KestrelcutApp& app)
+{
+    auto* window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Inspector"));
+    auto* column = new QVBoxLayout(window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* inspector = new kc::InspectorView(app.model(), &app.menus(), window);
+    column->addWidget(inspector);
+    window->resize(320, 1000);
+    window->move(0, 0);
+    window->show();
+    inspector->refreshNow();
+    window->resize(320, std::min(1000, inspector->widget()->sizeHint().height() + 4));
+    madeViews().emplace_back(window);
+    return window;
+}
+
+void twoLineText(KestrelcutApp& app, MainWindow&)
+{
+    selectDemoItems(app, {2});
+    std::optional<kc::JobItem> text = kc::Selection::selectedItem(app.model());
+    kc::TextItems::updateTextItem(*text, std::nullopt, QStringLiteral("Kestrel\nWorkshop"), QStringLiteral("Helvetica-Bold"));
+    kc::Selection(app.model()).setSelectedItem(text);
+}
+
+void inspectedTextOnCircle(KestrelcutApp& app, MainWindow&)
+{
+    textOnCircle(app.model());
+}
+
+void editingPoints(KestrelcutApp& app, MainWindow&)
+{
+    selectDemoItems(app, {3});
+    app.model().setEditingPointsID(app.model().document().items.at(3).id);
+}
+
+void pictureSelected(KestrelcutApp& app, MainWindow&)
+{
+    selectDemoItems(app, {4});
+}
+
+void wholeDesign(KestrelcutApp& app, MainWindow&)
+{
+    showDesign(app);
+}
+
+void threeItems(KestrelcutApp& app, MainWindow&)
+{
+    selectDemoItems(app, {0, 3, 6});
+}
+
+void textSelected(KestrelcutApp& app, MainWindow&)
+{
+    selectDemoItems(app, {2});
+}
+
+void oneWholeGroup(KestrelcutApp& app, MainWindow&)
+{
+    selectDemoItems(app, {6, 7});
+    kc::Groups(app.model()).groupSelection();
 }
 
 
@@ -1379,6 +1459,14 @@ const std::vector<ScreenshotState>& states()
          lpiPopoverWindow},
         {"sidebar-object-list", MainWindow::defaultSize, objectListWithRename},
         {"sidebar-svg-imported", MainWindow::defaultSize, importedSvg},
+        {"inspector-two-line-text", {}, twoLineText, inspectorWindow},
+        {"inspector-text-on-circle", {}, inspectedTextOnCircle, inspectorWindow},
+        {"inspector-editing-points", {}, editingPoints, inspectorWindow},
+        {"inspector-picture", {}, pictureSelected, inspectorWindow},
+        {"inspector-whole-design", {}, wholeDesign, inspectorWindow},
+        {"inspector-three-items", {}, threeItems, inspectorWindow},
+        {"inspector-group", {}, oneWholeGroup, inspectorWindow},
+        {"inspector-in-window", MainWindow::defaultSize, textSelected},
         {"machine-panel-disconnected", MainWindow::defaultSize, [](KestrelcutApp& app, MainWindow& window) {
              showDesign(app);
              app.model().log(QStringLiteral("No laser found. Plug it in and switch it on."));
