@@ -17,6 +17,7 @@
 #include "app/ui/shell/SingleInstance.h"
 #include "app/ui/shell/StartupProbe.h"
 #include "app/ui/shell/SystemServices.h"
+#include "app/ui/startup/StartupFeatures.h"
 
 #include <QApplication>
 
@@ -55,6 +56,8 @@ int main(int argc, char** argv)
     kc::CanvasViews::registerWith(app);
     kc::MainWindowViews::registerWith(app);
     kc::DesignViews::registerWith(app);
+    // The splash, start-up sequence and tour, the review question, update checks, Help rows.
+    kc::StartupFeatures::registerWith(app);
     kc::StartupProbe::attachIfAsked(app);
 
     // Files named on the command line and those later launches hand over reach the window
