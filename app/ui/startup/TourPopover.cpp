@@ -110,15 +110,13 @@ TourPopover::TourPopover(AppModel& model, TourStop stop, QWidget& anchor, ArrowE
     : QWidget(anchor.window(), Qt::Tool | Qt::FramelessWindowHint),
       anchor_(&anchor),
       window_(anchor.window()),
-      edge_(edge)
+      edge_(edge),
+      shownEdge_(edge)
 {
     setObjectName(QStringLiteral("tourPopover"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
-    const int a = arrowSize;
-    layout->setContentsMargins(edge == ArrowEdge::trailing ? a : 0, edge == ArrowEdge::bottom ? a : 0,
-                               edge == ArrowEdge::leading ? a : 0, edge == ArrowEdge::top ? a : 0);
     card_ = new TourCard(model, stop, this);
     layout->addWidget(card_);
     anchor.installEventFilter(this);
@@ -133,22 +131,61 @@ void TourPopover::follow()
     if (!anchor_)
         return;
     const QRect control(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
-    const QSize size = sizeHint().expandedTo(minimumSizeHint());
+    const QRect area = anchor_->screen() ? anchor_->screen()->availableGeometry() : QRect();
+    // The card's size with the arrow on the side it points from.
+    const QSize cardSize = card_->sizeHint().expandedTo(card_->minimumSizeHint());
+    const bool vertical = edge_ == ArrowEdge::top || edge_ == ArrowEdge::bottom;
+    const QSize size = vertical ? cardSize + QSize(0, arrowSize) : cardSize + QSize(arrowSize, 0);
+    // Beside the control on the given edge, or, where the screen has no room there, just inside
+    // that edge (a control as big as the bed).
     QPoint at;
     switch (edge_) {
-    case ArrowEdge::bottom: at = QPoint(control.center().x() - size.width() / 2, control.bottom() + 1); break;
-    case ArrowEdge::top: at = QPoint(control.center().x() - size.width() / 2, control.top() - size.height()); break;
-    case ArrowEdge::trailing: at = QPoint(control.right() + 1, control.center().y() - size.height() / 2); break;
-    case ArrowEdge::leading: at = QPoint(control.left() - size.width(), control.center().y() - size.height() / 2); break;
+    case ArrowEdge::bottom:
+        at = QPoint(control.center().x() - size.width() / 2, control.bottom() + 1);
+        inside_ = area.isValid() && at.y() + size.height() > area.bottom();
+        if (inside_)
+            at.setY(control.bottom() - size.height());
+        break;
+    case ArrowEdge::top:
+        at = QPoint(control.center().x() - size.width() / 2, control.top() - size.height());
+        inside_ = area.isValid() && at.y() < area.top();
+        if (inside_)
+            at.setY(control.top());
+        break;
+    case ArrowEdge::trailing:
+        at = QPoint(control.right() + 1, control.center().y() - size.height() / 2);
+        inside_ = area.isValid() && at.x() + size.width() > area.right();
+        if (inside_)
+            at.setX(control.right() - size.width());
+        break;
+    case ArrowEdge::leading:
+        at = QPoint(control.left() - size.width(), control.center().y() - size.height() / 2);
+        inside_ = area.isValid() && at.x() < area.left();
+        if (inside_)
+            at.setX(control.left());
+        break;
     }
+    const auto opposite = [](ArrowEdge edge) {
+        switch (edge) {
+        case ArrowEdge::top: return ArrowEdge::bottom;
+        case ArrowEdge::bottom: return ArrowEdge::top;
+        case ArrowEdge::leading: return ArrowEdge::trailing;
+        case ArrowEdge::trailing: return ArrowEdge::leading;
+        }
+        return edge;
+    };
+    shownEdge_ = inside_ ? opposite(edge_) : edge_;
+    const int a = arrowSize;
+    layout()->setContentsMargins(shownEdge_ == ArrowEdge::trailing ? a : 0, shownEdge_ == ArrowEdge::bottom ? a : 0,
+                                 shownEdge_ == ArrowEdge::leading ? a : 0, shownEdge_ == ArrowEdge::top ? a : 0);
     // Kept on the window's screen; the arrow still points at the control's middle.
-    if (const QScreen* screen = anchor_->screen()) {
-        const QRect area = screen->availableGeometry();
+    if (area.isValid()) {
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width())));
         at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
     }
     resize(size);
     move(at);
+    setMask(QRegion(outline().toFillPolygon().toPolygon()));
     update();
 }
 
@@ -199,13 +236,12 @@ void TourPopover::showEvent(QShowEvent* event)
     card_->primaryButton()->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void TourPopover::paintEvent(QPaintEvent*)
+QPainterPath TourPopover::outline() const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const int a = arrowSize;
-    const QRectF body = QRectF(rect()).adjusted(edge_ == ArrowEdge::trailing ? a : 0, edge_ == ArrowEdge::bottom ? a : 0,
-                                                edge_ == ArrowEdge::leading ? -a : 0, edge_ == ArrowEdge::top ? -a : 0)
+    const ArrowEdge edge = shownEdge_;
+    const QRectF body = QRectF(rect()).adjusted(edge == ArrowEdge::trailing ? a : 0, edge == ArrowEdge::bottom ? a : 0,
+                                                edge == ArrowEdge::leading ? -a : 0, edge == ArrowEdge::top ? -a : 0)
                             .adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(body, 10, 10);
@@ -218,7 +254,7 @@ void TourPopover::paintEvent(QPaintEvent*)
     QPolygonF arrow;
     const auto clampX = [&](double x) { return std::clamp(x, body.left() + 16 + a, body.right() - 16 - a); };
     const auto clampY = [&](double y) { return std::clamp(y, body.top() + 16 + a, body.bottom() - 16 - a); };
-    switch (edge_) {
+    switch (edge) {
     case ArrowEdge::bottom: {
         const double x = clampX(tip.x());
         arrow << QPointF(x - a, body.top() + 1) << QPointF(x, body.top() - a) << QPointF(x + a, body.top() + 1);
@@ -242,10 +278,23 @@ void TourPopover::paintEvent(QPaintEvent*)
     }
     QPainterPath pointer;
     pointer.addPolygon(arrow);
-    shape = shape.united(pointer);
+    return shape.united(pointer);
+}
+
+void TourPopover::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(palette().color(QPalette::Mid), 1));
     painter.setBrush(palette().color(QPalette::Window));
-    painter.drawPath(shape);
+    painter.drawPath(outline());
+}
+
+void TourPopover::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Without a compositor the translucent corners would show black; the mask cuts them away.
+    setMask(QRegion(outline().toFillPolygon().toPolygon()));
 }
 
 TourPresenter::TourPresenter(MainWindow& window)

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPainterPath;
 class QPushButton;
 
 namespace kc {
@@ -52,19 +53,29 @@ public:
 
     TourCard* card() const { return card_; }
     ArrowEdge edge() const { return edge_; }
+    // The side the card opens on: `edge`, or the control's other side of that edge when the
+    // screen has no room for it there.
+    ArrowEdge shownEdge() const { return shownEdge_; }
     // Puts the card beside its control again.
     void follow();
 
 protected:
+    // The card's outline with its arrow, in the popover's coordinates.
+    QPainterPath outline() const;
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     QPointer<QWidget> anchor_;
     QPointer<QWidget> window_;
     ArrowEdge edge_;
+    ArrowEdge shownEdge_;
+    // The card opens inside the control's edge (a control too big to have the card beside it).
+    bool inside_ = false;
     TourCard* card_ = nullptr;
 };
 

@@ -36,7 +36,7 @@ public:
     QSize sizeHint() const override
     {
         // Wrapped rows are as tall as the sheet's width makes them.
-        const int width = WhatsNewSheet::sheetWidth - 48;
+        const int width = WhatsNewSheet::sheetWidth - 48 - verticalScrollBar()->sizeHint().width();
         const QWidget* rows = widget();
         const int content = !rows ? 0 : rows->hasHeightForWidth() ? rows->heightForWidth(width) : rows->sizeHint().height();
         return {QScrollArea::sizeHint().width(), std::min(WhatsNewSheet::maximumListHeight, content + 2)};
@@ -98,6 +98,8 @@ WhatsNewSheet::WhatsNewSheet(const std::vector<WhatsNew::Item>& items, std::func
     auto* rowsColumn = new QVBoxLayout(rows);
     rowsColumn->setContentsMargins(0, 0, 0, 0);
     rowsColumn->setSpacing(16);
+    const int textWidth =
+        sheetWidth - 2 * 24 - 22 - 8 - list_->verticalScrollBar()->sizeHint().width() - 4;
     for (const WhatsNew::Item& item : items) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
@@ -110,7 +112,9 @@ WhatsNewSheet::WhatsNewSheet(const std::vector<WhatsNew::Item>& items, std::func
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+        // As tall as its wrapped lines at the width the sheet leaves it, never cut.
+        text->setFixedWidth(textWidth);
+        text->setFixedHeight(text->heightForWidth(textWidth));
         row->addWidget(text, 1);
         rowsColumn->addLayout(row);
     }
