@@ -154,7 +154,8 @@ std::optional<EngraveArt> EngraveArt::make(const QImage& logo)
             const double alpha = lp[3] / 255.0;
             const double darkness =
                 alpha > 0 ? std::max(0.0, 1 - (0.3 * lp[0] + 0.59 * lp[1] + 0.11 * lp[2]) / 255.0 / alpha) : 0.0;
-            const double q = std::min(1.0, 0.08 * alpha + std::pow(darkness, 0.8) * alpha * 0.95);
+            const double q =
+                darkness > 0 ? std::min(1.0, 0.08 * alpha + std::pow(darkness, 0.8) * alpha * 0.95) : 0.08 * alpha;
             uchar* bp = burnedLine + x * 4;
             bp[0] = byteOf(50 * q);
             bp[1] = byteOf(28 * q);
@@ -175,36 +176,44 @@ std::optional<EngraveArt> EngraveArt::make(const QImage& logo)
     art.burned = std::move(burned);
     art.hot = std::move(hot);
 
+    // Both blurs are soft enough to be made at a fraction of the size and drawn stretched, which
+    // keeps preparing the art quick.
     // The drop shadow of the plate (black at 50 %, blur 18 points, about 25 pixels of the art).
-    art.shadow = QImage(w + 2 * shadowPad, h + 2 * shadowPad, artFormat);
+    constexpr int shadowScale = 4;
+    art.shadow = QImage((w + 2 * shadowPad) / shadowScale, (h + 2 * shadowPad) / shadowScale, artFormat);
     art.glow = QImage(w + 2 * glowPad, h + 2 * glowPad, artFormat);
-    if (art.shadow.isNull() || art.glow.isNull())
+    QImage halo(art.glow.size() / 2, artFormat);
+    if (art.shadow.isNull() || art.glow.isNull() || halo.isNull())
         return std::nullopt;
     art.shadow.fill(Qt::transparent);
     {
         QPainter painter(&art.shadow);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(1.0 / shadowScale, 1.0 / shadowScale);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 128));
         const double radius = 0.04 * w;
         painter.drawRoundedRect(QRectF(shadowPad, shadowPad, w, h), radius, radius);
     }
-    blur(art.shadow, 25);
+    blur(art.shadow, 25.0 / shadowScale);
 
     // The hot logo over its own orange blur (sRGB 1, 0.47, 0.12 at 90 %, blur 5 points).
-    QImage halo(art.glow.size(), artFormat);
     halo.fill(Qt::transparent);
     {
         QPainter painter(&halo);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.scale(0.5, 0.5);
         painter.drawImage(glowPad, glowPad, art.hot);
+        painter.resetTransform();
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(halo.rect(), QColor::fromRgbF(1, 0.47f, 0.12f, 0.9f));
     }
-    blur(halo, 7);
+    blur(halo, 3.5);
     art.glow.fill(Qt::transparent);
     {
         QPainter painter(&art.glow);
-        painter.drawImage(0, 0, halo);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(art.glow.rect(), halo);
         painter.drawImage(glowPad, glowPad, art.hot);
     }
     return art;
