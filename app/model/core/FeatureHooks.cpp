@@ -9,7 +9,8 @@ namespace kc {
 
 FeatureHooks::FeatureHooks(AppModel& model)
     : laserChoice_(model),
-      shapeOperations_(model)
+      shapeOperations_(model),
+      reviewPrompt_(model)
 {
 }
 
@@ -54,6 +55,11 @@ void FeatureHooks::rotaryScanAroundAssigned(AppModel& model, bool)
 void FeatureHooks::restencil(AppModel&)
 {
     shapeOperations_.restencil();
+}
+
+void FeatureHooks::burnFinished(AppModel&)
+{
+    reviewPrompt_.burnFinished();
 }
 
 } // namespace kc

@@ -3,6 +3,7 @@
 #include "app/model/core/ModelHooks.h"
 #include "app/model/editing/ShapeOperations.h"
 #include "app/model/machine/LaserChoice.h"
+#include "app/model/startup/ReviewPrompt.h"
 
 namespace kc {
 
@@ -35,9 +36,14 @@ public:
     // Changed bridge settings make the last stencil again.
     void restencil(AppModel&) override;
 
+    // A good burn may be followed by the review question.
+    void burnFinished(AppModel&) override;
+    ReviewPrompt& reviewPrompt() { return reviewPrompt_; }
+
 private:
     LaserChoice laserChoice_;
     ShapeOperations shapeOperations_;
+    ReviewPrompt reviewPrompt_;
 };
 
 } // namespace kc

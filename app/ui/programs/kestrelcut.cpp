@@ -22,6 +22,7 @@
 #include "app/ui/shell/SingleInstance.h"
 #include "app/ui/shell/StartupProbe.h"
 #include "app/ui/shell/SystemServices.h"
+#include "app/ui/startup/StartupFeatures.h"
 
 #include <QApplication>
 
@@ -65,6 +66,8 @@ int main(int argc, char** argv)
     kc::LaserCheckViews::registerWith(app);
     kc::MachinePanels::registerWith(app);
     kc::PhotoViews::registerWith(app);
+    // The splash, start-up sequence and tour, the review question, update checks, Help rows.
+    kc::StartupFeatures::registerWith(app);
     kc::StartupProbe::attachIfAsked(app);
 
     // Files named on the command line and those later launches hand over reach the window

@@ -74,6 +74,11 @@
 
 #include <QAction>
 #include <QAbstractButton>
+#include "app/model/startup/WhatsNew.h"
+#include "app/ui/startup/EngraveSplash.h"
+#include "app/ui/startup/StartupFeatures.h"
+#include "app/ui/startup/TourPopover.h"
+#include "app/ui/startup/WhatsNewSheet.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
@@ -980,6 +985,55 @@ QWidget* photoSectionWindow(KestrelcutApp& app)
     return host;
 }
 
+// A splash over a window-sized stand-in, frozen `t` seconds in.
+QWidget* splashAt(double t, double duration)
+{
+    auto* splash = new kc::EngraveSplash(duration, kc::Artwork::brandBackgroundColor(), kc::EngraveArt::shared());
+    splash->setElapsedOverride(t);
+    splash->setWindowTitle(QStringLiteral("Kestrelcut"));
+    splash->resize(MainWindow::defaultSize);
+    splash->move(0, 0);
+    madeViews().emplace_back(splash);
+    splash->show();
+    return splash;
+}
+
+QWidget* stillSplash()
+{
+    auto* splash = new kc::MacSplash;
+    splash->setWindowTitle(QStringLiteral("Kestrelcut"));
+    splash->resize(MainWindow::defaultSize);
+    splash->move(0, 0);
+    splash->setGlow(1);
+    madeViews().emplace_back(splash);
+    splash->show();
+    splash->setGlow(1);
+    return splash;
+}
+
+QWidget* shownSplash(KestrelcutApp&)
+{
+    for (const auto& view : madeViews())
+        if (qobject_cast<kc::EngraveSplash*>(view.get()) || qobject_cast<kc::MacSplash*>(view.get()))
+            return view.get();
+    return nullptr;
+}
+
+// The tour's card of `stop` on its control, as the window shows it.
+void showTourCard(MainWindow& window, kc::TourStop stop)
+{
+    kc::StartupFeatures::attachTour(window);
+    window.model().setTourStop(stop);
+}
+
+QWidget* whatsNewSheet(KestrelcutApp&)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* sheet = qobject_cast<kc::WhatsNewSheet*>(widget); sheet && sheet->isVisible())
+            return sheet;
+    return nullptr;
+}
+
 const std::vector<ScreenshotState>& states()
 {
     static const std::vector<ScreenshotState> table{
@@ -1081,6 +1135,24 @@ const std::vector<ScreenshotState>& states()
          }},
         {"laser-menu", MainWindow::defaultSize, [](KestrelcutApp&, MainWindow& window) { openMenu(window, "Laser"); }},
         {"canvas-empty-bed", MainWindow::defaultSize, {}},
+        {"splash-burn-early", MainWindow::defaultSize, [](KestrelcutApp&, MainWindow&) { splashAt(0.3, 2.0); },
+         shownSplash},
+        {"splash-burn-done", MainWindow::defaultSize, [](KestrelcutApp&, MainWindow&) { splashAt(2.0, 2.0); },
+         shownSplash},
+        {"splash-reduce-motion", MainWindow::defaultSize, [](KestrelcutApp&, MainWindow&) { stillSplash(); },
+         shownSplash},
+        {"tour-stop-1-connect", MainWindow::defaultSize,
+         [](KestrelcutApp&, MainWindow& window) { showTourCard(window, kc::TourStop::connect); }},
+        {"tour-stop-5-canvas", MainWindow::defaultSize,
+         [](KestrelcutApp&, MainWindow& window) { showTourCard(window, kc::TourStop::canvas); }},
+        {"tour-stop-11-burn", MainWindow::defaultSize,
+         [](KestrelcutApp&, MainWindow& window) { showTourCard(window, kc::TourStop::burn); }},
+        {"whats-new-146", MainWindow::defaultSize,
+         [](KestrelcutApp&, MainWindow& window) {
+             auto* sheet = new kc::WhatsNewSheet(kc::WhatsNew::current(146), {}, &window);
+             sheet->open();
+         },
+         whatsNewSheet},
         {"canvas-design", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow&) {
              showDesign(app);

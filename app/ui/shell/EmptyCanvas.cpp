@@ -9,7 +9,10 @@
 #include "app/ui/shell/KestrelcutApp.h"
 #include "app/ui/shell/MainToolbar.h"
 #include "app/ui/shell/MainWindow.h"
+#include "app/ui/shell/MenuRegistry.h"
+#include "app/ui/shell/MenuTable.h"
 
+#include <QAction>
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -258,6 +261,12 @@ EmptyCanvas::EmptyCanvas(AppModel& model, Actions actions, QWidget* parent)
         connect(grid, &QPushButton::clicked, this, [this] { actions_.materialTest(); });
         column->addWidget(grid, 0, Qt::AlignHCenter);
     }
+    if (actions_.tour) {
+        QPushButton* tour = linkButton(QStringLiteral("New to Kestrelcut? Take the 1-minute tour"), this);
+        tour->setObjectName(QStringLiteral("tourLink"));
+        connect(tour, &QPushButton::clicked, this, [this] { actions_.tour(); });
+        column->addWidget(tour, 0, Qt::AlignHCenter);
+    }
 
     auto* close = new CloseButton(this);
     close_ = close;
@@ -335,6 +344,9 @@ StartOverlay::StartOverlay(MainWindow& window)
                 owner->setShowMaterialTest(true);
         };
     }
+    // The same as Help ▸ Show Tour, once the tour is there.
+    if (QAction* showTour = app.menus().action(QString::fromLatin1(MenuItems::showTour)))
+        actions.tour = [showTour] { showTour->trigger(); };
     actions.close = [this] { setStarterClosed(true); };
     card_ = new EmptyCanvas(model_, std::move(actions), this);
     column->addWidget(card_, 0, Qt::AlignCenter);

@@ -55,6 +55,7 @@ public:
     struct Actions {
         std::function<void()> importFile;
         std::function<void()> materialTest; // none: the link is left out
+        std::function<void()> tour;         // none: the link is left out
         std::function<void()> close;
     };
 

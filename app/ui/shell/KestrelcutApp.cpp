@@ -43,7 +43,6 @@ KestrelcutApp::KestrelcutApp(SystemServices& services, const QStringList& argume
     , terminationSignals_(new TerminationSignals(this))
 {
     sendInstallPing();
-    startUpdates();
     registerMenuItems();
 
     connect(terminationSignals_, &TerminationSignals::received, this, &KestrelcutApp::quit);
@@ -199,9 +198,6 @@ void KestrelcutApp::sendInstallPing()
     usageReports_ = new UsageReports(defaults(), applicationVersion(), WallClock::system(), this);
     usageReports_->postInstallPing();
 }
-
-// The update controller starts from here once it is built; until then nothing is checked.
-void KestrelcutApp::startUpdates() {}
 
 void KestrelcutApp::registerMenuItems()
 {

@@ -102,7 +102,6 @@ signals:
 private:
     void registerMenuItems();
     void sendInstallPing();
-    void startUpdates();
     void stopLaserBeforeQuit();
 
     SystemServices& services_;

@@ -1,0 +1,47 @@
+// The launch splash: preparing its pictures once (goal ≤ 30 ms) and drawing one frame at the
+// window's default size (goal ≤ 4 ms, so that it keeps 60 frames a second).
+#include "app/ui/shell/Artwork.h"
+#include "app/ui/startup/EngraveSplash.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void prepareArt(benchmark::State& state)
+{
+    const QImage logo = kc::Artwork::logo();
+    for (auto _ : state) {
+        auto art = kc::EngraveArt::make(logo);
+        benchmark::DoNotOptimize(art);
+    }
+}
+BENCHMARK(prepareArt)->Unit(benchmark::kMillisecond);
+
+void drawFrame(benchmark::State& state)
+{
+    const auto art = kc::EngraveArt::make(kc::Artwork::logo());
+    QImage canvas(1440, 900, QImage::Format_ARGB32_Premultiplied);
+    const double t = double(state.range(0)) / 1000;
+    for (auto _ : state) {
+        QPainter painter(&canvas);
+        painter.fillRect(canvas.rect(), kc::Artwork::brandBackgroundColor());
+        kc::EngraveSplash::drawFrame(painter, canvas.size(), t, 2.0, *art);
+    }
+}
+// Early in the burn, in the middle (the most puffs and the full band), and fading out.
+BENCHMARK(drawFrame)->Arg(300)->Arg(1000)->Arg(2100)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
