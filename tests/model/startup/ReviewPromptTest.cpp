@@ -227,6 +227,8 @@ TEST(ReviewPrompt, NotDueStartsNoFetchAndLeavesTheCheckOpen)
     f.finishBurnAndFetch();
     EXPECT_TRUE(f.prompt->checkStarted());
     EXPECT_EQ(f.server.requests().size(), 1);
+    // Lets the waiting prompt finish, so its task does not outlive the test.
+    f.sleeper->advance(2.5);
 }
 
 TEST(ReviewPrompt, TheModelGoingAwayDuringTheWaitEndsQuietly)
