@@ -25,22 +25,7 @@ using Field = AppModel::Field;
 
 constexpr double jogFeed = 1500;
 
-QLabel* plain(const QString& text, bool wraps = true)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wraps);
-    return label;
-}
 
-QLabel* semibold(const QString& text)
-{
-    QLabel* label = plain(text);
-    QFont font = label->font();
-    font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    return label;
-}
 
 // A symbol and a text in one colour.
 QWidget* marked(QStringView symbol, const QString& text, const QColor& colour)
@@ -52,7 +37,7 @@ QWidget* marked(QStringView symbol, const QString& text, const QColor& colour)
     auto* icon = new QLabel;
     icon->setPixmap(Icons::named(symbol).pixmap(16, 16));
     line->addWidget(icon);
-    QLabel* words = plain(text, false);
+    QLabel* words = MachineColours::plainLabel(text, false);
     words->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     line->addWidget(words);
     line->addStretch(1);
@@ -82,7 +67,7 @@ AimCalibrationSheet::AimCalibrationSheet(AppModel& model, std::function<void()> 
     MachineColours::holdWidth(*column, 520);
 
     auto* titleRow = new QHBoxLayout;
-    QLabel* title = plain(QStringLiteral("Line up the beam"), false);
+    QLabel* title = MachineColours::plainLabel(QStringLiteral("Line up the beam"), false);
     MachineColours::title(*title, 1.4);
     titleRow->addWidget(title);
     titleRow->addStretch(1);
@@ -96,7 +81,7 @@ AimCalibrationSheet::AimCalibrationSheet(AppModel& model, std::function<void()> 
     titleRow->addWidget(close);
     column->addLayout(titleRow);
 
-    QLabel* intro = plain(QStringLiteral(
+    QLabel* intro = MachineColours::plainLabel(QStringLiteral(
         "The beam rarely comes out exactly where you'd aim the head by eye, so a design centred by eye can burn a few "
         "millimetres off. Do this once and Center design here puts the burn where you aim."));
     MachineColours::secondary(*intro);
@@ -111,7 +96,7 @@ AimCalibrationSheet::AimCalibrationSheet(AppModel& model, std::function<void()> 
     auto* firstColumn = new QVBoxLayout(first);
     firstColumn->setSpacing(8);
     firstColumn->addWidget(
-        semibold(QStringLiteral("1. Put a scrap of wood or cardboard under the head. Safety glasses on.")));
+        MachineColours::semiboldLabel(QStringLiteral("1. Put a scrap of wood or cardboard under the head. Safety glasses on.")));
     burn_ = new QPushButton(Icons::named(u"plus.viewfinder"), QStringLiteral("Burn a small cross"));
     burn_->setObjectName(QStringLiteral("burnCrossButton"));
     burn_->setAutoDefault(false);
@@ -126,7 +111,7 @@ AimCalibrationSheet::AimCalibrationSheet(AppModel& model, std::function<void()> 
     auto* second = new QGroupBox;
     auto* secondColumn = new QVBoxLayout(second);
     secondColumn->setSpacing(8);
-    secondColumn->addWidget(semibold(QStringLiteral(
+    secondColumn->addWidget(MachineColours::semiboldLabel(QStringLiteral(
         "2. Move the head until it looks centred over the cross, the way you'd line it up over a slate.")));
     auto* padRow = new QHBoxLayout;
     padRow->setSpacing(18);
@@ -155,7 +140,7 @@ AimCalibrationSheet::AimCalibrationSheet(AppModel& model, std::function<void()> 
     auto* side = new QVBoxLayout;
     side->setSpacing(6);
     auto* stepRow = new QHBoxLayout;
-    stepRow->addWidget(plain(QStringLiteral("Step"), false));
+    stepRow->addWidget(MachineColours::plainLabel(QStringLiteral("Step"), false));
     auto* stepButtons = new QHBoxLayout;
     stepButtons->setSpacing(0);
     auto* stepGroup = new QButtonGroup(this);
@@ -177,7 +162,7 @@ AimCalibrationSheet::AimCalibrationSheet(AppModel& model, std::function<void()> 
     stepRow->setContentsMargins(0, 0, 0, 0);
     stepBox->setFixedWidth(220);
     side->addWidget(stepBox);
-    moved_ = plain(QString());
+    moved_ = MachineColours::plainLabel(QString());
     moved_->setObjectName(QStringLiteral("movedLabel"));
     MachineColours::scaled(*moved_, 0.85);
     MachineColours::secondary(*moved_);
@@ -192,7 +177,7 @@ AimCalibrationSheet::AimCalibrationSheet(AppModel& model, std::function<void()> 
     secondColumn->addWidget(save_, 0, Qt::AlignLeft);
     column->addWidget(second);
 
-    offset_ = plain(QString());
+    offset_ = MachineColours::plainLabel(QString());
     offset_->setObjectName(QStringLiteral("offsetLabel"));
     MachineColours::scaled(*offset_, 0.92);
     column->addWidget(offset_);

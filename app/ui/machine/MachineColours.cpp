@@ -64,4 +64,21 @@ void scaled(QWidget& widget, double scale)
     widget.setFont(font);
 }
 
+QLabel* plainLabel(const QString& text, bool wraps)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wraps);
+    return label;
+}
+
+QLabel* semiboldLabel(const QString& text)
+{
+    QLabel* label = plainLabel(text);
+    QFont font = label->font();
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    return label;
+}
+
 } // namespace kc::MachineColours

@@ -5,6 +5,7 @@
 class QAbstractButton;
 class QBoxLayout;
 class QLabel;
+class QString;
 class QWidget;
 
 namespace kc::MachineColours {
@@ -25,5 +26,9 @@ void title(QWidget& widget, double scale);
 void holdWidth(QBoxLayout& column, int width);
 // The application font scaled by `scale` (the callout and caption sizes are below 1).
 void scaled(QWidget& widget, double scale);
+// A label showing `text` as plain text (outside text never becomes markup), wrapping by default.
+QLabel* plainLabel(const QString& text, bool wraps = true);
+// A wrapping plain-text label in the semibold weight.
+QLabel* semiboldLabel(const QString& text);
 
 } // namespace kc::MachineColours

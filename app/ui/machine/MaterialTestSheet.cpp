@@ -25,12 +25,6 @@ namespace kc {
 
 namespace {
 
-QLabel* plain(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 // A segmented picker: exclusive checkable buttons side by side.
 QButtonGroup* segments(QHBoxLayout& row, const QStringList& titles, int checked, QWidget* owner)
@@ -92,17 +86,17 @@ MaterialTestSheet::MaterialTestSheet(AppModel& model, std::function<void()> done
     column->setSizeConstraint(QLayout::SetFixedSize);
     MachineColours::holdWidth(*column, 520);
 
-    QLabel* title = plain(QStringLiteral("Material test grid"));
+    QLabel* title = MachineColours::plainLabel(QStringLiteral("Material test grid"), false);
     MachineColours::title(*title, 1.4);
     column->addWidget(title);
-    QLabel* intro = plain(QStringLiteral("Burns small squares at different power and speed, with labels. Burn it on a "
-                                         "scrap of the material, pick the square you like, and use those numbers."));
+    QLabel* intro = MachineColours::plainLabel(QStringLiteral("Burns small squares at different power and speed, with labels. Burn it on a "
+                                         "scrap of the material, pick the square you like, and use those numbers."), false);
     intro->setWordWrap(true);
     MachineColours::secondary(*intro);
     column->addWidget(intro);
 
     auto* modeRow = new QHBoxLayout;
-    auto* burnAs = plain(QStringLiteral("Burn as"));
+    auto* burnAs = MachineColours::plainLabel(QStringLiteral("Burn as"), false);
     auto* modeButtons = new QHBoxLayout;
     modes_ = segments(*modeButtons,
                       {QStringLiteral("Engrave (fill)"), QStringLiteral("Cut / score (line)"),
@@ -132,9 +126,9 @@ MaterialTestSheet::MaterialTestSheet(AppModel& model, std::function<void()> done
     powerHigh_->setObjectName(QStringLiteral("powerHigh"));
     powerSteps_ = stepper(2, 8, settings_.powerSteps);
     powerSteps_->setObjectName(QStringLiteral("powerSteps"));
-    grid->addWidget(plain(QStringLiteral("Power %")), 0, 0);
+    grid->addWidget(MachineColours::plainLabel(QStringLiteral("Power %"), false), 0, 0);
     grid->addWidget(powerLow_, 0, 1);
-    grid->addWidget(plain(QStringLiteral("to")), 0, 2);
+    grid->addWidget(MachineColours::plainLabel(QStringLiteral("to"), false), 0, 2);
     grid->addWidget(powerHigh_, 0, 3);
     grid->addWidget(powerSteps_, 0, 4);
 
@@ -144,9 +138,9 @@ MaterialTestSheet::MaterialTestSheet(AppModel& model, std::function<void()> done
     speedHigh_->setObjectName(QStringLiteral("speedHigh"));
     speedSteps_ = stepper(2, 6, settings_.speedSteps);
     speedSteps_->setObjectName(QStringLiteral("speedSteps"));
-    grid->addWidget(plain(QStringLiteral("Speed mm/min")), 1, 0);
+    grid->addWidget(MachineColours::plainLabel(QStringLiteral("Speed mm/min"), false), 1, 0);
     grid->addWidget(speedLow_, 1, 1);
-    grid->addWidget(plain(QStringLiteral("to")), 1, 2);
+    grid->addWidget(MachineColours::plainLabel(QStringLiteral("to"), false), 1, 2);
     grid->addWidget(speedHigh_, 1, 3);
     grid->addWidget(speedSteps_, 1, 4);
 
@@ -157,7 +151,7 @@ MaterialTestSheet::MaterialTestSheet(AppModel& model, std::function<void()> done
     details_ = segments(*detailButtons, {QStringLiteral("Fast"), QStringLiteral("Normal"), QStringLiteral("Fine")}, 1,
                         this);
     detailRow_->setFixedWidth(220);
-    auto* detailLabel = plain(QStringLiteral("Detail"));
+    auto* detailLabel = MachineColours::plainLabel(QStringLiteral("Detail"), false);
     grid->addWidget(detailLabel, 2, 0);
     grid->addWidget(detailRow_, 2, 1, 1, 4, Qt::AlignLeft);
     connect(details_, &QButtonGroup::idClicked, this, [this](int id) {
@@ -174,14 +168,14 @@ MaterialTestSheet::MaterialTestSheet(AppModel& model, std::function<void()> done
     custom_->setObjectName(QStringLiteral("customLPI"));
     custom_->setPlaceholderText(QStringLiteral("lines/inch"));
     customLine->addWidget(custom_);
-    customLine->addWidget(plain(QStringLiteral("lines per inch")));
-    hint_ = plain(QString());
+    customLine->addWidget(MachineColours::plainLabel(QStringLiteral("lines per inch"), false));
+    hint_ = MachineColours::plainLabel(QString(), false);
     hint_->setObjectName(QStringLiteral("customHint"));
     MachineColours::scaled(*hint_, 0.85);
     MachineColours::secondary(*hint_);
     customLine->addWidget(hint_);
     customLine->addStretch(1);
-    auto* customLabel = plain(QStringLiteral("Custom"));
+    auto* customLabel = MachineColours::plainLabel(QStringLiteral("Custom"), false);
     grid->addWidget(customLabel, 3, 0);
     grid->addWidget(customRow_, 3, 1, 1, 4);
     grid->setColumnStretch(5, 1);
@@ -214,7 +208,7 @@ MaterialTestSheet::MaterialTestSheet(AppModel& model, std::function<void()> done
         refresh();
     });
 
-    size_ = plain(QString());
+    size_ = MachineColours::plainLabel(QString(), false);
     size_->setObjectName(QStringLiteral("sizeLine"));
     size_->setWordWrap(true);
     MachineColours::scaled(*size_, 0.92);

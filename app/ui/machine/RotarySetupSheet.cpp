@@ -30,22 +30,7 @@ using Field = AppModel::Field;
 
 constexpr double rollerCheckDistance = 150;
 
-QLabel* plain(const QString& text, bool wraps = true)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wraps);
-    return label;
-}
 
-QLabel* semibold(const QString& text)
-{
-    QLabel* label = plain(text);
-    QFont font = label->font();
-    font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    return label;
-}
 
 QString whole(double value)
 {
@@ -57,7 +42,7 @@ QVBoxLayout* box(QVBoxLayout& column, const QString& title)
     auto* group = new QGroupBox;
     auto* inside = new QVBoxLayout(group);
     inside->setSpacing(8);
-    inside->addWidget(semibold(title));
+    inside->addWidget(MachineColours::semiboldLabel(title));
     column.addWidget(group);
     return inside;
 }
@@ -89,7 +74,7 @@ RotarySetupSheet::RotarySetupSheet(AppModel& model, std::function<void()> done, 
     column->setSpacing(14);
 
     auto* titleRow = new QHBoxLayout;
-    QLabel* title = plain(QStringLiteral("Rotary (roller)"), false);
+    QLabel* title = MachineColours::plainLabel(QStringLiteral("Rotary (roller)"), false);
     MachineColours::title(*title, 1.4);
     titleRow->addWidget(title);
     titleRow->addStretch(1);
@@ -105,7 +90,7 @@ RotarySetupSheet::RotarySetupSheet(AppModel& model, std::function<void()> done, 
     titleRow->addWidget(close);
     column->addLayout(titleRow);
 
-    QLabel* intro = plain(QStringLiteral(
+    QLabel* intro = MachineColours::plainLabel(QStringLiteral(
         "Burn round things like cups, tumblers and rolling pins. The roller plugs in where the laser's Y motor was, so "
         "the laser moves left and right while the item turns."));
     MachineColours::secondary(*intro);
@@ -134,17 +119,17 @@ RotarySetupSheet::RotarySetupSheet(AppModel& model, std::function<void()> done, 
     for (qsizetype index = 0; index < steps.size(); ++index) {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
-        QLabel* number = semibold(QString::number(index + 1) + QLatin1Char('.'));
+        QLabel* number = MachineColours::semiboldLabel(QString::number(index + 1) + QLatin1Char('.'));
         number->setWordWrap(false);
         row->addWidget(number, 0, Qt::AlignTop);
-        row->addWidget(plain(steps[index]), 1);
+        row->addWidget(MachineColours::plainLabel(steps[index]), 1);
         setting->addLayout(row);
     }
 
     QVBoxLayout* size = box(*column, QStringLiteral("How big is it?"));
     const auto sizeRow = [&](const QString& name, double value, const char* objectName, bool withAround) {
         auto* row = new QHBoxLayout;
-        QLabel* title = plain(name, false);
+        QLabel* title = MachineColours::plainLabel(name, false);
         // Both fields line up under each other.
         title->setMinimumWidth(title->fontMetrics().horizontalAdvance(QStringLiteral("Diameter")));
         row->addWidget(title);
@@ -154,10 +139,10 @@ RotarySetupSheet::RotarySetupSheet(AppModel& model, std::function<void()> done, 
         field->setFixedWidth(70);
         field->setMaxDecimals(1);
         row->addWidget(field);
-        row->addWidget(plain(QStringLiteral("mm"), false));
+        row->addWidget(MachineColours::plainLabel(QStringLiteral("mm"), false));
         row->addStretch(1);
         if (withAround) {
-            around_ = plain(QString(), false);
+            around_ = MachineColours::plainLabel(QString(), false);
             around_->setObjectName(QStringLiteral("aroundLabel"));
             MachineColours::secondary(*around_);
             row->addWidget(around_);
@@ -175,7 +160,7 @@ RotarySetupSheet::RotarySetupSheet(AppModel& model, std::function<void()> done, 
         if (value)
             model_.setRotaryLength(*value);
     });
-    QLabel* measure = plain(QStringLiteral(
+    QLabel* measure = MachineColours::plainLabel(QStringLiteral(
         "Measure straight across the widest point where you'll burn. More exact: wrap a strip of paper around it, "
         "measure the strip, and divide by 3.14."));
     MachineColours::scaled(*measure, 0.92);
@@ -189,20 +174,20 @@ RotarySetupSheet::RotarySetupSheet(AppModel& model, std::function<void()> done, 
     auto* warning = new QLabel;
     warning->setPixmap(Icons::named(u"exclamationmark.triangle").pixmap(16, 16));
     tallRow->addWidget(warning, 0, Qt::AlignTop);
-    tooTallText_ = plain(QString());
+    tooTallText_ = MachineColours::plainLabel(QString());
     tooTallText_->setStyleSheet(QStringLiteral("color: %1;").arg(MachineColours::orange().name()));
     tallRow->addWidget(tooTallText_, 1);
     size->addWidget(tooTall_);
 
     QVBoxLayout* where = box(*column, QStringLiteral("Where it burns"));
-    where->addWidget(plain(QStringLiteral(
+    where->addWidget(MachineColours::plainLabel(QStringLiteral(
         "The bed shows the item's surface unrolled: its length across, once around up and down. Park the laser head "
         "over the middle of the item, then place your designs on that surface. They burn where they sit: higher up "
         "turns the item further. Frame first to see it.\n\nThe laser won't go left of or below where it was switched "
         "on. If a design needs more room, Kestrelcut tells you how far to jog first.")));
 
     QVBoxLayout* straight = box(*column, QStringLiteral("Is the roller straight?"));
-    straight->addWidget(plain(QStringLiteral(
+    straight->addWidget(MachineColours::plainLabel(QStringLiteral(
         "Park the head over the edge of the roller's frame. The faint laser runs 15 cm to the right along it and back. "
         "If the dot stays on the edge the whole way, the roller is straight. If it drifts off, nudge that end and run "
         "it again.")));
@@ -221,7 +206,7 @@ RotarySetupSheet::RotarySetupSheet(AppModel& model, std::function<void()> done, 
     });
     straight->addWidget(check_, 0, Qt::AlignLeft);
 
-    QLabel* after = plain(QStringLiteral(
+    QLabel* after = MachineColours::plainLabel(QStringLiteral(
         "Done with the roller? Turn this off, switch the laser off, plug the Y motor back in, and Home."));
     MachineColours::scaled(*after, 0.92);
     MachineColours::secondary(*after);
