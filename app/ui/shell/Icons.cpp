@@ -132,6 +132,9 @@ std::span<const Symbol> symbols()
 
 QIcon named(QStringView symbol)
 {
+    // Controls built from a table name no symbol when they carry no icon.
+    if (symbol.isEmpty())
+        return {};
     const auto found = std::lower_bound(std::begin(table), std::end(table), symbol,
                                         [](const Symbol& entry, QStringView name) { return entry.name < name; });
     if (found == std::end(table) || found->name != symbol) {

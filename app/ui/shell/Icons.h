@@ -19,7 +19,8 @@ struct Symbol {
 std::span<const Symbol> symbols();
 
 // The icon of a symbol: the desktop's theme icon (from the fallback theme when the desktop's own
-// theme has none) or our drawing. A name not in the table gives a null icon and a warning.
+// theme has none) or our drawing. No name gives a null icon; a name not in the table gives a
+// null icon and a warning.
 QIcon named(QStringView symbol);
 
 // Makes the theme icons findable on any desktop: Breeze (installed with the application) is the
