@@ -292,14 +292,11 @@ void AimCalibrationSheet::cancelSheet()
 
 void AimCalibrationSheet::attach(PresentationHost& host, AppModel& model)
 {
-    PresentationHost::Presentation sheet;
-    sheet.reads = {Field::showAimCalibration};
-    sheet.raised = [](const AppModel& model) { return model.showAimCalibration(); };
-    sheet.make = [&model](QWidget* window) {
-        return new AimCalibrationSheet(model, [&model] { model.setShowAimCalibration(false); }, window);
-    };
-    sheet.lower = [&model] { model.setShowAimCalibration(false); };
-    host.add(std::move(sheet));
+    host.add(PresentationHost::whileSet(
+        model, Field::showAimCalibration, &AppModel::showAimCalibration, &AppModel::setShowAimCalibration,
+        [&model](QWidget* window) {
+            return new AimCalibrationSheet(model, [&model] { model.setShowAimCalibration(false); }, window);
+        }));
 }
 
 } // namespace kc

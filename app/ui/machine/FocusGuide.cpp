@@ -124,15 +124,12 @@ FocusGuide::FocusGuide(double gap, bool infrared, std::function<void()> done, QW
 
 void FocusGuide::attach(PresentationHost& host, AppModel& model)
 {
-    PresentationHost::Presentation sheet;
-    sheet.reads = {AppModel::Field::showFocusGuide};
-    sheet.raised = [](const AppModel& model) { return model.showFocusGuide(); };
-    sheet.make = [&model](QWidget* window) {
-        return new FocusGuide(model.profile().focusGapMM, model.machine().isInfraredModule(),
-                              [&model] { model.setShowFocusGuide(false); }, window);
-    };
-    sheet.lower = [&model] { model.setShowFocusGuide(false); };
-    host.add(std::move(sheet));
+    host.add(PresentationHost::whileSet(
+        model, AppModel::Field::showFocusGuide, &AppModel::showFocusGuide, &AppModel::setShowFocusGuide,
+        [&model](QWidget* window) {
+            return new FocusGuide(model.profile().focusGapMM, model.machine().isInfraredModule(),
+                                  [&model] { model.setShowFocusGuide(false); }, window);
+        }));
 }
 
 } // namespace kc

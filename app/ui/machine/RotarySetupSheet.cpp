@@ -261,14 +261,11 @@ void RotarySetupSheet::refresh()
 
 void RotarySetupSheet::attach(PresentationHost& host, AppModel& model)
 {
-    PresentationHost::Presentation sheet;
-    sheet.reads = {Field::showRotarySetup};
-    sheet.raised = [](const AppModel& model) { return model.showRotarySetup(); };
-    sheet.make = [&model](QWidget* window) {
-        return new RotarySetupSheet(model, [&model] { model.setShowRotarySetup(false); }, window);
-    };
-    sheet.lower = [&model] { model.setShowRotarySetup(false); };
-    host.add(std::move(sheet));
+    host.add(PresentationHost::whileSet(
+        model, Field::showRotarySetup, &AppModel::showRotarySetup, &AppModel::setShowRotarySetup,
+        [&model](QWidget* window) {
+            return new RotarySetupSheet(model, [&model] { model.setShowRotarySetup(false); }, window);
+        }));
 }
 
 } // namespace kc

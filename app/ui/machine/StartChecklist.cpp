@@ -253,12 +253,9 @@ void StartChecklist::refresh()
 
 void StartChecklist::attach(PresentationHost& host, AppModel& model)
 {
-    PresentationHost::Presentation sheet;
-    sheet.reads = {Field::showStartChecklist};
-    sheet.raised = [](const AppModel& model) { return model.showStartChecklist(); };
-    sheet.make = [&model](QWidget* window) { return new StartChecklist(model, window); };
-    sheet.lower = [&model] { model.setShowStartChecklist(false); };
-    host.add(std::move(sheet));
+    host.add(PresentationHost::whileSet(model, Field::showStartChecklist, &AppModel::showStartChecklist,
+                                        &AppModel::setShowStartChecklist,
+                                        [&model](QWidget* window) { return new StartChecklist(model, window); }));
 }
 
 } // namespace kc

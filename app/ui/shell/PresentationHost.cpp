@@ -28,6 +28,17 @@ PresentationHost::~PresentationHost()
     }
 }
 
+PresentationHost::Presentation PresentationHost::whileSet(AppModel& model, AppModel::Field field, Flag shown,
+                                                         SetFlag setShown, std::function<QDialog*(QWidget*)> make)
+{
+    Presentation sheet;
+    sheet.reads = {field};
+    sheet.raised = [shown](const AppModel& current) { return (current.*shown)(); };
+    sheet.make = std::move(make);
+    sheet.lower = [&model, setShown] { (model.*setShown)(false); };
+    return sheet;
+}
+
 void PresentationHost::add(Presentation presentation)
 {
     auto shown = std::make_unique<Shown>();

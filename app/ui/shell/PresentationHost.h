@@ -46,6 +46,13 @@ public:
         bool staysOnTop = false;
     };
 
+    // A sheet shown while a yes-or-no field of the model is set; however it ends, the field is
+    // cleared.
+    using Flag = const bool& (AppModel::*)() const;
+    using SetFlag = void (AppModel::*)(bool);
+    static Presentation whileSet(AppModel& model, AppModel::Field field, Flag shown, SetFlag setShown,
+                                 std::function<QDialog*(QWidget* window)> make);
+
     PresentationHost(AppModel& model, QWidget& window);
     ~PresentationHost() override;
 
