@@ -11,10 +11,12 @@
 #include "app/ui/shell/MainWindow.h"
 #include "app/ui/shell/MenuRegistry.h"
 #include "app/ui/shell/MenuTable.h"
+#include "app/ui/startup/EngraveSplash.h"
 
 #include <QAction>
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace kc {
 
@@ -46,6 +49,53 @@ constexpr int closeInset = 12;
 
 const QString closeHelp = QStringLiteral(
     "Close and look at the empty canvas. Add things any time with + Add in the toolbar.");
+
+const char fadeName[] = "startOverlayFade";
+
+// What the overlay showed a moment ago, fading away above the window; clicks go through it to
+// whatever lies below.
+class FadingPicture final : public QWidget {
+public:
+    FadingPicture(QPixmap picture, QWidget* parent)
+        : QWidget(parent)
+        , picture_(std::move(picture))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    void setOpacity(double opacity)
+    {
+        opacity_ = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(opacity_);
+        painter.drawPixmap(0, 0, picture_);
+    }
+
+private:
+    QPixmap picture_;
+    double opacity_ = 1;
+};
+
+// 0.2 s from `from` to `to`, easing out (fast at first, settling gently).
+QVariantAnimation* fading(QObject* owner, double from, double to)
+{
+    auto* animation = new QVariantAnimation(owner);
+    animation->setObjectName(QString::fromLatin1(fadeName));
+    animation->setDuration(StartOverlay::fadeMilliseconds);
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    animation->setEasingCurve(easeOut);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    return animation;
+}
 
 // A symbol drawn in one colour, whatever colours its theme icon has.
 QPixmap tinted(QStringView symbol, int size, const QColor& color, qreal ratio)
@@ -332,8 +382,7 @@ StartOverlay::StartOverlay(MainWindow& window)
 {
     setObjectName(QStringLiteral("startOverlay"));
     auto* column = new QVBoxLayout(this);
-    // Room for the card's shadow.
-    column->setContentsMargins(24, 16, 24, 32);
+    column->setContentsMargins(0, 0, 0, 0);
     KestrelcutApp& app = window.app();
     QPointer<MainWindow> owner(&window);
     EmptyCanvas::Actions actions;
@@ -348,8 +397,14 @@ StartOverlay::StartOverlay(MainWindow& window)
     if (QAction* showTour = app.menus().action(QString::fromLatin1(MenuItems::showTour)))
         actions.tour = [showTour] { showTour->trigger(); };
     actions.close = [this] { setStarterClosed(true); };
-    card_ = new EmptyCanvas(model_, std::move(actions), this);
-    column->addWidget(card_, 0, Qt::AlignCenter);
+    cardHolder_ = new QWidget(this);
+    cardHolder_->setObjectName(QStringLiteral("startCardHolder"));
+    auto* holder = new QVBoxLayout(cardHolder_);
+    // Room for the card's shadow, which a parent clips.
+    holder->setContentsMargins(24, 16, 24, 32);
+    card_ = new EmptyCanvas(model_, std::move(actions), cardHolder_);
+    holder->addWidget(card_);
+    column->addWidget(cardHolder_, 0, Qt::AlignCenter);
     reopen_ = new QPushButton(Icons::named(u"plus.circle.fill"), QStringLiteral("Start a design"), this);
     reopen_->setObjectName(QStringLiteral("startDesignButton"));
     connect(reopen_, &QPushButton::clicked, this, [this] { setStarterClosed(false); });
@@ -367,8 +422,71 @@ StartOverlay::StartOverlay(MainWindow& window)
 
 void StartOverlay::setStarterClosed(bool closed)
 {
+    QWidget* leaving = closed ? cardHolder_ : static_cast<QWidget*>(reopen_);
+    const bool fade = animated_ && closed != starterClosed_ && isVisible() && leaving->isVisible();
+    QPixmap picture;
+    QRect where;
+    if (fade) {
+        // A fade still running ends here, so the picture shows what stands now.
+        finishFades();
+        // Only what the overlay draws: its background would cover the bed.
+        picture = QPixmap(size() * devicePixelRatioF());
+        picture.setDevicePixelRatio(devicePixelRatioF());
+        picture.fill(Qt::transparent);
+        render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        where = QRect(mapTo(window(), QPoint(0, 0)), size());
+    }
     starterClosed_ = closed;
     follow();
+    if (!fade)
+        return;
+    fadeOut(picture, where);
+    QWidget* arriving = closed ? static_cast<QWidget*>(reopen_) : cardHolder_;
+    if (arriving->isVisible())
+        fadeIn(*arriving);
+}
+
+void StartOverlay::finishFades()
+{
+    const QList<QVariantAnimation*> running =
+        window()->findChildren<QVariantAnimation*>(QString::fromLatin1(fadeName));
+    for (QVariantAnimation* animation : running) {
+        if (animation->state() != QAbstractAnimation::Stopped)
+            animation->setCurrentTime(animation->duration());
+    }
+}
+
+void StartOverlay::fadeIn(QWidget& arriving)
+{
+    auto* effect = new QGraphicsOpacityEffect(&arriving);
+    effect->setOpacity(0);
+    arriving.setGraphicsEffect(effect);
+    // Not a child of the effect, which goes when the animation ends, inside its own signal.
+    QVariantAnimation* animation = fading(this, 0, 1);
+    connect(animation, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
+    QPointer<QWidget> target(&arriving);
+    QPointer<QGraphicsOpacityEffect> added(effect);
+    connect(animation, &QVariantAnimation::finished, this, [target, added] {
+        // An effect left in place would draw the widget through a picture for good.
+        if (target && added && target->graphicsEffect() == added)
+            target->setGraphicsEffect(nullptr);
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void StartOverlay::fadeOut(const QPixmap& picture, const QRect& where)
+{
+    auto* ghost = new FadingPicture(picture, window());
+    ghost->setObjectName(QStringLiteral("startOverlayFading"));
+    ghost->setGeometry(where);
+    ghost->show();
+    ghost->raise();
+    QVariantAnimation* animation = fading(ghost, 1, 0);
+    connect(animation, &QVariantAnimation::valueChanged, ghost,
+            [ghost](const QVariant& value) { ghost->setOpacity(value.toDouble()); });
+    connect(animation, &QVariantAnimation::finished, ghost, &QObject::deleteLater);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void StartOverlay::follow()
@@ -379,14 +497,20 @@ void StartOverlay::follow()
         starterClosed_ = false;
     wasEmpty_ = empty;
     const bool open = empty && !model_.penPoints().has_value();
-    card_->setVisible(open && !starterClosed_);
+    cardHolder_->setVisible(open && !starterClosed_);
     reopen_->setVisible(open && starterClosed_);
     setVisible(open);
 }
 
 void StartOverlay::registerWith(KestrelcutApp& app)
 {
-    app.setView(MainWindow::Slot::startOverlay, [](MainWindow& window) { return new StartOverlay(window); });
+    app.setView(MainWindow::Slot::startOverlay, [](MainWindow& window) {
+        // Read once, when the first window is made.
+        static const bool reduceMotion = desktopReducesMotion();
+        auto* overlay = new StartOverlay(window);
+        overlay->setAnimated(!reduceMotion);
+        return overlay;
+    });
 }
 
 } // namespace kc

@@ -85,14 +85,22 @@ private:
 // What stands over the middle of the bed while the design is empty: the card, or, once the user
 // closed it, the "Start a design" button that brings it back. Nothing while the design holds an
 // item or a pen stroke is being drawn. A closed card comes back the next time the design empties.
+//
+// Closing and reopening cross-fade in 0.2 s, easing out. The state changes at once: what goes is
+// a picture fading above the window that the mouse passes through, and what comes is live from
+// the first moment, so the fade never holds up a click. Without animation (the desktop asks for
+// less motion) the two simply swap.
 class StartOverlay final : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int fadeMilliseconds = 200;
+
     explicit StartOverlay(MainWindow& window);
 
     bool starterClosed() const { return starterClosed_; }
     void setStarterClosed(bool closed);
+    void setAnimated(bool animated) { animated_ = animated; }
     EmptyCanvas* card() const { return card_; }
     QPushButton* reopenButton() const { return reopen_; }
 
@@ -101,12 +109,17 @@ public:
 
 private:
     void follow();
+    void finishFades();
+    void fadeIn(QWidget& arriving);
+    void fadeOut(const QPixmap& picture, const QRect& where);
 
     AppModel& model_;
+    QWidget* cardHolder_ = nullptr; // carries the fade; the card itself carries its shadow
     EmptyCanvas* card_ = nullptr;
     QPushButton* reopen_ = nullptr;
     bool starterClosed_ = false;
     bool wasEmpty_ = true;
+    bool animated_ = true;
 };
 
 } // namespace kc

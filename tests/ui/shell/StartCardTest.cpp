@@ -7,8 +7,10 @@
 #include "app/ui/shell/EmptyCanvas.h"
 #include "app/ui/shell/MainWindowViews.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QVariantAnimation>
 
 namespace kc::test {
 namespace {
@@ -25,6 +27,33 @@ protected:
 
     AppModel& model() { return app->model(); }
     bool cardShown() const { return overlay->card()->isVisible(); }
+
+    // The fades under way, held where they are: a test never waits on the wall clock.
+    static QList<QVariantAnimation*> heldFades(QWidget& window)
+    {
+        QList<QVariantAnimation*> fades;
+        for (QVariantAnimation* fade : window.findChildren<QVariantAnimation*>(QStringLiteral("startOverlayFade"))) {
+            if (fade->state() == QAbstractAnimation::Running)
+                fade->pause();
+            if (fade->state() != QAbstractAnimation::Stopped)
+                fades.append(fade);
+        }
+        return fades;
+    }
+
+    static void finishFades(QWidget& window)
+    {
+        for (QVariantAnimation* fade : heldFades(window))
+            fade->setCurrentTime(fade->duration());
+        settle();
+    }
+
+    static QWidget* fadingPicture(QWidget& window)
+    {
+        return window.findChild<QWidget*>(QStringLiteral("startOverlayFading"));
+    }
+
+    static QColor pixel(QWidget& window, QPoint at) { return window.grab(QRect(at, QSize(1, 1))).toImage().pixelColor(0, 0); }
     bool buttonShown() const { return overlay->reopenButton()->isVisible(); }
 
     StartOverlay* overlay = nullptr;
@@ -73,6 +102,69 @@ TEST_F(StartCardTest, EscapeClosesItAndTheButtonBringsItBack)
     settle();
     EXPECT_FALSE(cardShown());
     EXPECT_TRUE(buttonShown());
+}
+
+TEST_F(StartCardTest, ClosingFadesTheCardWithoutHoldingUpTheMouseOrASecondOpen)
+{
+    MainWindow& window = open();
+    overlay->setAnimated(true);
+    const QRect cardPlace(overlay->mapTo(&window, QPoint(0, 0)), overlay->size());
+    // A corner of the overlay, outside the card and its shadow: the bed shows there.
+    const QPoint corner = cardPlace.topLeft() + QPoint(2, 2);
+    const QColor bed = pixel(window, corner);
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    const QList<QVariantAnimation*> fades = heldFades(window);
+    // The state changes at once; only a picture of the card lingers.
+    EXPECT_TRUE(overlay->starterClosed());
+    EXPECT_FALSE(cardShown());
+    EXPECT_TRUE(buttonShown());
+    QWidget* picture = fadingPicture(window);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_EQ(picture->geometry(), cardPlace);
+    EXPECT_EQ(pixel(window, corner), bed);
+    // Clicks go through the picture to what lies below it.
+    EXPECT_NE(window.childAt(cardPlace.center() + QPoint(0, 60)), picture);
+    ASSERT_EQ(fades.size(), 2);
+    for (QVariantAnimation* fade : fades) {
+        EXPECT_EQ(fade->duration(), 200);
+        // Easing out: well past half way at half the time.
+        EXPECT_GT(fade->easingCurve().valueForProgress(0.5), 0.6);
+    }
+    auto* arriving = qobject_cast<QGraphicsOpacityEffect*>(overlay->reopenButton()->graphicsEffect());
+    ASSERT_NE(arriving, nullptr);
+    EXPECT_LT(arriving->opacity(), 1);
+
+    // "Start a design" works while the card still fades.
+    QTest::mouseClick(overlay->reopenButton(), Qt::LeftButton);
+    heldFades(window);
+    EXPECT_FALSE(overlay->starterClosed());
+    EXPECT_TRUE(cardShown());
+    EXPECT_FALSE(buttonShown());
+
+    finishFades(window);
+    EXPECT_EQ(fadingPicture(window), nullptr);
+    EXPECT_EQ(overlay->reopenButton()->graphicsEffect(), nullptr);
+    EXPECT_EQ(overlay->card()->parentWidget()->graphicsEffect(), nullptr);
+    EXPECT_TRUE(cardShown());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(buttonShown());
+    finishFades(window);
+}
+
+TEST_F(StartCardTest, WithLessMotionTheCardAndTheButtonSwapAtOnce)
+{
+    MainWindow& window = open();
+    overlay->setAnimated(false);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(buttonShown());
+    EXPECT_TRUE(heldFades(window).isEmpty());
+    EXPECT_EQ(fadingPicture(window), nullptr);
+    EXPECT_EQ(overlay->reopenButton()->graphicsEffect(), nullptr);
+    QTest::mouseClick(overlay->reopenButton(), Qt::LeftButton);
+    EXPECT_TRUE(cardShown());
+    EXPECT_EQ(overlay->card()->parentWidget()->graphicsEffect(), nullptr);
 }
 
 TEST_F(StartCardTest, AClosedCardReturnsWhenTheDesignEmptiesAgain)
