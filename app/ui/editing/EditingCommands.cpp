@@ -32,11 +32,16 @@ const QList<Field> selectionReads{Field::document, Field::selection, Field::extr
 
 } // namespace
 
+QColor destructiveColor()
+{
+    return QColor(0xc0, 0x1c, 0x28);
+}
+
 void markDestructive(QAbstractButton& button)
 {
     // Red text, as a warning that the button throws work away.
     QPalette palette = button.palette();
-    palette.setColor(QPalette::ButtonText, QColor(0xc0, 0x1c, 0x28));
+    palette.setColor(QPalette::ButtonText, destructiveColor());
     button.setPalette(palette);
     button.setProperty("destructive", true);
 }

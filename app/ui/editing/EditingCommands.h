@@ -1,6 +1,7 @@
 #pragma once
 
 class QAbstractButton;
+class QColor;
 
 namespace kc {
 
@@ -22,6 +23,9 @@ void addClearConfirmation(PresentationHost& host, AppModel& model);
 
 // Shows a button as one that throws work away (red text; the property "destructive" is true).
 void markDestructive(QAbstractButton& button);
+
+// The red of texts that throw work away.
+QColor destructiveColor();
 
 } // namespace EditingCommands
 

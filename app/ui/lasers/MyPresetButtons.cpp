@@ -3,6 +3,7 @@
 #include "app/model/core/AppModel.h"
 #include "app/model/lasers/MaterialPresets.h"
 #include "app/model/lasers/MyMaterials.h"
+#include "app/ui/editing/EditingCommands.h"
 #include "app/ui/lasers/PresetStyle.h"
 #include "app/ui/lasers/SaveMyPresetPopover.h"
 
@@ -128,6 +129,7 @@ void MyPresetButtons::askToDelete()
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     QPushButton* confirm = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    EditingCommands::markDestructive(*confirm);
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(QMessageBox::Cancel);
     connect(confirm, &QPushButton::clicked, this, [this, name] { MyMaterials::deleteMyMaterial(model_, name); });

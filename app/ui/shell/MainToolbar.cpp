@@ -12,6 +12,7 @@
 #include "app/model/editing/DesignFiles.h"
 #include "app/model/editing/SVGImport.h"
 #include "app/model/machine/MachineControl.h"
+#include "app/ui/editing/EditingCommands.h"
 #include "app/ui/editing/FitToMaterialPanel.h"
 #include "app/ui/shell/EmptyCanvas.h"
 #include "app/ui/shell/Icons.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QToolButton>
 
@@ -70,6 +72,26 @@ bool untouched(const AppModel& model)
     return design.items.empty() && design.layers.size() == Document::defaultLayers().size();
 }
 
+// A menu that shows the entries marked "destructive" in red, as the dialogs show such buttons.
+// They stay plain actions, so the keyboard and the accessibility tree reach them like any other.
+class WarningMenu final : public QMenu {
+public:
+    using QMenu::QMenu;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        if (!action || !action->isEnabled() || !action->property("destructive").toBool())
+            return;
+        const QColor red = EditingCommands::destructiveColor();
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+            option->palette.setColor(QPalette::Active, role, red);
+            option->palette.setColor(QPalette::Inactive, role, red);
+        }
+    }
+};
+
 QWidget* deleteMenu(MainWindow& window)
 {
     AppModel& model = window.model();
@@ -85,12 +107,13 @@ QWidget* deleteMenu(MainWindow& window)
     });
     button->setDefaultAction(click);
 
-    auto* menu = new QMenu(button);
+    auto* menu = new WarningMenu(button);
     menu->setObjectName(QStringLiteral("deleteMenu"));
     QAction* deleteSelected = menu->addAction(QStringLiteral("Delete selected"));
     QObject::connect(deleteSelected, &QAction::triggered, button,
                      [&model] { ClearAndHistory(model).deleteSelection(); });
     QAction* clearAll = menu->addAction(QStringLiteral("Clear everything…"));
+    clearAll->setProperty("destructive", true);
     QObject::connect(clearAll, &QAction::triggered, button, [&model] { ClearAndHistory(model).clearDesign(); });
     button->setMenu(menu);
 

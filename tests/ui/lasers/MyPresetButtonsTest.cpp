@@ -218,6 +218,8 @@ TEST(MyPresetButtons, DeleteConfirmationActsOnTheNameChosenWhenItOpened)
     }
     ASSERT_TRUE(confirm);
     EXPECT_EQ(confirm->text(), "Delete");
+    // Shown in red, as every button that throws work away.
+    EXPECT_TRUE(confirm->property("destructive").toBool());
     QTest::mouseClick(confirm, Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !f.row->confirmDelete(); }));
 

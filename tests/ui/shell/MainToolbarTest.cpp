@@ -100,6 +100,45 @@ TEST_F(MainToolbarTest, FitToMaterialWaitsForAnItemAndOpensItsForm)
     panel->close();
 }
 
+TEST_F(MainToolbarTest, ClearEverythingShowsInRedAndTheKeysReachIt)
+{
+    MainWindow& window = open();
+    AddCommands(model()).addShape(QStringLiteral("rectangle"));
+    QToolButton* remove = button(window, ToolbarPlace::deleteMenu);
+    ASSERT_NE(remove, nullptr);
+    QMenu& menu = *remove->menu();
+    QAction* deleteSelected = entry(menu, QStringLiteral("Delete selected"));
+    QAction* clearAll = entry(menu, QStringLiteral("Clear everything…"));
+    ASSERT_TRUE(deleteSelected && clearAll);
+    ASSERT_TRUE(deleteSelected->isEnabled());
+
+    menu.popup(remove->mapToGlobal(QPoint(0, remove->height())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const QImage picture = menu.grab().toImage();
+    const auto redPixels = [&](QAction* action) {
+        const QRect place = menu.actionGeometry(action).intersected(QRect(QPoint(0, 0), picture.size()));
+        int count = 0;
+        for (int y = place.top(); y <= place.bottom(); ++y) {
+            for (int x = place.left(); x <= place.right(); ++x) {
+                const QColor colour = picture.pixelColor(x, y);
+                count += colour.red() > 140 && colour.green() < 100 && colour.blue() < 100;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(redPixels(clearAll), 20);
+    EXPECT_EQ(redPixels(deleteSelected), 0);
+
+    // An ordinary entry to the keyboard.
+    QTest::keyClick(&menu, Qt::Key_Down);
+    QTest::keyClick(&menu, Qt::Key_Down);
+    EXPECT_EQ(menu.activeAction(), clearAll);
+    QTest::keyClick(&menu, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(model().askClear());
+    EXPECT_FALSE(model().document().items.empty());
+}
+
 TEST_F(MainToolbarTest, DeleteAsksDeletesOrClearsByWhatIsOnTheBed)
 {
     MainWindow& window = open();
