@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace kc::WindowPresentations {
@@ -49,6 +50,32 @@ QMessageBox* makeBox(QWidget* window, const QString& name, QMessageBox::Icon ico
                       grid->rowCount(), 0, 1, grid->columnCount());
     return box;
 }
+
+// Keeps a dialog centred over one part of its window rather than the whole window, however its
+// size settles as it shows and whenever its text changes.
+class CentredOver final : public QObject {
+public:
+    CentredOver(QWidget& area, QWidget& dialog)
+        : QObject(&dialog)
+        , area_(&area)
+    {
+        dialog.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (area_ && (event->type() == QEvent::Show || event->type() == QEvent::Resize)) {
+            auto* dialog = static_cast<QWidget*>(watched);
+            const QPoint centre = area_->mapToGlobal(area_->rect().center());
+            dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> area_;
+};
 
 void retitle(QMessageBox& box, const QString& title)
 {
@@ -140,6 +167,9 @@ void addOpenFileChoice(PresentationHost& host, AppModel& model)
         QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
         box->setDefaultButton(open);
         box->setEscapeButton(cancel);
+        // The question is about what lies on the bed, so it stands over the bed.
+        if (auto* area = window->findChild<QWidget*>(QStringLiteral("canvasArea")))
+            new CentredOver(*area, *box);
         // Each answer reads the pending file before the box's end clears it.
         PresentationHost::onButton(box, open, [&model] { DesignFiles(model).openPendingInstead(); });
         PresentationHost::onButton(box, add, [&model] { DesignFiles(model).addPendingToDesign(); });

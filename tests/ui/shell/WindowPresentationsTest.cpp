@@ -326,6 +326,26 @@ TEST_F(OpenFileChoiceTest, AddItToThisDesignAddsThePieces)
     EXPECT_EQ(model().pendingDesignFile(), std::nullopt);
 }
 
+TEST_F(OpenFileChoiceTest, TheQuestionStandsOverTheBedNotTheWholeWindow)
+{
+    MainWindow& window = openWindow();
+    auto* area = window.findChild<QWidget*>(QStringLiteral("canvasArea"));
+    ASSERT_NE(area, nullptr);
+    const QPoint bed = area->mapToGlobal(area->rect().center());
+    const QPoint whole = window.mapToGlobal(window.rect().center());
+    // The side panels are of different widths, so the two centres differ.
+    ASSERT_GT((bed - whole).manhattanLength(), 8);
+
+    const QUrl plan = saved(QStringLiteral("Plan.laserjob"), 2);
+    fullBed();
+    DesignFiles(model()).openFile(plan);
+    settle();
+    QMessageBox* box = openBox(window, QStringLiteral("openFileChoice"));
+    ASSERT_NE(box, nullptr);
+    const QPoint centre = box->geometry().center();
+    EXPECT_LE((centre - bed).manhattanLength(), 2) << centre.x() << "," << centre.y();
+}
+
 TEST_F(OpenFileChoiceTest, AFileDamagedMeanwhileIsReportedAndChangesNothing)
 {
     MainWindow& window = openWindow();
