@@ -145,15 +145,19 @@ std::size_t linesFor(const std::uint8_t* pixels, int count, std::ptrdiff_t step)
 
 // Room for the whole picture in the job's text at once: a photo writes millions of lines, and
 // growing the buffer step by step would copy them again and again.
-void reserveFor(const GrayBitmap& bitmap, bool alongY, GCodeEmitter& emitter)
+void reserveFor(const BurnGrid& grid, bool alongY, GCodeEmitter& emitter)
 {
     std::size_t lines = 0;
     if (!alongY) {
-        for (int r = 0; r < bitmap.height; ++r)
-            lines += linesFor(bitmap.pixels.data() + static_cast<std::ptrdiff_t>(r) * bitmap.width, bitmap.width, 1);
+        std::vector<std::uint8_t> scratch(grid.rowScratchSize());
+        for (int r = 0; r < grid.height(); ++r)
+            lines += linesFor(grid.row(r, scratch.data()), grid.width(), 1);
     } else {
-        for (int c = 0; c < bitmap.width; ++c)
-            lines += linesFor(bitmap.pixels.data() + c, bitmap.height, bitmap.width);
+        std::vector<std::uint8_t> column(static_cast<std::size_t>(grid.height()));
+        for (int c = 0; c < grid.width(); ++c) {
+            grid.column(c, column.data());
+            lines += linesFor(column.data(), grid.height(), 1);
+        }
     }
     // Reserved pages that stay unused are never touched, so generous room costs address space
     // only; it leaves space for the job's closing lines and later layers, whose growth would
@@ -284,15 +288,13 @@ std::optional<Rect> darkBounds(const PreparedImage& dithered, double interval)
                 (c1 - c0 + 1) * columnWidth, (r1 - r0 + 1) * interval);
 }
 
-void writeRows(const PreparedImage& dithered, const Layer& layer, const Motion& motion, GCodeEmitter& emitter)
+void writeRows(const BurnGrid& grid, const Rect& q, const Layer& layer, const Motion& motion, GCodeEmitter& emitter)
 {
-    const GrayBitmap& bitmap = dithered.bitmap;
-    const Rect& q = dithered.rect;
-    const int width = bitmap.width;
-    const int height = bitmap.height;
+    const int width = grid.width();
+    const int height = grid.height();
     if (width <= 0 || height <= 0)
         return;
-    reserveFor(bitmap, motion.alongY, emitter);
+    reserveFor(grid, motion.alongY, emitter);
     const std::array<int, 256> power = powerTable(layer, emitter);
     const double interval = pictureInterval(layer.lineInterval);
     const double speed = layer.speed;
@@ -305,8 +307,9 @@ void writeRows(const PreparedImage& dithered, const Layer& layer, const Motion& 
         const GCodeEmitter::Stops rightwards(false, q.minX(), columnWidth, width);
         const GCodeEmitter::Stops leftwards(false, q.maxX(), -columnWidth, width);
         powers.resize(static_cast<std::size_t>(width));
+        std::vector<std::uint8_t> scratch(grid.rowScratchSize());
         for (int r = 0; r < height; ++r) {
-            const std::uint8_t* row = bitmap.pixels.data() + static_cast<std::ptrdiff_t>(r) * width;
+            const std::uint8_t* row = grid.row(r, scratch.data());
             for (int c = 0; c < width; ++c)
                 powers[c] = power[row[c]];
             if (!burningSpan(powers, first, last))
@@ -328,9 +331,11 @@ void writeRows(const PreparedImage& dithered, const Layer& layer, const Motion& 
     const GCodeEmitter::Stops upwards(true, q.minY(), rowHeight, height);
     const GCodeEmitter::Stops downwards(true, q.maxY(), -rowHeight, height);
     powers.resize(static_cast<std::size_t>(height));
+    std::vector<std::uint8_t> column(static_cast<std::size_t>(height));
     for (int c = 0; c < width; ++c) {
+        grid.column(c, column.data());
         for (int r = 0; r < height; ++r)
-            powers[r] = power[bitmap.at(c, r)];
+            powers[r] = power[column[r]];
         if (!burningSpan(powers, first, last))
             continue;
         const double x = q.minX() + (c + 0.5) * q.width / width;
@@ -380,15 +385,16 @@ ImageRasterCache::Picture ImageRasterCache::make(const QByteArray& data, const I
         ImageRasterPass::maskOutsideClip(prepared->bitmap, *clip, prepared->rect);
     const auto threshold = static_cast<std::uint8_t>(std::clamp(layer.threshold, 0, 255));
     prepared->bitmap = Dither::apply(layer.dither, std::move(prepared->bitmap), threshold);
-#if defined(__GLIBC__)
-    // The decoder's working planes are free now, but the allocator keeps freed blocks of their
-    // size for reuse; the job's text, the largest thing it will hold, is about to grow, so they
-    // go back to the system first.
-    malloc_trim(0);
-#endif
     result.status = Status::ready;
     result.darkBounds = ImageRasterPass::darkBounds(*prepared, interval);
-    result.dithered = std::move(*prepared);
+    result.grid = BurnGrid(std::move(prepared->bitmap));
+    result.rect = prepared->rect;
+#if defined(__GLIBC__)
+    // The decoder's working planes and the byte-per-pixel grid are free now, but the allocator
+    // keeps freed blocks of their size for reuse; the job's text, the largest thing it will hold,
+    // is about to grow, so they go back to the system first.
+    malloc_trim(0);
+#endif
     return result;
 }
 
@@ -436,7 +442,7 @@ void ImageRasterCache::releasePixels()
     for (const std::unique_ptr<Slot>& slot : slots_) {
         if (!slot->made || slot->picture.status != Status::ready)
             continue;
-        slot->picture.dithered.bitmap = GrayBitmap();
+        slot->picture.grid = BurnGrid();
         slot->pixelsReleased = true;
     }
 }
@@ -480,7 +486,7 @@ void GCodeGenerator::raster(const ImageContent& picture, const JobItem& item, co
     motion.alongY = imageScanAlongY;
     motion.workWidth = profile.workWidth;
     motion.workHeight = profile.workHeight;
-    ImageRasterPass::writeRows(prepared.dithered, layer, motion, emitter);
+    ImageRasterPass::writeRows(prepared.grid, prepared.rect, layer, motion, emitter);
 }
 
 std::optional<PreparedImage> GCodeGenerator::preparedImage(const QByteArray& data, const ImageAdjustments& adjustments,

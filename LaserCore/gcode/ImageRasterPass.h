@@ -3,6 +3,7 @@
 #include "LaserCore/document/ImageAdjustments.h"
 #include "LaserCore/document/JobItem.h"
 #include "LaserCore/document/Layer.h"
+#include "LaserCore/gcode/BurnGrid.h"
 #include "LaserCore/geometry/Polyline.h"
 #include "LaserCore/geometry/Rect.h"
 #include "LaserCore/imaging/GrayBitmap.h"
@@ -64,8 +65,10 @@ struct Motion {
     double workHeight = 0;   // and within 0 … workHeight in Y
 };
 
-// Writes the rows of a dithered picture through the emitter at the layer's speed and powers.
-void writeRows(const PreparedImage& dithered, const Layer& layer, const Motion& motion, GCodeEmitter& emitter);
+// Writes the rows of a dithered picture over `rect` through the emitter at the layer's speed and
+// powers.
+void writeRows(const BurnGrid& grid, const Rect& rect, const Layer& layer, const Motion& motion,
+               GCodeEmitter& emitter);
 
 } // namespace ImageRasterPass
 
@@ -78,7 +81,8 @@ public:
 
     struct Picture {
         Status status = Status::undecodable;
-        PreparedImage dithered;           // only when ready
+        BurnGrid grid;                    // the dithered pixels, only when ready
+        Rect rect;                        // the bed rectangle the grid covers
         std::optional<Rect> darkBounds;   // only when ready and something is dark
     };
 
