@@ -2,7 +2,9 @@
 //
 // Goals: the cut-out of a 24-megapixel JPEG through a pass-through network of the real tensor
 // shape within 1.5 s and 400 MB peak (the "peak_MB" counter: the process's largest resident size
-// less what it held before the first run); one step of an adjustment slider's drag on that
+// less what it held before the first run, which hides what the cut-out reuses of the memory the
+// picture's making freed; "process_peak_MB", the largest resident size of the whole process, is
+// the bound that hides nothing); one step of an adjustment slider's drag on that
 // picture (the adjustment written into the design and the panel drawn from it again) within 2 ms.
 #include "LaserCore/imaging/ISNetBackgroundRender.h"
 #include "app/model/core/AppModel.h"
@@ -64,8 +66,10 @@ void renderCutOut24MP(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(kc::ISNetBackground::renderCutOut(photo, passThrough));
     state.counters["peak_MB"] = residentMB() - before;
+    state.counters["process_peak_MB"] = residentMB();
 }
-BENCHMARK(renderCutOut24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Smooth scaling may run on the thread pool: the CPU time counts every thread of the process.
+BENCHMARK(renderCutOut24MP)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 struct Model : kc::test::ModelServices {
     kc::AppModel model{defaults, keepAwake, guard, clock};

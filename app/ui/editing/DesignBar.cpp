@@ -298,6 +298,7 @@ void DesignBar::refresh()
     BarRow* next = &row(variant_);
     if (variant_ == Variant::singleItem)
         next = &itemRow(selectedKind(model_).value_or(ItemKind::shape));
+    next->fitTo(rowWidth());
     next->refresh(model_);
     if (next != shown_) {
         if (shown_)
@@ -311,9 +312,22 @@ void DesignBar::refresh()
 
 QSize DesignBar::sizeHint() const
 {
-    // Floating, the bar is as wide as its row; docked, the window gives it its width.
-    const int width = content_ ? content_->sizeHint().width() : 0;
+    // Floating, the bar is as wide as its row with every title; docked, the window gives it its
+    // width. A row fitted to a narrower bar does not narrow the bar, which would fit it tighter still.
+    const int width = shown_ ? shown_->fullWidth() + 2 * endPadding : 0;
     return {width, rowHeight};
+}
+
+int DesignBar::rowWidth() const
+{
+    return width() - 2 * endPadding;
+}
+
+void DesignBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (shown_)
+        shown_->fitTo(rowWidth());
 }
 
 void DesignBar::paintEvent(QPaintEvent*)

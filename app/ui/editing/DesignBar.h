@@ -17,7 +17,8 @@ class BarRow;
 // The one-line bar of options that fit what the user is doing: the pen drawing's, the point
 // editor's, those for one selected item or for several, or a hint. Docked, it stands above the
 // work area with square corners and a line along its bottom; floating, it lies over the canvas
-// as a rounded, shadowed panel. A row wider than the window scrolls sideways.
+// as a rounded, shadowed panel. A row wider than the bar is fitted to it (BarRow::fitTo); what
+// still does not fit scrolls sideways.
 //
 // Every content is built once and follows the model from then on; the bar has no state.
 class DesignBar final : public QWidget {
@@ -59,8 +60,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int rowWidth() const;
     BarRow* addRow();
     void buildPenBar(BarRow& row);
     void buildItemBar(BarRow& row, ItemKind kind);

@@ -79,6 +79,7 @@ void flipInvert(AppModel& model)
 
 PhotoToggle::PhotoToggle(const QString& title, const QString& symbol, const QString& help, QWidget* parent)
     : QAbstractButton(parent)
+    , help_(help)
     , spinner_(new QTimer(this))
 {
     setText(title);
@@ -107,8 +108,20 @@ void PhotoToggle::setState(bool on, bool busy)
     update();
 }
 
+void PhotoToggle::setCompact(bool compact)
+{
+    if (compact == compact_)
+        return;
+    compact_ = compact;
+    setToolTip(compact ? BarButton::compactToolTip(text(), help_) : help_);
+    updateGeometry();
+    update();
+}
+
 QSize PhotoToggle::sizeHint() const
 {
+    if (compact_)
+        return {sidePadding + iconSide + sidePadding, 26};
     const int textWidth = fontMetrics().horizontalAdvance(text());
     const int height = std::max(iconSide, fontMetrics().height()) + 2 * topPadding;
     return {sidePadding + iconSide + gap + textWidth + sidePadding, std::max(height, 26)};
@@ -123,7 +136,8 @@ void PhotoToggle::paintEvent(QPaintEvent*)
         background.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
         painter.fillPath(background, CanvasStyle::faded(CanvasStyle::accent(palette()), 0.3));
     }
-    const QRectF symbolBox(sidePadding, (height() - iconSide) / 2.0, iconSide, iconSide);
+    const double symbolLeft = compact_ ? (width() - iconSide) / 2.0 : sidePadding;
+    const QRectF symbolBox(symbolLeft, (height() - iconSide) / 2.0, iconSide, iconSide);
     if (busy_) {
         const QPointF centre = symbolBox.center();
         const QColor ink = CanvasStyle::secondary(palette());
@@ -141,6 +155,8 @@ void PhotoToggle::paintEvent(QPaintEvent*)
         const QColor iconColour = isEnabled() ? CanvasStyle::orange() : CanvasStyle::secondary(palette());
         painter.drawPixmap(symbolBox.toRect(), BarButton::tinted(icon(), iconSide, iconColour, devicePixelRatioF()));
     }
+    if (compact_)
+        return;
     painter.setPen(isEnabled() || busy_ ? palette().color(QPalette::WindowText) : CanvasStyle::secondary(palette()));
     const QRect textRect(sidePadding + iconSide + gap, 0, width() - sidePadding * 2 - iconSide - gap, height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text());
@@ -207,7 +223,7 @@ void build(BarRow& row, AppModel& model)
     adjust->setObjectName(QStringLiteral("adjust"));
     row.addWidget(adjust);
     adjust->setCheckable(true);
-    QObject::connect(adjust, &QAbstractButton::toggled, adjust, [adjust, &model](bool adjusting) {
+    QObject::connect(adjust, &QAbstractButton::toggled, adjust, [adjust, &row, &model](bool adjusting) {
         auto* popup = adjust->findChild<AdjustPopup*>(QString(), Qt::FindDirectChildrenOnly);
         if (!adjusting) {
             if (popup && popup->isVisible())
@@ -217,7 +233,9 @@ void build(BarRow& row, AppModel& model)
         if (!popup)
             popup = new AdjustPopup(model, adjust);
         popup->adjustSize();
-        popup->move(adjust->mapToGlobal(QPoint(0, adjust->height())));
+        // Chosen from the More menu, the popup opens below the More button.
+        QWidget* anchor = adjust->isVisible() ? static_cast<QWidget*>(adjust) : row.moreButton();
+        popup->move(anchor->mapToGlobal(QPoint(0, anchor->height())));
         popup->show();
     });
 
@@ -255,6 +273,13 @@ void build(BarRow& row, AppModel& model)
                   QStringLiteral("Turn this picture into shapes you can cut and edit"), {},
                   [&model] { PictureTracing(model).traceSelectedPhoto(false); });
 
+    // The design bar follows the document and the selection; the busy states and the preview
+    // switch change without either.
+    QObject::connect(&model, &AppModel::changed, &row, [&row, &model](AppModel::Field field) {
+        using Field = AppModel::Field;
+        if (field == Field::removingBackground || field == Field::enhancingPhoto || field == Field::showBurnPreview)
+            row.refresh(model);
+    });
     row.onRefresh([background, laserReady, invert, style, group, preview](const AppModel& m) {
         const std::optional<JobItem> item = barPicture(m);
         const QUuid id = item ? item->id : QUuid();

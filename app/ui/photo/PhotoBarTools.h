@@ -15,9 +15,11 @@ class AppModel;
 class BarRow;
 
 // A photo bar switch: its symbol (a small turning spinner while busy) and title, on a soft accent
-// highlight while on.
+// highlight while on. Compact, it shows the symbol alone and its tool tip names it.
 class PhotoToggle final : public QAbstractButton {
     Q_OBJECT
+    Q_PROPERTY(bool on READ isOn)
+    Q_PROPERTY(bool compact READ compact WRITE setCompact)
 
 public:
     PhotoToggle(const QString& title, const QString& symbol, const QString& help, QWidget* parent = nullptr);
@@ -25,6 +27,8 @@ public:
     void setState(bool on, bool busy);
     bool isOn() const { return on_; }
     bool isBusy() const { return busy_; }
+    bool compact() const { return compact_; }
+    void setCompact(bool compact);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -33,6 +37,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString help_;
+    bool compact_ = false;
     bool on_ = false;
     bool busy_ = false;
     int spinnerStep_ = 0;

@@ -48,6 +48,7 @@
 #include "app/model/lasers/LaserCheckState.h"
 #include "LaserCore/machine/GrblSettings.h"
 #include <QScrollArea>
+#include <QSplitter>
 #include <QScrollBar>
 #include "app/ui/lasers/SaveMyPresetPopover.h"
 #include "app/model/editing/SVGImport.h"
@@ -1255,6 +1256,26 @@ const std::vector<ScreenshotState>& states()
              selectedPhoto(app);
              app.model().setRemovingBackground(true);
              app.model().setBackgroundStatus(QStringLiteral("Downloading the background remover… 42%"));
+         }},
+        {"photo-bar-wide", QSize(1920, 1200), [](KestrelcutApp& app, MainWindow&) { selectedPhoto(app); }},
+        {"photo-bar-docked", MainWindow::defaultSize,
+         [](KestrelcutApp& app, MainWindow&) {
+             selectedPhoto(app);
+             app.model().setDesignMode(true);
+         }},
+        // The smallest window with the canvas at its narrowest: the tools that do not fit are in the
+        // More menu, shown open.
+        {"photo-bar-smallest-more", QSize(),
+         [](KestrelcutApp& app, MainWindow& window) {
+             selectedPhoto(app);
+             if (auto* outer = window.findChild<QSplitter*>(QStringLiteral("outerSplit")))
+                 outer->setSizes({360, 2000});
+             if (auto* inner = window.findChild<QSplitter*>(QStringLiteral("innerSplit")))
+                 inner->setSizes({100, 340});
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+             for (auto* bar : window.findChildren<kc::DesignBar*>())
+                 if (bar->isVisible() && bar->currentRow().moreButton()->isVisible())
+                     bar->currentRow().moreButton()->click();
          }},
         {"photo-adjust-threshold", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow& window) {

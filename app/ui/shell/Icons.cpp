@@ -54,6 +54,7 @@ constexpr Symbol table[] = {
     {u"distribute.horizontal.center", u"distribute-horizontal-center"},
     {u"distribute.vertical.center", u"distribute-vertical-center"},
     {u"doc.on.doc", u"edit-copy"},
+    {u"ellipsis", u"overflow-menu"},
     {u"exclamationmark.triangle", u"dialog-warning"},
     {u"exclamationmark.triangle.fill", u"emblem-warning"},
     {u"eye", u"view-visible"},
