@@ -531,6 +531,18 @@ void FakeGrbl::sendRaw(const QByteArray& bytes)
     });
 }
 
+void FakeGrbl::raiseAlarm(int code)
+{
+    runOnFake([&] {
+        ++resetGeneration_;
+        busy_ = false;
+        homing_ = false;
+        alarmed_ = true;
+        output("ALARM:" + QByteArray::number(code) + "\r\n");
+        answerNext();
+    });
+}
+
 void FakeGrbl::closeLink()
 {
     runOnFake([&] {

@@ -114,6 +114,9 @@ public:
     // The next `times` lines equal to `line` (any line when it is empty) get `action`.
     void script(const QString& line, const Action& action, int times = 1);
     void sendRaw(const QByteArray& bytes);
+    // Goes into alarm now, as a tripped limit switch does: the line being worked on is abandoned,
+    // "ALARM:<code>" is sent, and until "$X" or "$H" every line is refused with "error:9".
+    void raiseAlarm(int code);
     void closeLink();
     // Stops taking bytes from the link (the link's buffers fill up and the writer stalls).
     void pauseReading(bool paused);

@@ -4,9 +4,10 @@
 
 namespace kc {
 
-// Tells when the application was brought to the front, one of its windows became active, or the
-// computer, its screens or the user's session woke: moments at which a click may be meant only
-// to wake or focus, not to fire the laser.
+// Tells when the application was brought to the front from another application, or the computer,
+// its screens or the user's session woke: moments at which a click may be meant only to wake or
+// focus, not to fire the laser. Focus moving between the application's own windows (a sheet
+// closing) is no such moment.
 class ActivationSource {
 public:
     virtual ~ActivationSource() = default;

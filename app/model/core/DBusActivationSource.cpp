@@ -3,7 +3,6 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QGuiApplication>
-#include <QWindow>
 
 #include <qcoro/qcorodbus.h>
 #include <qcoro/qcorotask.h>
@@ -40,15 +39,12 @@ void DBusActivationSource::start(std::function<void()> noted)
     noted_ = std::move(noted);
 
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // The state changes only when the focus comes from, or goes to, another application.
         connect(application, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) {
                     if (state == Qt::ApplicationActive)
                         note();
                 });
-        connect(application, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
-            if (window)
-                note();
-        });
     }
 
     if (sessionBus_.isConnected()) {

@@ -12,11 +12,15 @@
 namespace kc {
 
 // Notes the moments a click may be meant only to wake or focus: the application becoming active
-// or one of its windows gaining focus (from the GUI application), the system waking (logind's
+// after another application had the focus (from the GUI application), the system waking (logind's
 // PrepareForSleep(false) on the system bus), the screen saver ending (org.freedesktop.ScreenSaver
 // on the session bus), and the user's login session being unlocked or becoming the active one
 // again after a switch of user (logind's session object). A bus that is not connected is left
 // alone.
+//
+// Focus passing between the application's own windows is not noted: when a sheet closes, the
+// window behind it takes the focus back (at once under a window manager, with the next click
+// without one), and a Pause pressed then must pause the laser, not be swallowed.
 class DBusActivationSource final : public QObject, public ActivationSource {
     Q_OBJECT
 

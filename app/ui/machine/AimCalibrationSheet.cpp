@@ -9,7 +9,6 @@
 #include "app/ui/shell/PresentationHost.h"
 
 #include <QButtonGroup>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -253,23 +252,10 @@ void AimCalibrationSheet::askToBurn()
     box->setObjectName(QStringLiteral("aimBurnConfirmation"));
     box->setIcon(QMessageBox::Warning);
     box->setWindowModality(Qt::WindowModal);
-    box->setWindowTitle(QStringLiteral("Burn the aiming cross"));
-    box->setTextFormat(Qt::PlainText);
-    box->setText(QStringLiteral("Burn the aiming cross"));
-    box->setInformativeText(
+    MachineColours::question(
+        *box, QStringLiteral("Burn the aiming cross"),
         QStringLiteral("This turns the laser on at low power. The dot is the real laser beam, not a guide light: put "
                        "your safety glasses on, and never look at it without them."));
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-        QFont bold = label->font();
-        bold.setBold(true);
-        label->setFont(bold);
-    }
-    // Wide enough that the message reads as a paragraph, not a column.
-    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
-        grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
-                      grid->columnCount());
     QPushButton* go = box->addButton(QStringLiteral("Glasses on, go"), QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setEscapeButton(cancel);

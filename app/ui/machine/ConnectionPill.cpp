@@ -3,6 +3,7 @@
 #include "LaserCore/profiles/MachineCatalogue.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/machine/MachineControl.h"
+#include "app/ui/machine/MachineColours.h"
 #include "app/ui/shell/Icons.h"
 #include "app/ui/shell/PresentationHost.h"
 
@@ -220,12 +221,10 @@ void ConnectionPill::addModuleQuestion(PresentationHost& host, AppModel& model)
         auto* box = new QMessageBox(window);
         box->setObjectName(QStringLiteral("moduleQuestion"));
         box->setIcon(QMessageBox::Question);
-        box->setWindowTitle(title);
-        box->setTextFormat(Qt::PlainText);
-        box->setText(title);
-        box->setInformativeText(QStringLiteral(
-            "The laser module's power is on the box and your order. Kestrelcut uses it to pick starting power and "
-            "speed for each material. You can change it later from this menu."));
+        MachineColours::question(
+            *box, title,
+            QStringLiteral("The laser module's power is on the box and your order. Kestrelcut uses it to pick starting "
+                           "power and speed for each material. You can change it later from this menu."));
         for (const double watts : moduleChoices(model)) {
             QPushButton* button = box->addButton(buttonText(MachineProfile::moduleLabel(watts) + QStringLiteral(" laser")),
                                                  QMessageBox::AcceptRole);

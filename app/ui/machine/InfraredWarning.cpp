@@ -1,9 +1,9 @@
 #include "app/ui/machine/InfraredWarning.h"
 
 #include "app/model/core/AppModel.h"
+#include "app/ui/machine/MachineColours.h"
 #include "app/ui/shell/PresentationHost.h"
 
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -24,12 +24,7 @@ void attach(PresentationHost& host, AppModel& model)
         auto* box = new QMessageBox(window);
         box->setObjectName(QStringLiteral("infraredWarning"));
         box->setIcon(QMessageBox::Warning);
-        box->setWindowTitle(QString::fromUtf8(title));
-        box->setTextFormat(Qt::PlainText);
-        box->setText(QString::fromUtf8(title));
-        box->setInformativeText(QString::fromUtf8(message));
-        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-            label->setTextFormat(Qt::PlainText);
+        MachineColours::question(*box, QString::fromUtf8(title), QString::fromUtf8(message));
         QPushButton* wearing = box->addButton(QStringLiteral("I'm wearing 1064 nm glasses"), QMessageBox::AcceptRole);
         QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
         box->setEscapeButton(cancel);

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSpacerItem>
 
 namespace kc::MachineColours {
@@ -79,6 +81,26 @@ QLabel* semiboldLabel(const QString& text)
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
     return label;
+}
+
+void question(QMessageBox& box, const QString& title, const QString& message)
+{
+    // No narrower than the window's other alerts, whose messages read as paragraphs.
+    constexpr int messageWidth = 380;
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(title);
+    box.setInformativeText(message);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(messageWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
+                      0, 1, grid->columnCount());
 }
 
 } // namespace kc::MachineColours

@@ -5,6 +5,7 @@
 class QAbstractButton;
 class QBoxLayout;
 class QLabel;
+class QMessageBox;
 class QString;
 class QWidget;
 
@@ -30,5 +31,9 @@ void scaled(QWidget& widget, double scale);
 QLabel* plainLabel(const QString& text, bool wraps = true);
 // A wrapping plain-text label in the semibold weight.
 QLabel* semiboldLabel(const QString& text);
+// Words for a question about the laser, read as the window's other alerts are: `title` as the
+// window title and, in bold, as the first line (a dialog attached to its window may show no title
+// bar), `message` below it, both plain text, at a width that reads as a paragraph.
+void question(QMessageBox& box, const QString& title, const QString& message);
 
 } // namespace kc::MachineColours

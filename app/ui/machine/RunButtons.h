@@ -23,7 +23,7 @@ public:
     QPushButton* resumeButton() const { return resume_; }
     QPushButton* burnButton() const { return burn_; }
 
-    // A button action that does nothing within half a second of the window coming forward or
+    // A button action that does nothing within half a second of the application coming forward or
     // the machine waking (a click that only raised the window), and `action` otherwise.
     static std::function<void()> guarded(AppModel& model, std::function<void(AppModel&)> action);
     // Burn: the not-connected alert, the checklist, or (checklist switched off and no homing

@@ -3,6 +3,7 @@
 #include "tests/support/PrivateBus.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QGuiApplication>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ TEST_F(DBusActivationSourceTest, FindsTheUsersSessionWhenStartedOutsideOne)
     EXPECT_EQ(notes, 2);
 }
 
-TEST(DBusActivationSource, NotesAWindowBecomingActiveWithoutAnyBus)
+TEST(DBusActivationSource, NotesTheApplicationComingForwardButNotFocusMovingBetweenItsWindows)
 {
     DBusActivationSource source(test::PrivateBus::noBus(), test::PrivateBus::noBus());
     int notes = 0;
@@ -99,7 +100,24 @@ TEST(DBusActivationSource, NotesAWindowBecomingActiveWithoutAnyBus)
     QWindow window;
     window.show();
     window.requestActivate();
-    EXPECT_TRUE(waitUntil([&] { return notes > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return window.isActive(); }));
+    notes = 0;
+
+    // A second window of ours takes the focus and gives it back, as a sheet does when it closes.
+    QWindow sheet;
+    sheet.show();
+    sheet.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return sheet.isActive(); }));
+    sheet.hide();
+    window.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window.isActive(); }));
+    EXPECT_EQ(notes, 0);
+
+    // The platform's report of the user leaving for another application and coming back.
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(notes, 0);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(notes, 1);
 }
 
 } // namespace

@@ -2,12 +2,17 @@
 // application's connection and burns by hand without a laser. It prints the device's path; start
 // Kestrelcut with KESTRELCUT_EXTRA_PORTS set to that path and press Connect. Never installed.
 //
-//     kestrelcut-fake-laser [--baud 460800] [--build-name "DX V3"]
+//     kestrelcut-fake-laser [--baud 460800] [--build-name "DX V3"] [--setting 32=0 ...] [--log]
+//
+// SIGUSR1 sends it into alarm as a tripped limit switch would ("ALARM:1"); --log writes to stderr
+// every line and real-time command (hold, resume, reset) that arrives, in order, so that a stop
+// can be seen to have reached the laser.
 #include "tests/support/FakeGrbl.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -17,11 +22,61 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-void noteSignal(int)
+constexpr char quitByte = 'q';
+constexpr char alarmByte = 'a';
+
+void noteSignal(int signal)
 {
-    const char byte = 1;
+    const char byte = signal == SIGUSR1 ? alarmByte : quitByte;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
+
+// What a real-time byte asks for, or nothing for the status poll and ordinary text.
+const char* realTimeName(unsigned char byte)
+{
+    switch (byte) {
+    case '!':
+        return "feed hold";
+    case '~':
+        return "resume";
+    case 0x18:
+        return "reset (Ctrl-X)";
+    case 0x85:
+        return "jog cancel";
+    default:
+        return nullptr;
+    }
+}
+
+// Writes what arrived since the last look, in the order it came: command lines, and real-time
+// commands between them.
+class ArrivalLog {
+public:
+    explicit ArrivalLog(const kc::test::FakeGrbl& laser) : laser_(laser) {}
+
+    void look()
+    {
+        const QByteArray received = laser_.snapshot().received;
+        for (qsizetype index = bytesSeen_; index < received.size(); ++index) {
+            const auto byte = static_cast<unsigned char>(received.at(index));
+            if (const char* name = realTimeName(byte)) {
+                std::fprintf(stderr, "<%s>\n", name);
+            } else if (byte == '\n') {
+                std::fprintf(stderr, "> %s\n", line_.constData());
+                line_.clear();
+            } else if (byte != '\r' && byte != '?' && byte < 0x80) {
+                line_.append(char(byte));
+            }
+        }
+        bytesSeen_ = received.size();
+        std::fflush(stderr);
+    }
+
+private:
+    const kc::test::FakeGrbl& laser_;
+    qsizetype bytesSeen_ = 0;
+    QByteArray line_;
+};
 
 } // namespace
 
@@ -39,14 +94,32 @@ int main(int argc, char** argv)
     const QCommandLineOption buildName(QStringLiteral("build-name"),
                                        QStringLiteral("The name \"$I\" reports, e.g. \"DX V3\" for a known laser."),
                                        QStringLiteral("name"));
+    const QCommandLineOption setting(QStringLiteral("setting"),
+                                     QStringLiteral("A \"$$\" setting to report instead of the default, e.g. 32=0 "
+                                                    "(laser mode off). May be given more than once."),
+                                     QStringLiteral("number=value"));
+    const QCommandLineOption log(QStringLiteral("log"),
+                                 QStringLiteral("Write every line and every hold, resume and reset that arrives "
+                                                "to stderr, in order."));
     options.addOption(baud);
     options.addOption(buildName);
+    options.addOption(setting);
+    options.addOption(log);
     options.process(application);
 
     kc::test::FakeGrbl laser;
     // A 400 × 400 mm laser in laser mode with full power at S1000, homing on.
-    laser.setSettings({{"22", "1"}, {"30", "1000"}, {"31", "0"}, {"32", "1"}, {"110", "6000"}, {"111", "6000"},
-                       {"120", "1000"}, {"121", "1000"}, {"130", "400"}, {"131", "400"}});
+    QMap<QString, QString> settings{{"22", "1"},    {"30", "1000"}, {"31", "0"},    {"32", "1"},   {"110", "6000"},
+                                    {"111", "6000"}, {"120", "1000"}, {"121", "1000"}, {"130", "400"}, {"131", "400"}};
+    for (const QString& pair : options.values(setting)) {
+        const qsizetype equals = pair.indexOf(u'=');
+        if (equals <= 0) {
+            std::fprintf(stderr, "--setting takes number=value, e.g. 32=0; not \"%s\".\n", qPrintable(pair));
+            return 2;
+        }
+        settings.insert(pair.left(equals).remove(u'$'), pair.mid(equals + 1));
+    }
+    laser.setSettings(settings);
     if (options.isSet(buildName))
         laser.setBuildName(options.value(buildName));
     if (options.isSet(baud))
@@ -56,15 +129,38 @@ int main(int argc, char** argv)
     const QString path = laser.openPty();
     std::printf("%s\n", qPrintable(path));
     std::fflush(stdout);
-    std::fprintf(stderr, "Fake laser listening on %s. Start Kestrelcut with KESTRELCUT_EXTRA_PORTS=%s; Ctrl+C ends.\n",
-                 qPrintable(path), qPrintable(path));
+    std::fprintf(stderr,
+                 "Fake laser listening on %s. Start Kestrelcut with KESTRELCUT_EXTRA_PORTS=%s; Ctrl+C ends, "
+                 "kill -USR1 %d raises an alarm.\n",
+                 qPrintable(path), qPrintable(path), int(::getpid()));
+
+    ArrivalLog arrivals(laser);
+    QTimer looking;
+    if (options.isSet(log)) {
+        QObject::connect(&looking, &QTimer::timeout, &application, [&arrivals] { arrivals.look(); });
+        looking.start(50);
+    }
 
     // Ctrl+C and SIGTERM end the event loop, so the fake closes its device on the way out.
     if (::pipe(signalPipe) != 0)
         return 1;
     std::signal(SIGINT, noteSignal);
     std::signal(SIGTERM, noteSignal);
-    QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stop, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
-    return application.exec();
+    std::signal(SIGUSR1, noteSignal);
+    QSocketNotifier signalled(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalled, &QSocketNotifier::activated, &application, [&] {
+        char byte = 0;
+        if (::read(signalPipe[0], &byte, 1) != 1)
+            return;
+        if (byte == alarmByte) {
+            std::fprintf(stderr, "Alarm: limit switch tripped.\n");
+            laser.raiseAlarm(1);
+        } else {
+            QCoreApplication::quit();
+        }
+    });
+    const int status = application.exec();
+    if (options.isSet(log))
+        arrivals.look();
+    return status;
 }

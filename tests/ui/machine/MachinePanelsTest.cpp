@@ -302,6 +302,50 @@ TEST_F(PanelsTest, TheGuardIgnoresPauseAndBurnRightAfterAnActivationButNeverStop
     EXPECT_TRUE(model->showStartChecklist());
 }
 
+TEST_F(PanelsTest, AWallClockStepChangesNothingForTheGuard)
+{
+    // Time synchronisation after a wake sets the calendar back or forward. Back, a guard that read
+    // it would hold the button until the calendar caught up; forward, it would let a press through
+    // at once. The guard counts only the monotonic time since the activation.
+    using std::chrono::hours;
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        std::chrono::system_clock::duration step;
+        bool pause; // otherwise Burn
+    };
+    model->setConnection(openInProcessLink(fake));
+    model->setConnectionState(ConnectionState::connected());
+    RunButtons buttons(*model);
+    buttons.show();
+    for (const Case& item : {Case{"Pause, calendar back an hour", -hours(1), true},
+                             Case{"Pause, calendar forward an hour", hours(1), true},
+                             Case{"Pause, calendar back a year", -hours(24 * 365), true},
+                             Case{"Burn, calendar back an hour", -hours(1), false},
+                             Case{"Burn, calendar forward an hour", hours(1), false}}) {
+        SCOPED_TRACE(item.name);
+        const bool busy = item.pause;
+        model->setJobState(busy ? JobState::running(1, 9) : JobState::idle());
+        model->setIsBusy(busy);
+        model->setShowStartChecklist(false);
+        QPushButton* button = item.pause ? buttons.pauseButton() : buttons.burnButton();
+        const auto acted = [&] {
+            return item.pause ? model->jobState() == JobState::paused() : model->showStartChecklist();
+        };
+
+        guard.noteActivation();
+        const auto calendarBefore = clock.wallTime();
+        clock.stepWallTime(item.step);
+        ASSERT_EQ(clock.wallTime() - calendarBefore, item.step);
+        clock.advance(ActivationGuard::quietTime - milliseconds(1));
+        button->click();
+        EXPECT_FALSE(acted()) << "pressed 0.499 s after the activation";
+        clock.advance(milliseconds(1));
+        button->click();
+        EXPECT_TRUE(acted()) << "pressed 0.5 s after the activation";
+    }
+}
+
 // --- Start checklist ---
 
 TEST_F(PanelsTest, ChecklistItemsFollowTheGapAndTheModule)
