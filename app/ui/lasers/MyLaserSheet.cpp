@@ -27,10 +27,10 @@ QCoro::Task<void> refreshLaserChecks(QPointer<LaserCheckState> state, std::share
 {
     if (!state || token->isCancelled())
         co_return;
-    co_await state->refreshKnownLasers();
+    co_await state->refreshKnownLasers(token);
     if (!state || token->isCancelled())
         co_return;
-    co_await state->refreshStatus();
+    co_await state->refreshStatus(token);
 }
 
 // Sheet

@@ -11,6 +11,7 @@
 #include "app/ui/lasers/SentCheckRow.h"
 #include "app/ui/machine/BannerStack.h"
 #include "app/ui/shell/PresentationHost.h"
+#include "tests/support/FakeWebService.h"
 #include "tests/support/ModelFixture.h"
 #include "tests/support/WaitUntil.h"
 
@@ -347,6 +348,45 @@ TEST(MyLaserSheet, ClosingCancelsItsRefresh)
     EXPECT_TRUE(token->isCancelled());
     sheet.reset();
     waitUntil([] { return false; }, std::chrono::milliseconds(100));
+}
+
+TEST(MyLaserSheet, ClosingAbortsTheReplyUnderWayAndAppliesNothing)
+{
+    Views views;
+    test::FakeWebService service;
+    service.pointAt(views.defaults);
+    service.lasers = {200, R"({"lasers":[{"slug":"lm3","brand":"Ortur","model":"LM3"}],"brands":["Ortur"]})",
+                      "application/json"};
+    service.status = {200, R"({"ok":true,"status":"approved"})", "application/json"};
+    QWidget window;
+    PresentationHost host(*views.model, window);
+    new MyLaserHooks(window, *views.model, host, *views.workflow);
+    host.start();
+    // The window's own refresh runs to its end first; the sheet's is the one held.
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return views.state().known().front().slug == "lm3"; }));
+    views.state().setKnown(LaserCheckState::builtInKnownLasers());
+    views.state().setSent({waitingCheck});
+    service.server().setHolding(true);
+
+    views.model->setShowMyLaser(true);
+    MyLaserSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<MyLaserSheet*>()) && sheet->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return service.server().heldCount() == 1; }));
+    service.server().release();
+    ASSERT_TRUE(waitUntil([&] { return service.server().heldCount() == 1; }));
+    ASSERT_EQ(service.server().held(0).target, "/api/tester/status");
+    ASSERT_EQ(views.state().known().front().slug, "lm3");
+
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    // Well under the request's own 15 s time-out, which would close it too.
+    EXPECT_TRUE(waitUntil([&] { return !service.server().heldOpen(); }, std::chrono::seconds(8)))
+        << "the status request is aborted";
+    service.server().release();
+    EXPECT_FALSE(views.model->showMyLaser());
+    EXPECT_EQ(views.state().sent(), std::vector<SentLaserCheck>{waitingCheck});
+    EXPECT_FALSE(views.state().thankYou());
+    EXPECT_EQ(service.requests().size(), 3);
 }
 
 TEST(MyLaserHooks, PresentsTheSheetWhileAskedAndAnEscapeLowersIt)
