@@ -6,10 +6,12 @@
 #include "app/model/lasers/LaserCheckWorkflow.h"
 #include "app/ui/lasers/AddLaserBanner.h"
 #include "app/ui/lasers/AddMyLaserForm.h"
+#include "app/ui/lasers/LaserCheckStyle.h"
 #include "app/ui/lasers/LaserList.h"
 #include "app/ui/lasers/MyLaserSheet.h"
 #include "app/ui/lasers/SentCheckRow.h"
 #include "app/ui/machine/BannerStack.h"
+#include "app/ui/shell/Icons.h"
 #include "app/ui/shell/PresentationHost.h"
 #include "tests/support/FakeWebService.h"
 #include "tests/support/ModelFixture.h"
@@ -19,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -320,6 +323,30 @@ TEST(AddMyLaserForm, BackKeepsEverything)
     EXPECT_EQ(views.state().modelName(), "A10");
 }
 
+// --- Symbols ---
+
+TEST(LaserCheckStyle, ATintedFilledSymbolKeepsItsWhiteMark)
+{
+    Icons::installFallbackTheme();
+    const QImage image = LaserCheckStyle::symbolPixmap("checkmark.circle.fill", 16, LaserCheckStyle::green()).toImage();
+    ASSERT_FALSE(image.isNull());
+    int tinted = 0;
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.alpha() < 255)
+                continue;
+            if (colour.rgb() == LaserCheckStyle::green().rgb())
+                ++tinted;
+            else if (qGray(colour.rgb()) >= 224)
+                ++white;
+        }
+    }
+    EXPECT_GT(tinted, 0);
+    EXPECT_GT(white, 0) << "the tick survives the tint";
+}
+
 // --- Sheet and hooks ---
 
 TEST(MyLaserSheet, ShowsTheFaceOfAddingAndSwitchesAtOnce)
@@ -420,6 +447,7 @@ TEST(MyLaserHooks, TheThankYouShowsPlainTextAndAnyDismissalClearsIt)
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->textFormat(), Qt::PlainText);
     EXPECT_EQ(message->text(), "Your <b>Ortur</b> is on the list.");
+    EXPECT_GE(message->width(), 300) << "the sentence is not wrapped into a narrow column";
     views.state().setThankYou(QString("Another one"));
     EXPECT_EQ(hooks->thankYouBox()->informativeText(), "Another one");
     QTest::keyClick(hooks->thankYouBox(), Qt::Key_Escape);
@@ -429,6 +457,22 @@ TEST(MyLaserHooks, TheThankYouShowsPlainTextAndAnyDismissalClearsIt)
     ASSERT_TRUE(waitUntil([&] { return hooks->thankYouBox() != nullptr; }));
     hooks->thankYouBox()->button(QMessageBox::Ok)->click();
     EXPECT_TRUE(waitUntil([&] { return !views.state().thankYou(); }));
+}
+
+
+TEST(MyLaserSheet, TheListFaceEndsWithItsLastItem)
+{
+    Views views;
+    MyLaserSheet sheet(*views.model, *views.workflow, [] {});
+    sheet.show();
+    auto* list = qobject_cast<LaserList*>(sheet.body());
+    ASSERT_NE(list, nullptr);
+    QWidget* box = list->addButton()->parentWidget();
+    // Many wrapped rows: their narrowest-width height must not become the list's.
+    ASSERT_TRUE(waitUntil([&] { return list->height() > 0 && box->geometry().bottom() > 0; }));
+    const int bottomMargin = list->layout()->contentsMargins().bottom();
+    EXPECT_LE(list->height(), box->geometry().bottom() + 1 + bottomMargin + 1) << "no blank tail below the box";
+    EXPECT_GE(list->height(), box->geometry().bottom() + 1);
 }
 
 // --- Pick menu and banner ---
