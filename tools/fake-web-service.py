@@ -10,13 +10,17 @@ It answers the laser list, the check's report and status, the installation count
 reports, the app configuration and the photo page with plausible JSON, and keeps the checks it
 was sent in memory. A check is approved at its N-th status request (--approve-after), so that
 the thank-you can be seen. --fail makes every answer that HTTP status with a body that is not
-JSON. It serves plain http on the loopback address only and is never shipped.
+JSON; --delay holds every answer that many seconds (a slow service, to close a sheet while it
+waits). It serves plain http on the loopback address only and is never shipped.
 """
 
 import argparse
 import json
 import secrets
+import select
+import socket
 import sys
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlparse
 
@@ -31,9 +35,10 @@ LASERS = {
 
 
 class Service:
-    def __init__(self, approve_after, fail):
+    def __init__(self, approve_after, fail, delay):
         self.approve_after = approve_after
         self.fail = fail
+        self.delay = delay
         self.checks = {}
 
 
@@ -47,6 +52,23 @@ def make_handler(service):
 
         def reply(self, status, payload, content_type="application/json"):
             body = payload if isinstance(payload, bytes) else json.dumps(payload).encode()
+            if service.delay:
+                time.sleep(service.delay)
+            if self.client_gone():
+                sys.stderr.write("%s %s: the client closed the connection\n" % (self.command, self.path.split("?")[0]))
+                return
+            self.send_answer(status, body, content_type)
+
+        def client_gone(self):
+            readable, _, _ = select.select([self.connection], [], [], 0)
+            if not readable:
+                return False
+            try:
+                return self.connection.recv(1, socket.MSG_PEEK) == b""
+            except OSError:
+                return True
+
+        def send_answer(self, status, body, content_type):
             self.send_response(status)
             self.send_header("Content-Type", content_type)
             self.send_header("Content-Length", str(len(body)))
@@ -130,8 +152,10 @@ def main():
                          help="approve a check at its N-th status request (0: never)")
     options.add_argument("--fail", type=int, default=0, metavar="STATUS",
                          help="answer every request with this HTTP status and a body that is not JSON")
+    options.add_argument("--delay", type=float, default=0, metavar="SECONDS",
+                         help="hold every answer this long")
     arguments = options.parse_args()
-    server = ThreadingHTTPServer(("127.0.0.1", arguments.port), make_handler(Service(arguments.approve_after, arguments.fail)))
+    server = ThreadingHTTPServer(("127.0.0.1", arguments.port), make_handler(Service(arguments.approve_after, arguments.fail, arguments.delay)))
     sys.stderr.write("Fake web service on http://127.0.0.1:%d/\n" % server.server_address[1])
     try:
         server.serve_forever()
