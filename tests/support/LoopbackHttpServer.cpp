@@ -105,6 +105,14 @@ bool LoopbackHttpServer::release(qsizetype index)
     return true;
 }
 
+bool LoopbackHttpServer::heldOpen(qsizetype index) const
+{
+    if (index < 0 || index >= m_held.size())
+        return false;
+    const QPointer<QTcpSocket>& socket = m_held.at(index).socket;
+    return socket && socket->state() == QAbstractSocket::ConnectedState;
+}
+
 void LoopbackHttpServer::answer(QTcpSocket* socket, const Request& request)
 {
     const Response response = m_handler(request);

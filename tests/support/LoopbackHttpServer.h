@@ -54,6 +54,9 @@ public:
     const Request& held(qsizetype index) const { return m_held.at(index).request; }
     // Answers the held request at `index` (the oldest first); false when there is none.
     bool release(qsizetype index = 0);
+    // Whether the client of the held request at `index` still keeps its connection open; false
+    // once it has closed it (an aborted request) or when there is no such request.
+    bool heldOpen(qsizetype index = 0) const;
 
 private:
     struct Held {

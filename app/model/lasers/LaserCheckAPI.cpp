@@ -116,10 +116,11 @@ std::optional<QJsonValue> parseBody(const QByteArray& body)
 }
 
 QCoro::Task<std::optional<QByteArray>> postRaw(QNetworkAccessManager& network, const Defaults& defaults, QString path,
-                                               QByteArray body, std::chrono::milliseconds timeout)
+                                               QByteArray body, std::chrono::milliseconds timeout,
+                                               std::shared_ptr<const CancelToken> token)
 {
-    const WebService::Reply reply =
-        co_await WebService::send(network, WebService::endpoint(path, defaults), std::move(body), timeout);
+    const WebService::Reply reply = co_await WebService::send(network, WebService::endpoint(path, defaults),
+                                                              std::move(body), timeout, std::move(token));
     if (!reply.status)
         co_return std::nullopt;
     co_return reply.body;
@@ -128,10 +129,12 @@ QCoro::Task<std::optional<QByteArray>> postRaw(QNetworkAccessManager& network, c
 } // namespace detail
 
 QCoro::Task<LaserList> fetchLasers(QNetworkAccessManager& network, const Defaults& defaults,
-                                   std::chrono::milliseconds timeout)
+                                   std::chrono::milliseconds timeout, std::shared_ptr<const CancelToken> token)
 {
     const WebService::Reply reply = co_await WebService::send(
-        network, WebService::endpoint(QStringLiteral("api/lasers"), defaults), std::nullopt, timeout);
+        network, WebService::endpoint(QStringLiteral("api/lasers"), defaults), std::nullopt, timeout, token);
+    if (token)
+        token->throwIfCancelled();
     if (!reply.status)
         throw UserError(unreachableMessage);
     const std::optional<QJsonValue> value = detail::parseBody(reply.body);

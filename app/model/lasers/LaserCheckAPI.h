@@ -2,6 +2,7 @@
 
 #include "LaserCore/base/UserError.h"
 #include "LaserCore/document/JsonFields.h"
+#include "app/model/core/CancelToken.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -12,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -124,7 +126,8 @@ struct Decoder<std::optional<Reply>> {
 // The body as one JSON value (a bare null included); nothing when it is not JSON.
 std::optional<QJsonValue> parseBody(const QByteArray& body);
 QCoro::Task<std::optional<QByteArray>> postRaw(QNetworkAccessManager& network, const Defaults& defaults,
-                                               QString path, QByteArray body, std::chrono::milliseconds timeout);
+                                               QString path, QByteArray body, std::chrono::milliseconds timeout,
+                                               std::shared_ptr<const CancelToken> token);
 } // namespace detail
 
 inline constexpr std::chrono::seconds reportTimeout{60};
@@ -133,13 +136,16 @@ inline constexpr std::chrono::seconds listTimeout{15};
 
 // POSTs `body` to `path` below the base and decodes the reply, whatever its HTTP status, as
 // `Reply` (`std::optional<Status>` for the status call). Throws Failure: unreachable when no
-// reply with a status arrived, undecodable when its body is not the record.
+// reply with a status arrived, undecodable when its body is not the record. Cancelling `token`
+// aborts the request; the call then throws Cancelled.
 template <typename Reply>
 QCoro::Task<Reply> post(QNetworkAccessManager& network, const Defaults& defaults, QString path, QJsonObject body,
-                        std::chrono::milliseconds timeout)
+                        std::chrono::milliseconds timeout, std::shared_ptr<const CancelToken> token = nullptr)
 {
     const std::optional<QByteArray> replyBody = co_await detail::postRaw(
-        network, defaults, std::move(path), QJsonDocument(body).toJson(QJsonDocument::Compact), timeout);
+        network, defaults, std::move(path), QJsonDocument(body).toJson(QJsonDocument::Compact), timeout, token);
+    if (token)
+        token->throwIfCancelled();
     if (!replyBody)
         throw Failure(unreachableMessage);
     const std::optional<QJsonValue> value = detail::parseBody(*replyBody);
@@ -153,9 +159,11 @@ QCoro::Task<Reply> post(QNetworkAccessManager& network, const Defaults& defaults
 }
 
 // GETs the known-laser list. A transport failure throws a plain UserError, a body that is not the
-// list JsonFields::ReadError; the refresh swallows both.
+// list JsonFields::ReadError, a cancelled `token` (which aborts the request) Cancelled; the
+// refresh swallows all three.
 QCoro::Task<LaserList> fetchLasers(QNetworkAccessManager& network, const Defaults& defaults,
-                                   std::chrono::milliseconds timeout = listTimeout);
+                                   std::chrono::milliseconds timeout = listTimeout,
+                                   std::shared_ptr<const CancelToken> token = nullptr);
 
 } // namespace LaserCheckAPI
 

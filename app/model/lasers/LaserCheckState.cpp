@@ -28,6 +28,11 @@ QString onOff(std::optional<bool> flag)
     return *flag ? QStringLiteral("on") : QStringLiteral("off");
 }
 
+bool cancelled(const std::shared_ptr<const CancelToken>& token)
+{
+    return token && token->isCancelled();
+}
+
 bool isSettled(const SentLaserCheck& check)
 {
     return check.status == u"declined" || (check.status == u"approved" && check.thanked);
@@ -182,27 +187,28 @@ bool LaserCheckState::updateSent(const QString& id, Change change)
     return true;
 }
 
-QCoro::Task<void> LaserCheckState::refreshKnownLasers()
+QCoro::Task<void> LaserCheckState::refreshKnownLasers(std::shared_ptr<const CancelToken> token)
 {
-    if (!network_)
+    if (!network_ || cancelled(token))
         co_return;
     const QPointer<LaserCheckState> self(this);
     LaserCheckAPI::LaserList list;
     try {
-        list = co_await LaserCheckAPI::fetchLasers(network_(), defaults_);
+        list = co_await LaserCheckAPI::fetchLasers(network_(), defaults_, LaserCheckAPI::listTimeout, token);
     } catch (const std::exception&) {
+        // Cancelled among them.
         co_return;
     }
-    if (!self)
+    if (!self || cancelled(token))
         co_return;
     setKnown(list.lasers.empty() ? builtInKnownLasers() : list.lasers);
     setBrands(list.brands.isEmpty() ? builtInBrands() : list.brands);
     defaults_.setBytes(knownLasersKey, LaserCheckAPI::encode(list));
 }
 
-QCoro::Task<void> LaserCheckState::refreshStatus()
+QCoro::Task<void> LaserCheckState::refreshStatus(std::shared_ptr<const CancelToken> token)
 {
-    if (!network_)
+    if (!network_ || cancelled(token))
         co_return;
     const QPointer<LaserCheckState> self(this);
     // A check sent while a reply is awaited goes first in the list and moves the others on, so
@@ -219,13 +225,15 @@ QCoro::Task<void> LaserCheckState::refreshStatus()
         std::optional<LaserCheckAPI::Status> reply;
         try {
             reply = co_await LaserCheckAPI::post<std::optional<LaserCheckAPI::Status>>(
-                network_(), defaults_, QStringLiteral("api/tester/status"), body, LaserCheckAPI::statusTimeout);
+                network_(), defaults_, QStringLiteral("api/tester/status"), body, LaserCheckAPI::statusTimeout, token);
         } catch (const LaserCheckAPI::Failure&) {
-            if (!self)
+            if (!self || cancelled(token))
                 co_return;
             continue;
+        } catch (const Cancelled&) {
+            co_return;
         }
-        if (!self)
+        if (!self || cancelled(token))
             co_return;
         if (!reply || !reply->ok || !reply->status)
             continue;
@@ -242,8 +250,8 @@ QCoro::Task<void> LaserCheckState::refreshStatus()
         updateSent(id, [](SentLaserCheck& check) { check.thanked = true; });
         setThankYou(QStringLiteral("Your ") + laser
                     + QStringLiteral(" is now on Kestrelcut’s list. Thank you for helping everyone who owns one!"));
-        co_await refreshKnownLasers();
-        if (!self)
+        co_await refreshKnownLasers(token);
+        if (!self || cancelled(token))
             co_return;
     }
 }

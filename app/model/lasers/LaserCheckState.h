@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/core/CancelToken.h"
 #include "app/model/core/Defaults.h"
 #include "app/model/lasers/LaserCheckAPI.h"
 #include "app/model/lasers/SentLaserCheck.h"
@@ -14,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -116,11 +118,14 @@ public:
 
     // Fetches the service's laser list into `known` and `brands` and caches it; any failure
     // leaves everything as it was.
-    QCoro::Task<void> refreshKnownLasers();
+    //
+    // Both refreshes end quietly when `token` is cancelled: the request under way is aborted and
+    // nothing is applied after it.
+    QCoro::Task<void> refreshKnownLasers(std::shared_ptr<const CancelToken> token = nullptr);
     // Asks for the status of every unsettled check sent, one after another, applies each reply to
     // the check with the id asked about, and thanks once for a newly approved check. Failures
     // leave the checks as they were.
-    QCoro::Task<void> refreshStatus();
+    QCoro::Task<void> refreshStatus(std::shared_ptr<const CancelToken> token = nullptr);
 
     static const QStringList& builtInBrands();
     static const std::vector<LaserCheckAPI::KnownLaser>& builtInKnownLasers();

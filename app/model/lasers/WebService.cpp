@@ -1,5 +1,6 @@
 #include "app/model/lasers/WebService.h"
 
+#include "app/model/core/CancelToken.h"
 #include "app/model/core/Defaults.h"
 
 #include <QHostAddress>
@@ -9,6 +10,8 @@
 #include <QPointer>
 
 #include <qcoro/qcoronetworkreply.h>
+
+#include <cstdint>
 
 namespace kc::WebService {
 
@@ -65,10 +68,12 @@ std::optional<QUrl> endpoint(const QString& path, const Defaults& defaults, cons
 }
 
 QCoro::Task<Reply> send(QNetworkAccessManager& network, std::optional<QUrl> address, std::optional<QByteArray> body,
-                        std::chrono::milliseconds timeout)
+                        std::chrono::milliseconds timeout, std::shared_ptr<const CancelToken> token)
 {
     // The reserved domain never resolves; asking the resolver would only leak the lookup.
     if (!address || !mayContact(*address) || address->host().endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive))
+        co_return Reply{};
+    if (token && token->isCancelled())
         co_return Reply{};
 
     QNetworkRequest request(*address);
@@ -81,10 +86,30 @@ QCoro::Task<Reply> send(QNetworkAccessManager& network, std::optional<QUrl> addr
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         reply = network.get(request);
     }
+    // The canceller may be in the middle of its own work: the abort, which finishes the reply and
+    // so resumes this task, is posted to the reply rather than made in place.
+    std::uint64_t wakeKey = 0;
+    if (token) {
+        wakeKey = token->whenCancelled([reply] {
+            if (QNetworkReply* running = reply.get()) {
+                QMetaObject::invokeMethod(
+                    running,
+                    [reply] {
+                        if (reply && reply->isRunning())
+                            reply->abort();
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+    }
     co_await reply.get();
+    if (token)
+        token->forget(wakeKey);
     if (!reply)
         co_return Reply{};
     reply->deleteLater();
+    if (token && token->isCancelled())
+        co_return Reply{};
     // Replies of 4xx and 5xx come back as errors too; a reply that carries a status arrived.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())

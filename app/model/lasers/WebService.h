@@ -8,12 +8,14 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
 
 namespace kc {
 
+class CancelToken;
 class Defaults;
 
 // The maker's web service: the laser checks, the photo page, the installation count and the
@@ -54,8 +56,11 @@ struct Reply {
 // refuses or that lies on the reserved domain; both give a reply without status, as a transport
 // failure does. `body` given: a POST of that JSON with the header "Content-Type:
 // application/json" and no other header of ours; none: a GET that never takes a cached reply.
+// Cancelling `token` aborts the request under way (the connection is closed) and gives a reply
+// without status; with the token already cancelled nothing is sent.
 QCoro::Task<Reply> send(QNetworkAccessManager& network, std::optional<QUrl> address,
-                        std::optional<QByteArray> body, std::chrono::milliseconds timeout);
+                        std::optional<QByteArray> body, std::chrono::milliseconds timeout,
+                        std::shared_ptr<const CancelToken> token = nullptr);
 
 } // namespace WebService
 

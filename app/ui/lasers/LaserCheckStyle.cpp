@@ -4,8 +4,8 @@
 #include "app/ui/shell/Icons.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPalette>
 
 namespace kc::LaserCheckStyle {
@@ -14,13 +14,20 @@ QColor orange() { return PresetStyle::orange(); }
 QColor green() { return QColor(0x2e, 0x9d, 0x4a); }
 QColor red() { return QColor(0xd7, 0x30, 0x2a); }
 
+QColor secondary()
+{
+    QColor colour = QApplication::palette().color(QPalette::WindowText);
+    colour.setAlphaF(0.6);
+    return colour;
+}
+
 void setTone(QLabel* label, Tone tone)
 {
     QPalette palette = label->palette();
     QColor colour = QApplication::palette().color(QPalette::WindowText);
     switch (tone) {
     case Tone::normal: break;
-    case Tone::secondary: colour.setAlphaF(0.6); break;
+    case Tone::secondary: colour = secondary(); break;
     case Tone::orange: colour = orange(); break;
     case Tone::green: colour = green(); break;
     case Tone::red: colour = red(); break;
@@ -58,15 +65,31 @@ QFont title(const QFont& base, double scale)
     return font;
 }
 
+QPixmap symbolPixmap(const QString& name, int size, const QColor& tint)
+{
+    const QPixmap picture = Icons::named(name).pixmap(size, size);
+    if (!tint.isValid() || picture.isNull())
+        return picture;
+    // Painting the tint over every opaque pixel would fill a filled symbol's tick or cross as
+    // well, leaving a plain blot: light pixels keep their own colour.
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
+            if (qAlpha(pixel) == 0 || qGray(pixel) >= 224)
+                continue;
+            line[x] = qRgba(tint.red(), tint.green(), tint.blue(), qAlpha(pixel) * tint.alpha() / 255);
+        }
+    }
+    QPixmap tinted = QPixmap::fromImage(image);
+    tinted.setDevicePixelRatio(picture.devicePixelRatio());
+    return tinted;
+}
+
 void setSymbol(QLabel* label, const QString& name, int size, const QColor& tint)
 {
-    QPixmap picture = Icons::named(name).pixmap(size, size);
-    if (tint.isValid() && !picture.isNull()) {
-        QPainter painter(&picture);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(picture.rect(), tint);
-    }
-    label->setPixmap(picture);
+    label->setPixmap(symbolPixmap(name, size, tint));
 }
 
 QLabel* symbol(const QString& name, QWidget* parent, int size, const QColor& tint)

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 
 class QHBoxLayout;
@@ -16,6 +17,8 @@ namespace kc::LaserCheckStyle {
 QColor orange();
 QColor green();
 QColor red();
+// The window's text colour, faded: what the secondary tone shows.
+QColor secondary();
 
 enum class Tone { normal, secondary, orange, green, red };
 
@@ -28,8 +31,10 @@ QFont caption(const QFont& base);
 QFont title(const QFont& base, double scale);
 
 // A symbol of the shell's icon lookup, 16 px, as a label.
-// With a colour, the symbol is drawn in it.
+// With a colour, the symbol is drawn in it; the white mark a filled symbol carries (the tick of
+// a filled circle) stays white.
 QLabel* symbol(const QString& name, QWidget* parent = nullptr, int size = 16, const QColor& tint = {});
 void setSymbol(QLabel* label, const QString& name, int size = 16, const QColor& tint = {});
+QPixmap symbolPixmap(const QString& name, int size, const QColor& tint = {});
 
 } // namespace kc::LaserCheckStyle

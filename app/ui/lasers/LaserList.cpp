@@ -300,6 +300,11 @@ LaserList::LaserList(AppModel& model, LaserCheckWorkflow& workflow, QWidget* par
     refreshSent();
 }
 
+QSize LaserList::minimumSizeHint() const
+{
+    return {QWidget::minimumSizeHint().width(), 0};
+}
+
 QString LaserList::connectedText(const MachineProfile& profile)
 {
     return QStringLiteral("Connected: ") + profile.displayName + QStringLiteral(", ") + millimetres(profile.workWidth)

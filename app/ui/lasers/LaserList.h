@@ -88,6 +88,11 @@ public:
     // "Connected: Quorvane V3, 150 × 200 mm bed".
     static QString connectedText(const MachineProfile& profile);
 
+    // No minimum height: the wrapped texts' minimum is their height at the narrowest width, far
+    // taller than at the sheet's width, and the scroll area would keep that height as a blank
+    // tail below the last item. Its height comes from height-for-width instead.
+    QSize minimumSizeHint() const override;
+
 private:
     void refreshConnected();
     // Keeps the rows keyed by check id: a row that stays is updated in place and keeps its hover

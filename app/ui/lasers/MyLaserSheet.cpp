@@ -6,12 +6,12 @@
 #include "app/ui/lasers/AddMyLaserForm.h"
 #include "app/ui/lasers/LaserCheckStyle.h"
 #include "app/ui/lasers/LaserList.h"
-#include "app/ui/shell/Icons.h"
 #include "app/ui/shell/MainWindow.h"
 #include "app/ui/shell/PresentationHost.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollArea>
@@ -27,10 +27,10 @@ QCoro::Task<void> refreshLaserChecks(QPointer<LaserCheckState> state, std::share
 {
     if (!state || token->isCancelled())
         co_return;
-    co_await state->refreshKnownLasers();
+    co_await state->refreshKnownLasers(token);
     if (!state || token->isCancelled())
         co_return;
-    co_await state->refreshStatus();
+    co_await state->refreshStatus(token);
 }
 
 // Sheet
@@ -53,7 +53,7 @@ MyLaserSheet::MyLaserSheet(AppModel& model, LaserCheckWorkflow& workflow, std::f
     header->addStretch(1);
     close_ = new QToolButton(this);
     close_->setAutoRaise(true);
-    close_->setIcon(Icons::named(u"xmark.circle.fill"));
+    close_->setIcon(QIcon(LaserCheckStyle::symbolPixmap(QStringLiteral("xmark.circle.fill"), 20, LaserCheckStyle::secondary())));
     close_->setIconSize(QSize(20, 20));
     close_->setToolTip(QStringLiteral("Close (anything you’ve filled in is kept)"));
     close_->setAccessibleName(QStringLiteral("Close"));
@@ -135,13 +135,19 @@ void MyLaserSheet::cancelRefresh()
 
 namespace {
 
+constexpr int thankYouTextWidth = 300;
+
 // The message carries the laser's name as the user typed it: shown as written, never as markup.
 // (The box makes its message label anew when the text was empty.)
 void showThankYouMessage(QMessageBox& box, const QString& message)
 {
     box.setInformativeText(message);
-    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         label->setTextFormat(Qt::PlainText);
+        // The box takes its width from the short title and would wrap the sentence into a
+        // column a few words wide.
+        label->setMinimumWidth(thankYouTextWidth);
+    }
 }
 
 } // namespace

@@ -27,7 +27,8 @@ class ModelTasks;
 class PresentationHost;
 
 // Brings the known-laser list and then the status of the sent checks up to date, one after the
-// other; a cancelled token stops it between the two. Failures are the refreshes' own business.
+// other. Cancelling the token aborts the request under way and applies nothing more. Failures
+// are the refreshes' own business.
 QCoro::Task<void> refreshLaserChecks(QPointer<LaserCheckState> state, std::shared_ptr<const CancelToken> token);
 
 // The My laser sheet: the laser list, or the add-my-laser form while the check's `adding` is

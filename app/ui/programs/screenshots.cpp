@@ -1594,8 +1594,9 @@ const std::vector<ScreenshotState>& states()
              pumpBriefly();
              if (QWidget* sheet = myLaserSheet(app)) {
                  auto* scroll = sheet->findChild<QScrollArea*>();
+                 // The first sent check at the top, so that all four show.
                  if (auto* row = sheet->findChild<kc::SentCheckRow*>())
-                     scroll->ensureWidgetVisible(row, 0, 0);
+                     scroll->verticalScrollBar()->setValue(row->mapTo(scroll->widget(), QPoint()).y() - 12);
              }
          },
          myLaserSheet},
@@ -1658,7 +1659,7 @@ const std::vector<ScreenshotState>& states()
          [](KestrelcutApp& app, MainWindow&) {
              showDesign(app);
              app.model().laserCheck().setThankYou(
-                 QStringLiteral("Your Sculpfun S9 check was approved: it’s on the list of lasers now. Thank you!"));
+                 QStringLiteral("Your Sculpfun S9 is now on Kestrelcut’s list. Thank you for helping everyone who owns one!"));
          }},
         {"pill-searching", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow&) {

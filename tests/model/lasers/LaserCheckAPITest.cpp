@@ -334,5 +334,81 @@ TEST(LaserCheckAPI, TwoRefreshesAtOnceThankOnce)
     EXPECT_EQ(f.service.requestsTo("/api/lasers").size(), 1);
 }
 
+TEST(LaserCheckAPI, CancellingARefreshAbortsItsRequestAndAppliesNothing)
+{
+    enum class Which { knownLasers, status };
+    struct Case {
+        const char* what;
+        Which which;
+        QByteArray path;
+    };
+    const Case cases[] = {
+        {"the laser list", Which::knownLasers, "/api/lasers"},
+        {"an approval's status", Which::status, "/api/tester/status"},
+    };
+    for (const Case& c : cases) {
+        ServiceFixture f;
+        f.state.setSent({check("a", "approved")});
+        f.service.status = json(R"({"ok":true,"status":"approved","note":"late"})");
+        f.service.lasers = json(R"({"lasers":[{"slug":"lm3","brand":"Ortur","model":"LM3"}],"brands":["Ortur"]})");
+        f.service.server().setHolding(true);
+        const auto known = f.state.known();
+        const auto brands = f.state.brands();
+        const auto sent = f.state.sent();
+
+        const auto token = std::make_shared<CancelToken>();
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            if (c.which == Which::knownLasers)
+                co_await f.state.refreshKnownLasers(token);
+            else
+                co_await f.state.refreshStatus(token);
+            done = true;
+        };
+        auto refresh = run();
+        ASSERT_TRUE(waitUntil([&] { return f.service.server().heldCount() == 1; })) << c.what;
+        EXPECT_EQ(f.service.server().held(0).target, c.path) << c.what;
+        ASSERT_TRUE(f.service.server().heldOpen()) << c.what;
+
+        token->cancel();
+        EXPECT_FALSE(done) << c.what << ": the abort is posted, never made inside cancel()";
+        // An abort closes the connection at once; a bound under the request's own 15 s time-out
+        // tells it from the time-out closing it.
+        EXPECT_TRUE(waitUntil([&] { return !f.service.server().heldOpen(); }, std::chrono::seconds(8)))
+            << c.what << ": the request is aborted";
+        ASSERT_TRUE(waitUntil([&] { return done; })) << c.what;
+        f.service.server().release();
+
+        EXPECT_EQ(f.state.known(), known) << c.what;
+        EXPECT_EQ(f.state.brands(), brands) << c.what;
+        EXPECT_EQ(f.state.sent(), sent) << c.what;
+        EXPECT_FALSE(f.state.thankYou()) << c.what;
+        EXPECT_FALSE(f.defaults.bytes("knownLasers")) << c.what;
+        EXPECT_EQ(f.service.requests().size(), 1) << c.what << ": nothing more is asked";
+    }
+}
+
+TEST(LaserCheckAPI, ARefreshWithItsTokenAlreadyCancelledSendsNothing)
+{
+    ServiceFixture f;
+    f.state.setSent({check("a", "waiting")});
+    const auto token = std::make_shared<CancelToken>();
+    token->cancel();
+    runTask(f.state.refreshKnownLasers(token));
+    runTask(f.state.refreshStatus(token));
+    std::variant<LaserCheckAPI::Sent, QString> outcome = QString("not run");
+    runTask([&]() -> QCoro::Task<void> {
+        try {
+            outcome = co_await LaserCheckAPI::post<LaserCheckAPI::Sent>(f.network, f.defaults, "api/tester/report", {},
+                                                                        std::chrono::seconds(60), token);
+        } catch (const Cancelled&) {
+            outcome = QString("cancelled");
+        }
+    }());
+    EXPECT_EQ(outcome, (std::variant<LaserCheckAPI::Sent, QString>(QString("cancelled"))));
+    EXPECT_TRUE(f.service.requests().isEmpty());
+    EXPECT_EQ(f.state.sent().front(), check("a", "waiting"));
+}
+
 } // namespace
 } // namespace kc

@@ -6,11 +6,14 @@
 #include "app/model/lasers/LaserCheckWorkflow.h"
 #include "app/ui/lasers/AddLaserBanner.h"
 #include "app/ui/lasers/AddMyLaserForm.h"
+#include "app/ui/lasers/LaserCheckStyle.h"
 #include "app/ui/lasers/LaserList.h"
 #include "app/ui/lasers/MyLaserSheet.h"
 #include "app/ui/lasers/SentCheckRow.h"
 #include "app/ui/machine/BannerStack.h"
+#include "app/ui/shell/Icons.h"
 #include "app/ui/shell/PresentationHost.h"
+#include "tests/support/FakeWebService.h"
 #include "tests/support/ModelFixture.h"
 #include "tests/support/WaitUntil.h"
 
@@ -18,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -319,6 +323,30 @@ TEST(AddMyLaserForm, BackKeepsEverything)
     EXPECT_EQ(views.state().modelName(), "A10");
 }
 
+// --- Symbols ---
+
+TEST(LaserCheckStyle, ATintedFilledSymbolKeepsItsWhiteMark)
+{
+    Icons::installFallbackTheme();
+    const QImage image = LaserCheckStyle::symbolPixmap("checkmark.circle.fill", 16, LaserCheckStyle::green()).toImage();
+    ASSERT_FALSE(image.isNull());
+    int tinted = 0;
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.alpha() < 255)
+                continue;
+            if (colour.rgb() == LaserCheckStyle::green().rgb())
+                ++tinted;
+            else if (qGray(colour.rgb()) >= 224)
+                ++white;
+        }
+    }
+    EXPECT_GT(tinted, 0);
+    EXPECT_GT(white, 0) << "the tick survives the tint";
+}
+
 // --- Sheet and hooks ---
 
 TEST(MyLaserSheet, ShowsTheFaceOfAddingAndSwitchesAtOnce)
@@ -347,6 +375,45 @@ TEST(MyLaserSheet, ClosingCancelsItsRefresh)
     EXPECT_TRUE(token->isCancelled());
     sheet.reset();
     waitUntil([] { return false; }, std::chrono::milliseconds(100));
+}
+
+TEST(MyLaserSheet, ClosingAbortsTheReplyUnderWayAndAppliesNothing)
+{
+    Views views;
+    test::FakeWebService service;
+    service.pointAt(views.defaults);
+    service.lasers = {200, R"({"lasers":[{"slug":"lm3","brand":"Ortur","model":"LM3"}],"brands":["Ortur"]})",
+                      "application/json"};
+    service.status = {200, R"({"ok":true,"status":"approved"})", "application/json"};
+    QWidget window;
+    PresentationHost host(*views.model, window);
+    new MyLaserHooks(window, *views.model, host, *views.workflow);
+    host.start();
+    // The window's own refresh runs to its end first; the sheet's is the one held.
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return views.state().known().front().slug == "lm3"; }));
+    views.state().setKnown(LaserCheckState::builtInKnownLasers());
+    views.state().setSent({waitingCheck});
+    service.server().setHolding(true);
+
+    views.model->setShowMyLaser(true);
+    MyLaserSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<MyLaserSheet*>()) && sheet->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return service.server().heldCount() == 1; }));
+    service.server().release();
+    ASSERT_TRUE(waitUntil([&] { return service.server().heldCount() == 1; }));
+    ASSERT_EQ(service.server().held(0).target, "/api/tester/status");
+    ASSERT_EQ(views.state().known().front().slug, "lm3");
+
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    // Well under the request's own 15 s time-out, which would close it too.
+    EXPECT_TRUE(waitUntil([&] { return !service.server().heldOpen(); }, std::chrono::seconds(8)))
+        << "the status request is aborted";
+    service.server().release();
+    EXPECT_FALSE(views.model->showMyLaser());
+    EXPECT_EQ(views.state().sent(), std::vector<SentLaserCheck>{waitingCheck});
+    EXPECT_FALSE(views.state().thankYou());
+    EXPECT_EQ(service.requests().size(), 3);
 }
 
 TEST(MyLaserHooks, PresentsTheSheetWhileAskedAndAnEscapeLowersIt)
@@ -380,6 +447,7 @@ TEST(MyLaserHooks, TheThankYouShowsPlainTextAndAnyDismissalClearsIt)
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->textFormat(), Qt::PlainText);
     EXPECT_EQ(message->text(), "Your <b>Ortur</b> is on the list.");
+    EXPECT_GE(message->width(), 300) << "the sentence is not wrapped into a narrow column";
     views.state().setThankYou(QString("Another one"));
     EXPECT_EQ(hooks->thankYouBox()->informativeText(), "Another one");
     QTest::keyClick(hooks->thankYouBox(), Qt::Key_Escape);
@@ -389,6 +457,22 @@ TEST(MyLaserHooks, TheThankYouShowsPlainTextAndAnyDismissalClearsIt)
     ASSERT_TRUE(waitUntil([&] { return hooks->thankYouBox() != nullptr; }));
     hooks->thankYouBox()->button(QMessageBox::Ok)->click();
     EXPECT_TRUE(waitUntil([&] { return !views.state().thankYou(); }));
+}
+
+
+TEST(MyLaserSheet, TheListFaceEndsWithItsLastItem)
+{
+    Views views;
+    MyLaserSheet sheet(*views.model, *views.workflow, [] {});
+    sheet.show();
+    auto* list = qobject_cast<LaserList*>(sheet.body());
+    ASSERT_NE(list, nullptr);
+    QWidget* box = list->addButton()->parentWidget();
+    // Many wrapped rows: their narrowest-width height must not become the list's.
+    ASSERT_TRUE(waitUntil([&] { return list->height() > 0 && box->geometry().bottom() > 0; }));
+    const int bottomMargin = list->layout()->contentsMargins().bottom();
+    EXPECT_LE(list->height(), box->geometry().bottom() + 1 + bottomMargin + 1) << "no blank tail below the box";
+    EXPECT_GE(list->height(), box->geometry().bottom() + 1);
 }
 
 // --- Pick menu and banner ---
