@@ -241,27 +241,37 @@ bool isSimple(const ClipperLib::Path& path)
     }
     const auto start = [&](std::size_t edge) -> const ClipperLib::IntPoint& { return path[edge]; };
     const auto end = [&](std::size_t edge) -> const ClipperLib::IntPoint& { return path[edge + 1 < count ? edge + 1 : 0]; };
-    const auto low = [&](std::size_t edge) { return std::min(start(edge).Y, end(edge).Y); };
-    const auto high = [&](std::size_t edge) { return std::max(start(edge).Y, end(edge).Y); };
-
+    struct Box {
+        ClipperLib::cInt minX, maxX, maxY;
+    };
+    std::vector<Box> boxes(count);
     std::vector<std::pair<ClipperLib::cInt, std::size_t>> edges(count); // lower end, edge
-    for (std::size_t edge = 0; edge < count; ++edge)
-        edges[edge] = {low(edge), edge};
+    for (std::size_t edge = 0; edge < count; ++edge) {
+        const ClipperLib::IntPoint& a = start(edge);
+        const ClipperLib::IntPoint& b = end(edge);
+        boxes[edge] = {std::min(a.X, b.X), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+        edges[edge] = {std::min(a.Y, b.Y), edge};
+    }
     std::sort(edges.begin(), edges.end());
 
     const std::size_t budget = 32 * count + 256;
     std::size_t comparisons = 0;
     std::vector<std::size_t> active;
     for (const auto& [bottom, edge] : edges) {
+        const Box& box = boxes[edge];
         for (std::size_t k = 0; k < active.size();) {
             const std::size_t other = active[k];
-            if (high(other) < bottom) {
+            const Box& otherBox = boxes[other];
+            if (otherBox.maxY < bottom) {
                 active[k] = active.back();
                 active.pop_back();
                 continue;
             }
+            ++k;
             if (++comparisons > budget)
                 return false;
+            if (otherBox.maxX < box.minX || box.maxX < otherBox.minX)
+                continue; // side by side: they cannot meet
             bool meet = false;
             if ((other + 1) % count == edge)
                 meet = doublesBack(start(other), start(edge), end(edge));
@@ -271,7 +281,6 @@ bool isSimple(const ClipperLib::Path& path)
                 meet = segmentsMeet(start(edge), end(edge), start(other), end(other));
             if (meet)
                 return false;
-            ++k;
         }
         active.push_back(edge);
     }
