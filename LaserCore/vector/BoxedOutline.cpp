@@ -57,7 +57,7 @@ bool BoxedOutline::buildBands() const
     const std::vector<Point2>& points = outline_->points;
     const std::size_t count = points.size();
     if (count < leastBandedPoints || !std::isfinite(minY_) || !std::isfinite(maxY_) || !(maxY_ > minY_)
-        || count > std::numeric_limits<std::uint32_t>::max())
+        || count > std::numeric_limits<std::uint32_t>::max() / mostEntriesPerEdge)
         return false;
     const std::size_t bands = count / edgesPerBand;
     bandHeight_ = (maxY_ - minY_) / static_cast<double>(bands);
