@@ -31,17 +31,12 @@ double Polyline::signedArea() const
 int Polyline::windingNumber(Point2 point) const
 {
     int winding = 0;
-    const std::size_t count = points.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const Point2 a = points[i];
-        const Point2 b = points[i + 1 < count ? i + 1 : 0];
-        const double side = (b.x - a.x) * (point.y - a.y) - (point.x - a.x) * (b.y - a.y);
-        if (a.y <= point.y) {
-            if (b.y > point.y && side > 0)
-                ++winding;
-        } else if (b.y <= point.y && side < 0) {
-            --winding;
-        }
+    if (points.empty())
+        return 0;
+    Point2 a = points.back();
+    for (const Point2& b : points) {
+        winding += crossing(a, b, point);
+        a = b;
     }
     return winding;
 }

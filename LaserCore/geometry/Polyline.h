@@ -23,6 +23,20 @@ struct Polyline {
     // How often the outline (closing edge included) winds around `point`; non-zero means inside
     // under the non-zero rule.
     int windingNumber(Point2 point) const;
+
+    // What the edge a → b adds to the winding number of `point`: +1 when it runs up past the
+    // point's height with the point on its left, −1 down with the point on its right, else 0. A
+    // point at the height of a lower end counts as reached, one at an upper end as not.
+    static int crossing(Point2 a, Point2 b, Point2 point)
+    {
+        const bool aBelow = a.y <= point.y;
+        if (aBelow == (b.y <= point.y))
+            return 0;
+        const double side = (b.x - a.x) * (point.y - a.y) - (point.x - a.x) * (b.y - a.y);
+        if (aBelow)
+            return side > 0 ? 1 : 0;
+        return side < 0 ? -1 : 0;
+    }
 };
 
 std::size_t qHash(const Polyline& polyline, std::size_t seed = 0) noexcept;

@@ -2,6 +2,8 @@
 
 #include "LaserCore/geometry/Polyline.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace kc {
@@ -9,7 +11,10 @@ namespace kc {
 // An outline with its bounding box, for the first-point containment tests that compare every
 // outline of a list with every other one: a point outside the box cannot be inside (its winding
 // number is 0), so most pairs cost four comparisons instead of a walk round the outline.
-// Refers to the polyline it was made from, which must outlive it.
+// A long outline asked about more than once also sorts its edges into bands of height, so that
+// a test looks only at the edges that reach the point's height: the same count of crossings.
+// Refers to the polyline it was made from, which must outlive it; the bands are built by the
+// tests themselves, so one BoxedOutline must not be tested from two threads at once.
 class BoxedOutline {
 public:
     explicit BoxedOutline(const Polyline& outline);
@@ -28,12 +33,21 @@ public:
 
 private:
     bool windsAround(Point2 point) const;
+    std::size_t bandOf(double y) const;
+    bool buildBands() const;
 
     const Polyline* outline_;
     double minX_;
     double minY_;
     double maxX_;
     double maxY_;
+    enum class Bands { untested, testedOnce, built, refused };
+    mutable Bands bands_ = Bands::untested;
+    // Band b's edges are bandEdges_[bandStarts_[b] … bandStarts_[b + 1]); edge i runs from point i
+    // to the next. Empty until built.
+    mutable double bandHeight_ = 0;
+    mutable std::vector<std::uint32_t> bandStarts_;
+    mutable std::vector<std::uint32_t> bandEdges_;
 };
 
 // One BoxedOutline per polyline, in order.

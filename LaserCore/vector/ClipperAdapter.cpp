@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace kc::ClipperAdapter {
 
@@ -175,6 +176,127 @@ ClipperLib::Paths uniteBands(const std::vector<ClipperLib::Paths>& bands)
     return united;
 }
 
+// Twice the signed area of the triangle a, b, c: positive when c lies left of a → b. Exact for
+// coordinates within loRange, where every product stays below 2⁶².
+ClipperLib::cInt turn(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c)
+{
+    return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+}
+
+// Whether c, known to lie on the line through a and b, lies on the segment between them.
+bool withinSegment(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c)
+{
+    return std::min(a.X, b.X) <= c.X && c.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= c.Y && c.Y <= std::max(a.Y, b.Y);
+}
+
+// Whether the closed segments a–b and c–d share a point.
+bool segmentsMeet(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c,
+                  const ClipperLib::IntPoint& d)
+{
+    const ClipperLib::cInt sideA = turn(c, d, a);
+    const ClipperLib::cInt sideB = turn(c, d, b);
+    const ClipperLib::cInt sideC = turn(a, b, c);
+    const ClipperLib::cInt sideD = turn(a, b, d);
+    if (((sideA > 0 && sideB < 0) || (sideA < 0 && sideB > 0)) && ((sideC > 0 && sideD < 0) || (sideC < 0 && sideD > 0)))
+        return true;
+    return (sideA == 0 && withinSegment(c, d, a)) || (sideB == 0 && withinSegment(c, d, b))
+           || (sideC == 0 && withinSegment(a, b, c)) || (sideD == 0 && withinSegment(a, b, d));
+}
+
+// Whether the walk a → corner → b turns right round and runs back along itself.
+bool doublesBack(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& corner, const ClipperLib::IntPoint& b)
+{
+    return turn(a, corner, b) == 0 && (a.X - corner.X) * (b.X - corner.X) + (a.Y - corner.Y) * (b.Y - corner.Y) > 0;
+}
+
+// The path without points repeating their predecessor (the first counting as the last's
+// successor): the same region.
+ClipperLib::Path withoutRepeats(const ClipperLib::Path& path)
+{
+    ClipperLib::Path kept;
+    kept.reserve(path.size());
+    for (const ClipperLib::IntPoint& point : path) {
+        if (kept.empty() || !(kept.back() == point))
+            kept.push_back(point);
+    }
+    while (kept.size() > 1 && kept.back() == kept.front())
+        kept.pop_back();
+    return kept;
+}
+
+// Whether the closed path is a simple polygon: no edge meets another except where neighbours
+// share their end, and no edge doubles back along the one before it. Such a polygon encloses its
+// region exactly once, so the even-odd and non-zero rules agree on it. Edges are swept by height
+// and only those whose heights overlap are compared; a path where that stays expensive (or whose
+// coordinates are beyond exact arithmetic here) is answered "no", which is always safe.
+bool isSimple(const ClipperLib::Path& path)
+{
+    const std::size_t count = path.size();
+    if (count < 3)
+        return false;
+    for (const ClipperLib::IntPoint& point : path) {
+        if (point.X > ClipperLib::loRange || point.X < -ClipperLib::loRange || point.Y > ClipperLib::loRange
+            || point.Y < -ClipperLib::loRange)
+            return false;
+    }
+    const auto start = [&](std::size_t edge) -> const ClipperLib::IntPoint& { return path[edge]; };
+    const auto end = [&](std::size_t edge) -> const ClipperLib::IntPoint& { return path[edge + 1 < count ? edge + 1 : 0]; };
+    struct Box {
+        ClipperLib::cInt minX, maxX, maxY;
+    };
+    std::vector<Box> boxes(count);
+    std::vector<std::pair<ClipperLib::cInt, std::size_t>> edges(count); // lower end, edge
+    for (std::size_t edge = 0; edge < count; ++edge) {
+        const ClipperLib::IntPoint& a = start(edge);
+        const ClipperLib::IntPoint& b = end(edge);
+        boxes[edge] = {std::min(a.X, b.X), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+        edges[edge] = {std::min(a.Y, b.Y), edge};
+    }
+    std::sort(edges.begin(), edges.end());
+
+    const std::size_t budget = 32 * count + 256;
+    std::size_t comparisons = 0;
+    std::vector<std::size_t> active;
+    for (const auto& [bottom, edge] : edges) {
+        const Box& box = boxes[edge];
+        for (std::size_t k = 0; k < active.size();) {
+            const std::size_t other = active[k];
+            const Box& otherBox = boxes[other];
+            if (otherBox.maxY < bottom) {
+                active[k] = active.back();
+                active.pop_back();
+                continue;
+            }
+            ++k;
+            if (++comparisons > budget)
+                return false;
+            if (otherBox.maxX < box.minX || box.maxX < otherBox.minX)
+                continue; // side by side: they cannot meet
+            bool meet = false;
+            if ((other + 1) % count == edge)
+                meet = doublesBack(start(other), start(edge), end(edge));
+            else if ((edge + 1) % count == other)
+                meet = doublesBack(start(edge), start(other), end(other));
+            else
+                meet = segmentsMeet(start(edge), end(edge), start(other), end(other));
+            if (meet)
+                return false;
+        }
+        active.push_back(edge);
+    }
+    return true;
+}
+
+ClipperLib::Paths uniteEvenOdd(const ClipperLib::Paths& paths)
+{
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    ClipperLib::Paths united;
+    if (!clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd))
+        throw Failure();
+    return united;
+}
+
 } // namespace
 
 Failure::Failure() : UserError(QStringLiteral("These shapes could not be combined. Check that they lie on the bed."))
@@ -232,6 +354,45 @@ std::vector<Polyline> combine(Operation operation,
 std::vector<Polyline> unite(const std::vector<Polyline>& outlines, FillRule rule)
 {
     return combine(Operation::unite, outlines, rule, {}, rule);
+}
+
+std::vector<Polyline> uniteShapes(const std::vector<std::vector<Polyline>>& shapes)
+{
+    ClipperLib::Paths areas;
+    try {
+        for (const std::vector<Polyline>& shape : shapes) {
+            const ClipperLib::Paths paths = toClipper(shape);
+            if (paths.empty())
+                continue;
+            if (paths.size() == 1) {
+                // The common single outline that does not cross itself is already its own
+                // even-odd area: turned anticlockwise it joins the final union as it is, which
+                // spares the clipper a sweep per shape.
+                ClipperLib::Path outline = withoutRepeats(paths.front());
+                if (isSimple(outline)) {
+                    if (!ClipperLib::Orientation(outline))
+                        ClipperLib::ReversePath(outline);
+                    areas.push_back(std::move(outline));
+                    continue;
+                }
+            }
+            ClipperLib::Paths area = uniteEvenOdd(paths);
+            areas.insert(areas.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
+        }
+        if (areas.empty())
+            return {};
+        // Each area is non-overlapping with its outer outlines anticlockwise, so the non-zero
+        // rule over all of them is their union, in one pass: folding them in one at a time gives
+        // the same area but grows quadratically with the number of shapes.
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(areas, ClipperLib::ptSubject, true);
+        ClipperLib::Paths united;
+        if (!clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+            throw Failure();
+        return fromClipper(united);
+    } catch (const ClipperLib::clipperException&) {
+        throw Failure();
+    }
 }
 
 namespace {

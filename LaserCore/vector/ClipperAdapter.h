@@ -49,6 +49,11 @@ std::vector<Polyline> combine(Operation operation,
 // The region covered by the outlines under `rule`, as non-overlapping outlines.
 std::vector<Polyline> unite(const std::vector<Polyline>& outlines, FillRule rule);
 
+// The union of the shapes' areas, each shape read under the even-odd rule (its inner outlines
+// are holes): what uniting each shape under even-odd and then all the results under non-zero
+// gives, as non-overlapping outlines. Throws Failure when a coordinate is out of range.
+std::vector<Polyline> uniteShapes(const std::vector<std::vector<Polyline>>& shapes);
+
 // The area a round pen of radius `distance` (mm, above 0) covers when drawn along every
 // polyline: a closed polyline gives a band on both sides of its outline, round at the corners;
 // an open one a band with round ends; a single point (or a polyline whose points all coincide) a

@@ -50,16 +50,6 @@ std::vector<std::vector<Polyline>> normalisedShapes(const std::vector<std::vecto
     return areas;
 }
 
-// The union of normalised areas in one pass: non-zero over all their outlines. Folding them in
-// one at a time gives the same area but grows quadratically with the number of shapes.
-std::vector<Polyline> uniteAreas(const std::vector<std::vector<Polyline>>& areas)
-{
-    std::vector<Polyline> all;
-    for (const std::vector<Polyline>& area : areas)
-        all.insert(all.end(), area.begin(), area.end());
-    return ClipperAdapter::unite(all, FillRule::nonZero);
-}
-
 // The outline filter: with `holes`, small outlines inside another are dropped (the specks a round
 // pen leaves inside the line); without, everything inside another is dropped.
 std::vector<Polyline> keepOuterOutlines(std::vector<Polyline> outlines, bool holes)
@@ -131,7 +121,11 @@ std::vector<Polyline> unite(const std::vector<std::vector<Polyline>>& shapes)
         return joined;
     }
     return orNothing([&] {
-        std::vector<Polyline> result = uniteAreas(normalisedShapes(shapes));
+        std::vector<std::vector<Polyline>> areas;
+        areas.reserve(shapes.size());
+        for (const std::vector<Polyline>& shape : shapes)
+            areas.push_back(closedOutlines(shape));
+        std::vector<Polyline> result = ClipperAdapter::uniteShapes(areas);
         for (const std::vector<Polyline>& shape : shapes)
             appendOpenPolylines(result, shape);
         return result;

@@ -68,31 +68,40 @@ double sharedArea(const std::vector<Polyline>& part, const std::vector<Polyline>
     }
 }
 
+// One separate part of a sheet with its filled area, which both checks read.
+struct SheetPart {
+    std::vector<Polyline> outlines;
+    double area = 0;
+};
+
 // The part of `sheet` whose carried area (on the sheet below) is too small, or nothing when it
 // is carried well enough or has no area.
-std::optional<Issue> unsupported(int sheet, const std::vector<Polyline>& part, const std::vector<Polyline>& below,
+std::optional<Issue> unsupported(int sheet, const SheetPart& part, const std::vector<Polyline>& below,
                                  const std::vector<Piece>& pieces)
 {
-    const double area = filledArea(part);
-    if (!(area > 0))
+    if (!(part.area > 0))
         return std::nullopt;
-    const double carried = sharedArea(part, below);
-    if (!(carried < leastCarried * area))
+    const double carried = sharedArea(part.outlines, below);
+    if (!(carried < leastCarried * part.area))
         return std::nullopt;
-    const std::vector<Piece> touching = piecesTouching(part, pieces);
+    const std::vector<Piece> touching = piecesTouching(part.outlines, pieces);
     const QString name = touching.empty() ? QStringLiteral("A piece") : touching.front().name;
-    const QString amount = carried < nothingCarried * area ? QStringLiteral("nothing") : QStringLiteral("too little");
+    const QString amount = carried < nothingCarried * part.area ? QStringLiteral("nothing") : QStringLiteral("too little");
     return Issue{sheet, Issue::Kind::nothingUnder, idsOf(touching),
                  QStringLiteral("Sheet %1: “%2” has %3 under it on sheet %4, so it can't be glued down.")
                      .arg(QString::number(sheet), name, amount, QString::number(sheet - 1))};
 }
 
 // The separate parts of a sheet's united pieces, specks left out.
-std::vector<std::vector<Polyline>> partsOf(const std::vector<Polyline>& united)
+std::vector<SheetPart> partsOf(const std::vector<Polyline>& united)
 {
-    std::vector<std::vector<Polyline>> groups = Shapes::breakApart(united);
-    std::erase_if(groups, [](const std::vector<Polyline>& group) { return !(filledArea(group) > leastPartArea); });
-    return groups;
+    std::vector<SheetPart> kept;
+    for (std::vector<Polyline>& group : Shapes::breakApart(united)) {
+        const double area = filledArea(group);
+        if (area > leastPartArea)
+            kept.push_back(SheetPart{std::move(group), area});
+    }
+    return kept;
 }
 
 Issue looseParts(int sheet, std::size_t partCount, const std::vector<Piece>& pieces)
@@ -116,7 +125,7 @@ std::vector<Issue> check(const std::vector<Piece>& pieces)
 
     std::vector<Issue> issues;
     for (const auto& [sheet, onSheet] : bySheet) {
-        const std::vector<std::vector<Polyline>> sheetParts = partsOf(united.at(sheet));
+        const std::vector<SheetPart> sheetParts = partsOf(united.at(sheet));
         // Sheet 1 lies on the bed (and sheets below it are the user's own numbering): nothing to
         // carry them.
         if (sheet >= 2) {
@@ -124,7 +133,7 @@ std::vector<Issue> check(const std::vector<Piece>& pieces)
             if (below == united.end()) {
                 issues.push_back(nothingToSitOn(sheet, onSheet));
             } else {
-                for (const std::vector<Polyline>& part : sheetParts) {
+                for (const SheetPart& part : sheetParts) {
                     if (std::optional<Issue> issue = unsupported(sheet, part, below->second, onSheet))
                         issues.push_back(std::move(*issue));
                 }
@@ -186,7 +195,10 @@ std::map<int, std::vector<Piece>> piecesBySheet(const std::vector<Piece>& pieces
 
 std::vector<std::vector<Polyline>> parts(const std::vector<Piece>& pieces)
 {
-    return partsOf(PathOps::unite(shapesOf(pieces)));
+    std::vector<std::vector<Polyline>> outlines;
+    for (SheetPart& part : partsOf(PathOps::unite(shapesOf(pieces))))
+        outlines.push_back(std::move(part.outlines));
+    return outlines;
 }
 
 double filledArea(const std::vector<Polyline>& part)

@@ -107,6 +107,84 @@ TEST(ClipperAdapter, DegenerateInputGivesNothing)
     EXPECT_TRUE(unite({Polyline{{{0, 0}, {1, 1}}, true}}, FillRule::nonZero).empty());
 }
 
+// A closed outline through the points in order.
+Polyline through(std::vector<Point2> points)
+{
+    return Polyline{std::move(points), true};
+}
+
+// A wavy outline round (cx, cy); with a large enough `twist` its radius turns negative in places
+// and the outline loops across its middle, crossing itself.
+Polyline wavy(double cx, double cy, double radius, int count, double twist, bool anticlockwise = true)
+{
+    Polyline outline;
+    outline.closed = true;
+    for (int i = 0; i < count; ++i) {
+        const double angle = (anticlockwise ? 2 : -2) * std::numbers::pi * i / count;
+        const double r = radius * (1 + 0.15 * std::sin(7 * angle) + 0.05 * std::sin(23 * angle) + twist * std::sin(3 * angle));
+        outline.points.push_back({cx + r * std::cos(angle), cy + r * std::sin(angle)});
+    }
+    return outline;
+}
+
+TEST(ClipperAdapterUniteShapes, EachShapeIsReadEvenOddBeforeTheUnion)
+{
+    Polyline star; // five points drawn in one stroke: its middle is crossed twice
+    star.closed = true;
+    for (int i = 0; i < 5; ++i) {
+        const double angle = std::numbers::pi / 2 + 4 * std::numbers::pi * i / 5;
+        star.points.push_back({10 * std::cos(angle), 10 * std::sin(angle)});
+    }
+    Polyline twiceRound = square(0, 0, 10);
+    twiceRound.points.insert(twiceRound.points.end(), twiceRound.points.begin(), twiceRound.points.end());
+    Polyline repeated{{{0, 0}, {0, 0}, {10, 0}, {10, 10}, {10, 10}, {0, 10}, {0, 0}}, true};
+    const double far = 2e7; // mm: beyond where coordinates can be multiplied exactly in 64 bits
+
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Polyline>> shapes;
+        double area;
+    };
+    const std::vector<Case> cases{
+        {"a clockwise square over an anticlockwise one", {{square(0, 0, 10)}, {square(5, 5, 10, false)}}, 175},
+        {"squares sharing only an edge", {{square(0, 0, 10)}, {square(10, 0, 10, false)}}, 200},
+        {"a square over the clockwise lobe of a figure eight",
+         {{through({{0, 0}, {10, 10}, {10, 0}, {0, 10}})}, {square(8, 3, 4)}}, 58},
+        {"a star drawn in one stroke leaves its middle out", {{star}}, -1},
+        {"an outline drawn twice round encloses nothing", {{twiceRound}}, 0},
+        {"repeated points", {{repeated}, {square(5, 0, 10)}}, 150},
+        {"a ring and a square in its hole", {{square(0, 0, 30), square(10, 10, 10)}, {square(12, 12, 2)}}, 804},
+        {"long wavy outlines, one clockwise", {{wavy(0, 0, 10, 500, 0)}, {wavy(12, 3, 10, 400, 0, false)}}, -1},
+        {"a long outline that loops across itself", {{wavy(0, 0, 10, 300, 0.9)}, {square(-5, -5, 4)}}, -1},
+        {"far from the origin", {{square(far, far, 10)}, {square(far + 5, far + 5, 10, false)}}, 175},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each shape on its own under even-odd, then all of them together under non-zero.
+        std::vector<Polyline> areas;
+        for (const std::vector<Polyline>& shape : c.shapes) {
+            const std::vector<Polyline> area = unite(shape, FillRule::evenOdd);
+            areas.insert(areas.end(), area.begin(), area.end());
+        }
+        const std::vector<Polyline> expected = unite(areas, FillRule::nonZero);
+        const std::vector<Polyline> united = uniteShapes(c.shapes);
+        EXPECT_TRUE(combine(Operation::exclusiveOr, united, FillRule::nonZero, expected, FillRule::nonZero).empty());
+        EXPECT_NEAR(totalArea(united), totalArea(expected), 1e-6);
+        if (c.area >= 0) {
+            EXPECT_NEAR(totalArea(united), c.area, 1e-6);
+        }
+        for (const Polyline& outline : united)
+            EXPECT_TRUE(outline.closed);
+    }
+}
+
+TEST(ClipperAdapterUniteShapes, NothingToUniteGivesNothingAndOutOfRangeFails)
+{
+    EXPECT_TRUE(uniteShapes({}).empty());
+    EXPECT_TRUE(uniteShapes({{}, {Polyline{{{0, 0}, {1, 1}}, true}}}).empty());
+    EXPECT_THROW(uniteShapes({{square(0, 0, 10)}, {square(0, 0, 1e15)}}), Failure);
+}
+
 } // namespace
 } // namespace kc
 

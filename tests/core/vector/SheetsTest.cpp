@@ -175,6 +175,28 @@ TEST(SheetsCheck, ManyPiecesOnTheFirstSheetWithoutOverlapNeedNoSupport)
     EXPECT_TRUE(issues.empty());
 }
 
+TEST(SheetsCheck, PiecesMeetingOnlyAlongAnEdge)
+{
+    const Sheets::Piece back = piece("Back", 1, {square(0, 0, 10)});
+    const Sheets::Piece beside = piece("Beside", 1, {square(10, 0, 10, false)});
+    const Sheets::Piece nextTo = piece("Next to", 2, {square(10, 0, 10)});
+    const QString unsupported =
+        QStringLiteral("Sheet 2: “Next to” has nothing under it on sheet 1, so it can't be glued down.");
+    struct Case {
+        const char* name;
+        std::vector<Sheets::Piece> pieces;
+        std::vector<Sheets::Issue> issues;
+    };
+    const std::vector<Case> cases{
+        {"side by side they are one part", {back, beside}, {}},
+        {"an edge carries nothing", {back, nextTo}, {{2, Sheets::Issue::Kind::nothingUnder, {nextTo.id}, unsupported}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Sheets::check(c.pieces), c.issues);
+    }
+}
+
 TEST(SheetsPiecesTouching, APieceTouchesWhenOneOfItsPointsIsInsideTheOuterOutline)
 {
     const std::vector<Polyline> part{square(0, 0, 20), square(5, 5, 10)};
