@@ -132,8 +132,12 @@ void TourPopover::follow()
         return;
     const QRect control(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
     const QRect area = anchor_->screen() ? anchor_->screen()->availableGeometry() : QRect();
-    // The card's size with the arrow on the side it points from.
-    const QSize cardSize = card_->sizeHint().expandedTo(card_->minimumSizeHint());
+    // The card's size with the arrow on the side it points from. The wrapped text's height is
+    // asked for the card's own width: the plain size hint lays a text of several lines out
+    // wider than the card, and the lines past the hint's height would be cut off.
+    const int cardWidth = TourCard::cardWidth;
+    const int cardHeight = card_->hasHeightForWidth() ? card_->heightForWidth(cardWidth) : card_->sizeHint().height();
+    const QSize cardSize(cardWidth, cardHeight);
     const bool vertical = edge_ == ArrowEdge::top || edge_ == ArrowEdge::bottom;
     const QSize size = vertical ? cardSize + QSize(0, arrowSize) : cardSize + QSize(arrowSize, 0);
     // Beside the control on the given edge, or, where the screen has no room there, just inside

@@ -86,6 +86,29 @@ TEST(TourPopover, OutsideClicksAndEscapeLeaveItReturnPressesNext)
     delete popover;
 }
 
+TEST(TourPopover, EveryCardIsItsOwnWidthWithNoTextCutOff)
+{
+    PopoverFixture f;
+    for (const TourStop stop : TourStops::allCases) {
+        for (const ArrowEdge edge : {ArrowEdge::bottom, ArrowEdge::trailing}) {
+            SCOPED_TRACE(TourStops::rawValue(stop));
+            TourPopover popover(f.app, stop, *f.control, edge);
+            popover.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+            const int arrowAcross = edge == ArrowEdge::trailing ? TourPopover::arrowSize : 0;
+            EXPECT_EQ(popover.width(), TourCard::cardWidth + arrowAcross);
+            EXPECT_EQ(popover.card()->width(), TourCard::cardWidth);
+            for (QLabel* label : popover.card()->findChildren<QLabel*>()) {
+                SCOPED_TRACE(label->objectName().toStdString());
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+                EXPECT_TRUE(popover.rect().contains(label->mapTo(&popover, label->rect().bottomRight())));
+            }
+            const QPushButton* primary = popover.card()->primaryButton();
+            EXPECT_TRUE(popover.rect().contains(primary->mapTo(&popover, primary->rect().bottomRight())));
+        }
+    }
+}
+
 TEST(TourPopover, FollowsItsControlAndHidesWithTheWindow)
 {
     PopoverFixture f;
