@@ -182,7 +182,16 @@ void TourPopover::follow()
     const int a = arrowSize;
     layout()->setContentsMargins(shownEdge_ == ArrowEdge::trailing ? a : 0, shownEdge_ == ArrowEdge::bottom ? a : 0,
                                  shownEdge_ == ArrowEdge::leading ? a : 0, shownEdge_ == ArrowEdge::top ? a : 0);
-    // Kept on the window's screen; the arrow still points at the control's middle.
+    // Slid along the control's edge to stay over the window where it fits (a card centred on a
+    // control at the window's side would hang half outside), and kept on the window's screen;
+    // the arrow still points at the control's middle.
+    if (window_) {
+        const QRect frame = window_->frameGeometry();
+        if (vertical && frame.width() >= size.width())
+            at.setX(std::clamp(at.x(), frame.left(), frame.right() + 1 - size.width()));
+        else if (!vertical && frame.height() >= size.height())
+            at.setY(std::clamp(at.y(), frame.top(), frame.bottom() + 1 - size.height()));
+    }
     if (area.isValid()) {
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width())));
         at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));

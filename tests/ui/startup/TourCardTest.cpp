@@ -109,6 +109,32 @@ TEST(TourPopover, EveryCardIsItsOwnWidthWithNoTextCutOff)
     }
 }
 
+TEST(TourPopover, ACardOnAControlAtTheWindowsSideStaysOverTheWindow)
+{
+    PopoverFixture f;
+    const QRect window = f.window.frameGeometry();
+    struct Case {
+        QRect control;
+        ArrowEdge edge;
+    };
+    for (const Case& c : {Case{{f.window.width() - 60, 20, 50, 30}, ArrowEdge::bottom},
+                          Case{{10, 20, 50, 30}, ArrowEdge::bottom},
+                          Case{{20, f.window.height() - 40, 50, 30}, ArrowEdge::trailing}}) {
+        f.control->setGeometry(c.control);
+        TourPopover popover(f.app, TourStop::burn, *f.control, c.edge);
+        popover.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+        EXPECT_TRUE(window.contains(popover.frameGeometry())) << popover.frameGeometry().x() << ","
+                                                               << popover.frameGeometry().y();
+        // Still on its side of the control.
+        const QRect control(f.control->mapToGlobal(QPoint()), f.control->size());
+        if (c.edge == ArrowEdge::bottom)
+            EXPECT_GT(popover.geometry().top(), control.bottom() - 1);
+        else
+            EXPECT_GT(popover.geometry().left(), control.right() - 1);
+    }
+}
+
 TEST(TourPopover, FollowsItsControlAndHidesWithTheWindow)
 {
     PopoverFixture f;
