@@ -1,5 +1,9 @@
 // The launch splash: preparing its pictures once (goal ≤ 30 ms) and drawing one frame at the
 // window's default size (goal ≤ 4 ms, so that it keeps 60 frames a second).
+//
+// The CPU column is the whole process's: Qt's raster engine spreads large fills over its thread
+// pool, and this thread's own time alone would leave that work out. Pinned to one core
+// (`taskset -c N`) those threads take turns with this one, so wall time shows the whole work too.
 #include "app/ui/shell/Artwork.h"
 #include "app/ui/startup/EngraveSplash.h"
 
@@ -18,7 +22,7 @@ void prepareArt(benchmark::State& state)
         benchmark::DoNotOptimize(art);
     }
 }
-BENCHMARK(prepareArt)->Unit(benchmark::kMillisecond);
+BENCHMARK(prepareArt)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void drawFrame(benchmark::State& state)
 {
@@ -32,7 +36,7 @@ void drawFrame(benchmark::State& state)
     }
 }
 // Early in the burn, in the middle (the most puffs and the full band), and fading out.
-BENCHMARK(drawFrame)->Arg(300)->Arg(1000)->Arg(2100)->Unit(benchmark::kMillisecond);
+BENCHMARK(drawFrame)->Arg(300)->Arg(1000)->Arg(2100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -102,7 +102,7 @@ void UpdateController::start()
     if (!automaticallyChecksForUpdates())
         return;
     schedule_.start();
-    backgroundCheck();
+    QTimer::singleShot(launchCheckDelay, this, &UpdateController::backgroundCheck);
 }
 
 void UpdateController::backgroundCheck()

@@ -59,6 +59,9 @@ public:
                                                    "https://kestrelcut.invalid/"};
     static inline const QString feedPage = QStringLiteral("updates/linux.json");
     static constexpr std::chrono::hours checkInterval{24};
+    // The launch's check waits until the window's start-up (splash, release notes, tour offer)
+    // is over, so that an update found at once does not land on the splash.
+    static constexpr std::chrono::seconds launchCheckDelay{30};
 
     // What the view tells the user.
     enum class Notice { alreadyChecking, downloading, updateAvailable, upToDate, checkFailed };
@@ -72,7 +75,8 @@ public:
     // up-to-date one.
     static std::optional<UpdateRecord> parseFeed(const QByteArray& body, qint64 runningBuild, bool* failed = nullptr);
 
-    // Starts the schedule: a check now and every day while automatic checks are on.
+    // Starts the schedule: a check shortly after launch and every day while automatic checks
+    // are on.
     void start();
 
     bool canCheckForUpdates() const { return !checking_; }

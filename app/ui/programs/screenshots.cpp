@@ -1144,6 +1144,8 @@ const std::vector<ScreenshotState>& states()
          shownSplash},
         {"tour-stop-1-connect", MainWindow::defaultSize,
          [](KestrelcutApp&, MainWindow& window) { showTourCard(window, kc::TourStop::connect); }},
+        {"tour-stop-3-layers", MainWindow::defaultSize,
+         [](KestrelcutApp&, MainWindow& window) { showTourCard(window, kc::TourStop::layers); }},
         {"tour-stop-5-canvas", MainWindow::defaultSize,
          [](KestrelcutApp&, MainWindow& window) { showTourCard(window, kc::TourStop::canvas); }},
         {"tour-stop-11-burn", MainWindow::defaultSize,

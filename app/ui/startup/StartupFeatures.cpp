@@ -55,13 +55,17 @@ QMessageBox* makeAlert(QWidget* parent, const QString& name, const QString& titl
     return box;
 }
 
-// Window-modal on the open window; application-modal when no window is visible. Always `open()`,
-// so the event loop and a running burn carry on.
+// Window-modal on the open window; application-modal when no window is visible. Never a nested
+// event loop of its own, so a running burn carries on.
 void openAlert(QMessageBox* box)
 {
-    if (!box->parentWidget())
-        box->setWindowModality(Qt::ApplicationModal);
-    box->open();
+    if (box->parentWidget()) {
+        box->open();
+        return;
+    }
+    // `open()` would make it window-modal, which with no parent blocks nothing.
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
 }
 
 QWidget* alertParent()
@@ -165,9 +169,11 @@ void showReviewQuestion(KestrelcutApp& app, const QUrl& link)
     QMessageBox* box = makeAlert(alertParent(), QStringLiteral("reviewAlert"), QStringLiteral("Enjoying Kestrelcut?"),
                                  QStringLiteral("A like on AlternativeTo helps other laser owners find us."));
     box->setIcon(QMessageBox::NoIcon);
-    QPushButton* like = box->addButton(QStringLiteral("Like on AlternativeTo"), QMessageBox::AcceptRole);
-    QPushButton* notNow = box->addButton(QStringLiteral("Not now"), QMessageBox::RejectRole);
-    QPushButton* never = box->addButton(QStringLiteral("Don't ask again"), QMessageBox::DestructiveRole);
+    // One role for all three: the desktop's button order would sort differing roles, and the
+    // answers read in this order.
+    QPushButton* like = box->addButton(QStringLiteral("Like on AlternativeTo"), QMessageBox::ActionRole);
+    QPushButton* notNow = box->addButton(QStringLiteral("Not now"), QMessageBox::ActionRole);
+    QPushButton* never = box->addButton(QStringLiteral("Don't ask again"), QMessageBox::ActionRole);
     box->setDefaultButton(like);
     box->setEscapeButton(notNow);
     const auto answer = [&app, link](ReviewPrompt::Answer given) {

@@ -132,8 +132,12 @@ void TourPopover::follow()
         return;
     const QRect control(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
     const QRect area = anchor_->screen() ? anchor_->screen()->availableGeometry() : QRect();
-    // The card's size with the arrow on the side it points from.
-    const QSize cardSize = card_->sizeHint().expandedTo(card_->minimumSizeHint());
+    // The card's size with the arrow on the side it points from. The wrapped text's height is
+    // asked for the card's own width: the plain size hint lays a text of several lines out
+    // wider than the card, and the lines past the hint's height would be cut off.
+    const int cardWidth = TourCard::cardWidth;
+    const int cardHeight = card_->hasHeightForWidth() ? card_->heightForWidth(cardWidth) : card_->sizeHint().height();
+    const QSize cardSize(cardWidth, cardHeight);
     const bool vertical = edge_ == ArrowEdge::top || edge_ == ArrowEdge::bottom;
     const QSize size = vertical ? cardSize + QSize(0, arrowSize) : cardSize + QSize(arrowSize, 0);
     // Beside the control on the given edge, or, where the screen has no room there, just inside
@@ -178,7 +182,16 @@ void TourPopover::follow()
     const int a = arrowSize;
     layout()->setContentsMargins(shownEdge_ == ArrowEdge::trailing ? a : 0, shownEdge_ == ArrowEdge::bottom ? a : 0,
                                  shownEdge_ == ArrowEdge::leading ? a : 0, shownEdge_ == ArrowEdge::top ? a : 0);
-    // Kept on the window's screen; the arrow still points at the control's middle.
+    // Slid along the control's edge to stay over the window where it fits (a card centred on a
+    // control at the window's side would hang half outside), and kept on the window's screen;
+    // the arrow still points at the control's middle.
+    if (window_) {
+        const QRect frame = window_->frameGeometry();
+        if (vertical && frame.width() >= size.width())
+            at.setX(std::clamp(at.x(), frame.left(), frame.right() + 1 - size.width()));
+        else if (!vertical && frame.height() >= size.height())
+            at.setY(std::clamp(at.y(), frame.top(), frame.bottom() + 1 - size.height()));
+    }
     if (area.isValid()) {
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width())));
         at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));

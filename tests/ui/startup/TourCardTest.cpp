@@ -86,6 +86,55 @@ TEST(TourPopover, OutsideClicksAndEscapeLeaveItReturnPressesNext)
     delete popover;
 }
 
+TEST(TourPopover, EveryCardIsItsOwnWidthWithNoTextCutOff)
+{
+    PopoverFixture f;
+    for (const TourStop stop : TourStops::allCases) {
+        for (const ArrowEdge edge : {ArrowEdge::bottom, ArrowEdge::trailing}) {
+            SCOPED_TRACE(TourStops::rawValue(stop));
+            TourPopover popover(f.app, stop, *f.control, edge);
+            popover.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+            const int arrowAcross = edge == ArrowEdge::trailing ? TourPopover::arrowSize : 0;
+            EXPECT_EQ(popover.width(), TourCard::cardWidth + arrowAcross);
+            EXPECT_EQ(popover.card()->width(), TourCard::cardWidth);
+            for (QLabel* label : popover.card()->findChildren<QLabel*>()) {
+                SCOPED_TRACE(label->objectName().toStdString());
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+                EXPECT_TRUE(popover.rect().contains(label->mapTo(&popover, label->rect().bottomRight())));
+            }
+            const QPushButton* primary = popover.card()->primaryButton();
+            EXPECT_TRUE(popover.rect().contains(primary->mapTo(&popover, primary->rect().bottomRight())));
+        }
+    }
+}
+
+TEST(TourPopover, ACardOnAControlAtTheWindowsSideStaysOverTheWindow)
+{
+    PopoverFixture f;
+    const QRect window = f.window.frameGeometry();
+    struct Case {
+        QRect control;
+        ArrowEdge edge;
+    };
+    for (const Case& c : {Case{{f.window.width() - 60, 20, 50, 30}, ArrowEdge::bottom},
+                          Case{{10, 20, 50, 30}, ArrowEdge::bottom},
+                          Case{{20, f.window.height() - 40, 50, 30}, ArrowEdge::trailing}}) {
+        f.control->setGeometry(c.control);
+        TourPopover popover(f.app, TourStop::burn, *f.control, c.edge);
+        popover.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+        EXPECT_TRUE(window.contains(popover.frameGeometry())) << popover.frameGeometry().x() << ","
+                                                               << popover.frameGeometry().y();
+        // Still on its side of the control.
+        const QRect control(f.control->mapToGlobal(QPoint()), f.control->size());
+        if (c.edge == ArrowEdge::bottom)
+            EXPECT_GT(popover.geometry().top(), control.bottom() - 1);
+        else
+            EXPECT_GT(popover.geometry().left(), control.right() - 1);
+    }
+}
+
 TEST(TourPopover, FollowsItsControlAndHidesWithTheWindow)
 {
     PopoverFixture f;
