@@ -588,6 +588,36 @@ TEST(InspectorTextBox, ChangesMadeElsewhereWin)
     EXPECT_EQ(f.view->objectSection()->textEditor()->toPlainText(), "Other");
 }
 
+// The send can come due between an undo and the refresh that shows it in the box, and one
+// refresh can carry both a send's echo and the undo of it: the words typed before the undo are
+// not written over it, and the box shows the undone text.
+TEST(InspectorTextBox, AnUndoNotYetShownInTheBoxIsNotWrittenOver)
+{
+    InspectorFixture f;
+    f.design({f.text(QStringLiteral("Hi"))});
+    f.selectOnly(0);
+    TextContentEditor* box = f.view->objectSection()->textEditor();
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box, QStringLiteral("x"));
+    box->sender().flush();
+    ASSERT_EQ(wordsOf(f.itemAt(0)), "Hix");
+    f.clock.advance(std::chrono::seconds(2));
+
+    QTest::keyClicks(box, QStringLiteral("y"));
+    ASSERT_TRUE(box->sender().pending());
+    ClearAndHistory(f.app).undo();
+    box->sender().flush(); // the timer, before the queued refresh
+    EXPECT_EQ(wordsOf(f.itemAt(0)), "Hi");
+    f.refresh();
+    EXPECT_EQ(box->toPlainText(), "Hi");
+
+    // Typing on from there is sent as usual.
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box, QStringLiteral("!"));
+    box->sender().flush();
+    EXPECT_EQ(wordsOf(f.itemAt(0)), "Hi!");
+}
+
 TEST(InspectorTextBox, DisappearingSendsOnlyToTheSameItem)
 {
     InspectorFixture f;
