@@ -66,6 +66,10 @@ void TextSender::flush()
     const auto* content = std::get_if<TextContent>(&item->content);
     if (!content)
         return;
+    // The words were typed over the text last sent or taken over. A text changed elsewhere (an
+    // undo) whose refresh has not reached the box yet wins: the timer can come due first.
+    if (content->text != lastSent_)
+        return;
     lastSent_ = words_;
     TextItems::updateTextItem(*item, std::nullopt, words_, content->fontName);
     Selection(*model_).setSelectedItem(item);

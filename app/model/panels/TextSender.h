@@ -25,7 +25,8 @@ public:
     explicit TextSender(QObject* parent = nullptr);
 
     void send(const QString& words, const QUuid& itemID, AppModel& model);
-    // Sends pending words now when the selected item is still that text item.
+    // Sends pending words now when the selected item is still that text item and its text is
+    // still the one last sent or taken over.
     void flush();
     // Hands pending words to a sender of its own that flushes on the next turn of the event
     // loop (this one is going away, possibly inside a model notification).

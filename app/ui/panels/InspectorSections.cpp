@@ -9,6 +9,7 @@
 #include "app/model/editing/CutLines.h"
 #include "app/model/editing/Duplication.h"
 #include "app/model/editing/Packing.h"
+#include "app/model/editing/PointEditing.h"
 #include "app/model/editing/Selection.h"
 #include "app/model/editing/TextItems.h"
 #include "app/model/editing/TextOnShape.h"
@@ -150,7 +151,7 @@ void writeItemField(AppModel& model, const QUuid& id, const std::function<void(J
 
 void showNumber(PanelKit::NumberField* field, double value)
 {
-    if (!field->hasFocus())
+    if (!field->hasFocus() || !field->typing())
         field->setValue(value);
 }
 
@@ -322,8 +323,8 @@ ObjectSection::ObjectSection(AppModel& model, const JobItem& item, QWidget* pare
     connect(points_, &QPushButton::clicked, this, [this] {
         if (editingPoints_)
             model_.setEditingPointsID(std::nullopt);
-        else if (documentItem(model_, item_.id) && TextItems::canEditPoints(*documentItem(model_, item_.id)))
-            model_.setEditingPointsID(item_.id);
+        else
+            PointEditing(model_).beginPointEditing();
     });
 
     QStringList ways;

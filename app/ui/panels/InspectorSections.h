@@ -56,7 +56,9 @@ QCheckBox* wrappingSwitch(const QString& title, QWidget* parent, QLayout* into);
 // writing only the one field keeps the rest of the item as it is now.
 void writeItemField(AppModel& model, const QUuid& id, const std::function<void(JobItem&)>& change);
 
-// Shows a number unless the user is in the field.
+// Shows a number unless the user has typed into the field since it last took a value: a field
+// that keeps the focus after Return (or through an undo) still follows the design, or leaving it
+// would write its old number back.
 void showNumber(PanelKit::NumberField* field, double value);
 
 // A style toggle of the text controls: prominent when on.

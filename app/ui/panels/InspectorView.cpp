@@ -29,6 +29,22 @@ InspectorView::PhotoSection& photoFactory()
     return make;
 }
 
+// Two or more selected items in the design. Only items count: an undo can take away items
+// whose ids the selection still holds, and one item left must not read "1 objects selected".
+bool severalSelected(const AppModel& model)
+{
+    const std::optional<QUuid>& primary = model.selection();
+    const ItemIDs& extra = model.extraSelection();
+    if (extra.isEmpty() || (extra.size() == 1 && extra.contains(primary.value_or(QUuid()))))
+        return false;
+    int found = 0;
+    for (const JobItem& item : model.document().items) {
+        if ((item.id == primary || extra.contains(item.id)) && ++found == 2)
+            return true;
+    }
+    return false;
+}
+
 int kindOf(const JobItem& item)
 {
     return int(item.content.index());
@@ -155,7 +171,7 @@ void InspectorView::refresh()
 {
     Choice choice;
     std::optional<JobItem> item;
-    if (Selection::selectedIDs(model_).size() >= 2) {
+    if (severalSelected(model_)) {
         choice.content = Content::multi;
     } else if ((item = Selection::selectedItem(model_))) {
         choice.content = Content::single;

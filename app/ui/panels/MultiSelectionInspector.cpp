@@ -26,15 +26,19 @@ namespace kc {
 
 namespace {
 
-// "(Ctrl+G)": the shortcut the window's menu gives the command, as the platform writes it.
+// "(Ctrl+G)": the shortcut the window's menu gives the command, as the platform writes it. A key
+// that another handler owns is only written after the row's title, not set on the action.
 QString shortcutText(const MenuRegistry* menus, QKeySequence fallback, const char* id)
 {
-    QKeySequence keys = fallback;
     if (menus) {
-        if (QAction* action = menus->action(QString::fromLatin1(id)); action && !action->shortcut().isEmpty())
-            keys = action->shortcut();
+        if (QAction* action = menus->action(QString::fromLatin1(id))) {
+            if (!action->shortcut().isEmpty())
+                return action->shortcut().toString(QKeySequence::NativeText);
+            if (const QString shown = action->text().section(QLatin1Char('\t'), 1); !shown.isEmpty())
+                return shown;
+        }
     }
-    return keys.toString(QKeySequence::NativeText);
+    return fallback.toString(QKeySequence::NativeText);
 }
 
 } // namespace

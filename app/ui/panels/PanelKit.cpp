@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -277,6 +279,7 @@ void NumberField::setValue(double value)
         }
     }
     setTextIfChanged(this, text);
+    settled_ = this->text();
 }
 
 std::optional<double> NumberField::parsed() const
@@ -294,12 +297,38 @@ void NumberField::focusOutEvent(QFocusEvent* event)
     commit();
 }
 
+bool NumberField::event(QEvent* event)
+{
+    // A line edit claims Undo and Redo even with nothing to take back, which would leave the
+    // design's own Undo out of reach for as long as the field has the focus.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->matches(QKeySequence::Undo) && !isUndoAvailable())
+            || (key->matches(QKeySequence::Redo) && !isRedoAvailable())) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
 void NumberField::commit()
 {
-    if (const std::optional<double> read = parsed()) {
-        value_ = *read;
-        emit committed(*read);
-    }
+    const std::optional<double> read = parsed();
+    if (!read)
+        return;
+    value_ = *read;
+    const QPointer<NumberField> alive(this);
+    emit committed(*read);
+    if (!alive)
+        return;
+    settled_ = text();
+    if (!isUndoAvailable() && !isRedoAvailable())
+        return;
+    // Setting the text is what clears a line edit's history; the caret stays where it was.
+    const int caret = cursorPosition();
+    setText(text());
+    setCursorPosition(caret);
 }
 
 } // namespace kc::PanelKit

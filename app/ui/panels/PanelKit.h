@@ -137,6 +137,8 @@ private:
 
 // A number field in the user's locale with a fixed number of fraction digits; takes what it
 // reads on Return or when it loses focus. Text that is not a finite number changes nothing.
+// A taken value belongs to the design: the field forgets its own typing history then, and Undo
+// and Redo with no typing of its own left to take back reach the window's commands.
 class NumberField : public QLineEdit {
     Q_OBJECT
 
@@ -147,6 +149,8 @@ public:
     double value() const { return value_; }
     // The text as a finite number in the user's locale; nothing otherwise.
     std::optional<double> parsed() const;
+    // The user has typed something the field has not taken yet.
+    bool typing() const { return text() != settled_; }
 
 signals:
     void committed(double value);
@@ -154,6 +158,7 @@ signals:
     void submitted();
 
 protected:
+    bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
@@ -161,6 +166,7 @@ private:
 
     int fractionDigits_;
     double value_ = 0;
+    QString settled_; // the text last shown for a value or taken from the user
 };
 
 } // namespace kc::PanelKit

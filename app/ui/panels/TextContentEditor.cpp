@@ -49,8 +49,8 @@ void TextContentEditor::follow(const QUuid& itemID, const QString& text)
         sender_.setLastSent(text);
         return;
     }
-    if (text == text_)
-        return;
+    // Measured against what was last sent, not against the previous refresh: one refresh can
+    // carry both the echo of a send and an undo that took it back again.
     text_ = text;
     if (text == sender_.lastSent())
         return;

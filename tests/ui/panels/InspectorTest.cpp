@@ -1,6 +1,7 @@
 // The inspector offscreen on a model: the content it chooses, the sections of one item, the
 // multi-selection inspector, the text box's sender and the keys of its fields.
 #include "app/model/editing/ClearAndHistory.h"
+#include "app/model/editing/Copies.h"
 #include "app/model/editing/Groups.h"
 #include "app/model/editing/Selection.h"
 #include "app/model/editing/TextItems.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace kc {
 namespace {
@@ -443,6 +445,77 @@ TEST(Inspector, ObjectSectionLinesPointsAndUnknownFont)
     EXPECT_EQ(f.app.editingPointsID(), std::nullopt);
 }
 
+// An undo takes away copies that were selected; the selection still holds their ids, but only
+// items of the design count toward the choice of content.
+TEST(Inspector, SelectedIdsOfItemsAnUndoTookAwayDoNotCount)
+{
+    InspectorFixture f;
+    f.design({f.item(10, 10, 20, 20)});
+    f.selectOnly(0);
+    Copies(f.app).makeGrid(3, 1, 5);
+    ASSERT_EQ(f.app.document().items.size(), 3u);
+    f.select({0, 1, 2}, 0);
+    EXPECT_EQ(f.view->content(), InspectorView::Content::multi);
+
+    ClearAndHistory(f.app).undo();
+    ASSERT_EQ(f.app.document().items.size(), 1u);
+    f.refresh();
+    EXPECT_EQ(f.view->content(), InspectorView::Content::single);
+    ASSERT_TRUE(f.view->objectSection());
+    EXPECT_EQ(f.view->objectSection()->nameField()->text(), "Shape");
+
+    // The primary was a copy: one item left, and it is not the primary.
+    Copies(f.app).makeGrid(3, 1, 5);
+    f.select({0, 1, 2}, 2);
+    ClearAndHistory(f.app).undo();
+    f.refresh();
+    EXPECT_EQ(f.view->content(), InspectorView::Content::none);
+    EXPECT_TRUE(f.view->hint());
+}
+
+// Edit points starts point editing on the design's selected item as it is now, also when the
+// section was drawn before a change that has not reached it yet: never on an item that is not
+// selected, nor on one that can no longer be edited.
+TEST(Inspector, EditPointsActsOnTheSelectedItemAsItIsNow)
+{
+    InspectorFixture f;
+    ShapeContent many;
+    Polyline big;
+    for (int i = 0; i < 25000; ++i)
+        big.points.push_back({std::cos(i * 0.001), std::sin(i * 0.002)});
+    many.paths = {big};
+
+    struct Case {
+        const char* what;
+        std::function<void()> sinceDrawn;
+        std::optional<std::size_t> editing;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, 0},
+        {"another shape selected", [&] { f.app.setSelection(f.idAt(1)); }, 1},
+        {"nothing selected", [&] { f.app.setSelection(std::nullopt); }, std::nullopt},
+        {"the shape grew too many points",
+         [&] {
+             JobItem grown = f.itemAt(0);
+             grown.content = many;
+             Selection(f.app).setSelectedItem(grown);
+         },
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        f.design({f.item(10, 10, 20, 20), f.item(50, 10, 20, 20)});
+        f.selectOnly(0);
+        QPushButton* button = f.view->objectSection()->pointsButton();
+        ASSERT_TRUE(f.shown(button)) << c.what;
+        c.sinceDrawn();
+        button->click();
+        EXPECT_EQ(f.app.editingPointsID(), c.editing ? std::optional<QUuid>(f.idAt(*c.editing)) : std::nullopt)
+            << c.what;
+        f.app.setEditingPointsID(std::nullopt);
+        f.refresh();
+    }
+}
+
 // Counts the model's document updates.
 struct DocumentUpdates {
     int count = 0;
@@ -513,6 +586,36 @@ TEST(InspectorTextBox, ChangesMadeElsewhereWin)
     QTest::qWait(TextSender::interval * 3);
     EXPECT_EQ(wordsOf(f.itemAt(0)), "Hi");
     EXPECT_EQ(f.view->objectSection()->textEditor()->toPlainText(), "Other");
+}
+
+// The send can come due between an undo and the refresh that shows it in the box, and one
+// refresh can carry both a send's echo and the undo of it: the words typed before the undo are
+// not written over it, and the box shows the undone text.
+TEST(InspectorTextBox, AnUndoNotYetShownInTheBoxIsNotWrittenOver)
+{
+    InspectorFixture f;
+    f.design({f.text(QStringLiteral("Hi"))});
+    f.selectOnly(0);
+    TextContentEditor* box = f.view->objectSection()->textEditor();
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box, QStringLiteral("x"));
+    box->sender().flush();
+    ASSERT_EQ(wordsOf(f.itemAt(0)), "Hix");
+    f.clock.advance(std::chrono::seconds(2));
+
+    QTest::keyClicks(box, QStringLiteral("y"));
+    ASSERT_TRUE(box->sender().pending());
+    ClearAndHistory(f.app).undo();
+    box->sender().flush(); // the timer, before the queued refresh
+    EXPECT_EQ(wordsOf(f.itemAt(0)), "Hi");
+    f.refresh();
+    EXPECT_EQ(box->toPlainText(), "Hi");
+
+    // Typing on from there is sent as usual.
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box, QStringLiteral("!"));
+    box->sender().flush();
+    EXPECT_EQ(wordsOf(f.itemAt(0)), "Hi!");
 }
 
 TEST(InspectorTextBox, DisappearingSendsOnlyToTheSameItem)
