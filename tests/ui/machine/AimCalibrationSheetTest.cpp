@@ -143,11 +143,12 @@ TEST_F(AimSheetTest, GlassesOnGoWaitsForTheInfraredWarning)
     settle();
     EXPECT_FALSE(shownBox(window, QStringLiteral("infraredWarning")));
     EXPECT_TRUE(model->infraredWarned());
-    EXPECT_EQ(model->jobState(), JobState::framing());
-    const auto crossBurned = [&] {
-        return fake.snapshot().lines.filter(QStringLiteral("G1 X53.00 F1000 S")).size() == 1;
+    // The cross is short: on a busy machine it may be over before the state is looked at, so
+    // the burn is seen in what the laser received.
+    const auto crossesBurned = [&] {
+        return fake.snapshot().lines.filter(QStringLiteral("G1 X53.00 F1000 S")).size();
     };
-    ASSERT_TRUE(pumpUntil(crossBurned)) << fake.snapshot().lines.join('\n').toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return crossesBurned() == 1; })) << fake.snapshot().lines.join('\n').toStdString();
     ASSERT_TRUE(pumpUntil([&] { return model->aimMarkAt().has_value(); }, 30));
     EXPECT_EQ(model->aimMarkAt(), Point2(50, 40));
     EXPECT_TRUE(sheet->markLabel()->isVisible());
@@ -156,7 +157,7 @@ TEST_F(AimSheetTest, GlassesOnGoWaitsForTheInfraredWarning)
     ASSERT_TRUE(pumpUntil([&] { return !model->isBusy(); }, 30));
     glassesOnGo();
     EXPECT_FALSE(shownBox(window, QStringLiteral("infraredWarning")));
-    EXPECT_EQ(model->jobState(), JobState::framing());
+    EXPECT_TRUE(pumpUntil([&] { return crossesBurned() == 2; })) << fake.snapshot().lines.join('\n').toStdString();
 }
 
 } // namespace
