@@ -23,7 +23,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -437,8 +439,11 @@ void AddMyLaserForm::refresh()
         pushing_ = false;
     }
 
+    const bool errorAppears = state.sendError().has_value() && sendError_->isHidden();
     sendError_->setText(state.sendError().value_or(QString()));
     sendError_->setVisible(state.sendError().has_value());
+    if (errorAppears)
+        keepSendInView();
     const QString reason = hint(model_);
     hint_->setText(reason);
     hint_->setVisible(!reason.isEmpty());
@@ -457,6 +462,21 @@ void AddMyLaserForm::fitNotes()
     const int frame = int(notes_->document()->documentMargin() * 2) + notes_->frameWidth() * 2
         + notes_->contentsMargins().top() + notes_->contentsMargins().bottom();
     notes_->setFixedHeight(lines * lineHeight + frame);
+}
+
+// The sentence appears above the Send button, pushing it down; the user who just pressed it is
+// looking there, so the sheet scrolls to keep the sentence and the button in view.
+void AddMyLaserForm::keepSendInView()
+{
+    QTimer::singleShot(0, this, [this] {
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(sendError_, 0, 8);
+                area->ensureWidgetVisible(send_, 0, 8);
+                return;
+            }
+        }
+    });
 }
 
 } // namespace kc

@@ -60,6 +60,7 @@ private:
     void refresh();
     void refreshBrands();
     void fitNotes();
+    void keepSendInView();
 
     AppModel& model_;
     LaserCheckWorkflow& workflow_;

@@ -27,6 +27,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -362,6 +364,33 @@ TEST(MyLaserSheet, ShowsTheFaceOfAddingAndSwitchesAtOnce)
     EXPECT_EQ(sheet.width(), 560);
     QTest::mouseClick(sheet.closeButton(), Qt::LeftButton);
     EXPECT_TRUE(closed);
+}
+
+TEST(MyLaserSheet, AFailedSendKeepsItsSentenceAndTheSendButtonInView)
+{
+    Views views;
+    views.state().setAdding(true);
+    MyLaserSheet sheet(*views.model, *views.workflow, [] {});
+    sheet.show();
+    auto* form = qobject_cast<AddMyLaserForm*>(sheet.body());
+    ASSERT_TRUE(form);
+    auto* area = sheet.findChild<QScrollArea*>();
+    ASSERT_TRUE(area);
+    const auto inView = [&](const QWidget* widget) {
+        const QRect shown(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        return area->viewport()->rect().contains(shown);
+    };
+    // The user has scrolled down to the button and pressed it.
+    ASSERT_TRUE(waitUntil([&] {
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        return inView(form->sendButton());
+    }));
+    const int before = area->verticalScrollBar()->maximum();
+    views.state().setSendError(QStringLiteral("Couldn’t reach Kestrelcut. If you’re on the laser’s Wi-Fi, switch to your "
+                                              "normal Wi-Fi (or plug the laser in by USB) and try again."));
+    // Once the layout has made room for the sentence, both are in view.
+    ASSERT_TRUE(waitUntil([&] { return area->verticalScrollBar()->maximum() > before; }));
+    EXPECT_TRUE(waitUntil([&] { return inView(form->sendErrorLabel()) && inView(form->sendButton()); }));
 }
 
 TEST(MyLaserSheet, ClosingCancelsItsRefresh)
