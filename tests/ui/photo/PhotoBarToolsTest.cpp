@@ -9,6 +9,7 @@
 #include "app/ui/photo/PhotoAdjustSliders.h"
 #include "app/ui/photo/PhotoBarTools.h"
 #include "tests/model/photo/PhotoFixture.h"
+#include "tests/ui/photo/BarTitles.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QAction>
@@ -32,16 +33,7 @@ namespace {
 using test::PhotoFixture;
 using test::photoItem;
 using test::photoPNG;
-
-// What a control of the bar reads as: a button's or a text's title.
-QString titleOf(const QWidget* control)
-{
-    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
-        return button->text();
-    if (const auto* label = qobject_cast<const QLabel*>(control))
-        return label->text();
-    return {};
-}
+using test::titleOf;
 
 // The More menu's entry with that title, a submenu's included.
 QAction* entryTitled(QMenu& menu, const QString& title)

@@ -11,6 +11,7 @@
 #include "app/ui/photo/PhotoViews.h"
 #include "app/ui/shell/MainWindowViews.h"
 #include "tests/model/photo/PhotoFixture.h"
+#include "tests/ui/photo/BarTitles.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -20,15 +21,6 @@ namespace kc::test {
 namespace {
 
 class PhotoBarWindowTest : public ShellFixture {};
-
-QString titleOf(const QWidget* control)
-{
-    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
-        return button->text();
-    if (const auto* label = qobject_cast<const QLabel*>(control))
-        return label->text();
-    return {};
-}
 
 // The bar's control with that title when it is on show inside the bar.
 bool onTheBar(DesignBar& bar, const QString& title)
