@@ -10,7 +10,6 @@
 #include "app/ui/editing/DesignBar.h"
 #include "tests/support/ModelFixture.h"
 
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -118,13 +117,3 @@ void weld500Circles(benchmark::State& state)
 BENCHMARK(weld500Circles)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -14,7 +14,6 @@
 #include "tests/support/ModelFixture.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -128,13 +127,3 @@ void BM_FirstFontMenuOpening(benchmark::State& state)
 BENCHMARK(BM_FirstFontMenuOpening)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -12,7 +12,6 @@
 #include "app/ui/photo/PhotoAdjustSliders.h"
 #include "tests/support/ModelFixture.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
@@ -101,13 +100,3 @@ void sliderStep(benchmark::State& state)
 BENCHMARK(sliderStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

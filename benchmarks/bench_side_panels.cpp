@@ -9,7 +9,6 @@
 #include "app/ui/panels/SidebarView.h"
 #include "tests/support/ModelFixture.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -86,13 +85,3 @@ void BM_RefreshAfterRename(benchmark::State& state)
 BENCHMARK(BM_RefreshAfterRename)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

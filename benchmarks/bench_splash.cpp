@@ -7,7 +7,6 @@
 #include "app/ui/shell/Artwork.h"
 #include "app/ui/startup/EngraveSplash.h"
 
-#include <QApplication>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -39,13 +38,3 @@ void drawFrame(benchmark::State& state)
 BENCHMARK(drawFrame)->Arg(300)->Arg(1000)->Arg(2100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
