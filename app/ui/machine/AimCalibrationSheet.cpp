@@ -59,11 +59,7 @@ AimCalibrationSheet::AimCalibrationSheet(AppModel& model, std::function<void()> 
     setWindowTitle(QStringLiteral("Line up the beam"));
     setWindowModality(Qt::WindowModal);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(14);
-    column->setSizeConstraint(QLayout::SetFixedSize);
-    MachineColours::holdWidth(*column, 520);
+    QVBoxLayout* column = MachineColours::sheetColumn(*this, 520, 14);
 
     auto* titleRow = new QHBoxLayout;
     QLabel* title = MachineColours::plainLabel(QStringLiteral("Line up the beam"), false);

@@ -58,11 +58,7 @@ FocusGuide::FocusGuide(double gap, bool infrared, std::function<void()> done, QW
     setWindowTitle(QStringLiteral("Set the focus"));
     setWindowModality(Qt::WindowModal);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
-    column->setSizeConstraint(QLayout::SetFixedSize);
-    MachineColours::holdWidth(*column, 480);
+    QVBoxLayout* column = MachineColours::sheetColumn(*this, 480, 16);
     const auto text = [](const QString& words) {
         auto* label = new QLabel(words);
         label->setTextFormat(Qt::PlainText);

@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBoxLayout>
+#include <QVBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -36,11 +36,14 @@ void tint(QAbstractButton& button, const QColor& colour)
                                                                      .name(QColor::HexArgb)));
 }
 
-void holdWidth(QBoxLayout& column, int width)
+QVBoxLayout* sheetColumn(QWidget& sheet, int width, int spacing)
 {
-    const QMargins margins = column.contentsMargins();
-    column.addSpacerItem(
-        new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    auto* column = new QVBoxLayout(&sheet);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(spacing);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addSpacerItem(new QSpacerItem(width - 48, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    return column;
 }
 
 void secondary(QWidget& widget)

@@ -3,10 +3,10 @@
 #include <QColor>
 
 class QAbstractButton;
-class QBoxLayout;
 class QLabel;
 class QMessageBox;
 class QString;
+class QVBoxLayout;
 class QWidget;
 
 namespace kc::MachineColours {
@@ -22,9 +22,9 @@ void tint(QAbstractButton& button, const QColor& colour);
 void secondary(QWidget& widget);
 // A title in the application font scaled by `scale`, bold.
 void title(QWidget& widget, double scale);
-// Holds a sheet whose layout fixes its size at `width`: a layout sized to its content would
-// otherwise shrink below it.
-void holdWidth(QBoxLayout& column, int width);
+// The column of a sheet that takes its size from its content at `width` wide (a layout sized to
+// its content would otherwise shrink below it), inset by 24 px, rows `spacing` apart.
+QVBoxLayout* sheetColumn(QWidget& sheet, int width, int spacing);
 // The application font scaled by `scale` (the callout and caption sizes are below 1).
 void scaled(QWidget& widget, double scale);
 // A label showing `text` as plain text (outside text never becomes markup), wrapping by default.

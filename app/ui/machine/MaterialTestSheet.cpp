@@ -80,11 +80,7 @@ MaterialTestSheet::MaterialTestSheet(AppModel& model, std::function<void()> done
     setWindowTitle(QStringLiteral("Material test grid"));
     setWindowModality(Qt::WindowModal);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(14);
-    column->setSizeConstraint(QLayout::SetFixedSize);
-    MachineColours::holdWidth(*column, 520);
+    QVBoxLayout* column = MachineColours::sheetColumn(*this, 520, 14);
 
     QLabel* title = MachineColours::plainLabel(QStringLiteral("Material test grid"), false);
     MachineColours::title(*title, 1.4);

@@ -45,11 +45,7 @@ StartChecklist::StartChecklist(AppModel& model, QWidget* parent)
     setWindowTitle(QStringLiteral("Before you burn"));
     setWindowModality(Qt::WindowModal);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(12);
-    column->setSizeConstraint(QLayout::SetFixedSize);
-    MachineColours::holdWidth(*column, 480);
+    QVBoxLayout* column = MachineColours::sheetColumn(*this, 480, 12);
 
     auto* title = new QLabel(QStringLiteral("Before you burn"));
     title->setTextFormat(Qt::PlainText);
