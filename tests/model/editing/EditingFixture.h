@@ -24,6 +24,16 @@ inline Layer makeLayer(const QString& name, LayerMode mode, double power = 50, d
     return layer;
 }
 
+// A path of corner points (no handles), open or closed.
+inline VectorPath corners(std::initializer_list<Point2> points, bool closed)
+{
+    VectorPath path;
+    for (const Point2 point : points)
+        path.nodes.emplace_back(point);
+    path.closed = closed;
+    return path;
+}
+
 // A shape item with the frame (x, y, width, height).
 inline JobItem shapeAt(const QUuid& layerID, double x, double y, double width, double height,
                        const QString& name = QStringLiteral("Shape"), std::optional<QUuid> group = std::nullopt)

@@ -14,14 +14,7 @@ namespace {
 
 using Paths = PointEditing::Paths;
 
-VectorPath corners(std::initializer_list<Point2> points, bool closed)
-{
-    VectorPath path;
-    for (const Point2 point : points)
-        path.nodes.emplace_back(point);
-    path.closed = closed;
-    return path;
-}
+using test::corners;
 
 // Path 0: an open line of four corners along y 100; path 1: a closed square beside it.
 Paths twoPaths()

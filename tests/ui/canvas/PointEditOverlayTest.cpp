@@ -1,6 +1,7 @@
 // Point editing on the canvas: presses, drags, clicks and double clicks on the overlay, the
 // double clicks that start it, and its keys wherever the focus lies in the window.
 #include "app/model/editing/PointEditing.h"
+#include "tests/model/editing/EditingFixture.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/ui/canvas/CanvasFixture.h"
 
@@ -16,14 +17,7 @@ namespace {
 
 using Paths = PointEditing::Paths;
 
-VectorPath corners(std::initializer_list<Point2> points, bool closed)
-{
-    VectorPath path;
-    for (const Point2 point : points)
-        path.nodes.emplace_back(point);
-    path.closed = closed;
-    return path;
-}
+using test::corners;
 
 // A 60 mm square of corners at (100, 100) whose second side bulges out from node 1's out handle.
 Paths square()

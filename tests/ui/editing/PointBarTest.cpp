@@ -17,14 +17,7 @@
 namespace kc {
 namespace {
 
-VectorPath corners(std::initializer_list<Point2> points, bool closed)
-{
-    VectorPath path;
-    for (const Point2 point : points)
-        path.nodes.emplace_back(point);
-    path.closed = closed;
-    return path;
-}
+using test::corners;
 
 struct BarFixture : test::EditingFixture {
     BarFixture() { PointEditingViews::registerParts(); }
