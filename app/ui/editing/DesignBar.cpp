@@ -298,8 +298,7 @@ void DesignBar::refresh()
     BarRow* next = &row(variant_);
     if (variant_ == Variant::singleItem)
         next = &itemRow(selectedKind(model_).value_or(ItemKind::shape));
-    next->fitTo(rowWidth());
-    next->refresh(model_);
+    next->refresh(model_, rowWidth());
     if (next != shown_) {
         if (shown_)
             shown_->hide();

@@ -174,7 +174,7 @@ void BarRow::onRefresh(std::function<void(const AppModel&)> update)
     updates_.push_back(std::move(update));
 }
 
-void BarRow::refresh(const AppModel& model)
+void BarRow::refresh(const AppModel& model, std::optional<int> width)
 {
     // The rules decide what is shown; fitting then moves what does not fit.
     restoreMoved();
@@ -184,7 +184,7 @@ void BarRow::refresh(const AppModel& model)
         widget->setVisible(rule(model));
     for (const auto& update : updates_)
         update(model);
-    fitTo(available_);
+    fitTo(width.value_or(available_));
 }
 
 void BarRow::fitTo(int width)

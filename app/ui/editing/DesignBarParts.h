@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -88,7 +89,9 @@ public:
     // Runs after the enabled and shown states have been set, for controls with states of their own.
     void onRefresh(std::function<void(const AppModel&)> update);
 
-    void refresh(const AppModel& model);
+    // Sets every state from `model`, then fits the row to `width` when given (else to the width
+    // it last had).
+    void refresh(const AppModel& model, std::optional<int> width = std::nullopt);
 
     // Lays the row out for `width` points (negative: as wide as it likes) and keeps to it at every
     // refresh.
