@@ -18,17 +18,6 @@ constexpr int largestSide = 4096;
 
 } // namespace
 
-bool runtimeAvailable()
-{
-    // Debian 12 packages no runtime for the network's format.
-    return false;
-}
-
-Inference runtimeInference(const QString&)
-{
-    return {};
-}
-
 std::vector<float> inputTensor(const QImage& photo)
 {
     QImage square(side, side, QImage::Format_RGB32);

@@ -19,12 +19,6 @@ inline constexpr std::size_t planeSize = std::size_t(side) * side;
 // runtime's message when the runtime fails.
 using Inference = std::function<std::vector<float>(const std::vector<float>& input)>;
 
-// Whether this build carries a runtime for the network. When not, runtimeInference() is empty
-// and every cut-out fails with `render`, so the built-in remover takes over.
-bool runtimeAvailable();
-// The runtime's inference on the model file at `modelPath`, sharing one session per process.
-Inference runtimeInference(const QString& modelPath);
-
 // The photo stretched onto an opaque white square (transparent parts count as white), as planar
 // red, green and blue values of byte ÷ 255 − 0.5.
 std::vector<float> inputTensor(const QImage& photo);

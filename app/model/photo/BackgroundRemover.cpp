@@ -1,6 +1,7 @@
 #include "app/model/photo/BackgroundRemover.h"
 
 #include "LaserCore/imaging/ISNetBackgroundCutOut.h"
+#include "LaserCore/imaging/ISNetBackgroundSession.h"
 #include "app/model/core/Defaults.h"
 
 namespace kc {
@@ -25,6 +26,11 @@ ISNetBackground::ModelSource DownloadedBackgroundRemover::source() const
     source.digest = defaults_.string(digestKey).value_or(QString()).trimmed();
     source.path = modelPath_;
     return source;
+}
+
+bool DownloadedBackgroundRemover::isConfigured() const
+{
+    return source().configured();
 }
 
 bool DownloadedBackgroundRemover::isModelCached() const

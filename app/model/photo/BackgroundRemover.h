@@ -27,6 +27,9 @@ public:
 
     virtual ~BackgroundRemover() = default;
 
+    // Whether there is a network to fetch at all (its address, size and digest are known). While
+    // there is not, the photo edits use the built-in remover straight away.
+    virtual bool isConfigured() const { return true; }
     // Whether the network's file is already on disk, so no download comes first.
     virtual bool isModelCached() const = 0;
     // The picture with its background removed, as PNG data; fetches the network first when it is
@@ -34,10 +37,11 @@ public:
     virtual QCoro::Task<QByteArray> cutOut(QByteArray picture, Progress progress) = 0;
 };
 
-// What stands in while the application has no downloaded remover: nothing is cached and every
-// cut-out fails as a download that could not be made, so the built-in remover takes over.
+// What stands in while the application has no downloaded remover: there is nothing to fetch, so
+// the built-in remover does every cut-out (a cut-out asked of this one fails as a download).
 class UnavailableBackgroundRemover final : public BackgroundRemover {
 public:
+    bool isConfigured() const override { return false; }
     bool isModelCached() const override { return false; }
     QCoro::Task<QByteArray> cutOut(QByteArray picture, Progress progress) override;
 };
@@ -53,13 +57,13 @@ public:
     static inline const QString sizeKey = QStringLiteral("modelByteSize");
     static inline const QString digestKey = QStringLiteral("expectedDigest");
 
-    // `defaults` must outlive the remover. `inference` runs the network on the model file; empty
-    // when this build has no runtime for it.
+    // `defaults` must outlive the remover. `inference` runs the network on the model file.
     DownloadedBackgroundRemover(const Defaults& defaults, QString modelPath,
                                 std::function<ISNetBackground::Inference(const QString& modelPath)> inference);
 
     ISNetBackground::ModelSource source() const;
 
+    bool isConfigured() const override;
     bool isModelCached() const override;
     QCoro::Task<QByteArray> cutOut(QByteArray picture, Progress progress) override;
 

@@ -147,18 +147,23 @@ QCoro::Task<void> PhotoEditing::runBackgroundRemoval(QPointer<AppModel> model, Q
             base = *start.cutout;
         } else {
             model->setRemovingBackground(true);
-            if (!workers.remover->isModelCached())
+            // With no network configured there is nothing to download: the built-in remover
+            // does the cut-out, and nothing claims a download was tried.
+            const bool downloadable = workers.remover->isConfigured();
+            if (downloadable && !workers.remover->isModelCached())
                 model->setBackgroundStatus(downloadingRemover);
             std::optional<QByteArray> cutout;
             std::exception_ptr downloaded;
-            try {
-                auto cutting = workers.remover->cutOut(start.original, removerProgress(*model));
-                cutout = co_await std::move(cutting);
-            } catch (...) {
-                downloaded = std::current_exception();
+            if (downloadable) {
+                try {
+                    auto cutting = workers.remover->cutOut(start.original, removerProgress(*model));
+                    cutout = co_await std::move(cutting);
+                } catch (...) {
+                    downloaded = std::current_exception();
+                }
+                if (!model)
+                    co_return;
             }
-            if (!model)
-                co_return;
             if (!cutout) {
                 std::exception_ptr builtIn;
                 try {
@@ -182,7 +187,8 @@ QCoro::Task<void> PhotoEditing::runBackgroundRemoval(QPointer<AppModel> model, Q
                     co_return;
                 }
                 if (PictureJobs::of(*model).crops(id) == cropsAtStart)
-                    model->setLastError(errorSentence(downloaded) + builtInRemoverUsed);
+                    model->setLastError(downloadable ? errorSentence(downloaded) + builtInRemoverUsed
+                                                     : builtInRemoverOnly);
             }
             model->setBackgroundStatus(std::nullopt);
             model->setRemovingBackground(false);

@@ -29,6 +29,7 @@ class PhotoEditing {
 public:
     static inline const QString downloadingRemover = QStringLiteral("Downloading the background remover (47 MB, once)…");
     static inline const QString builtInRemoverUsed = QStringLiteral(" Used the built-in background remover this time.");
+    static inline const QString builtInRemoverOnly = QStringLiteral("Used the built-in background remover.");
     static inline const QString enhancementFailed = QStringLiteral("Couldn't clean up that picture.");
     static inline const QString cropFailed = QStringLiteral("Couldn't crop that picture.");
 

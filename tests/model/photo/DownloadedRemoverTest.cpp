@@ -1,10 +1,12 @@
 #include "LaserCore/imaging/ISNetBackgroundRender.h"
+#include "LaserCore/imaging/ISNetBackgroundSession.h"
 #include "app/model/photo/BackgroundRemover.h"
 #include "app/model/photo/PhotoEditing.h"
 #include "tests/model/photo/PhotoFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,15 +67,18 @@ struct DownloadedRemoverTest : PhotoFixture, ::testing::Test {
     }
 };
 
-TEST_F(DownloadedRemoverTest, UnconfiguredTheBuiltInRemoverStepsInWithItsNote)
+TEST_F(DownloadedRemoverTest, UnconfiguredTheBuiltInRemoverDoesItWithoutClaimingADownload)
 {
     selectOnly(photo);
     PhotoEditing(app).setBackgroundRemoved(true);
     ASSERT_TRUE(test::pumpUntil([&] { return !app.removingBackground(); }));
-    EXPECT_EQ(app.lastError(), "Couldn't download the background remover. Check the internet connection and try "
-                               "again. Used the built-in background remover this time.");
+    // Nothing was fetched, so nothing says a download was started or failed.
+    EXPECT_EQ(app.lastError(), "Used the built-in background remover.");
+    for (const QString& status : statuses)
+        EXPECT_FALSE(status.contains(QStringLiteral("Downloading"))) << status.toStdString();
     EXPECT_EQ(shown().size(), QSize(100, 100));
     EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("models"))));
 }
 
 TEST_F(DownloadedRemoverTest, ConfiguredTheModelIsDownloadedWithStatusAndTheCutOutApplied)
@@ -95,6 +100,34 @@ TEST_F(DownloadedRemoverTest, ConfiguredTheModelIsDownloadedWithStatusAndTheCutO
     ASSERT_EQ(cutOut.size(), QSize(200, 100));
     EXPECT_EQ(qAlpha(cutOut.pixel(2, 2)), 0);
     EXPECT_EQ(qAlpha(cutOut.pixel(100, 50)), 255);
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(DownloadedRemoverTest, AServedNetworkIsDownloadedCheckedAndRunByTheRuntime)
+{
+    // A network of the real interface that keeps the left half of any photo.
+    QFile network(QStringLiteral(KC_TEST_DATA_DIR "/networks/left-kept.onnx"));
+    ASSERT_TRUE(network.open(QIODevice::ReadOnly));
+    served = network.readAll();
+    workers().remover = std::make_shared<DownloadedBackgroundRemover>(
+        defaults, folder.filePath(QStringLiteral("models/matte-v1.onnx")), &ISNetBackground::runtimeInference);
+    configure();
+
+    selectOnly(photo);
+    PhotoEditing(app).setBackgroundRemoved(true);
+    ASSERT_TRUE(test::pumpUntil([&] { return !app.removingBackground(); }));
+    EXPECT_EQ(app.lastError(), std::nullopt);
+    EXPECT_EQ(statuses, (std::vector<QString>{QStringLiteral("Downloading the background remover (47 MB, once)…"),
+                                              QStringLiteral("Removing the background…"), QStringLiteral("(none)")}));
+
+    // The network's cut-out, not the built-in one: the photo's size, its right half gone.
+    const QImage cutOut = shown();
+    ASSERT_EQ(cutOut.size(), QSize(200, 100));
+    EXPECT_EQ(qAlpha(cutOut.pixel(2, 50)), 255);
+    EXPECT_EQ(qAlpha(cutOut.pixel(98, 50)), 255);
+    EXPECT_EQ(qAlpha(cutOut.pixel(102, 50)), 0);
+    EXPECT_EQ(qAlpha(cutOut.pixel(198, 50)), 0);
+    EXPECT_EQ(std::get<ImageContent>(only().content).data, app.photoEdits().value(photo.id).cutout);
     EXPECT_EQ(server.requests().size(), 1);
 }
 

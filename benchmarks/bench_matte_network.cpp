@@ -1,0 +1,165 @@
+// The background remover's render on a 24-megapixel photo through a synthetic network of the
+// real interface and about the real size (44 MB of convolution weights, made at build time by
+// scripts/make-matte-networks): decoding at 4096 pixels, the square input, one inference, the
+// mask and the PNG. "allCores" is the application's own inference (onnxruntime's default
+// threads); "oneCore" pins the process to one processor and runs the same network on a session
+// of one thread. Each reports the peak resident memory its render added.
+#include "LaserCore/imaging/ISNetBackgroundRender.h"
+#include "LaserCore/imaging/ISNetBackgroundSession.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+#include <onnxruntime_cxx_api.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const char* const networkPath = KC_BENCH_MATTE_NETWORK;
+
+// A 6000 × 4000 JPEG: a warm subject on a graded background with sensor-like noise.
+QByteArray photo()
+{
+    static const QByteArray data = [] {
+        QImage image(6000, 4000, QImage::Format_RGB32);
+        QLinearGradient sky(0, 0, 0, 4000);
+        sky.setColorAt(0, QColor(170, 190, 210));
+        sky.setColorAt(1, QColor(120, 110, 90));
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), sky);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(160, 70, 40));
+        painter.drawEllipse(QPointF(3000, 2100), 1300, 1500);
+        painter.end();
+        QRandomGenerator noise(7);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int n = int(noise.bounded(13)) - 6;
+                const QRgb p = line[x];
+                line[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n, 0, 255),
+                               std::clamp(qBlue(p) + n, 0, 255));
+            }
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "jpeg").write(image);
+        return bytes;
+    }();
+    return data;
+}
+
+// Resident memory in kilobytes: "VmRSS" now, or "VmHWM", the peak since the last reset.
+long memoryKB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field)) + 1).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Starts a new peak from the present resident size (Linux: "5" to clear_refs).
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The network on a session of one thread, run as the application's inference runs it.
+kc::ISNetBackground::Inference oneThreadInference()
+{
+    static Ort::Env environment(ORT_LOGGING_LEVEL_WARNING, "bench");
+    Ort::SessionOptions options;
+    options.SetIntraOpNumThreads(1);
+    options.SetInterOpNumThreads(1);
+    auto session = std::make_shared<Ort::Session>(environment, networkPath, options);
+    return [session](const std::vector<float>& input) {
+        const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
+        const std::array<std::int64_t, 4> shape = {1, 3, kc::ISNetBackground::side, kc::ISNetBackground::side};
+        Ort::Value tensor = Ort::Value::CreateTensor<float>(memory, const_cast<float*>(input.data()), input.size(),
+                                                            shape.data(), shape.size());
+        Ort::AllocatorWithDefaultOptions allocator;
+        const Ort::AllocatedStringPtr inputName = session->GetInputNameAllocated(0, allocator);
+        const Ort::AllocatedStringPtr outputName = session->GetOutputNameAllocated(0, allocator);
+        const char* const inputNames[] = {inputName.get()};
+        const char* const outputNames[] = {outputName.get()};
+        std::vector<Ort::Value> results = session->Run(Ort::RunOptions{nullptr}, inputNames, &tensor, 1, outputNames, 1);
+        const float* values = results.front().GetTensorData<float>();
+        return std::vector<float>(values, values + kc::ISNetBackground::planeSize);
+    };
+}
+
+void render(benchmark::State& state, const kc::ISNetBackground::Inference& inference)
+{
+    const QByteArray data = photo();
+    // The first render makes the session; it is measured on its own.
+    const auto started = std::chrono::steady_clock::now();
+    const long before = memoryKB("VmRSS:");
+    resetPeak();
+    benchmark::DoNotOptimize(kc::ISNetBackground::renderCutOut(data, inference));
+    const double firstSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const long firstPeakKB = memoryKB("VmHWM:") - before;
+
+    resetPeak();
+    const long steady = memoryKB("VmRSS:");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kc::ISNetBackground::renderCutOut(data, inference));
+    state.counters["firstRenderSeconds"] = firstSeconds;
+    state.counters["firstPeakAddedMB"] = double(firstPeakKB) / 1024;
+    state.counters["peakAddedMB"] = double(memoryKB("VmHWM:") - steady) / 1024;
+    state.counters["peakMB"] = double(memoryKB("VmHWM:")) / 1024;
+}
+
+void oneCore(benchmark::State& state)
+{
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof(all), &all);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    sched_setaffinity(0, sizeof(one), &one);
+    render(state, oneThreadInference());
+    sched_setaffinity(0, sizeof(all), &all);
+}
+BENCHMARK(oneCore)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void allCores(benchmark::State& state)
+{
+    render(state, kc::ISNetBackground::runtimeInference(QString::fromUtf8(networkPath)));
+}
+BENCHMARK(allCores)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
