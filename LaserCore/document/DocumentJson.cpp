@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QSet>
 
 namespace kc::DocumentJson {
 
@@ -223,6 +224,35 @@ QJsonObject toJson(const Document& document, const Path& at)
     return object;
 }
 
+namespace {
+
+// A layer id must name one layer: items find their layer by it, and a burn goes through the
+// layers one by one, so an item whose id several layers carry would burn once for each of them.
+// Every layer after the first with an id gets a new one, made from that id and the layer's place
+// in the list, so that reading the same text again gives the same design. Items keep the first.
+void giveRepeatedLayersTheirOwnIds(std::vector<Layer>& layers)
+{
+    QSet<QUuid> taken;
+    for (const Layer& layer : layers)
+        taken.insert(layer.id);
+    QSet<QUuid> seen;
+    for (std::size_t index = 0; index < layers.size(); ++index) {
+        Layer& layer = layers[index];
+        if (!seen.contains(layer.id)) {
+            seen.insert(layer.id);
+            continue;
+        }
+        QUuid fresh = layer.id;
+        for (int attempt = 0; taken.contains(fresh); ++attempt)
+            fresh = QUuid::createUuidV5(layer.id, QStringLiteral("layer %1.%2").arg(index).arg(attempt));
+        taken.insert(fresh);
+        seen.insert(fresh);
+        layer.id = fresh;
+    }
+}
+
+} // namespace
+
 Document readDocument(const QJsonValue& value, const Path& at)
 {
     // Fields are read in the record's own order, so that of several problems the first one in
@@ -230,6 +260,7 @@ Document readDocument(const QJsonValue& value, const Path& at)
     const ObjectReader r(value, at);
     Document document;
     document.layers = r.required(u"layers", listOf([](const QJsonValue& v, const Path& p) { return readLayer(v, p); }));
+    giveRepeatedLayersTheirOwnIds(document.layers);
     document.items = r.required(u"items", listOf([](const QJsonValue& v, const Path& p) { return readJobItem(v, p); }));
     document.sheetCount = r.optional(u"sheetCount", readInteger);
     document.usesYourSettings = r.optional(u"usesYourSettings", readBoolean);

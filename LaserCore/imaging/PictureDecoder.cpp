@@ -15,9 +15,10 @@ namespace kc::PictureDecoder {
 
 namespace {
 
-// Four bytes per pixel is the widest format either decoder produces.
-constexpr std::int64_t maxDecodedPixels =
-    static_cast<std::int64_t>(allocationLimitMegabytes) * 1024 * 1024 / 4;
+bool withinBudget(std::int64_t width, std::int64_t height)
+{
+    return width > 0 && height > 0 && width * height <= maxPixelCount;
+}
 
 // Longest side libheif may even parse; keeps its own buffers bounded before we see a size.
 constexpr int heifMaxSide = 65535;
@@ -101,9 +102,7 @@ std::optional<QImage> decodeHeif(const QByteArray& data, int maxPixelSize)
         return std::nullopt;
     const int width = heif_image_handle_get_width(primary->handle.get());
     const int height = heif_image_handle_get_height(primary->handle.get());
-    // libheif's decoded picture and our converted copy exist at once, so HEIF pictures get half
-    // the pixels of the common budget.
-    if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > maxDecodedPixels / 2)
+    if (!withinBudget(width, height))
         return std::nullopt;
     const bool hasAlpha = heif_image_handle_has_alpha_channel(primary->handle.get()) != 0;
 
@@ -143,10 +142,10 @@ std::optional<QImage> decodeWithQt(const QByteArray& data, int maxPixelSize)
     // either way, so capping the stored size caps the upright picture.
     const QSize stored = reader.size();
     if (stored.isValid() && !stored.isEmpty()) {
-        // A scaled decode does not bound the decoder's own memory: a progressive JPEG keeps
-        // every coefficient of the full picture, so a few hundred bytes claiming 65000 × 65000
-        // would take over 12 GB. The stored size must fit the budget as well.
-        if (static_cast<std::int64_t>(stored.width()) * stored.height() > maxDecodedPixels)
+        // A scaled decode does not bound the decoder's own memory or time: a progressive JPEG
+        // keeps every coefficient of the full picture, and a GIF or PNG is decoded whole before
+        // it is scaled. The stored size must fit the budget as well.
+        if (!withinBudget(stored.width(), stored.height()))
             return std::nullopt;
         const QSize target = cappedSize(stored, maxPixelSize);
         if (target != stored)
@@ -208,6 +207,19 @@ std::optional<QSize> decodedSize(const QByteArray& data, int maxPixelSize)
     if (!size)
         return std::nullopt;
     return cappedSize(*size, maxPixelSize);
+}
+
+std::optional<QSize> oversizedPicture(const QByteArray& data)
+{
+    const std::optional<QSize> size = uprightSize(data);
+    if (!size || withinBudget(size->width(), size->height()))
+        return std::nullopt;
+    return size;
+}
+
+QString budgetSentence()
+{
+    return QStringLiteral("Kestrelcut uses pictures of up to %1 million pixels.").arg(maxPixelCount / 1'000'000);
 }
 
 } // namespace kc::PictureDecoder

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace kc {
@@ -14,10 +16,15 @@ namespace kc {
 // reads) goes through libheif, every other format through Qt's image readers.
 namespace PictureDecoder {
 
-// Largest memory, in megabytes, one decoded picture may take before it is scaled to its cap:
-// room for a 16000 × 12000 photo at four bytes per pixel, which the 12000-pixel crop cap still
-// needs whole when its format cannot decode scaled.
+// Largest memory, in megabytes, one decoded picture may take before it is scaled to its cap.
 inline constexpr int allocationLimitMegabytes = 1024;
+
+// Most pixels a picture may declare to be decoded at all: what the largest bed of the machine
+// catalogue (800 × 400 mm) holds at the finest line interval (0.05 mm), 16000 × 8000. A burn can
+// use no more, and decoding a larger picture takes seconds and gigabytes (some formats must hold
+// every pixel, or every coefficient, whatever size they are asked for). Measured on the header,
+// before any pixel is decoded.
+inline constexpr std::int64_t maxPixelCount = std::int64_t{16000} * 8000;
 
 // The picture with its orientation applied and its longer side at most `maxPixelSize` (smaller
 // pictures keep their size); absent when the data is no readable picture.
@@ -28,6 +35,13 @@ std::optional<QSize> uprightSize(const QByteArray& data);
 
 // The size decodeUpright gives the picture at that cap, read from its header only.
 std::optional<QSize> decodedSize(const QByteArray& data, int maxPixelSize);
+
+// The picture's upright size when its header declares more than maxPixelCount pixels, so that
+// decodeUpright refuses it; nothing for a picture within the budget or no readable picture.
+std::optional<QSize> oversizedPicture(const QByteArray& data);
+
+// The budget as a sentence, for the messages about pictures refused for their size.
+QString budgetSentence();
 
 } // namespace PictureDecoder
 

@@ -21,6 +21,11 @@ QString rotaryCaption(const Rect& surface)
     return QStringLiteral("Item surface: %1 mm long × %2 mm around").arg(whole(surface.width), whole(surface.height));
 }
 
+QString tooLargePicture(QSize pixelSize)
+{
+    return QStringLiteral("Too large to show: %1 \u00D7 %2 pixels").arg(pixelSize.width()).arg(pixelSize.height());
+}
+
 std::optional<Point2> headPosition(const AppModel& model, const std::optional<Rect>& rotarySurface)
 {
     if (!model.connectionState().isConnected() || !model.status())

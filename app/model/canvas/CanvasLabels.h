@@ -4,6 +4,7 @@
 #include "LaserCore/geometry/Rect.h"
 
 #include <QColor>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -21,6 +22,9 @@ QString rotationLabel(double degrees);
 
 // The rotary surface's caption: its width and height in whole millimetres.
 QString rotaryCaption(const Rect& surface);
+
+// The caption of a picture too large to be shown, with its size in pixels.
+QString tooLargePicture(QSize pixelSize);
 
 // Where the laser head stands on the bed: nothing unless a connected laser has reported its
 // status. With the rotary on it is the middle of the rotary surface, moved by how far the machine

@@ -4,12 +4,42 @@
 #include "LaserCore/imaging/PictureDecoder.h"
 
 #include <QCryptographicHash>
+#include <QMetaObject>
+#include <QMutexLocker>
 
 namespace kc {
+
+namespace {
+
+// Runs on a worker thread: reads only the bytes it was given.
+PictureCache::Shown decode(const QByteArray& data)
+{
+    PictureCache::Shown result;
+    if (const std::optional<QSize> size = PictureDecoder::oversizedPicture(data)) {
+        result.state = PictureCache::Shown::State::tooLarge;
+        result.pixelSize = *size;
+        return result;
+    }
+    if (const std::optional<QImage> decoded = PictureDecoder::decodeUpright(data, PictureCache::displayPixels)) {
+        result.image = decoded->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        result.state = result.image.isNull() ? PictureCache::Shown::State::unreadable
+                                             : PictureCache::Shown::State::ready;
+    }
+    return result;
+}
+
+} // namespace
 
 PictureCache::PictureCache()
     : images_(decodedBudget)
 {
+    pool_.setMaxThreadCount(decodingThreads);
+}
+
+PictureCache::~PictureCache()
+{
+    pool_.clear();
+    pool_.waitForDone();
 }
 
 QString PictureCache::key(const JobItem& item, const ImageContent& picture)
@@ -40,33 +70,95 @@ QString PictureCache::digestOf(const QByteArray& data)
     return text;
 }
 
-std::optional<QImage> PictureCache::picture(const JobItem& item, bool inverted)
+PictureCache::Shown PictureCache::shown(const Entry& entry)
+{
+    Shown result;
+    if (entry.tooLarge) {
+        result.state = Shown::State::tooLarge;
+        result.pixelSize = *entry.tooLarge;
+    } else if (!entry.image.isNull()) {
+        result.state = Shown::State::ready;
+        result.image = entry.image;
+    }
+    return result;
+}
+
+void PictureCache::keep(const QString& key, Entry entry)
+{
+    // Decoding the same bytes fails the same way every time, so a failure is kept too (as a null
+    // image that costs a byte), rather than decoding a broken picture on every pass.
+    const qsizetype cost = std::max<qsizetype>(entry.image.sizeInBytes(), 1);
+    images_.insert(key, new Entry(std::move(entry)), cost);
+}
+
+PictureCache::Shown PictureCache::picture(const JobItem& item, bool inverted)
 {
     const auto* content = std::get_if<ImageContent>(&item.content);
     if (!content)
-        return std::nullopt;
+        return {};
+    takeDecoded();
     const QString plainName = key(item, *content);
     const QString name = inverted ? plainName + QStringLiteral("-inverted") : plainName;
-    if (const QImage* kept = images_.object(name))
-        return kept->isNull() ? std::nullopt : std::optional(*kept);
+    if (const Entry* kept = images_.object(name))
+        return shown(*kept);
 
-    QImage image;
     if (inverted) {
-        if (const std::optional<QImage> plain = picture(item, false)) {
-            image = plain->convertToFormat(QImage::Format_ARGB32);
-            image.invertPixels(QImage::InvertRgb);
-            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        }
-    } else if (const std::optional<QImage> decoded = PictureDecoder::decodeUpright(content->data, displayPixels)) {
-        image = decoded->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const Shown plain = picture(item, false);
+        if (plain.state != Shown::State::ready)
+            return plain;
+        Entry entry;
+        entry.image = plain.image.convertToFormat(QImage::Format_ARGB32);
+        entry.image.invertPixels(QImage::InvertRgb);
+        entry.image = entry.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        Shown result = shown(entry);
+        keep(name, std::move(entry));
+        return result;
     }
-    // Decoding the same bytes fails the same way every time, so a failure is kept too (as a
-    // null image that costs a byte), rather than decoding a broken picture on every pass.
-    const qsizetype cost = std::max<qsizetype>(image.sizeInBytes(), 1);
-    images_.insert(name, new QImage(image), cost);
-    if (image.isNull())
-        return std::nullopt;
-    return image;
+
+    if (!loading_.contains(name)) {
+        loading_.insert(name);
+        pool_.start([this, name, data = content->data] {
+            Shown made = decode(data);
+            {
+                const QMutexLocker locker(&decodedLock_);
+                decoded_.push_back({name, Entry{std::move(made.image),
+                                                made.state == Shown::State::tooLarge
+                                                    ? std::optional(made.pixelSize)
+                                                    : std::nullopt}});
+            }
+            // The cache outlives every worker (its destructor waits for them), and a queued call
+            // to an object that is gone is dropped.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    takeDecoded();
+                    emit pictureReady();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    Shown result;
+    result.state = Shown::State::loading;
+    return result;
+}
+
+void PictureCache::takeDecoded()
+{
+    std::vector<Decoded> arrived;
+    {
+        const QMutexLocker locker(&decodedLock_);
+        arrived.swap(decoded_);
+    }
+    for (Decoded& decoded : arrived) {
+        loading_.remove(decoded.key);
+        keep(decoded.key, std::move(decoded.entry));
+    }
+}
+
+void PictureCache::waitForDecoding()
+{
+    pool_.waitForDone();
+    takeDecoded();
 }
 
 void PictureCache::endPass()

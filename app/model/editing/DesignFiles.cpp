@@ -5,6 +5,7 @@
 #include "LaserCore/base/UuidText.h"
 #include "LaserCore/document/DocumentFile.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
+#include "LaserCore/imaging/PictureDecoder.h"
 #include "LaserCore/svg/SVGExporter.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/core/FormatDuration.h"
@@ -61,6 +62,34 @@ std::optional<QByteArray> readPicture(const QString& path)
     if (read.tooLarge || !read.bytes)
         return std::nullopt;
     return std::move(*read.bytes);
+}
+
+// Why pictures of an opened design are left blank on the bed, when some are too large to be
+// decoded at all; read from their headers only, so it costs no decoding.
+std::optional<QString> tooLargePictures(const std::vector<JobItem>& items)
+{
+    int count = 0;
+    const JobItem* first = nullptr;
+    QSize firstSize;
+    for (const JobItem& item : items) {
+        const auto* picture = std::get_if<ImageContent>(&item.content);
+        if (!picture)
+            continue;
+        if (const std::optional<QSize> size = PictureDecoder::oversizedPicture(picture->data)) {
+            if (count++ == 0) {
+                first = &item;
+                firstSize = *size;
+            }
+        }
+    }
+    if (count == 0)
+        return std::nullopt;
+    const QString size = QStringLiteral("%1 \u00D7 %2").arg(firstSize.width()).arg(firstSize.height());
+    if (count == 1)
+        return QStringLiteral("The picture \u201C%1\u201D is too large to show or burn: it has %2 pixels. %3")
+            .arg(first->name, size, PictureDecoder::budgetSentence());
+    return QStringLiteral("%1 pictures in this design are too large to show or burn; the first, \u201C%2\u201D, has %3 pixels. %4")
+        .arg(QString::number(count), first->name, size, PictureDecoder::budgetSentence());
 }
 
 QString filter(const DesignFiles::FileKind& kind)
@@ -161,12 +190,17 @@ void DesignFiles::replaceDesign(const QUrl& file)
         model_.setLastError(couldNotOpenFile);
         return;
     }
-    AppModel::Batch batch(model_);
-    model_.setDocument(std::move(*design));
-    model_.setFileURL(file);
-    model_.setSelection(std::nullopt);
-    StackedSheets::forgetMissingSheetFilter(model_);
-    LayerChoice(model_).adaptLayersToLaser();
+    const std::optional<QString> blankPictures = tooLargePictures(design->items);
+    {
+        AppModel::Batch batch(model_);
+        model_.setDocument(std::move(*design));
+        model_.setFileURL(file);
+        model_.setSelection(std::nullopt);
+        StackedSheets::forgetMissingSheetFilter(model_);
+        LayerChoice(model_).adaptLayersToLaser();
+    }
+    if (blankPictures)
+        model_.setLastError(*blankPictures);
 }
 
 void DesignFiles::openPendingInstead()
@@ -246,6 +280,7 @@ void DesignFiles::importProject(const QUrl& file)
     for (const JobItem& copy : copies)
         ids.insert(copy.id);
     const std::size_t count = copies.size();
+    const std::optional<QString> blankPictures = tooLargePictures(copies);
     design.items.insert(design.items.end(), std::make_move_iterator(copies.begin()),
                         std::make_move_iterator(copies.end()));
     {
@@ -255,6 +290,8 @@ void DesignFiles::importProject(const QUrl& file)
     }
     model_.log(QStringLiteral("Added ") + baseName(file) + QStringLiteral(": ") + QString::number(count)
                + (count == 1 ? QStringLiteral(" object.") : QStringLiteral(" objects.")));
+    if (blankPictures)
+        model_.setLastError(*blankPictures);
 }
 
 void DesignFiles::exportSVG(const QUrl& file, bool selectionOnly)

@@ -81,6 +81,10 @@ CanvasView::CanvasView(AppModel& model, QWidget* parent)
     zoomBar_ = new ZoomBar(*this, model.defaults());
     keyFilter_ = new CanvasKeyFilter(*this);
     connect(&model_, &AppModel::changed, this, &CanvasView::modelChanged);
+    connect(&pictures_, &PictureCache::pictureReady, this, [this] {
+        layer_.stale = true;
+        update();
+    });
 }
 
 CanvasView::~CanvasView()

@@ -189,6 +189,8 @@ private:
     void drawRotarySurface(QPainter& painter, const BedMapping& map, const Rect& surface);
     void drawItems(QPainter& painter, const BedMapping& map);
     void drawPicture(QPainter& painter, const BedMapping& map, const JobItem& item, bool layerOn);
+    void drawPicturePlaceholder(QPainter& painter, const QRectF& box, const PictureCache::Shown& shown,
+                                const JobItem& item);
     void drawPenPath(QPainter& painter, const BedMapping& map);
     void drawHeadMark(QPainter& painter, const BedMapping& map);
     void drawSelection(QPainter& painter, const BedMapping& map);

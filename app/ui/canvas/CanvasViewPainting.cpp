@@ -11,6 +11,7 @@
 #include "app/ui/canvas/CanvasStyle.h"
 #include "app/ui/canvas/CanvasView.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -337,9 +338,12 @@ void CanvasView::drawPicture(QPainter& painter, const BedMapping& map, const Job
     std::optional<QImage> preview;
     if (model_.showBurnPreview() && layerOn && burnPreviews_)
         preview = burnPreviews_(item);
-    const std::optional<QImage> own = preview ? std::nullopt : pictures_.picture(item, showsInverted(item));
-    if (!preview && !own)
-        return;
+    PictureCache::Shown own;
+    if (!preview) {
+        own = pictures_.picture(item, showsInverted(item));
+        if (own.state == PictureCache::Shown::State::unreadable)
+            return;
+    }
 
     painter.save();
     painter.resetTransform(); // the shapes drawn before leave theirs
@@ -377,11 +381,44 @@ void CanvasView::drawPicture(QPainter& painter, const BedMapping& map, const Job
             painter.setCompositionMode(QPainter::CompositionMode_Multiply);
             painter.drawImage(box, *preview);
         }
-    } else {
+    } else if (own.state == PictureCache::Shown::State::ready) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(box, *own);
+        painter.drawImage(box, own.image);
+    } else {
+        drawPicturePlaceholder(painter, box, own, item);
     }
     painter.restore();
+}
+
+void CanvasView::drawPicturePlaceholder(QPainter& painter, const QRectF& box, const PictureCache::Shown& shown,
+                                        const JobItem& item)
+{
+    const QColor grey = CanvasStyle::secondary(palette());
+    QColor wash = grey;
+    wash.setAlphaF(0.2f);
+    painter.fillRect(box, wash);
+    if (shown.state != PictureCache::Shown::State::tooLarge)
+        return;
+    // Crossed out, with the reason, so that the picture is not taken for an empty frame.
+    QColor line = grey;
+    line.setAlphaF(0.8f);
+    painter.setPen(QPen(line, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box);
+    painter.drawLine(box.topLeft(), box.bottomRight());
+    painter.drawLine(box.topRight(), box.bottomLeft());
+    // The caption reads the right way round on a flipped picture.
+    painter.scale(item.flipX ? -1 : 1, item.flipY ? -1 : 1);
+    QFont font = painter.font();
+    font.setPointSizeF(std::max(1.0, font.pointSizeF() * 0.85));
+    painter.setFont(font);
+    const QString caption = CanvasLabels::tooLargePicture(shown.pixelSize);
+    const QRectF textBox = QFontMetricsF(font).boundingRect(caption).adjusted(-4, -2, 4, 2);
+    QRectF placed = textBox;
+    placed.moveCenter(QPointF(0, 0));
+    painter.fillRect(placed, palette().color(QPalette::Base));
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(placed, Qt::AlignCenter, caption);
 }
 
 void CanvasView::drawPenPath(QPainter& painter, const BedMapping& map)

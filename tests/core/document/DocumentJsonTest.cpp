@@ -1,6 +1,8 @@
 #include "DocumentSamples.h"
 
 #include "LaserCore/document/DocumentJson.h"
+#include "LaserCore/gcode/GCodeGenerator.h"
+#include "tests/core/gcode/GCodeFixtures.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -406,4 +408,38 @@ TEST(DocumentJson, HostileStructureIsRefusedBeforeParsing)
     // Braces inside strings are text, not structure.
     const QByteArray braces = "{\"items\": [], \"layers\": [], \"x\": \"" + QByteArray(1000, '{') + "\"}";
     EXPECT_NO_THROW(DocumentJson::decode(braces, tight));
+}
+
+TEST(DocumentJson, LayersSharingAnIdAreReadAsLayersOfTheirOwn)
+{
+    // Three layers carrying one id: a fill at 50 %, a line at 50 % and a line at 100 %.
+    GCodeGenerator generator(fixtures::testMachine());
+    Document written;
+    written.layers = {fixtures::makeLayer(QStringLiteral("Engrave"), LayerMode::fill, 50, 3000),
+                      fixtures::makeLayer(QStringLiteral("Score"), LayerMode::line, 50, 3000),
+                      fixtures::makeLayer(QStringLiteral("Cut"), LayerMode::line, 100, 3000)};
+    const QUuid shared = written.layers[0].id;
+    for (Layer& layer : written.layers)
+        layer.id = shared;
+    written.items = {fixtures::shapeItem(QStringLiteral("Square"), written.layers[0],
+                                         {Polyline{{{10, 10}, {30, 10}, {30, 30}, {10, 30}}, true}})};
+    const QByteArray text = DocumentJson::encode(written);
+
+    const Document read = DocumentJson::decode(text);
+    ASSERT_EQ(read.layers.size(), 3u);
+    EXPECT_EQ(read.layers[0].id, shared) << "the first layer keeps the id";
+    EXPECT_NE(read.layers[1].id, shared);
+    EXPECT_NE(read.layers[2].id, shared);
+    EXPECT_NE(read.layers[1].id, read.layers[2].id);
+    EXPECT_EQ(read.items[0].layerID, shared) << "the item stays on the first layer";
+    const Document again = DocumentJson::decode(text);
+    EXPECT_EQ(again.layers[1].id, read.layers[1].id) << "the same text reads as the same design";
+    EXPECT_EQ(again.layers[2].id, read.layers[2].id);
+
+    // The square is filled once and never traced by the two line layers.
+    const QString job = QString::fromUtf8(generator.generate(read).fileContents());
+    EXPECT_FALSE(job.contains(QStringLiteral("S1000"))) << "the 100 % line layer burned it";
+    Document fillOnly = read;
+    fillOnly.layers.resize(1);
+    EXPECT_EQ(job, QString::fromUtf8(generator.generate(fillOnly).fileContents()));
 }

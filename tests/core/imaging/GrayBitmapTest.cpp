@@ -1,4 +1,5 @@
 #include "LaserCore/imaging/GrayBitmap.h"
+#include "LaserCore/imaging/PictureDecoder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -92,6 +93,19 @@ QByteArray progressiveJpegClaiming(int width, int height)
     jpeg[frame + 7] = char((width >> 8) & 0xFF);
     jpeg[frame + 8] = char(width & 0xFF);
     return jpeg;
+}
+
+// A GIF of 35 bytes whose screen and single image claim `width` × `height` pixels, cut off after
+// the first block of picture data.
+QByteArray truncatedGifClaiming(quint16 width, quint16 height)
+{
+    const auto littleEndian = [](quint16 value) {
+        return QByteArray{1, char(value & 0xFF)} + QByteArray{1, char(value >> 8)};
+    };
+    QByteArray gif = "GIF89a" + littleEndian(width) + littleEndian(height) + QByteArray("\x00\x00\x00", 3);
+    gif += QByteArray("\x2C\x00\x00\x00\x00", 5) + littleEndian(width) + littleEndian(height) + QByteArray(1, '\x00');
+    gif += QByteArray("\x08\x0A", 2) + QByteArray(10, '\x00');
+    return gif;
 }
 
 } // namespace
@@ -195,6 +209,37 @@ TEST(GrayBitmapDecoding, HugeClaimedSizeIsRefusedWithoutExhaustingMemory)
     const std::optional<QImage> withinBudget = GrayBitmap::decode(progressiveJpegClaiming(64, 48), 6000);
     ASSERT_TRUE(withinBudget) << "a damaged but small progressive JPEG still decodes";
     EXPECT_EQ(withinBudget->size(), QSize(64, 48));
+}
+
+TEST(GrayBitmapDecoding, PicturesLargerThanTheLargestBurnAreRefusedFromTheirHeader)
+{
+    // Small files that each took seconds and over a gigabyte to decode.
+    struct Case {
+        const char* what;
+        QByteArray data;
+        QSize declared;
+    };
+    const std::array<Case, 3> bombs{{
+        {"truncated GIF", truncatedGifClaiming(16000, 16000), {16000, 16000}},
+        {"progressive JPEG", progressiveJpegClaiming(16383, 16383), {16383, 16383}},
+        {"grey PNG", pngClaiming(16384, 16384), {16384, 16384}},
+    }};
+    EXPECT_EQ(bombs[0].data.size(), 35);
+    for (const Case& bomb : bombs) {
+        EXPECT_EQ(PictureDecoder::uprightSize(bomb.data), bomb.declared) << bomb.what << ": the header is readable";
+        EXPECT_EQ(PictureDecoder::oversizedPicture(bomb.data), bomb.declared) << bomb.what;
+        EXPECT_FALSE(PictureDecoder::decodeUpright(bomb.data, GrayBitmap::decodingSize)) << bomb.what;
+    }
+
+    // The budget is the largest bed at the finest line interval: 800 × 400 mm at 0.05 mm.
+    EXPECT_EQ(PictureDecoder::maxPixelCount, 16000 * 8000);
+    EXPECT_EQ(PictureDecoder::oversizedPicture(pngClaiming(16000, 8000)), std::nullopt);
+    EXPECT_EQ(PictureDecoder::oversizedPicture(pngClaiming(8000, 16001)), QSize(8000, 16001));
+    const std::optional<QImage> within = PictureDecoder::decodeUpright(progressiveJpegClaiming(64, 48), 6000);
+    ASSERT_TRUE(within) << "a picture within the budget still decodes";
+    EXPECT_EQ(PictureDecoder::oversizedPicture(encoded(*within, "PNG")), std::nullopt);
+
+    EXPECT_EQ(PictureDecoder::budgetSentence(), QStringLiteral("Kestrelcut uses pictures of up to 128 million pixels."));
 }
 
 TEST(GrayBitmapDecoding, RequestedSizesOutsideTheBudgetAreRefusedBeforeDecoding)

@@ -5,6 +5,7 @@
 #include "tests/model/editing/EditingFixture.h"
 
 #include "tests/support/BandedPicture.h"
+#include "tests/support/EventLoop.h"
 
 #include <QPainterPath>
 
@@ -26,6 +27,14 @@ JobItem pictureItem(const QByteArray& data)
     return item;
 }
 
+// The item's picture once its decoding is done.
+PictureCache::Shown decoded(PictureCache& cache, const JobItem& item)
+{
+    cache.picture(item);
+    cache.waitForDecoding();
+    return cache.picture(item);
+}
+
 TEST(PictureCache, PicturesOfEqualSizeDifferingAwayFromTheirMiddleShowAsThemselves)
 {
     const QByteArray red = test::bandedPicture(Qt::red);
@@ -35,11 +44,12 @@ TEST(PictureCache, PicturesOfEqualSizeDifferingAwayFromTheirMiddleShowAsThemselv
     ASSERT_EQ(red.mid(middle, 32), blue.mid(middle, 32)) << "the fixture must differ only away from the middle";
 
     PictureCache cache;
-    const std::optional<QImage> first = cache.picture(pictureItem(red));
-    const std::optional<QImage> second = cache.picture(pictureItem(blue));
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->pixelColor(0, 0), QColor(Qt::red));
-    EXPECT_EQ(second->pixelColor(0, 0), QColor(Qt::blue));
+    const PictureCache::Shown first = decoded(cache, pictureItem(red));
+    const PictureCache::Shown second = decoded(cache, pictureItem(blue));
+    ASSERT_EQ(first.state, PictureCache::Shown::State::ready);
+    ASSERT_EQ(second.state, PictureCache::Shown::State::ready);
+    EXPECT_EQ(first.image.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(second.image.pixelColor(0, 0), QColor(Qt::blue));
 }
 
 TEST(PictureCache, EqualLargePicturesShareOneKeySmallOnesNever)
@@ -63,11 +73,47 @@ TEST(PictureCache, EqualLargePicturesShareOneKeySmallOnesNever)
 
 TEST(PictureCache, BytesThatAreNoPictureGiveNothing)
 {
+    using State = PictureCache::Shown::State;
     PictureCache cache;
     const JobItem broken = pictureItem(QByteArray(500, '\x7f'));
-    EXPECT_EQ(cache.picture(broken), std::nullopt);
-    EXPECT_EQ(cache.picture(broken), std::nullopt);
-    EXPECT_EQ(cache.picture(test::shapeAt({}, 0, 0, 1, 1)), std::nullopt) << "not a picture";
+    EXPECT_EQ(decoded(cache, broken).state, State::unreadable);
+    EXPECT_EQ(cache.picture(broken).state, State::unreadable) << "kept, not decoded again";
+    EXPECT_EQ(cache.picture(test::shapeAt({}, 0, 0, 1, 1)).state, State::unreadable) << "not a picture";
+}
+
+// A 35-byte GIF claiming 16000 × 16000 pixels held the window for seconds while the canvas
+// decoded it in its drawing pass.
+TEST(PictureCache, PicturesAreDecodedAwayFromTheDrawingPassAndBombsAreRefused)
+{
+    using State = PictureCache::Shown::State;
+    PictureCache cache;
+    int arrivals = 0;
+    QObject::connect(&cache, &PictureCache::pictureReady, [&] { ++arrivals; });
+
+    const JobItem red = pictureItem(test::bandedPicture(Qt::red));
+    EXPECT_EQ(cache.picture(red).state, State::loading) << "the caller never waits for a decoding";
+    EXPECT_EQ(cache.picture(red, true).state, State::loading);
+    cache.waitForDecoding();
+    const PictureCache::Shown plain = cache.picture(red);
+    ASSERT_EQ(plain.state, State::ready);
+    EXPECT_EQ(plain.image.pixelColor(0, 0), QColor(Qt::red));
+    const PictureCache::Shown inverted = cache.picture(red, true);
+    ASSERT_EQ(inverted.state, State::ready);
+    EXPECT_EQ(inverted.image.pixelColor(0, 0), QColor(Qt::cyan));
+
+    QByteArray gif = QByteArray("GIF89a\x80\x3E\x80\x3E\x00\x00\x00\x2C\x00\x00\x00\x00\x80\x3E\x80\x3E\x00\x08\x0A", 25);
+    gif += QByteArray(10, '\x00');
+    ASSERT_EQ(gif.size(), 35);
+    const JobItem bomb = pictureItem(gif);
+    EXPECT_EQ(cache.picture(bomb).state, State::loading);
+    const PictureCache::Shown refused = decoded(cache, bomb);
+    EXPECT_EQ(refused.state, State::tooLarge);
+    EXPECT_EQ(refused.pixelSize, QSize(16000, 16000));
+    EXPECT_TRUE(refused.image.isNull());
+    EXPECT_LE(cache.decodedBytes(), qsizetype(16 * 16 * 4 * 2 + 1)) << "nothing of the bomb was kept but its size";
+
+    test::pumpPosted();
+    EXPECT_GE(arrivals, 1) << "the canvas hears when pictures arrive";
 }
 
 // The path every item should show: its outline on the bed, less its corner.

@@ -190,6 +190,42 @@ TEST_F(DesignFilesTest, ADesignOpenedOnAnEmptyBedReplacesItAndUndoBringsTheOldOn
     EXPECT_TRUE(app.document().items.empty());
 }
 
+// A design holding three GIFs of 35 bytes that each claim 16000 × 16000 pixels.
+TEST_F(DesignFilesTest, ADesignWithPicturesTooLargeToDecodeOpensAndSaysWhyTheyAreBlank)
+{
+    QByteArray gif = QByteArray("GIF89a\x80\x3E\x80\x3E\x00\x00\x00\x2C\x00\x00\x00\x00\x80\x3E\x80\x3E\x00\x08\x0A", 25);
+    gif += QByteArray(10, '\x00');
+    const Layer& photo = Document::defaultLayers()[2];
+    std::vector<JobItem> items;
+    for (int n = 1; n <= 3; ++n) {
+        JobItem bomb = shapeAt(photo.id, 10.0 * n, 10, 8, 8, QStringLiteral("Bomb %1").arg(n));
+        bomb.content = ImageContent{gif, {}};
+        items.push_back(bomb);
+    }
+    JobItem fine = shapeAt(photo.id, 50, 10, 8, 4, QStringLiteral("Fine"));
+    fine.content = ImageContent{pngBytes(), {}};
+    items.insert(items.begin(), fine);
+    const QUrl bombs = saved(QStringLiteral("Bombs.laserjob"), makeDesign(Document::defaultLayers(), items));
+
+    design({});
+    files().openFile(bombs);
+    EXPECT_EQ(app.document().items.size(), 4u) << "the design opens, its pictures left blank";
+    EXPECT_EQ(app.lastError(), QStringLiteral("3 pictures in this design are too large to show or burn; the first, "
+                                              "\u201CBomb 1\u201D, has 16000 \u00D7 16000 pixels. Kestrelcut uses "
+                                              "pictures of up to 128 million pixels."));
+
+    app.setLastError(std::nullopt);
+    items.resize(2);
+    files().importProject(saved(QStringLiteral("One.laserjob"), makeDesign(Document::defaultLayers(), items)));
+    EXPECT_EQ(app.lastError(), QStringLiteral("The picture \u201CBomb 1\u201D is too large to show or burn: it has "
+                                              "16000 \u00D7 16000 pixels. Kestrelcut uses pictures of up to 128 "
+                                              "million pixels."));
+
+    app.setLastError(std::nullopt);
+    files().importProject(saved(QStringLiteral("Fine.laserjob"), makeDesign(Document::defaultLayers(), {fine})));
+    EXPECT_EQ(app.lastError(), std::nullopt) << "pictures within the budget say nothing";
+}
+
 TEST_F(DesignFilesTest, ADesignOpenedOnAFullBedWaitsForTheAnswer)
 {
     enum class Answer { instead, add, cancel };

@@ -23,14 +23,43 @@ TEST(CanvasDrawing, PicturesOfEqualSizeDrawAsThemselves)
     // A shape drawn before them, so that the pictures follow another item's drawing.
     f.design({f.item(150, 150, 20, 20), red, blue});
 
-    const QImage drawn = f.canvas.grab().toImage();
+    QImage drawn = f.canvas.grab().toImage();
     const auto colourNearTop = [&](const JobItem& item) {
         // Just inside the picture's back edge, in the middle.
         const QPointF point = f.canvas.mapping().viewPoint({item.x + item.width / 2, item.y + item.height - 2});
         return drawn.pixelColor((point * f.canvas.devicePixelRatioF()).toPoint());
     };
-    EXPECT_EQ(colourNearTop(f.itemAt(1)), QColor(Qt::red));
-    EXPECT_EQ(colourNearTop(f.itemAt(2)), QColor(Qt::blue));
+    EXPECT_NE(colourNearTop(f.itemAt(1)), QColor(Qt::red)) << "the first pass draws a stand-in, never decodes";
+    // Decoded pictures arrive from the workers and bring a new pass.
+    EXPECT_TRUE(test::pumpUntil([&] {
+        drawn = f.canvas.grab().toImage();
+        return colourNearTop(f.itemAt(1)) == QColor(Qt::red) && colourNearTop(f.itemAt(2)) == QColor(Qt::blue);
+    }));
+}
+
+// A picture too large to decode is shown crossed out over a stand-in, never left blank.
+TEST(CanvasDrawing, PicturesTooLargeToDecodeAreCrossedOut)
+{
+    test::CanvasFixture f;
+    JobItem bomb = f.item(20, 20, 60, 60);
+    bomb.layerID = Document::defaultLayers()[2].id;
+    QByteArray gif = QByteArray("GIF89a\x80\x3E\x80\x3E\x00\x00\x00\x2C\x00\x00\x00\x00\x80\x3E\x80\x3E\x00\x08\x0A", 25);
+    gif += QByteArray(10, '\x00');
+    bomb.content = ImageContent{gif, {}};
+    f.design({bomb});
+    const BedMapping map = f.canvas.mapping();
+    const double ratio = f.canvas.devicePixelRatioF();
+    QImage drawn;
+    const auto colourAt = [&](Point2 bedPoint) { return drawn.pixelColor((map.viewPoint(bedPoint) * ratio).toPoint()); };
+    const QColor bed = f.canvas.palette().color(QPalette::Base);
+    // The box's diagonals pass through (72.5, 72.5); (66.5, 72.5) lies off them and away from the
+    // caption. Half millimetres keep the points off the bed's grid.
+    ASSERT_TRUE(test::pumpUntil([&] {
+        drawn = f.canvas.grab().toImage();
+        return colourAt({72.5, 72.5}) != colourAt({66.5, 72.5});
+    })) << "no cross was drawn";
+    EXPECT_NE(colourAt({66.5, 72.5}), bed) << "the stand-in covers the picture's place";
+    EXPECT_EQ(colourAt({92.5, 72.5}), bed) << "nothing outside it";
 }
 
 // A picture shows as itself until its burn preview is rendered, then as its dots; with the
@@ -42,12 +71,16 @@ TEST(CanvasDrawing, PicturesAreDrawnAsTheyWillBurnOnceTheirPreviewArrives)
     JobItem red = f.item(20, 20, 40, 40);
     red.layerID = Document::defaultLayers()[2].id;
     red.content = ImageContent{test::bandedPicture(Qt::red), {}};
-    f.design({red});
     const auto colourNearTop = [&] {
         const QImage drawn = f.canvas.grab().toImage();
         const QPointF point = f.canvas.mapping().viewPoint({red.x + red.width / 2, red.y + red.height - 2});
         return drawn.pixelColor((point * f.canvas.devicePixelRatioF()).toPoint());
     };
+    // The picture itself is decoded first, so that it is there while the preview renders.
+    f.app.setShowBurnPreview(false);
+    f.design({red});
+    ASSERT_TRUE(test::pumpUntil([&] { return colourNearTop() == QColor(Qt::red); }));
+    f.app.setShowBurnPreview(true);
 
     EXPECT_EQ(colourNearTop(), QColor(Qt::red)) << "drawn plain while the preview renders";
     ASSERT_TRUE(test::pumpUntil([&] { return !f.app.burnPreviews().isEmpty(); }));
