@@ -1,16 +1,27 @@
 // A child process for the shell's tests.
-//   launch FILE…     settles the single instance as the application's launch does. Handed over:
+//   launch [--patience-ms N] [--hog LIMIT] FILE…
+//                    settles the single instance as the application's launch does. Handed over:
 //                    exits 0 silently. Running: prints "running", waits for one request, prints
-//                    its paths one per line and exits 0. Unavailable: exits 2.
+//                    its paths one per line and exits 0. Unreachable: prints the application's
+//                    sentence on stderr and exits 1. Unavailable: exits 2.
+//                    --patience-ms: how long a later launch tries to hand its request over.
+//                    --hog: once running, lowers its descriptor limit to LIMIT and opens
+//                    descriptors until none is left, then prints "exhausted"; a line "release"
+//                    on its input closes them again and prints "released".
 //   mime-type FILE   prints the name of the desktop's type for FILE, judged by its name.
 #include "app/ui/shell/LaunchRequest.h"
 #include "app/ui/shell/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QMimeDatabase>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -20,12 +31,43 @@ void print(const QString& line)
     std::fflush(stdout);
 }
 
-int launch(QCoreApplication& application, const QStringList& files)
+// Takes every descriptor the process may still open, under a limit of `limit`.
+std::vector<int> hogDescriptors(rlim_t limit)
+{
+    rlimit limits {};
+    ::getrlimit(RLIMIT_NOFILE, &limits);
+    limits.rlim_cur = std::min(limit, limits.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limits);
+    std::vector<int> held;
+    for (;;) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            break;
+        held.push_back(fd);
+    }
+    return held;
+}
+
+int launch(QCoreApplication& application, QStringList arguments)
 {
     kc::SingleInstance instance(kc::SingleInstance::serverPath());
-    switch (instance.settle(kc::LaunchRequest::fromLaunch(files))) {
+    int hogLimit = 0;
+    while (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("--"))) {
+        const QString option = arguments.takeFirst();
+        const int value = arguments.isEmpty() ? 0 : arguments.takeFirst().toInt();
+        if (option == QLatin1String("--patience-ms"))
+            instance.setPatience(std::chrono::milliseconds(value));
+        else if (option == QLatin1String("--hog"))
+            hogLimit = value;
+        else
+            return 64;
+    }
+    switch (instance.settle(kc::LaunchRequest::fromLaunch(arguments))) {
     case kc::SingleInstance::Outcome::handedOver:
         return 0;
+    case kc::SingleInstance::Outcome::unreachable:
+        std::fprintf(stderr, "%s\n", qPrintable(kc::SingleInstance::unreachableMessage));
+        return 1;
     case kc::SingleInstance::Outcome::unavailable:
         return 2;
     case kc::SingleInstance::Outcome::running:
@@ -37,6 +79,26 @@ int launch(QCoreApplication& application, const QStringList& files)
             print(path);
         application.exit(0);
     });
+    std::vector<int> held;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &application, [&] {
+        char line[64] = {};
+        const ssize_t count = ::read(STDIN_FILENO, line, sizeof line - 1);
+        if (count <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        if (QByteArray(line).trimmed() == "release") {
+            for (const int fd : held)
+                ::close(fd);
+            held.clear();
+            print(QStringLiteral("released"));
+        }
+    });
+    if (hogLimit > 0) {
+        held = hogDescriptors(rlim_t(hogLimit));
+        print(QStringLiteral("exhausted"));
+    }
     // A test that failed to start the other launch must not leave this one behind.
     QTimer::singleShot(60'000, &application, [&] { application.exit(3); });
     return application.exec();

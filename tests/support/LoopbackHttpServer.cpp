@@ -1,6 +1,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace kc::test {
 
@@ -14,6 +15,7 @@ QByteArray reasonPhrase(int status)
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 307: return "Temporary Redirect";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -116,13 +118,65 @@ bool LoopbackHttpServer::heldOpen(qsizetype index) const
 void LoopbackHttpServer::answer(QTcpSocket* socket, const Request& request)
 {
     const Response response = m_handler(request);
-    QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
-        + "\r\nContent-Type: " + response.contentType + "\r\nContent-Length: "
-        + QByteArray::number(response.announcedLength >= 0 ? response.announcedLength : response.body.size())
-        + "\r\nConnection: close\r\n\r\n" + response.body;
-    socket->write(reply);
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
+        + "\r\nContent-Type: " + response.contentType;
+    if (response.endless)
+        head += "\r\nTransfer-Encoding: chunked";
+    else
+        head += "\r\nContent-Length: "
+            + QByteArray::number(response.announcedLength >= 0 ? response.announcedLength : response.body.size());
+    for (const auto& [name, value] : response.headers)
+        head += "\r\n" + name + ": " + value;
+    head += "\r\nConnection: close\r\n\r\n";
+    if (response.endless) {
+        socket->write(head);
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { stream(socket); });
+        stream(socket);
+        return;
+    }
+    if (response.trickleMs > 0) {
+        socket->write(head);
+        trickle(socket, response.body, response.trickleMs);
+        return;
+    }
+    socket->write(head + response.body);
     if (!response.stallAfterBody)
         socket->disconnectFromHost();
+}
+
+void LoopbackHttpServer::stream(QTcpSocket* socket)
+{
+    constexpr qint64 chunkSize = 64 * 1024;
+    static const QByteArray chunk = QByteArray::number(chunkSize, 16) + "\r\n" + QByteArray(chunkSize, 'x') + "\r\n";
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    // A few chunks ahead of the client, no more: the test process keeps little.
+    qint64 sent = socket->property("streamed").toLongLong();
+    while (socket->bytesToWrite() < 4 * chunkSize && sent < endlessCeiling) {
+        socket->write(chunk);
+        sent += chunkSize;
+        m_streamed += chunkSize;
+    }
+    socket->setProperty("streamed", sent);
+    if (sent >= endlessCeiling && socket->bytesToWrite() == 0) {
+        socket->write("0\r\n\r\n");
+        socket->disconnectFromHost();
+    }
+}
+
+void LoopbackHttpServer::trickle(QTcpSocket* socket, QByteArray rest, int intervalMs)
+{
+    QPointer<QTcpSocket> alive(socket);
+    QTimer::singleShot(intervalMs, this, [this, alive, rest, intervalMs] {
+        if (!alive || alive->state() != QAbstractSocket::ConnectedState)
+            return;
+        alive->write(rest.left(1));
+        if (rest.size() <= 1) {
+            alive->disconnectFromHost();
+            return;
+        }
+        trickle(alive, rest.mid(1), intervalMs);
+    });
 }
 
 } // namespace kc::test

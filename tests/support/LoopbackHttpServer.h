@@ -37,7 +37,17 @@ public:
         qint64 announcedLength = -1;
         // Leaves the connection open after the body, sending nothing more (a stalled server).
         bool stallAfterBody = false;
+        // Headers added to the reply ("Location" of a redirect).
+        QList<QPair<QByteArray, QByteArray>> headers = {};
+        // Sends the body one byte each interval (a server that is slow but never quiet).
+        int trickleMs = 0;
+        // A chunked body that never ends: `body` is ignored and chunks are sent as fast as the
+        // client takes them, until it leaves (or `endlessCeiling` bytes, so that a client that
+        // never stops reading cannot take the test's machine with it).
+        bool endless = false;
     };
+
+    static constexpr qint64 endlessCeiling = 64 << 20;
 
     using Handler = std::function<Response(const Request&)>;
 
@@ -52,6 +62,9 @@ public:
     void setHolding(bool holding) { m_holding = holding; }
     qsizetype heldCount() const { return m_held.size(); }
     const Request& held(qsizetype index) const { return m_held.at(index).request; }
+    // The bytes of endless bodies sent so far, all connections together.
+    qint64 streamed() const { return m_streamed; }
+
     // Answers the held request at `index` (the oldest first); false when there is none.
     bool release(qsizetype index = 0);
     // Whether the client of the held request at `index` still keeps its connection open; false
@@ -66,12 +79,15 @@ private:
 
     void accept();
     void answer(QTcpSocket* socket, const Request& request);
+    void stream(QTcpSocket* socket);
+    void trickle(QTcpSocket* socket, QByteArray rest, int intervalMs);
 
     QTcpServer m_server;
     Handler m_handler;
     QList<Request> m_requests;
     bool m_holding = false;
     QList<Held> m_held;
+    qint64 m_streamed = 0;
 };
 
 } // namespace kc::test

@@ -165,14 +165,17 @@ void JsonFileDefaults::load()
     QFile file(path_);
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        return setAside(file.errorString());
-    const QByteArray bytes = file.read(maxFileSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        return setAside(file.errorString());
-    if (bytes.size() > maxFileSize)
-        return setAside(QStringLiteral("the file is too large"));
+    // Opened as a design file is: without blocking, and only when it is a regular file, so a pipe
+    // or a device put in its place cannot hold the start for ever.
+    if (const std::optional<QString> refused = UserFile::openForReading(file))
+        return setAside(*refused);
+    const UserFile::ReadOutcome read = UserFile::readAll(file, maxFileSize);
     file.close();
+    if (read.tooLarge)
+        return setAside(QStringLiteral("the file is too large"));
+    if (!read.bytes)
+        return setAside(read.reason);
+    const QByteArray& bytes = *read.bytes;
     // Left by a first write that never finished: there is nothing in it to keep.
     if (bytes.isEmpty())
         return;

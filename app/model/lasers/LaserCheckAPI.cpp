@@ -119,8 +119,9 @@ QCoro::Task<std::optional<QByteArray>> postRaw(QNetworkAccessManager& network, c
                                                QByteArray body, std::chrono::milliseconds timeout,
                                                std::shared_ptr<const CancelToken> token)
 {
-    const WebService::Reply reply = co_await WebService::send(network, WebService::endpoint(path, defaults),
-                                                              std::move(body), timeout, std::move(token));
+    const WebService::Reply reply
+        = co_await WebService::send(network, WebService::endpoint(path, defaults), std::move(body), timeout,
+                                    WebService::smallReply(timeout), std::move(token));
     if (!reply.status)
         co_return std::nullopt;
     co_return reply.body;
@@ -132,7 +133,8 @@ QCoro::Task<LaserList> fetchLasers(QNetworkAccessManager& network, const Default
                                    std::chrono::milliseconds timeout, std::shared_ptr<const CancelToken> token)
 {
     const WebService::Reply reply = co_await WebService::send(
-        network, WebService::endpoint(QStringLiteral("api/lasers"), defaults), std::nullopt, timeout, token);
+        network, WebService::endpoint(QStringLiteral("api/lasers"), defaults), std::nullopt, timeout,
+        WebService::Limits{listReplyBytes, WebService::deadlineFactor * timeout}, token);
     if (token)
         token->throwIfCancelled();
     if (!reply.status)

@@ -133,6 +133,8 @@ QCoro::Task<std::optional<QByteArray>> postRaw(QNetworkAccessManager& network, c
 inline constexpr std::chrono::seconds reportTimeout{60};
 inline constexpr std::chrono::seconds statusTimeout{15};
 inline constexpr std::chrono::seconds listTimeout{15};
+// Room for thousands of lasers; the service's list is a few kilobytes.
+inline constexpr qint64 listReplyBytes = 1024 * 1024;
 
 // POSTs `body` to `path` below the base and decodes the reply, whatever its HTTP status, as
 // `Reply` (`std::optional<Status>` for the status call). Throws Failure: unreachable when no

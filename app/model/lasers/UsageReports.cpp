@@ -56,7 +56,8 @@ QCoro::Task<void> sendLaserReport(QPointer<UsageReports> reports, std::optional<
 {
     WebService::Reply reply;
     try {
-        reply = co_await WebService::send(reports->network(), std::move(address), std::move(body), laserSeenTimeout);
+        reply = co_await WebService::send(reports->network(), std::move(address), std::move(body), laserSeenTimeout,
+                                          WebService::smallReply(laserSeenTimeout));
     } catch (...) {
         reply = {};
     }
@@ -72,7 +73,8 @@ QCoro::Task<void> sendInstallPing(QPointer<UsageReports> reports, Defaults& defa
 {
     WebService::Reply reply;
     try {
-        reply = co_await WebService::send(reports->network(), std::move(address), std::move(body), installTimeout);
+        reply = co_await WebService::send(reports->network(), std::move(address), std::move(body), installTimeout,
+                                          WebService::smallReply(installTimeout));
     } catch (...) {
         reply = {};
     }

@@ -52,14 +52,39 @@ struct Reply {
     QByteArray body;
 };
 
+// Whether a redirect from `from` to `to` is followed: to https anywhere, and to plain http only
+// on this computer when the request itself went to this computer. A redirect is otherwise a way
+// to send the request (its body included) somewhere in the clear.
+bool mayFollowRedirect(const QUrl& from, const QUrl& to);
+
+// What one call may take besides its quiet-line time-out: the most of a reply's body it has any
+// use for, and a deadline for the whole exchange, however steadily the bytes come.
+struct Limits {
+    qint64 replyBytes;
+    std::chrono::milliseconds deadline;
+};
+
+// The reply of the small JSON calls (a status, a record, the update feed) is well under this.
+inline constexpr qint64 smallReplyBytes = 64 * 1024;
+// The whole exchange of a call may last this many times its quiet-line time-out.
+inline constexpr int deadlineFactor = 2;
+inline Limits smallReply(std::chrono::milliseconds timeout)
+{
+    return {smallReplyBytes, deadlineFactor * timeout};
+}
+
 // One request on the UI thread's HTTP client. Nothing is sent for an address that `mayContact`
 // refuses or that lies on the reserved domain; both give a reply without status, as a transport
 // failure does. `body` given: a POST of that JSON with the header "Content-Type:
 // application/json" and no other header of ours; none: a GET that never takes a cached reply.
+// The request fails (a reply without status) when the line stays quiet for `timeout`, when the
+// exchange outlasts `limits.deadline`, when the reply's body (announced or received) is larger
+// than `limits.replyBytes`, on a redirect that `mayFollowRedirect` refuses, and when the
+// transfer breaks off after the reply began.
 // Cancelling `token` aborts the request under way (the connection is closed) and gives a reply
 // without status; with the token already cancelled nothing is sent.
 QCoro::Task<Reply> send(QNetworkAccessManager& network, std::optional<QUrl> address,
-                        std::optional<QByteArray> body, std::chrono::milliseconds timeout,
+                        std::optional<QByteArray> body, std::chrono::milliseconds timeout, Limits limits,
                         std::shared_ptr<const CancelToken> token = nullptr);
 
 } // namespace WebService

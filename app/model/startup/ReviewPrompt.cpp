@@ -103,7 +103,7 @@ QCoro::Task<void> ReviewPrompt::fetchReviewLink(std::function<bool()> canAsk)
     try {
         reply = co_await WebService::send(model_.network(), WebService::endpoint(QStringLiteral("api/app-config"),
                                                                                  model_.defaults()),
-                                          std::nullopt, fetchTimeout);
+                                          std::nullopt, fetchTimeout, WebService::smallReply(fetchTimeout));
     } catch (...) {
         co_return;
     }

@@ -5,8 +5,9 @@
 #include "app/model/lasers/WebService.h"
 
 #include <QJsonDocument>
-#include <cmath>
 #include <QJsonObject>
+
+#include <cmath>
 
 namespace kc {
 
@@ -32,6 +33,32 @@ void BackgroundUpdateWatcher::willShowUpdate()
 {
     backgroundCycle = false;
 }
+
+namespace {
+
+// The version as it may be shown: line breaks and tabs become spaces, other control characters
+// and the characters that reorder text (bidirectional embeddings, overrides, isolates and marks)
+// are dropped, so what the alert shows reads as what it is.
+QString cleanVersion(const QString& text)
+{
+    QString clean;
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
+        const bool reorders = code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E)
+            || (code >= 0x2066 && code <= 0x2069);
+        if (reorders)
+            continue;
+        if (character.category() == QChar::Other_Control) {
+            if (character.isSpace())
+                clean.append(QLatin1Char(' '));
+            continue;
+        }
+        clean.append(character);
+    }
+    return clean.simplified();
+}
+
+} // namespace
 
 UpdateController::UpdateController(Defaults& defaults, QNetworkAccessManager& network, qint64 runningBuild,
                                    QObject* parent)
@@ -62,20 +89,25 @@ std::optional<UpdateRecord> UpdateController::parseFeed(const QByteArray& body, 
     const QJsonValue version = feed.value(QLatin1String("version"));
     const QJsonValue build = feed.value(QLatin1String("build"));
     const QJsonValue page = feed.value(QLatin1String("page"));
-    if (!version.isString() || version.toString().trimmed().isEmpty() || !build.isDouble() || !page.isString())
+    if (!version.isString() || !build.isDouble() || !page.isString())
+        return std::nullopt;
+    const QString shownVersion = cleanVersion(version.toString());
+    if (shownVersion.isEmpty() || shownVersion.size() > maxVersionLength)
         return std::nullopt;
     const double number = build.toDouble();
     if (number != std::floor(number) || number < 0 || number > 1e15)
         return std::nullopt;
     // The page opens in the browser: only an https address, never a file or another handler.
     const QUrl url(page.toString(), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+    // An address with a user name or password in it is a disguise ("https://kestrelcut.org@…")
+    // or a secret; neither belongs in a download link.
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !url.userInfo().isEmpty())
         return std::nullopt;
     if (failed)
         *failed = false;
     if (qint64(number) <= runningBuild)
         return std::nullopt;
-    return UpdateRecord{version.toString().trimmed(), qint64(number), url};
+    return UpdateRecord{shownVersion, qint64(number), url};
 }
 
 QUrl UpdateController::feedURL() const
@@ -137,7 +169,8 @@ QCoro::Task<void> UpdateController::runCheck(BackgroundUpdateWatcher::CheckKind 
 
     WebService::Reply reply;
     try {
-        reply = co_await WebService::send(network_, feedURL(), std::nullopt, timeout);
+        reply = co_await WebService::send(network_, feedURL(), std::nullopt, timeout,
+                                          WebService::Limits{WebService::smallReplyBytes, deadline});
     } catch (...) {
         reply = {};
     }

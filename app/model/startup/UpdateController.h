@@ -70,9 +70,14 @@ public:
                      QObject* parent = nullptr);
     ~UpdateController() override;
 
+    // The longest version the feed may announce, in UTF-16 units once cleaned.
+    static constexpr qsizetype maxVersionLength = 64;
+
     // The feed's record of a newer build than `runningBuild`; nothing when the document is
     // malformed, not newer, or its page is not https. `failed` tells a bad document from an
-    // up-to-date one.
+    // up-to-date one. The version is cleaned to one line of plain characters; a version that is
+    // empty or longer than `maxVersionLength` after that, or a page that carries a user name or
+    // password, makes the document malformed.
     static std::optional<UpdateRecord> parseFeed(const QByteArray& body, qint64 runningBuild, bool* failed = nullptr);
 
     // Starts the schedule: a check shortly after launch and every day while automatic checks
@@ -92,6 +97,8 @@ public:
     // The feed's address in force.
     QUrl feedURL() const;
     std::chrono::milliseconds timeout{15000};
+    // The whole check, however steadily the feed's bytes come.
+    std::chrono::milliseconds deadline{30000};
 
 signals:
     // `update` is set for `downloading` and `updateAvailable`.

@@ -25,6 +25,9 @@
 #include "app/ui/startup/StartupFeatures.h"
 
 #include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -45,8 +48,21 @@ int main(int argc, char** argv)
     const kc::LaunchArguments launchArguments = kc::LaunchArguments::parse(QApplication::arguments().mid(1));
     const kc::LaunchRequest launch = kc::LaunchRequest::fromLaunch(launchArguments.files);
     kc::SingleInstance instance(kc::SingleInstance::serverPath());
-    if (instance.settle(launch) == kc::SingleInstance::Outcome::handedOver) {
+    switch (instance.settle(launch)) {
+    case kc::SingleInstance::Outcome::handedOver:
         return 0;
+    case kc::SingleInstance::Outcome::unreachable:
+        // Another copy holds the socket and must keep it; this one has nothing to run. Launched
+        // from the desktop nobody reads the terminal, so a window says it too, where there is a
+        // screen to show one on.
+        std::fprintf(stderr, "%s\n", qPrintable(kc::SingleInstance::unreachableMessage));
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")
+            && QGuiApplication::platformName() != QLatin1String("minimal"))
+            QMessageBox::warning(nullptr, QStringLiteral("Kestrelcut"), kc::SingleInstance::unreachableMessage);
+        return 1;
+    case kc::SingleInstance::Outcome::running:
+    case kc::SingleInstance::Outcome::unavailable:
+        break;
     }
 
     kc::SystemServices services = kc::SystemServices::forThisDesktop();

@@ -3,11 +3,15 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -16,10 +20,18 @@ namespace kc {
 
 namespace {
 
-constexpr int connectTimeoutMs = 2'000;
-constexpr int writeTimeoutMs = 5'000;
-constexpr int lockTimeoutMs = 10'000;
+using namespace std::chrono_literals;
+
+// One attempt to hand a request over waits at most this long for each step.
+constexpr std::chrono::milliseconds attemptLimit = 2s;
+// Between attempts while the running copy does not answer.
+constexpr std::chrono::milliseconds retryPause = 100ms;
+// How often the running copy looks whether its socket is still listening: accepting can fail
+// (out of descriptors) and Qt then closes the server.
+constexpr std::chrono::milliseconds listenCheck = 500ms;
 constexpr auto socketName = "kestrelcut.instance";
+// What the running copy answers once it has read a whole, well-formed request.
+constexpr char acknowledgement = '\x06';
 
 // A folder only this user can enter: ours, a real folder (not a link to one), no access for
 // group or others.
@@ -75,49 +87,84 @@ SingleInstance::SingleInstance(QString serverPath, QObject* parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    // The socket goes first, then the lock: the next launch never finds a lock free beside a
+    // socket that still answers.
+    delete server_;
+    server_ = nullptr;
+    if (lockFile_ >= 0)
+        ::close(lockFile_);
+}
 
 SingleInstance::Outcome SingleInstance::settle(const LaunchRequest& request)
 {
     if (serverPath_.isEmpty())
         return Outcome::unavailable;
-    // Under the lock, either someone answers on the socket or nobody will until we listen: a
-    // socket nobody answers on is a crashed copy's, and is replaced.
-    QLockFile lock(serverPath_ + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0); // a lock is stale only when its process is gone, however old
-    if (!lock.tryLock(lockTimeoutMs))
+    const QByteArray lockPath = QFile::encodeName(serverPath_ + QStringLiteral(".lock"));
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (lock < 0)
         return Outcome::unavailable;
-    switch (sendTo(request)) {
-    case Delivery::delivered:
-        return Outcome::handedOver;
-    case Delivery::failed:
-        return Outcome::unavailable;
-    case Delivery::noServer:
-        break;
+    const QDeadlineTimer patience(patience_);
+    for (;;) {
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            // No running copy holds the lock. A copy that answers anyway (one that began before
+            // copies held it) still gets the request; a socket nobody answers on is a crashed
+            // copy's and is replaced.
+            if (deliver(request, attemptLimit)) {
+                ::close(lock);
+                return Outcome::handedOver;
+            }
+            lockFile_ = lock;
+            if (listen())
+                return Outcome::running;
+            lockFile_ = -1;
+            ::close(lock);
+            return Outcome::unavailable;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            ::close(lock);
+            return Outcome::unavailable;
+        }
+        // A running copy holds it, or another launch is about to listen.
+        const auto remaining = std::chrono::milliseconds(patience.remainingTime());
+        if (deliver(request, std::clamp(remaining, std::chrono::milliseconds(50), attemptLimit))) {
+            ::close(lock);
+            return Outcome::handedOver;
+        }
+        if (patience.hasExpired()) {
+            ::close(lock);
+            return Outcome::unreachable;
+        }
+        QThread::msleep(static_cast<unsigned long>(retryPause.count()));
     }
-    return listen() ? Outcome::running : Outcome::unavailable;
 }
 
-SingleInstance::Delivery SingleInstance::sendTo(const LaunchRequest& request)
+// Delivered means the running copy read the whole message and said so: a copy that never
+// accepts (its socket's queue still takes the bytes) or whose server closed is not taken for one
+// that listened.
+bool SingleInstance::deliver(const LaunchRequest& request, std::chrono::milliseconds wait)
 {
     QLocalSocket socket;
     socket.connectToServer(serverPath_);
-    if (!socket.waitForConnected(connectTimeoutMs)) {
-        const bool nobodyThere = socket.error() == QLocalSocket::ServerNotFoundError
-            || socket.error() == QLocalSocket::ConnectionRefusedError;
-        return nobodyThere ? Delivery::noServer : Delivery::failed;
-    }
+    if (!socket.waitForConnected(int(wait.count())))
+        return false;
     socket.write(request.framed());
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(writeTimeoutMs))
-            return Delivery::failed;
+        if (!socket.waitForBytesWritten(int(wait.count())))
+            return false;
     }
-    socket.disconnectFromServer();
-    return Delivery::delivered;
+    while (socket.bytesAvailable() < 1) {
+        if (socket.state() != QLocalSocket::ConnectedState || !socket.waitForReadyRead(int(wait.count())))
+            break;
+    }
+    char answer = 0;
+    return socket.read(&answer, 1) == 1 && answer == acknowledgement;
 }
 
 bool SingleInstance::listen()
 {
+    // Only while holding the lock: no running copy is using the name.
     QLocalServer::removeServer(serverPath_);
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -127,15 +174,36 @@ bool SingleInstance::listen()
     }
     server_ = server;
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    listenWatch_ = new QTimer(this);
+    listenWatch_->setInterval(listenCheck);
+    connect(listenWatch_, &QTimer::timeout, this, &SingleInstance::keepListening);
+    listenWatch_->start();
     return true;
+}
+
+// Listens again when the server stopped (a failed accept closes it); the lock still says the
+// name is ours. While descriptors are short this fails, and is tried again at the next look.
+void SingleInstance::keepListening()
+{
+    if (!server_ || server_->isListening())
+        return;
+    QLocalServer::removeServer(serverPath_);
+    server_->listen(serverPath_);
 }
 
 void SingleInstance::accept()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (openConnections_ >= maxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++openConnections_;
+        connect(socket, &QObject::destroyed, this, [this] { --openConnections_; });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(connectionLimitMs, socket, [socket] {
+        QTimer::singleShot(connectionDeadline_, socket, [socket] {
             socket->abort();
             socket->deleteLater();
         });
@@ -163,6 +231,11 @@ void SingleInstance::read(QLocalSocket* socket)
         return;
     socket->read(4);
     const std::optional<LaunchRequest> request = LaunchRequest::fromBody(socket->read(length));
+    if (request) {
+        // The one byte that tells the later launch its request was taken.
+        socket->write(&acknowledgement, 1);
+        socket->flush();
+    }
     socket->abort();
     socket->deleteLater();
     if (request)

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kc {
 namespace {
@@ -170,6 +175,36 @@ TEST_F(JsonFileDefaultsTest, AFileKeptAsideBeforeIsNotReplacedByTheNextOne)
     JsonFileDefaults defaults(path);
     EXPECT_EQ(contents(path + ".damaged"), QByteArray("first"));
     EXPECT_EQ(contents(path + ".damaged-2"), QByteArray("second"));
+}
+
+TEST_F(JsonFileDefaultsTest, SomethingOtherThanAFileIsKeptAsideWithoutWaitingOnIt)
+{
+    // A named pipe with no writer would hold a blocking open (and so the start) for ever. The
+    // helper thread stands in as a writer whenever someone is waiting to read it, so a reader that
+    // blocked is let go and the test fails instead of hanging.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    const QByteArray native = QFile::encodeName(path);
+    ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        while (!done) {
+            const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    {
+        JsonFileDefaults defaults(path);
+        done = true;
+        writer.join();
+        EXPECT_EQ(defaults.value("faintPower"), std::nullopt);
+        defaults.setDouble("faintPower", 1);
+    }
+    struct stat aside {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path + ".damaged").constData(), &aside), 0) << "the pipe was not kept aside";
+    EXPECT_TRUE(S_ISFIFO(aside.st_mode));
+    EXPECT_EQ(fileObject(path).value("faintPower").toDouble(), 1.0) << "a fresh file in its place";
 }
 
 TEST_F(JsonFileDefaultsTest, AnEmptyFileIsReadAsNoPreferences)

@@ -132,6 +132,27 @@ TEST(LaserCheckAPI, UnreachableServiceAndRefusedAddressesGiveTheTransportSentenc
     }
 }
 
+TEST(LaserCheckAPI, RepliesThatNeverEndGiveTheTransportSentence)
+{
+    ServiceFixture f;
+    f.service.status.endless = true;
+    EXPECT_EQ((f.post<std::optional<Status>>("api/tester/status", {{"id", "c1"}})),
+              (std::variant<std::optional<Status>, QString>(unreachable)));
+
+    ServiceFixture g;
+    g.service.lasers.endless = true;
+    QString failure;
+    runTask([&]() -> QCoro::Task<void> {
+        try {
+            co_await LaserCheckAPI::fetchLasers(g.network, g.defaults);
+        } catch (const UserError& error) {
+            failure = error.sentence();
+        }
+    }());
+    EXPECT_EQ(failure, unreachable);
+    EXPECT_LT(g.service.server().streamed(), test::LoopbackHttpServer::endlessCeiling / 4);
+}
+
 TEST(LaserCheckAPI, RefusedAddressFailsWithoutWaitingForTheNetwork)
 {
     MemoryDefaults defaults;

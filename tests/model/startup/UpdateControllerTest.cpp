@@ -3,6 +3,8 @@
 #include "tests/support/MemoryDefaults.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,10 @@ TEST(UpdateController, ReadsTheFeed)
         {"fractional build", R"({"version":"2.5","build":150.5,"page":"https://example.com/d"})", true, std::nullopt},
         {"http page", R"({"version":"2.5","build":150,"page":"http://example.com/download"})", true, std::nullopt},
         {"file page", R"({"version":"2.5","build":150,"page":"file:///usr/bin/sh"})", true, std::nullopt},
+        {"page with a user", R"({"version":"2.5","build":150,"page":"https://kestrelcut.org@example.com/d"})", true,
+         std::nullopt},
+        {"page with a password", R"({"version":"2.5","build":150,"page":"https://user:pw@example.com/d"})", true,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,6 +66,36 @@ TEST(UpdateController, ReadsTheFeed)
         const auto update = UpdateController::parseFeed(c.body, 146, &failed);
         EXPECT_EQ(failed, c.failed);
         EXPECT_EQ(update ? std::optional<qint64>(update->build) : std::nullopt, c.newer);
+    }
+}
+
+TEST(UpdateController, TheVersionShownIsOneShortLineOfPlainText)
+{
+    struct Case {
+        const char* name;
+        QString version;
+        std::optional<QString> shown; // none: the feed is refused as malformed
+    };
+    const std::vector<Case> cases{
+        {"plain", "2.5.1 beta", "2.5.1 beta"},
+        {"line breaks and tabs", "2.5\n\r\tSecurity fix\u2028now", "2.5 Security fix now"},
+        {"controls", QString("2.5") + QChar(0) + QChar(7) + QChar(0x1b) + "[31m" + QChar(0x7f) + QChar(0x85) + "!",
+         "2.5[31m !"},
+        {"reordering characters", QString::fromUtf8("2.5\u202Egpj.exe\u202C\u2066\u2069\u200F\u061C"), "2.5gpj.exe"},
+        {"only spaces", " \n\t ", std::nullopt},
+        {"only a reordering character", QString::fromUtf8("\u202E"), std::nullopt},
+        {"as long as it may be", QString(UpdateController::maxVersionLength, 'x'),
+         QString(UpdateController::maxVersionLength, 'x')},
+        {"too long", QString(UpdateController::maxVersionLength + 1, 'x'), std::nullopt},
+        {"a megabyte", QString(1 << 20, 'x'), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject feed{{"version", c.version}, {"build", 150}, {"page", "https://example.com/d"}};
+        bool failed = false;
+        const auto update = UpdateController::parseFeed(QJsonDocument(feed).toJson(), 146, &failed);
+        EXPECT_EQ(failed, !c.shown);
+        EXPECT_EQ(update ? std::optional<QString>(update->displayVersion) : std::nullopt, c.shown);
     }
 }
 
@@ -116,6 +152,27 @@ TEST(UpdateController, UserChecksTellWhatTheyFound)
         if (c.notice == Notice::updateAvailable) {
             EXPECT_EQ(f.notices[0].second->displayVersion, "2.5");
         }
+    }
+}
+
+TEST(UpdateController, AFeedThatNeverEndsFailsTheCheck)
+{
+    struct Case {
+        const char* name;
+        bool endless;
+        int trickleMs;
+    };
+    for (const Case& c : {Case{"endless", true, 0}, Case{"slow", false, 20}}) {
+        SCOPED_TRACE(c.name);
+        UpdateFixture f;
+        f.feed.endless = c.endless;
+        f.feed.trickleMs = c.trickleMs;
+        f.updates->deadline = std::chrono::milliseconds(300);
+        f.updates->checkForUpdates();
+        f.waitForEnd();
+        ASSERT_EQ(f.notices.size(), 1);
+        EXPECT_EQ(f.notices[0].first, Notice::checkFailed);
+        EXPECT_LT(f.server.streamed(), LoopbackHttpServer::endlessCeiling / 4);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/ui/shell/FileOpenDelegate.h"
 #include "app/ui/shell/SingleInstance.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtEndian>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -193,6 +198,81 @@ TEST_F(SingleInstanceTest, twoLaunchesAtOnceEndWithOneRunningCopy)
     EXPECT_EQ(firstRan ? firstOutput : secondOutput,
               "running\n" + work.filePath(firstRan ? "second.svg" : "first.svg") + "\n");
     EXPECT_TRUE(firstRan ? secondOutput.isEmpty() : firstOutput.isEmpty());
+}
+
+TEST_F(SingleInstanceTest, aLaunchThatCannotReachTheRunningCopyLeavesItsSocketAlone)
+{
+    QTemporaryDir work;
+    // The running copy, out of descriptors: it cannot accept a connection.
+    QProcess* running = launch({"--hog", "64"}, work.path());
+    QByteArray said;
+    const auto saidSoFar = [&] {
+        said += running->readAllStandardOutput();
+        return said;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return saidSoFar() == "running\nexhausted\n"; })) << said.constData();
+
+    QProcess* later = launch({"--patience-ms", "500", "later.svg"}, work.path());
+    ASSERT_TRUE(later->waitForFinished(patienceMs));
+    EXPECT_EQ(later->exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(later->readAllStandardError()), SingleInstance::unreachableMessage + "\n");
+    EXPECT_TRUE(later->readAllStandardOutput().isEmpty()) << "the later launch took the socket over";
+
+    // Once it has descriptors again, the running copy is still the one that answers.
+    running->write("release\n");
+    ASSERT_TRUE(test::waitUntil([&] { return saidSoFar().endsWith("released\n"); })) << said.constData();
+    QProcess* third = launch({"third.svg"}, work.path());
+    ASSERT_TRUE(third->waitForFinished(patienceMs));
+    EXPECT_EQ(third->exitCode(), 0);
+    ASSERT_TRUE(running->waitForFinished(patienceMs));
+    EXPECT_EQ(running->exitCode(), 0);
+    EXPECT_EQ(saidSoFar(), "running\nexhausted\nreleased\n" + QFile::encodeName(work.filePath("third.svg")) + "\n");
+}
+
+TEST_F(SingleInstanceTest, idleConnectionsAreCappedAndHalfSentOnesDroppedAfterTheDeadline)
+{
+    SingleInstance instance(path);
+    instance.setConnectionDeadline(std::chrono::minutes(5));
+    ASSERT_EQ(instance.settle({}), SingleInstance::Outcome::running);
+    QSignalSpy requests(&instance, &SingleInstance::requested);
+
+    // Connections that never send a word: those beyond the cap are closed at once.
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int index = 0; index < SingleInstance::maxConnections + 3; ++index) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(path);
+        ASSERT_TRUE(idle.back()->waitForConnected(patienceMs));
+    }
+    const auto closedCount = [&] {
+        return std::count_if(idle.begin(), idle.end(), [](const auto& socket) {
+            return socket->state() == QLocalSocket::UnconnectedState;
+        });
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return closedCount() == 3; })) << closedCount();
+    EXPECT_TRUE(std::all_of(idle.begin(), idle.begin() + SingleInstance::maxConnections,
+                            [](const auto& socket) { return socket->state() == QLocalSocket::ConnectedState; }));
+
+    // Their places free again as they leave, and a launch gets through.
+    idle.clear();
+    QTemporaryDir work;
+    QProcess* later = launch({"later.svg"}, work.path());
+    // The server is in this process: wait with the event loop running.
+    ASSERT_TRUE(test::waitUntil([&] { return later->state() == QProcess::NotRunning; }));
+    EXPECT_EQ(later->exitCode(), 0);
+    EXPECT_EQ(requests.count(), 1);
+
+    // With a short deadline, a silent connection and one that sent half a message are closed.
+    instance.setConnectionDeadline(std::chrono::milliseconds(50));
+    QLocalSocket silent;
+    QLocalSocket halfSent;
+    for (QLocalSocket* socket : {&silent, &halfSent}) {
+        socket->connectToServer(path);
+        ASSERT_TRUE(socket->waitForConnected(patienceMs));
+    }
+    halfSent.write(header(100) + "{\"paths\"");
+    ASSERT_TRUE(test::waitUntil([&] {
+        return silent.state() == QLocalSocket::UnconnectedState && halfSent.state() == QLocalSocket::UnconnectedState;
+    }));
 }
 
 TEST(SingleInstancePath, theSocketLivesInAFolderOnlyTheUserCanEnter)
