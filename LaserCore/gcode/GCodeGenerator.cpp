@@ -47,17 +47,18 @@ std::vector<const JobItem*> itemsOn(const Layer& layer, const Document& document
     return items;
 }
 
+// A layer value in a comment; one G-code cannot carry shows as "?", as unreadable text does.
+QString commentNumber(double value)
+{
+    return isWritableNumber(value) ? QString::fromStdString(formatNumber(value)) : QStringLiteral("?");
+}
+
 QString layerComment(const Layer& layer)
 {
     return QStringLiteral("Layer: ") + layer.name + QStringLiteral(" - ") + LayerModes::label(layer.mode)
-        + QStringLiteral(" ") + QString::fromStdString(formatNumber(layer.powerPercent)) + QStringLiteral("% @ ")
-        + QString::fromStdString(formatNumber(layer.speed)) + QStringLiteral(" mm/min x ")
+        + QStringLiteral(" ") + commentNumber(layer.powerPercent) + QStringLiteral("% @ ")
+        + commentNumber(layer.speed) + QStringLiteral(" mm/min x ")
         + QString::number(layer.passes);
-}
-
-bool isUsableSpeed(double speed)
-{
-    return std::isfinite(speed) && speed > 0;
 }
 
 } // namespace
@@ -80,7 +81,6 @@ GeneratedJob GCodeGenerator::generate(const Document& document) const
         throw GenerationError(problems.front());
 
     const Document burnable = document.burnable();
-    checkSpeeds(burnable);
 
     GCodeEmitter emitter(profile.maxSpindle, rapidFeed);
     emitter.add("G21");
@@ -103,16 +103,6 @@ GeneratedJob GCodeGenerator::generate(const Document& document) const
     return job;
 }
 
-// A feed of 0, below 0 or not a number cannot be sent to the controller and makes the time
-// estimate meaningless, so the layer is refused before anything is written.
-void GCodeGenerator::checkSpeeds(const Document& burnable) const
-{
-    for (const LayerToBurn& entry : layersToBurn(burnable)) {
-        if (!isUsableSpeed(entry.layer->speed) && !itemsOn(*entry.layer, burnable).empty())
-            throw GenerationError(JobProblem::invalidSpeed(entry.layer->name));
-    }
-}
-
 void GCodeGenerator::writeLayer(const Layer& layer, const std::vector<const JobItem*>& items,
                                 GCodeEmitter& emitter, ImageRasterCache& pictures) const
 {
@@ -122,8 +112,15 @@ void GCodeGenerator::writeLayer(const Layer& layer, const std::vector<const JobI
     emitter.add(layer.constantPower ? "M3 S0" : "M4 S0");
     const int passes = std::max(layer.passes, 1);
     for (int pass = 0; pass < passes; ++pass) {
-        for (const JobItem* item : items)
-            writeItem(*item, layer, emitter, pictures);
+        for (const JobItem* item : items) {
+            // Validation keeps such moves out; should one still come, the job is refused rather
+            // than written with a word the controller cannot read.
+            try {
+                writeItem(*item, layer, emitter, pictures);
+            } catch (const UnwritableNumber&) {
+                throw GenerationError(JobProblem::unreachablePoints(item->name));
+            }
+        }
     }
     emitter.add("M5 S0");
     if (layer.airAssist)
