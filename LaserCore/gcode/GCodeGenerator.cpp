@@ -76,9 +76,9 @@ double GCodeGenerator::effectiveOverscan(double speed) const
 
 GeneratedJob GCodeGenerator::generate(const Document& document) const
 {
-    const std::vector<JobProblem> problems = validate(document);
-    if (!problems.empty())
-        throw GenerationError(problems.front());
+    const std::vector<JobProblem> found = problems(document, false);
+    if (!found.empty())
+        throw GenerationError(found.front());
 
     const Document burnable = document.burnable();
 
@@ -139,9 +139,9 @@ void GCodeGenerator::writeItem(const JobItem& item, const Layer& layer, GCodeEmi
     switch (layer.mode) {
     case LayerMode::line:
         if (item.isText())
-            vectorPass(thinned(paths(item), 0.05), s, layer.speed, emitter);
+            vectorPass(thinned(checkedPaths(item), 0.05), s, layer.speed, emitter);
         else
-            vectorPass(paths(item), s, layer.speed, emitter);
+            vectorPass(checkedPaths(item), s, layer.speed, emitter);
         return;
     case LayerMode::fill:
         if (const ImageContent* picture = std::get_if<ImageContent>(&item.content))
@@ -154,14 +154,22 @@ void GCodeGenerator::writeItem(const JobItem& item, const Layer& layer, GCodeEmi
         if (item.isText())
             writeHatches(item, layer, emitter);
         else
-            vectorPass(paths(item), s, layer.speed, emitter);
+            vectorPass(checkedPaths(item), s, layer.speed, emitter);
         return;
     }
 }
 
+std::vector<Polyline> GCodeGenerator::checkedPaths(const JobItem& item) const
+{
+    std::vector<Polyline> outlines = paths(item);
+    if (!reachable(outlines))
+        throw GenerationError(JobProblem::unreachablePoints(item.name));
+    return outlines;
+}
+
 void GCodeGenerator::writeHatches(const JobItem& item, const Layer& layer, GCodeEmitter& emitter) const
 {
-    const std::vector<Polyline> outlines = paths(item);
+    const std::vector<Polyline> outlines = checkedPaths(item);
     hatch(outlines, layer, layer.scanAngle, emitter);
     if (layer.crossHatch)
         hatch(outlines, layer, layer.scanAngle + 90, emitter);

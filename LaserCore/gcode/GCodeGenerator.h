@@ -126,6 +126,13 @@ public:
                                           ImageRasterCache* pictures = nullptr) const;
 
 private:
+    // validate(); without `withOutlines` the outline points are left for the passes to check on
+    // the outlines they build anyway (laying out a long text is the costly part of a job).
+    std::vector<JobProblem> problems(const Document& document, bool withOutlines) const;
+    // Whether every point is a number inside the work area (with a margin for rounding).
+    bool reachable(const std::vector<Polyline>& outlines) const;
+    // The item's outlines, refused with unreachablePoints when reachable() fails.
+    std::vector<Polyline> checkedPaths(const JobItem& item) const;
     void writeLayer(const Layer& layer, const std::vector<const JobItem*>& items, GCodeEmitter& emitter,
                     ImageRasterCache& pictures) const;
     void writeItem(const JobItem& item, const Layer& layer, GCodeEmitter& emitter, ImageRasterCache& pictures) const;

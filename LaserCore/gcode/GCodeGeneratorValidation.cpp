@@ -57,22 +57,6 @@ bool liesInside(const Rect& bounds, const MachineProfile& profile)
         && within(bounds.minY(), profile.workHeight) && within(bounds.maxY(), profile.workHeight);
 }
 
-// Every outline point of an item that lies in the work area must be a number the controller can
-// reach: a file can hold points so far out that placing them in the frame gives values that are
-// not numbers, which would be written as moves to nowhere.
-bool outlinesReachable(const JobItem& item, const MachineProfile& profile)
-{
-    constexpr double margin = 0.01;
-    const auto within = [](double value, double limit) { return value >= -margin && value <= limit + margin; };
-    for (const Polyline& outline : GCodeGenerator::paths(item)) {
-        for (const Point2& p : outline.points) {
-            if (!within(p.x, profile.workWidth) || !within(p.y, profile.workHeight))
-                return false;
-        }
-    }
-    return true;
-}
-
 bool isUsableSpeed(double speed)
 {
     return speed >= GCodeGenerator::slowestFeed && speed <= GCodeGenerator::fastestFeed;
@@ -117,7 +101,28 @@ void addLayerProblems(const Document& burnable, std::vector<JobProblem>& problem
 
 } // namespace
 
+// Every outline point of an item that lies in the work area must be a number the controller can
+// reach: a file can hold points so far out that placing them in the frame gives values that are
+// not numbers, which would be written as moves to nowhere.
+bool GCodeGenerator::reachable(const std::vector<Polyline>& outlines) const
+{
+    constexpr double margin = 0.01;
+    const auto within = [](double value, double limit) { return value >= -margin && value <= limit + margin; };
+    for (const Polyline& outline : outlines) {
+        for (const Point2& p : outline.points) {
+            if (!within(p.x, profile.workWidth) || !within(p.y, profile.workHeight))
+                return false;
+        }
+    }
+    return true;
+}
+
 std::vector<JobProblem> GCodeGenerator::validate(const Document& document) const
+{
+    return problems(document, true);
+}
+
+std::vector<JobProblem> GCodeGenerator::problems(const Document& document, bool withOutlines) const
 {
     const Document burnable = document.burnable();
     std::vector<const JobItem*> burning;
@@ -128,15 +133,15 @@ std::vector<JobProblem> GCodeGenerator::validate(const Document& document) const
     if (burning.empty())
         return {nothingToBurnReason(document, burnable)};
 
-    std::vector<JobProblem> problems;
+    std::vector<JobProblem> found;
     for (const JobItem* item : burning) {
         if (!liesInside(item->bounds(), profile))
-            problems.push_back(JobProblem::outsideWorkArea(item->name));
-        else if (!outlinesReachable(*item, profile))
-            problems.push_back(JobProblem::unreachablePoints(item->name));
+            found.push_back(JobProblem::outsideWorkArea(item->name));
+        else if (withOutlines && !reachable(paths(*item)))
+            found.push_back(JobProblem::unreachablePoints(item->name));
     }
-    addLayerProblems(burnable, problems);
-    return problems;
+    addLayerProblems(burnable, found);
+    return found;
 }
 
 QStringList GCodeGenerator::warnings(const Document& document) const

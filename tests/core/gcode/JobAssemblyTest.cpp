@@ -1,3 +1,4 @@
+#include "LaserCore/document/LayerMode.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "LaserCore/gcode/GenerationError.h"
 
@@ -230,18 +231,20 @@ TEST(JobAssembly, ALayerSpeedOutsideTheFeedRangeRefusesTheJob)
 TEST(JobAssembly, OutlinePointsThatAreNotNumbersOnTheBedRefuseTheJob)
 {
     // Points at ±1.7e308 inside a 20 mm frame: stretched into the frame they are not numbers.
-    const Layer layer = makeLayer(QStringLiteral("Cut"), LayerMode::line, 50, 1000);
-    JobItem item = rectangleItem(QStringLiteral("Far"), layer, 10, 10, 30, 30);
-    item.content = ShapeContent{{Polyline{{{-1.7e308, -1.7e308}, {1.7e308, 10}, {10, 1.7e308}}, true}}};
-    Document document;
-    document.layers = {layer};
-    document.items = {item};
-    try {
-        const GeneratedJob job = GCodeGenerator(testMachine()).generate(document);
-        ADD_FAILURE() << "generated " << job.lines.toVector().size() << " lines, the first move "
-                      << job.lines.toVector().at(5);
-    } catch (const GenerationError& error) {
-        EXPECT_EQ(error.problem(), JobProblem::unreachablePoints(QStringLiteral("Far")));
+    for (const LayerMode mode : {LayerMode::line, LayerMode::fill, LayerMode::image}) {
+        const Layer layer = makeLayer(QStringLiteral("Cut"), mode, 50, 1000);
+        JobItem item = rectangleItem(QStringLiteral("Far"), layer, 10, 10, 30, 30);
+        item.content = ShapeContent{{Polyline{{{-1.7e308, -1.7e308}, {1.7e308, 10}, {10, 1.7e308}}, true}}};
+        Document document;
+        document.layers = {layer};
+        document.items = {rectangleItem(QStringLiteral("Near"), layer, 10, 10, 20, 20), item};
+        try {
+            const GeneratedJob job = GCodeGenerator(testMachine()).generate(document);
+            ADD_FAILURE() << "generated " << job.lines.size() << " lines on a " << LayerModes::label(mode).toStdString()
+                          << " layer";
+        } catch (const GenerationError& error) {
+            EXPECT_EQ(error.problem(), JobProblem::unreachablePoints(QStringLiteral("Far")));
+        }
     }
 }
 
