@@ -22,15 +22,16 @@ double thousandths(double value)
     return std::round(scaled);
 }
 
-char* writeNumber(char* out, double value, double n)
+bool isWritableNumber(double value)
+{
+    return std::isfinite(thousandths(value));
+}
+
+char* writeNumber(char* out, double /*value*/, double n)
 {
     char* const last = out + maxNumberLength;
-    if (!std::isfinite(n)) {
-        // Only reachable with values validation keeps out; the controller rejects the word
-        // instead of moving somewhere unexpected.
-        const auto [end, error] = std::to_chars(out, last, value);
-        return error == std::errc{} ? end : out;
-    }
+    if (!std::isfinite(n))
+        throw UnwritableNumber();
     // Below 10^15 thousandths the whole number of thousandths is exact, and its digits are the
     // ones "%.3f" would print; writing them as integers is several times faster.
     if (std::fabs(n) < 1e15) {

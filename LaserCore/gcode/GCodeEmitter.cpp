@@ -191,7 +191,6 @@ void GCodeEmitter::travel(Point2 target)
 {
     if (target == position_)
         return;
-    seconds_ += lengthOfMove(position_, target) / rapidFeed_ * 60;
     char line[moveLineRoom];
     line[0] = 'G';
     line[1] = '0';
@@ -200,6 +199,7 @@ void GCodeEmitter::travel(Point2 target)
     char* end = writeAxisWords(line + 2, target, x, y);
     *end++ = '\n';
     lines_.appendTerminated(std::string_view(line, static_cast<std::size_t>(end - line)));
+    seconds_ += lengthOfMove(position_, target) / rapidFeed_ * 60;
     motion_ = Motion::rapid;
     moveTo(target, x, y);
 }
@@ -217,16 +217,16 @@ void GCodeEmitter::finishCut(char* line, char* begin, char* end, int s, double f
         *end++ = ' ';
         *end++ = 'S';
         end = std::to_chars(end, end + 12, s).ptr;
-        power_ = s;
     }
     if (!feed_ || *feed_ != feed) {
         *end++ = ' ';
         *end++ = 'F';
-        end = writeNumber(end, feed);
-        feed_ = feed;
+        end = writeNumber(end, feed); // may throw: nothing of the line is taken on before this
     }
     *end++ = '\n';
     lines_.appendTerminated(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+    power_ = s;
+    feed_ = feed;
     motion_ = Motion::linear;
 }
 
@@ -234,13 +234,13 @@ void GCodeEmitter::cut(Point2 target, int s, double feed)
 {
     if (target == position_)
         return;
-    seconds_ += lengthOfMove(position_, target) / feed * 60;
     // The words go after room for the motion word, which is put in front only when needed.
     char line[moveLineRoom];
     double x = 0;
     double y = 0;
     char* end = writeAxisWords(line + 2, target, x, y);
     finishCut(line, line + 2, end, s, feed);
+    seconds_ += lengthOfMove(position_, target) / feed * 60;
     moveTo(target, x, y);
 }
 
@@ -271,7 +271,6 @@ void GCodeEmitter::cutTo(const Stops& stops, int k, int s, double feed)
     const Point2 target = stops.alongY_ ? Point2{position_.x, value} : Point2{value, position_.y};
     if (target == position_)
         return;
-    seconds_ += lengthOfMove(position_, target) / feed * 60;
     char line[moveLineRoom];
     char* const begin = line + 2;
     char* end = begin;
@@ -283,6 +282,7 @@ void GCodeEmitter::cutTo(const Stops& stops, int k, int s, double feed)
         end += length;
     }
     finishCut(line, begin, end, s, feed);
+    seconds_ += lengthOfMove(position_, target) / feed * 60;
     position_ = target;
     (stops.alongY_ ? positionThousandths_.y : positionThousandths_.x) = count;
 }

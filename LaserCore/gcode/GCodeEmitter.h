@@ -48,6 +48,8 @@ public:
     // A cutting move at S value `s` and `feed` mm/min: "G1" unless it is in force, the changed
     // axes, S when it differs from the power in force, F when it differs from the feed in force.
     // Nothing when already there.
+    // Both moves throw UnwritableNumber, writing and changing nothing, when a coordinate or the
+    // feed is a number G-code cannot carry.
     void cut(Point2 target, int s, double feed);
 
     // " X…" and " Y…" for the axes whose printed value differs from the current position's.

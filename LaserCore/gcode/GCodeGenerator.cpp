@@ -47,17 +47,18 @@ std::vector<const JobItem*> itemsOn(const Layer& layer, const Document& document
     return items;
 }
 
+// A layer value in a comment; one G-code cannot carry shows as "?", as unreadable text does.
+QString commentNumber(double value)
+{
+    return isWritableNumber(value) ? QString::fromStdString(formatNumber(value)) : QStringLiteral("?");
+}
+
 QString layerComment(const Layer& layer)
 {
     return QStringLiteral("Layer: ") + layer.name + QStringLiteral(" - ") + LayerModes::label(layer.mode)
-        + QStringLiteral(" ") + QString::fromStdString(formatNumber(layer.powerPercent)) + QStringLiteral("% @ ")
-        + QString::fromStdString(formatNumber(layer.speed)) + QStringLiteral(" mm/min x ")
+        + QStringLiteral(" ") + commentNumber(layer.powerPercent) + QStringLiteral("% @ ")
+        + commentNumber(layer.speed) + QStringLiteral(" mm/min x ")
         + QString::number(layer.passes);
-}
-
-bool isUsableSpeed(double speed)
-{
-    return std::isfinite(speed) && speed > 0;
 }
 
 } // namespace
@@ -75,12 +76,11 @@ double GCodeGenerator::effectiveOverscan(double speed) const
 
 GeneratedJob GCodeGenerator::generate(const Document& document) const
 {
-    const std::vector<JobProblem> problems = validate(document);
-    if (!problems.empty())
-        throw GenerationError(problems.front());
+    const std::vector<JobProblem> found = problems(document, false);
+    if (!found.empty())
+        throw GenerationError(found.front());
 
     const Document burnable = document.burnable();
-    checkSpeeds(burnable);
 
     GCodeEmitter emitter(profile.maxSpindle, rapidFeed);
     emitter.add("G21");
@@ -103,16 +103,6 @@ GeneratedJob GCodeGenerator::generate(const Document& document) const
     return job;
 }
 
-// A feed of 0, below 0 or not a number cannot be sent to the controller and makes the time
-// estimate meaningless, so the layer is refused before anything is written.
-void GCodeGenerator::checkSpeeds(const Document& burnable) const
-{
-    for (const LayerToBurn& entry : layersToBurn(burnable)) {
-        if (!isUsableSpeed(entry.layer->speed) && !itemsOn(*entry.layer, burnable).empty())
-            throw GenerationError(JobProblem::invalidSpeed(entry.layer->name));
-    }
-}
-
 void GCodeGenerator::writeLayer(const Layer& layer, const std::vector<const JobItem*>& items,
                                 GCodeEmitter& emitter, ImageRasterCache& pictures) const
 {
@@ -122,8 +112,15 @@ void GCodeGenerator::writeLayer(const Layer& layer, const std::vector<const JobI
     emitter.add(layer.constantPower ? "M3 S0" : "M4 S0");
     const int passes = std::max(layer.passes, 1);
     for (int pass = 0; pass < passes; ++pass) {
-        for (const JobItem* item : items)
-            writeItem(*item, layer, emitter, pictures);
+        for (const JobItem* item : items) {
+            // Validation keeps such moves out; should one still come, the job is refused rather
+            // than written with a word the controller cannot read.
+            try {
+                writeItem(*item, layer, emitter, pictures);
+            } catch (const UnwritableNumber&) {
+                throw GenerationError(JobProblem::unreachablePoints(item->name));
+            }
+        }
     }
     emitter.add("M5 S0");
     if (layer.airAssist)
@@ -142,9 +139,9 @@ void GCodeGenerator::writeItem(const JobItem& item, const Layer& layer, GCodeEmi
     switch (layer.mode) {
     case LayerMode::line:
         if (item.isText())
-            vectorPass(thinned(paths(item), 0.05), s, layer.speed, emitter);
+            vectorPass(thinned(checkedPaths(item), 0.05), s, layer.speed, emitter);
         else
-            vectorPass(paths(item), s, layer.speed, emitter);
+            vectorPass(checkedPaths(item), s, layer.speed, emitter);
         return;
     case LayerMode::fill:
         if (const ImageContent* picture = std::get_if<ImageContent>(&item.content))
@@ -157,14 +154,22 @@ void GCodeGenerator::writeItem(const JobItem& item, const Layer& layer, GCodeEmi
         if (item.isText())
             writeHatches(item, layer, emitter);
         else
-            vectorPass(paths(item), s, layer.speed, emitter);
+            vectorPass(checkedPaths(item), s, layer.speed, emitter);
         return;
     }
 }
 
+std::vector<Polyline> GCodeGenerator::checkedPaths(const JobItem& item) const
+{
+    std::vector<Polyline> outlines = paths(item);
+    if (!reachable(outlines))
+        throw GenerationError(JobProblem::unreachablePoints(item.name));
+    return outlines;
+}
+
 void GCodeGenerator::writeHatches(const JobItem& item, const Layer& layer, GCodeEmitter& emitter) const
 {
-    const std::vector<Polyline> outlines = paths(item);
+    const std::vector<Polyline> outlines = checkedPaths(item);
     hatch(outlines, layer, layer.scanAngle, emitter);
     if (layer.crossHatch)
         hatch(outlines, layer, layer.scanAngle + 90, emitter);

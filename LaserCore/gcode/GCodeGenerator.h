@@ -39,9 +39,15 @@ public:
     // to 20; a file may hold any whole number, and every pass is written out in full.
     static constexpr int maxPasses = 1000;
 
-    // Either one nothing-to-burn problem, or the items (in item order) that leave the work area
-    // followed by the layers (in layer order) that ask for more than maxPasses passes; empty when
-    // the design can be burned.
+    // The feeds (mm/min) a layer that burns something may ask for. The layer row offers 100 up to
+    // the machine's maximum; a file may hold any number, and the controller needs a plain decimal.
+    static constexpr double slowestFeed = 1;
+    static constexpr double fastestFeed = 1000000;
+
+    // Either one nothing-to-burn problem, or the items (in item order) that leave the work area or
+    // have outline points the laser cannot reach, followed by the layers (in layer order) whose
+    // speed lies outside slowestFeed … fastestFeed, whose hatch has no usable line interval or scan
+    // angle, or that ask for more than maxPasses passes; empty when the design can be burned.
     std::vector<JobProblem> validate(const Document& document) const;
 
     // Conditions that do not stop a burn but would surprise the user.
@@ -120,7 +126,13 @@ public:
                                           ImageRasterCache* pictures = nullptr) const;
 
 private:
-    void checkSpeeds(const Document& burnable) const;
+    // validate(); without `withOutlines` the outline points are left for the passes to check on
+    // the outlines they build anyway (laying out a long text is the costly part of a job).
+    std::vector<JobProblem> problems(const Document& document, bool withOutlines) const;
+    // Whether every point is a number inside the work area (with a margin for rounding).
+    bool reachable(const std::vector<Polyline>& outlines) const;
+    // The item's outlines, refused with unreachablePoints when reachable() fails.
+    std::vector<Polyline> checkedPaths(const JobItem& item) const;
     void writeLayer(const Layer& layer, const std::vector<const JobItem*>& items, GCodeEmitter& emitter,
                     ImageRasterCache& pictures) const;
     void writeItem(const JobItem& item, const Layer& layer, GCodeEmitter& emitter, ImageRasterCache& pictures) const;

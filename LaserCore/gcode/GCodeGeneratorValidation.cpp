@@ -2,6 +2,7 @@
 #include "LaserCore/gcode/GCodeGenerator.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kc {
 
@@ -56,22 +57,72 @@ bool liesInside(const Rect& bounds, const MachineProfile& profile)
         && within(bounds.minY(), profile.workHeight) && within(bounds.maxY(), profile.workHeight);
 }
 
+bool isUsableSpeed(double speed)
+{
+    return speed >= GCodeGenerator::slowestFeed && speed <= GCodeGenerator::fastestFeed;
+}
+
+// Fill layers hatch their shapes and text, Image layers their text; pictures are rastered at the
+// finest interval when the layer's is unusable, and never at an angle.
+bool hatchesSomething(const Layer& layer, const Document& burnable)
+{
+    if (layer.mode == LayerMode::line)
+        return false;
+    return std::any_of(burnable.items.begin(), burnable.items.end(), [&](const JobItem& item) {
+        if (item.layerID != layer.id)
+            return false;
+        return item.isText() || (layer.mode == LayerMode::fill && std::holds_alternative<ShapeContent>(item.content));
+    });
+}
+
+bool isUsableHatch(const Layer& layer)
+{
+    return layer.lineInterval > 0 && std::isfinite(layer.lineInterval) && std::isfinite(layer.scanAngle);
+}
+
 // Every enabled layer holding a visible item is written, one pass after another, so a pass count
-// from a file could otherwise make one job run for hours and fill the memory. Layers sharing an
-// identifier are each written, so each is checked.
-void addPassCountProblems(const Document& burnable, std::vector<JobProblem>& problems)
+// from a file could otherwise make one job run for hours and fill the memory; a speed outside the
+// range the controller can be given, or a hatch that cannot be laid out, would write a job that
+// does not burn what the layer shows. Layers sharing an identifier are each written, so each is
+// checked.
+void addLayerProblems(const Document& burnable, std::vector<JobProblem>& problems)
 {
     for (const Layer& layer : burnable.layers) {
-        if (!layer.enabled || layer.passes <= GCodeGenerator::maxPasses)
+        if (!layer.enabled || !holdsItems(layer, burnable))
             continue;
-        if (holdsItems(layer, burnable))
+        if (!isUsableSpeed(layer.speed))
+            problems.push_back(JobProblem::invalidSpeed(layer.name));
+        if (!isUsableHatch(layer) && hatchesSomething(layer, burnable))
+            problems.push_back(JobProblem::invalidHatch(layer.name));
+        if (layer.passes > GCodeGenerator::maxPasses)
             problems.push_back(JobProblem::tooManyPasses(layer.name));
     }
 }
 
 } // namespace
 
+// Every outline point of an item that lies in the work area must be a number the controller can
+// reach: a file can hold points so far out that placing them in the frame gives values that are
+// not numbers, which would be written as moves to nowhere.
+bool GCodeGenerator::reachable(const std::vector<Polyline>& outlines) const
+{
+    constexpr double margin = 0.01;
+    const auto within = [](double value, double limit) { return value >= -margin && value <= limit + margin; };
+    for (const Polyline& outline : outlines) {
+        for (const Point2& p : outline.points) {
+            if (!within(p.x, profile.workWidth) || !within(p.y, profile.workHeight))
+                return false;
+        }
+    }
+    return true;
+}
+
 std::vector<JobProblem> GCodeGenerator::validate(const Document& document) const
+{
+    return problems(document, true);
+}
+
+std::vector<JobProblem> GCodeGenerator::problems(const Document& document, bool withOutlines) const
 {
     const Document burnable = document.burnable();
     std::vector<const JobItem*> burning;
@@ -82,13 +133,15 @@ std::vector<JobProblem> GCodeGenerator::validate(const Document& document) const
     if (burning.empty())
         return {nothingToBurnReason(document, burnable)};
 
-    std::vector<JobProblem> problems;
+    std::vector<JobProblem> found;
     for (const JobItem* item : burning) {
         if (!liesInside(item->bounds(), profile))
-            problems.push_back(JobProblem::outsideWorkArea(item->name));
+            found.push_back(JobProblem::outsideWorkArea(item->name));
+        else if (withOutlines && !reachable(paths(*item)))
+            found.push_back(JobProblem::unreachablePoints(item->name));
     }
-    addPassCountProblems(burnable, problems);
-    return problems;
+    addLayerProblems(burnable, found);
+    return found;
 }
 
 QStringList GCodeGenerator::warnings(const Document& document) const

@@ -68,48 +68,23 @@ Box boxOf(const Polyline& outline)
     return box;
 }
 
-// Containers (closed outlines of more than two points) indexed by a uniform grid over their
-// boxes, so that finding those around a point looks at the few whose boxes cover its cell.
-class ContainerIndex {
+// Containers (closed outlines of more than two points) in a tree of boxes: each node holds the
+// box around its containers' boxes, and a point is tested only against the containers whose
+// boxes lie in nodes around it. Splits follow the wider spread of the boxes' centres, so long
+// thin outlines side by side (a squeezed line of text) or rings inside rings stay cheap.
+class ContainerTree {
 public:
-    ContainerIndex(const std::vector<const Polyline*>& outlines, const std::vector<Box>& boxes)
+    ContainerTree(const std::vector<const Polyline*>& outlines, const std::vector<Box>& boxes) : boxes_(boxes)
     {
-        Box all{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < outlines.size(); ++i) {
-            if (!isContainer(*outlines[i]) || !isFinite(boxes[i]))
-                continue;
-            ++count;
-            all.minX = std::min(all.minX, boxes[i].minX);
-            all.minY = std::min(all.minY, boxes[i].minY);
-            all.maxX = std::max(all.maxX, boxes[i].maxX);
-            all.maxY = std::max(all.maxY, boxes[i].maxY);
-        }
-        if (count == 0)
-            return;
-        area_ = all;
-        side_ = std::clamp<std::size_t>(static_cast<std::size_t>(std::sqrt(static_cast<double>(count))), 1, 256);
-        cells_.resize(side_ * side_);
         for (std::size_t i = 0; i < outlines.size(); ++i) {
             if (!isContainer(*outlines[i]))
                 continue;
-            if (!isFinite(boxes[i])) {
-                unplaced_.push_back(static_cast<std::uint32_t>(i));
-                continue;
-            }
-            const std::size_t x0 = column(boxes[i].minX), x1 = column(boxes[i].maxX);
-            const std::size_t y0 = row(boxes[i].minY), y1 = row(boxes[i].maxY);
-            // A container over many cells is looked at for every point instead: listing it in
-            // each of them costs memory in proportion to its area, without bound for nested rings.
-            if ((x1 - x0 + 1) * (y1 - y0 + 1) > widestListed) {
-                unplaced_.push_back(static_cast<std::uint32_t>(i));
-                continue;
-            }
-            for (std::size_t y = y0; y <= y1; ++y) {
-                for (std::size_t x = x0; x <= x1; ++x)
-                    cells_[y * side_ + x].push_back(static_cast<std::uint32_t>(i));
-            }
+            // A box that is not finite cannot be placed; such a container is looked at for every point.
+            (isFinite(boxes[i]) ? order_ : unplaced_).push_back(static_cast<std::uint32_t>(i));
+        }
+        if (!order_.empty()) {
+            nodes_.reserve(2 * order_.size() / leafSize + 2);
+            build(0, static_cast<std::uint32_t>(order_.size()));
         }
     }
 
@@ -121,39 +96,96 @@ public:
     {
         for (std::uint32_t i : unplaced_)
             visit(i);
-        if (cells_.empty() || !(p.x >= area_.minX && p.x <= area_.maxX && p.y >= area_.minY && p.y <= area_.maxY))
+        if (nodes_.empty())
             return;
-        for (std::uint32_t i : cells_[row(p.y) * side_ + column(p.x)])
-            visit(i);
+        std::uint32_t stack[64];
+        std::size_t depth = 0;
+        stack[depth++] = 0;
+        while (depth > 0) {
+            const Node& node = nodes_[stack[--depth]];
+            if (!node.box.contains(p))
+                continue;
+            if (node.first == noChild) {
+                for (std::uint32_t k = node.begin; k < node.end; ++k)
+                    visit(order_[k]);
+                continue;
+            }
+            stack[depth++] = node.first;
+            stack[depth++] = node.first + 1;
+        }
     }
 
 private:
-    std::size_t cellOf(double value, double low, double high) const
+    static constexpr std::uint32_t leafSize = 8;
+    static constexpr std::uint32_t noChild = 0xffffffffu;
+
+    struct Node {
+        Box box;
+        std::uint32_t begin, end;
+        std::uint32_t first; // the two children sit at first and first + 1; noChild for a leaf
+    };
+
+    // Builds the node for order_[begin, end) at the end of nodes_; the halves are split at the
+    // median, so the tree is about log2(n ÷ leafSize) deep.
+    void build(std::uint32_t begin, std::uint32_t end)
     {
-        if (!(high > low))
-            return 0;
-        const double cell = (value - low) / (high - low) * static_cast<double>(side_);
-        if (!(cell > 0))
-            return 0;
-        if (cell >= static_cast<double>(side_ - 1))
-            return side_ - 1;
-        return static_cast<std::size_t>(cell);
+        nodes_.push_back({});
+        struct Work {
+            std::uint32_t node, begin, end;
+        };
+        std::vector<Work> work{{0, begin, end}};
+        while (!work.empty()) {
+            const Work w = work.back();
+            work.pop_back();
+            Box box = boxes_[order_[w.begin]];
+            double lowX = std::numeric_limits<double>::infinity(), lowY = lowX, highX = -lowX, highY = -lowX;
+            for (std::uint32_t k = w.begin; k < w.end; ++k) {
+                const Box& b = boxes_[order_[k]];
+                box.minX = std::min(box.minX, b.minX);
+                box.minY = std::min(box.minY, b.minY);
+                box.maxX = std::max(box.maxX, b.maxX);
+                box.maxY = std::max(box.maxY, b.maxY);
+                const double cx = b.minX / 2 + b.maxX / 2, cy = b.minY / 2 + b.maxY / 2;
+                lowX = std::min(lowX, cx);
+                highX = std::max(highX, cx);
+                lowY = std::min(lowY, cy);
+                highY = std::max(highY, cy);
+            }
+            Node& node = nodes_[w.node];
+            node.box = box;
+            node.begin = w.begin;
+            node.end = w.end;
+            node.first = noChild;
+            if (w.end - w.begin <= leafSize)
+                continue;
+            const bool alongX = highX - lowX >= highY - lowY;
+            const std::uint32_t middle = w.begin + (w.end - w.begin) / 2;
+            std::nth_element(order_.begin() + w.begin, order_.begin() + middle, order_.begin() + w.end,
+                             [&](std::uint32_t a, std::uint32_t b) {
+                                 const Box& p = boxes_[a];
+                                 const Box& q = boxes_[b];
+                                 return alongX ? p.minX / 2 + p.maxX / 2 < q.minX / 2 + q.maxX / 2
+                                               : p.minY / 2 + p.maxY / 2 < q.minY / 2 + q.maxY / 2;
+                             });
+            const auto first = static_cast<std::uint32_t>(nodes_.size());
+            nodes_[w.node].first = first;
+            nodes_.push_back({});
+            nodes_.push_back({});
+            work.push_back({first, w.begin, middle});
+            work.push_back({first + 1, middle, w.end});
+        }
     }
-    std::size_t column(double x) const { return cellOf(x, area_.minX, area_.maxX); }
-    std::size_t row(double y) const { return cellOf(y, area_.minY, area_.maxY); }
 
-    static constexpr std::size_t widestListed = 64; // cells
-
-    Box area_{};
-    std::size_t side_ = 0;
-    std::vector<std::vector<std::uint32_t>> cells_;
-    std::vector<std::uint32_t> unplaced_; // containers with boxes that are not finite or span many cells
+    const std::vector<Box>& boxes_;
+    std::vector<std::uint32_t> order_;    // containers with finite boxes, grouped by node
+    std::vector<Node> nodes_;             // nodes_[0] is the root
+    std::vector<std::uint32_t> unplaced_; // containers whose boxes are not finite
 };
 
 // The number of containers other than outline `index` around its first point; an exact copy
 // of a closed outline does not count as its container.
 int depthOf(std::size_t index, const std::vector<const Polyline*>& outlines, const std::vector<Box>& boxes,
-            const ContainerIndex& containers)
+            const ContainerTree& containers)
 {
     const Polyline& outline = *outlines[index];
     const Point2 p = outline.points[0];
@@ -173,155 +205,205 @@ int depthOf(std::size_t index, const std::vector<const Polyline*>& outlines, con
     return depth;
 }
 
-// The starts of one level's outlines in a uniform grid of about one start per cell, so that the
-// start nearest to the cursor is found by looking outwards ring by ring from the cursor's cell
-// instead of at every start: a drawing of tens of thousands of outlines stays fast.
-class StartGrid {
+// The starts of one level's outlines in a k-d tree whose nodes count the starts still in them,
+// so that the start nearest to the cursor is found by looking only into nodes that can hold a
+// nearer one, and taken starts are skipped without rebuilding: ordering stays near n log n
+// however the starts lie.
+class StartTree {
 public:
     struct Candidate {
         Point2 start;
         std::uint32_t index; // position in the kept outlines; the lower one wins a tie
     };
 
-    explicit StartGrid(std::vector<Candidate> candidates) : candidates_(std::move(candidates))
+    explicit StartTree(std::vector<Candidate> candidates) : candidates_(std::move(candidates))
     {
-        double minX = std::numeric_limits<double>::infinity(), minY = minX;
-        double maxX = -minX, maxY = -minX;
-        for (std::uint32_t slot = 0; slot < candidates_.size(); ++slot) {
-            const Point2 p = candidates_[slot].start;
-            if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-                far_.push_back(slot); // distance not a number: taken last, in order
-                continue;
-            }
-            minX = std::min(minX, p.x);
-            minY = std::min(minY, p.y);
-            maxX = std::max(maxX, p.x);
-            maxY = std::max(maxY, p.y);
-        }
-        placed_ = candidates_.size() - far_.size();
-        if (placed_ == 0)
-            return;
-        const double width = maxX - minX;
-        const double height = maxY - minY;
-        const auto count = static_cast<double>(placed_);
-        // At most count + 1 cells along each axis and about count cells in all.
-        cell_ = std::max(std::sqrt(width * height / count), std::max(width, height) / count);
-        if (!(cell_ > 0) || !std::isfinite(cell_)) {
-            cell_ = 0;
-        } else {
-            columns_ = std::min<std::size_t>(static_cast<std::size_t>(std::min(width / cell_, count)) + 1, placed_ + 1);
-            rows_ = std::min<std::size_t>(static_cast<std::size_t>(std::min(height / cell_, count)) + 1, placed_ + 1);
-        }
-        originX_ = minX;
-        originY_ = minY;
-        cells_.resize(columns_ * rows_);
+        std::vector<std::uint32_t> placed;
         for (std::uint32_t slot = 0; slot < candidates_.size(); ++slot) {
             const Point2 p = candidates_[slot].start;
             if (std::isfinite(p.x) && std::isfinite(p.y))
-                cells_[row(p.y) * columns_ + column(p.x)].push_back(slot);
+                placed.push_back(slot);
+            else
+                far_.push_back(slot); // distance not a number: taken last, in order
         }
+        placed_ = placed.size();
+        if (placed.empty())
+            return;
+        order_ = std::move(placed);
+        leafOf_.assign(candidates_.size(), 0);
+        taken_.assign(candidates_.size(), false);
+        nodes_.reserve(2 * order_.size() / leafSize + 2);
+        build();
     }
 
     bool empty() const { return placed_ == 0 && nextFar_ == far_.size(); }
 
     // The candidate whose start is nearest to `cursor` (on equal distances the earliest), taken
-    // out of the grid. Only called when not empty.
+    // out of the tree. Only called when not empty.
     const Candidate& takeNearest(Point2 cursor)
     {
         if (placed_ == 0)
             return candidates_[far_[nextFar_++]];
         if (!std::isfinite(cursor.x) || !std::isfinite(cursor.y))
             return takeEarliest();
-        const auto cx = static_cast<long long>(column(cursor.x));
-        const auto cy = static_cast<long long>(row(cursor.y));
-        const long long rings = static_cast<long long>(std::max(columns_, rows_));
-        std::vector<std::uint32_t>* bestCell = nullptr;
-        std::size_t bestAt = 0;
-        double bestDistance = std::numeric_limits<double>::infinity();
-        auto visit = [&](long long x, long long y) {
-            if (x < 0 || y < 0 || x >= static_cast<long long>(columns_) || y >= static_cast<long long>(rows_))
-                return;
-            std::vector<std::uint32_t>& cell = cells_[static_cast<std::size_t>(y) * columns_ + static_cast<std::size_t>(x)];
-            for (std::size_t k = 0; k < cell.size(); ++k) {
-                const Candidate& candidate = candidates_[cell[k]];
-                const double dx = candidate.start.x - cursor.x;
-                const double dy = candidate.start.y - cursor.y;
-                const double d = dx * dx + dy * dy;
-                if (bestCell == nullptr || d < bestDistance
-                    || (d == bestDistance && candidate.index < candidates_[(*bestCell)[bestAt]].index)) {
-                    bestCell = &cell;
-                    bestAt = k;
-                    bestDistance = d;
-                }
-            }
-        };
-        for (long long r = 0; r <= rings; ++r) {
-            for (long long y = cy - r; y <= cy + r; ++y) {
-                if (y == cy - r || y == cy + r) {
-                    for (long long x = cx - r; x <= cx + r; ++x)
-                        visit(x, y);
-                } else {
-                    visit(cx - r, y);
-                    visit(cx + r, y);
-                }
-            }
-            // Every start not yet looked at lies in a cell at least r + 1 cells away, so at least
-            // r cells' width from the cursor; one cell less allows for starts on a cell's border.
-            const double reach = static_cast<double>(r - 1) * cell_;
-            if (bestCell != nullptr && r >= 2 && bestDistance < reach * reach)
-                break;
-        }
-        const std::uint32_t slot = (*bestCell)[bestAt];
-        (*bestCell)[bestAt] = bestCell->back();
-        bestCell->pop_back();
-        --placed_;
-        return candidates_[slot];
+        best_ = noSlot;
+        bestDistance_ = std::numeric_limits<double>::infinity();
+        search(0, cursor);
+        return take(best_);
     }
 
 private:
+    static constexpr std::uint32_t leafSize = 8;
+    static constexpr std::uint32_t noSlot = 0xffffffffu;
+
+    struct Node {
+        Box box;              // around the node's starts (taken ones included)
+        std::uint32_t begin, end;
+        std::uint32_t first;  // children at first and first + 1; noSlot for a leaf
+        std::uint32_t parent; // noSlot for the root
+        std::uint32_t left;   // starts not yet taken
+        std::uint32_t earliest; // the lowest slot not yet taken; noSlot when none
+    };
+
+    void build()
+    {
+        nodes_.push_back({});
+        nodes_[0].parent = noSlot;
+        struct Work {
+            std::uint32_t node, begin, end;
+        };
+        std::vector<Work> work{{0, 0, static_cast<std::uint32_t>(order_.size())}};
+        while (!work.empty()) {
+            const Work w = work.back();
+            work.pop_back();
+            const Point2 p0 = candidates_[order_[w.begin]].start;
+            Box box{p0.x, p0.y, p0.x, p0.y};
+            std::uint32_t earliest = noSlot;
+            for (std::uint32_t k = w.begin; k < w.end; ++k) {
+                const Point2 p = candidates_[order_[k]].start;
+                box.minX = std::min(box.minX, p.x);
+                box.minY = std::min(box.minY, p.y);
+                box.maxX = std::max(box.maxX, p.x);
+                box.maxY = std::max(box.maxY, p.y);
+                earliest = std::min(earliest, order_[k]);
+            }
+            Node& node = nodes_[w.node];
+            node.box = box;
+            node.begin = w.begin;
+            node.end = w.end;
+            node.first = noSlot;
+            node.left = w.end - w.begin;
+            node.earliest = earliest;
+            if (w.end - w.begin <= leafSize) {
+                for (std::uint32_t k = w.begin; k < w.end; ++k)
+                    leafOf_[order_[k]] = w.node;
+                continue;
+            }
+            const bool alongX = box.maxX - box.minX >= box.maxY - box.minY;
+            const std::uint32_t middle = w.begin + (w.end - w.begin) / 2;
+            std::nth_element(order_.begin() + w.begin, order_.begin() + middle, order_.begin() + w.end,
+                             [&](std::uint32_t a, std::uint32_t b) {
+                                 const Point2 p = candidates_[a].start;
+                                 const Point2 q = candidates_[b].start;
+                                 return alongX ? p.x < q.x : p.y < q.y;
+                             });
+            const auto first = static_cast<std::uint32_t>(nodes_.size());
+            nodes_[w.node].first = first;
+            nodes_.push_back({});
+            nodes_.push_back({});
+            nodes_[first].parent = w.node;
+            nodes_[first + 1].parent = w.node;
+            work.push_back({first, w.begin, middle});
+            work.push_back({first + 1, middle, w.end});
+        }
+    }
+
+    // The squared distance from the cursor to the node's box, worked out with the same roundings
+    // as a start's distance, so that it is never more than the distance of a start inside.
+    static double reach(const Box& box, Point2 cursor)
+    {
+        const double dx = std::max({box.minX - cursor.x, cursor.x - box.maxX, 0.0});
+        const double dy = std::max({box.minY - cursor.y, cursor.y - box.maxY, 0.0});
+        return dx * dx + dy * dy;
+    }
+
+    void search(std::uint32_t at, Point2 cursor)
+    {
+        const Node& node = nodes_[at];
+        if (node.left == 0)
+            return;
+        if (node.first == noSlot) {
+            for (std::uint32_t k = node.begin; k < node.end; ++k) {
+                const std::uint32_t slot = order_[k];
+                if (taken_[slot])
+                    continue;
+                const Candidate& candidate = candidates_[slot];
+                const double dx = candidate.start.x - cursor.x;
+                const double dy = candidate.start.y - cursor.y;
+                const double d = dx * dx + dy * dy;
+                if (best_ == noSlot || d < bestDistance_
+                    || (d == bestDistance_ && candidate.index < candidates_[best_].index)) {
+                    best_ = slot;
+                    bestDistance_ = d;
+                }
+            }
+            return;
+        }
+        // The nearer child first; a node farther than the best so far cannot hold a nearer start,
+        // and one exactly as far is still looked into for an earlier outline.
+        std::uint32_t near = node.first;
+        std::uint32_t far = node.first + 1;
+        double nearReach = reach(nodes_[near].box, cursor);
+        double farReach = reach(nodes_[far].box, cursor);
+        if (farReach < nearReach) {
+            std::swap(near, far);
+            std::swap(nearReach, farReach);
+        }
+        if (best_ == noSlot || nearReach <= bestDistance_)
+            search(near, cursor);
+        if (best_ == noSlot || farReach <= bestDistance_)
+            search(far, cursor);
+    }
+
     // With a cursor that is not a number every distance is unknown: the earliest outline goes.
     const Candidate& takeEarliest()
     {
-        std::vector<std::uint32_t>* bestCell = nullptr;
-        std::size_t bestAt = 0;
-        for (std::vector<std::uint32_t>& cell : cells_) {
-            for (std::size_t k = 0; k < cell.size(); ++k) {
-                if (bestCell == nullptr || candidates_[cell[k]].index < candidates_[(*bestCell)[bestAt]].index) {
-                    bestCell = &cell;
-                    bestAt = k;
-                }
-            }
-        }
-        const std::uint32_t slot = (*bestCell)[bestAt];
+        const std::uint32_t slot = nodes_[0].earliest;
         if (nextFar_ < far_.size() && candidates_[far_[nextFar_]].index < candidates_[slot].index)
             return candidates_[far_[nextFar_++]];
-        (*bestCell)[bestAt] = bestCell->back();
-        bestCell->pop_back();
-        --placed_;
-        return candidates_[slot];
+        return take(slot);
     }
 
-    std::size_t cellOf(double value, double origin, std::size_t count) const
+    const Candidate& take(std::uint32_t slot)
     {
-        if (cell_ == 0)
-            return 0;
-        const double c = (value - origin) / cell_;
-        if (!(c > 0))
-            return 0;
-        if (c >= static_cast<double>(count - 1))
-            return count - 1;
-        return static_cast<std::size_t>(c);
+        taken_[slot] = true;
+        --placed_;
+        std::uint32_t at = leafOf_[slot];
+        Node& leaf = nodes_[at];
+        --leaf.left;
+        leaf.earliest = noSlot;
+        for (std::uint32_t k = leaf.begin; k < leaf.end; ++k) {
+            if (!taken_[order_[k]])
+                leaf.earliest = std::min(leaf.earliest, order_[k]);
+        }
+        for (at = leaf.parent; at != noSlot; at = nodes_[at].parent) {
+            Node& node = nodes_[at];
+            --node.left;
+            node.earliest = std::min(nodes_[node.first].earliest, nodes_[node.first + 1].earliest);
+        }
+        return candidates_[slot];
     }
-    std::size_t column(double x) const { return cellOf(x, originX_, columns_); }
-    std::size_t row(double y) const { return cellOf(y, originY_, rows_); }
 
     std::vector<Candidate> candidates_;
     std::vector<std::uint32_t> far_; // slots of starts that are not finite, in order
     std::size_t nextFar_ = 0;
-    std::size_t placed_ = 0;         // starts still in the grid
-    double originX_ = 0, originY_ = 0, cell_ = 0;
-    std::size_t columns_ = 1, rows_ = 1;
-    std::vector<std::vector<std::uint32_t>> cells_;
+    std::size_t placed_ = 0;         // starts still in the tree
+    std::vector<std::uint32_t> order_;  // slots of finite starts, grouped by node
+    std::vector<std::uint32_t> leafOf_; // the leaf holding each slot
+    std::vector<bool> taken_;
+    std::vector<Node> nodes_;           // nodes_[0] is the root
+    std::uint32_t best_ = noSlot;
+    double bestDistance_ = 0;
 };
 
 } // namespace
@@ -349,7 +431,7 @@ std::vector<Polyline> GCodeGenerator::cutOrder(const std::vector<Polyline>& outl
     boxes.reserve(kept.size());
     for (const Polyline* outline : kept)
         boxes.push_back(boxOf(*outline));
-    const ContainerIndex containers(kept, boxes);
+    const ContainerTree containers(kept, boxes);
 
     // Outlines grouped by depth, deepest first, each group in its kept order.
     std::vector<std::pair<int, std::uint32_t>> byDepth;
@@ -360,7 +442,7 @@ std::vector<Polyline> GCodeGenerator::cutOrder(const std::vector<Polyline>& outl
 
     std::vector<Polyline> result;
     result.reserve(kept.size());
-    std::vector<StartGrid::Candidate> candidates;
+    std::vector<StartTree::Candidate> candidates;
     Point2 cursor{0, 0};
     for (std::size_t levelStart = 0; levelStart < byDepth.size();) {
         std::size_t levelEnd = levelStart;
@@ -371,7 +453,7 @@ std::vector<Polyline> GCodeGenerator::cutOrder(const std::vector<Polyline>& outl
             ++levelEnd;
         }
         // Nearest start first; on equal distances the earlier outline.
-        StartGrid starts(std::move(candidates));
+        StartTree starts(std::move(candidates));
         candidates = {};
         while (!starts.empty()) {
             const Polyline& chosen = *kept[starts.takeNearest(cursor).index];

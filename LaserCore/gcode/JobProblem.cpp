@@ -45,7 +45,12 @@ QString JobProblem::description() const
             + QStringLiteral(" is too big to engrave at its layer’s line interval. Make it smaller or choose a coarser line interval.");
     case Kind::invalidSpeed:
         return QStringLiteral("The ") + quoted(name)
-            + QStringLiteral(" layer has no usable speed. Set its speed in Layers to a number above 0 mm/min.");
+            + QStringLiteral(" layer has no usable speed. Set its speed in Layers to a number from 1 to 1000000 mm/min.");
+    case Kind::unreachablePoints:
+        return quoted(name) + QStringLiteral(" has points the laser can't reach. Redraw it or delete it.");
+    case Kind::invalidHatch:
+        return QStringLiteral("The ") + quoted(name)
+            + QStringLiteral(" layer has no usable line interval or scan angle. Choose its detail and scan angle again in Layers.");
     case Kind::tooManyPasses:
         return QStringLiteral("The ") + quoted(name) + QStringLiteral(" layer has too many passes. Set at most 20 passes in Layers.");
     }

@@ -13,9 +13,11 @@ struct JobProblem {
         imageDecodeFailed, // this picture's (`name`) data cannot be decoded
         empty,             // nothing is on an enabled layer and nothing explains why
         allHidden,         // every item is hidden
-        invalidSpeed,      // this layer's (`name`) speed is not a number above 0 mm/min
+        invalidSpeed,      // this layer's (`name`) speed is not a number from 1 to 1,000,000 mm/min
         imageTooLarge,     // this picture (`name`) needs more pixels than a raster may hold
         tooManyPasses,     // this layer (`name`) asks for more passes than a job may repeat
+        unreachablePoints, // this item's (`name`) outline has points off the bed or not numbers
+        invalidHatch,      // this layer's (`name`) line interval or scan angle cannot be hatched
     };
 
     Kind kind = Kind::empty;
@@ -30,6 +32,8 @@ struct JobProblem {
     static JobProblem invalidSpeed(QString layer) { return {Kind::invalidSpeed, {}, std::move(layer)}; }
     static JobProblem imageTooLarge(QString item) { return {Kind::imageTooLarge, {}, std::move(item)}; }
     static JobProblem tooManyPasses(QString layer) { return {Kind::tooManyPasses, {}, std::move(layer)}; }
+    static JobProblem unreachablePoints(QString item) { return {Kind::unreachablePoints, {}, std::move(item)}; }
+    static JobProblem invalidHatch(QString layer) { return {Kind::invalidHatch, {}, std::move(layer)}; }
 
     // The problem's message, names inserted as they are.
     QString description() const;

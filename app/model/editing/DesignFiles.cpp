@@ -9,6 +9,8 @@
 #include "LaserCore/svg/SVGExporter.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/core/FormatDuration.h"
+#include "app/model/core/Tasks.h"
+#include "app/model/core/TasksAwait.h"
 #include "app/model/editing/AddCommands.h"
 #include "app/model/editing/LayerChoice.h"
 #include "app/model/editing/SVGImport.h"
@@ -308,20 +310,31 @@ void DesignFiles::exportSVG(const QUrl& file, bool selectionOnly)
 
 void DesignFiles::exportGCode(const QUrl& file)
 {
-    GCodeGenerator generator(model_.profile());
+    model_.tasks().startCommand(writeGCode(QPointer<AppModel>(&model_), file));
+}
+
+QCoro::Task<void> DesignFiles::writeGCode(QPointer<AppModel> model, QUrl file)
+{
+    GCodeGenerator generator(model->profile());
     generator.overscan = 2.5;
     generator.imageScanAlongY = false;
     generator.rapidFeed = 6000;
-    try {
-        const GeneratedJob job = generator.generate(sheetFilteredDocument(model_));
+    // A large design takes seconds to generate: the job is made and written on the thread pool
+    // from a copy of the design, and the window keeps answering meanwhile.
+    auto work = [generator, design = sheetFilteredDocument(*model), file] {
+        const GeneratedJob job = generator.generate(design);
         if (const std::optional<QString> reason = UserFile::writeAtomically(pathOf(file), job.fileContents()))
             throw UserError(writeFailure(file, *reason));
-        model_.log(QStringLiteral("Saved G-code to ") + QFileInfo(pathOf(file)).fileName() + QStringLiteral(" (")
-                   + QString::number(job.lines.size()) + QStringLiteral(" lines, about ")
-                   + formatDuration(job.estimatedSeconds) + u')');
-    } catch (const std::exception&) {
-        model_.report(std::current_exception());
-    }
+        return std::make_pair(job.lines.size(), job.estimatedSeconds);
+    };
+    // Named, not a temporary inside the awaited expression: this compiler destroys such
+    // temporaries of a coroutine twice.
+    QCoro::Task<std::pair<std::size_t, double>> writing = runWorker(std::move(work));
+    const auto [lineCount, seconds] = co_await std::move(writing);
+    if (!model)
+        co_return;
+    model->log(QStringLiteral("Saved G-code to ") + QFileInfo(pathOf(file)).fileName() + QStringLiteral(" (")
+               + QString::number(lineCount) + QStringLiteral(" lines, about ") + formatDuration(seconds) + u')');
 }
 
 void DesignFiles::chooseAndOpenFile(FileDialogs& dialogs)

@@ -3,11 +3,14 @@
 #include "LaserCore/document/Document.h"
 #include "app/model/core/FileDialogs.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <vector>
+
+#include <qcoro/qcorotask.h>
 
 namespace kc {
 
@@ -65,12 +68,16 @@ public:
     void exportSVG(const QUrl& file, bool selectionOnly);
 
     // The job as it would burn now (the shown sheet only, when one is chosen) as a G-code file.
+    // The job is generated and written off the UI thread; the log line or the error follows when
+    // that ends.
     void exportGCode(const QUrl& file);
 
     // Asks for a file to open and opens it; cancelling changes nothing.
     void chooseAndOpenFile(FileDialogs& dialogs);
 
 private:
+    static QCoro::Task<void> writeGCode(QPointer<AppModel> model, QUrl file);
+
     AppModel& model_;
 };
 

@@ -61,6 +61,18 @@ TEST(FormatNumber, MatchesThreeDecimalsAcrossMagnitudes)
         EXPECT_EQ(formatNumber(value), threeDecimals(value)) << "value " << value;
 }
 
+TEST(FormatNumber, ANumberGCodeCannotCarryIsAnErrorNotText)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (const double value : {nan, -nan, inf, -inf, 1.7e308, -1.7976931348623157e308, 1e306}) {
+        EXPECT_FALSE(isWritableNumber(value)) << value;
+        EXPECT_THROW(formatNumber(value), UnwritableNumber) << value;
+    }
+    EXPECT_TRUE(isWritableNumber(1e300));
+    EXPECT_EQ(formatNumber(1e300).find_first_of("eEnN"), std::string::npos) << "fixed notation, however long";
+}
+
 TEST(FormatNumber, IgnoresTheLocale)
 {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
@@ -113,6 +125,19 @@ TEST(GCodeEmitter, ATinyCutKeepsOnlyTheWordsThatChanged)
     emitter.cut({0.0002, 0}, 200, 600); // motion omitted: begins with a space
     emitter.cut({0.0003, 0}, 200, 600); // nothing changed: an empty line
     EXPECT_EQ(lines(emitter.lines()), (std::vector<std::string>{"G1 S100 F600", " S200", ""}));
+}
+
+TEST(GCodeEmitter, RefusesAMoveItCannotWriteAndKeepsItsState)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    GCodeEmitter emitter(1000, 6000);
+    emitter.travel({10, 5});
+    EXPECT_THROW(emitter.travel({nan, 10}), UnwritableNumber);
+    EXPECT_THROW(emitter.cut({20, nan}, 500, 1000), UnwritableNumber);
+    EXPECT_THROW(emitter.cut({20, 5}, 500, 1.7e308), UnwritableNumber);
+    EXPECT_THROW(emitter.cut({std::numeric_limits<double>::infinity(), 5}, 500, 1000), UnwritableNumber);
+    emitter.cut({20, 5}, 500, 1000);
+    EXPECT_EQ(lines(emitter.lines()), fixtures::slashed("G0 X10 Y5 / G1 X20 S500 F1000"));
 }
 
 TEST(GCodeEmitter, EstimatesTravelAtTheRapidFeedAndCutsAtTheirFeed)

@@ -1,3 +1,4 @@
+#include "LaserCore/document/LayerMode.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "LaserCore/gcode/GenerationError.h"
 
@@ -205,10 +206,11 @@ TEST(JobAssembly, ValidationProblemsRefuseTheJob)
     }
 }
 
-TEST(JobAssembly, ALayerSpeedThatIsNotAboveZeroRefusesTheJob)
+TEST(JobAssembly, ALayerSpeedOutsideTheFeedRangeRefusesTheJob)
 {
+    // 1e-300 would be written F0 and 1.7e308 with an exponent; the controller reads neither.
     for (const double speed : {0.0, -100.0, std::numeric_limits<double>::quiet_NaN(),
-                               std::numeric_limits<double>::infinity()}) {
+                               std::numeric_limits<double>::infinity(), 1e-300, 0.5, 1000001.0, 1.7e308}) {
         const Layer good = makeLayer(QStringLiteral("Score"), LayerMode::line, 50, 1000);
         const Layer bad = makeLayer(QStringLiteral("Deep cut"), LayerMode::fill, 100, speed);
         Document document;
@@ -221,7 +223,27 @@ TEST(JobAssembly, ALayerSpeedThatIsNotAboveZeroRefusesTheJob)
         } catch (const GenerationError& error) {
             EXPECT_EQ(error.problem(), JobProblem::invalidSpeed(QStringLiteral("Deep cut")));
             EXPECT_EQ(error.sentence(),
-                      QStringLiteral("The “Deep cut” layer has no usable speed. Set its speed in Layers to a number above 0 mm/min."));
+                      QStringLiteral("The “Deep cut” layer has no usable speed. Set its speed in Layers to a number from 1 to 1000000 mm/min."));
+        }
+    }
+}
+
+TEST(JobAssembly, OutlinePointsThatAreNotNumbersOnTheBedRefuseTheJob)
+{
+    // Points at ±1.7e308 inside a 20 mm frame: stretched into the frame they are not numbers.
+    for (const LayerMode mode : {LayerMode::line, LayerMode::fill, LayerMode::image}) {
+        const Layer layer = makeLayer(QStringLiteral("Cut"), mode, 50, 1000);
+        JobItem item = rectangleItem(QStringLiteral("Far"), layer, 10, 10, 30, 30);
+        item.content = ShapeContent{{Polyline{{{-1.7e308, -1.7e308}, {1.7e308, 10}, {10, 1.7e308}}, true}}};
+        Document document;
+        document.layers = {layer};
+        document.items = {rectangleItem(QStringLiteral("Near"), layer, 10, 10, 20, 20), item};
+        try {
+            const GeneratedJob job = GCodeGenerator(testMachine()).generate(document);
+            ADD_FAILURE() << "generated " << job.lines.size() << " lines on a " << LayerModes::label(mode).toStdString()
+                          << " layer";
+        } catch (const GenerationError& error) {
+            EXPECT_EQ(error.problem(), JobProblem::unreachablePoints(QStringLiteral("Far")));
         }
     }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kc;
 using namespace kc::fixtures;
 
@@ -145,6 +147,96 @@ TEST(Validation, PassCountsAboveTheLimitOnlyWhereTheLayerBurnsSomething)
     }
 }
 
+// Designs a file can hold whose numbers G-code cannot carry: outline points so far out that
+// placing them in their frame gives values that are not numbers, feeds that print as 0 or with
+// an exponent, and fill layers whose hatch lines cannot be laid out.
+TEST(Validation, NumbersTheControllerCannotReadAreRefused)
+{
+    constexpr double huge = 1.7e308;
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const auto layer = [](const char* name, LayerMode mode, double speed = 1000, double interval = 0.1, double angle = 0) {
+        Layer result = makeLayer(QString::fromUtf8(name), mode, 50, speed);
+        result.lineInterval = interval;
+        result.scanAngle = angle;
+        return result;
+    };
+    const Layer line = layer("Line", LayerMode::line);
+    const auto farPoints = [&](const Layer& on) {
+        JobItem item = rectangleItem(QStringLiteral("Far"), on, 10, 10, 30, 30);
+        item.content = ShapeContent{{Polyline{{{-huge, -huge}, {huge, -huge}, {huge, huge}}, true}}};
+        return item;
+    };
+    const auto textOnHugePath = [&](const Layer& on) {
+        JobItem item;
+        item.id = QUuid::createUuid();
+        item.name = QStringLiteral("Far text");
+        item.layerID = on.id;
+        item.x = 10;
+        item.y = 10;
+        item.width = 20;
+        item.height = 5;
+        item.content = TextContent{QStringLiteral("W"), QStringLiteral("Helvetica")};
+        item.textStyle.onPath = TextPath{Polyline{{{-huge, 0}, {huge, 0}}, false}, 12, 0.5, 1, std::nullopt, std::nullopt};
+        return item;
+    };
+    const auto box = [](const char* name, const Layer& on) { return rectangleItem(QString::fromUtf8(name), on, 10, 10, 20, 20); };
+    const auto picture = [](const Layer& on) {
+        JobItem item = rectangleItem(QStringLiteral("Photo"), on, 10, 10, 20, 20);
+        item.content = ImageContent{};
+        return item;
+    };
+    const auto speedProblem = [](const char* name) { return JobProblem::invalidSpeed(QString::fromUtf8(name)); };
+    const auto hatchProblem = [](const char* name) { return JobProblem::invalidHatch(QString::fromUtf8(name)); };
+
+    const Layer slow = layer("Slow", LayerMode::line, 1e-300);
+    const Layer crawl = layer("Crawl", LayerMode::line, 0.5);
+    const Layer fast = layer("Fast", LayerMode::line, huge);
+    const Layer edges = layer("Edges", LayerMode::line, 1000000);
+    const Layer slowest = layer("Slowest", LayerMode::line, 1);
+    const Layer flat = layer("Flat", LayerMode::fill, 1000, 0);
+    const Layer backwards = layer("Backwards", LayerMode::fill, 1000, -0.1);
+    const Layer unknown = layer("Unknown", LayerMode::fill, 1000, nan);
+    const Layer endless = layer("Endless", LayerMode::fill, 1000, inf);
+    const Layer tilted = layer("Tilted", LayerMode::fill, 1000, 0.1, nan);
+    const Layer spun = layer("Spun", LayerMode::fill, 1000, 0.1, inf);
+    const Layer imageFlat = layer("Image flat", LayerMode::image, 1000, 0);
+    const Layer lineFlat = layer("Line flat", LayerMode::line, 1000, 0, nan);
+
+    struct Case {
+        const char* name;
+        std::vector<Layer> layers;
+        std::vector<JobItem> items;
+        std::vector<JobProblem> expected;
+    };
+    const Case cases[] = {
+        {"points far outside their frame", {line}, {box("Near", line), farPoints(line)},
+         {JobProblem::unreachablePoints(QStringLiteral("Far"))}},
+        {"text on a huge path", {line}, {textOnHugePath(line)}, {JobProblem::unreachablePoints(QStringLiteral("Far text"))}},
+        {"far points on a fill layer", {flat}, {farPoints(flat)},
+         {JobProblem::unreachablePoints(QStringLiteral("Far")), hatchProblem("Flat")}},
+        {"feeds below 1 and far above what a controller takes, in layer order", {line, fast, crawl, slow},
+         {box("A", slow), box("B", fast), box("C", crawl), box("D", line)},
+         {speedProblem("Fast"), speedProblem("Crawl"), speedProblem("Slow")}},
+        {"the ends of the feed range", {edges, slowest}, {box("A", edges), box("B", slowest)}, {}},
+        {"fill intervals of 0, below 0, not a number and infinite", {flat, backwards, unknown, endless},
+         {box("A", flat), box("B", backwards), box("C", unknown), box("D", endless)},
+         {hatchProblem("Flat"), hatchProblem("Backwards"), hatchProblem("Unknown"), hatchProblem("Endless")}},
+        {"scan angles that are not numbers", {tilted, spun}, {box("A", tilted), box("B", spun)},
+         {hatchProblem("Tilted"), hatchProblem("Spun")}},
+        {"text hatched on an Image layer", {imageFlat}, {textOnHugePath(imageFlat), box("Shape", imageFlat)},
+         {JobProblem::unreachablePoints(QStringLiteral("Far text")), hatchProblem("Image flat")}},
+        {"layers that hatch nothing", {flat, imageFlat, lineFlat},
+         {picture(flat), box("Traced", imageFlat), box("Line", lineFlat)}, {}},
+    };
+    for (const Case& c : cases) {
+        Document document;
+        document.layers = c.layers;
+        document.items = c.items;
+        EXPECT_EQ(validate(document), c.expected) << c.name;
+    }
+}
+
 TEST(Validation, ProblemsCompareCaseAndPayloadInOrder)
 {
     EXPECT_NE(JobProblem::layersOff({QStringLiteral("A"), QStringLiteral("B")}),
@@ -170,6 +262,9 @@ TEST(Validation, Messages)
         {JobProblem::emptyDesign(), "Nothing to burn — add something to an enabled layer."},
         {JobProblem::allHidden(), "Nothing to burn — everything is hidden. Open the eye next to it in the Objects list."},
         {JobProblem::tooManyPasses(QStringLiteral("Cut")), "The “Cut” layer has too many passes. Set at most 20 passes in Layers."},
+        {JobProblem::unreachablePoints(QStringLiteral("Logo")), "“Logo” has points the laser can't reach. Redraw it or delete it."},
+        {JobProblem::invalidHatch(QStringLiteral("Fill")),
+         "The “Fill” layer has no usable line interval or scan angle. Choose its detail and scan angle again in Layers."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.problem.description(), QString::fromUtf8(c.message));

@@ -267,12 +267,12 @@ TEST(CutOrder, ManyScatteredOutlinesMatchThePlainComputation)
 TEST(CutOrder, EqualDistancesGoToTheEarlierOutlineAsInThePlainComputation)
 {
     // Starts on a lattice, listed in a scrambled order, so that many distances tie exactly;
-    // then starts along one line, and starts all at one point.
+    // then starts along one line, starts all at one point, and overlapping outlines side by side.
     struct Case {
         const char* name;
         std::vector<Polyline> outlines;
     };
-    std::vector<Case> cases(3);
+    std::vector<Case> cases(4);
     cases[0].name = "lattice";
     for (int i = 0; i < 900; ++i) {
         const int k = (i * 7) % 900;
@@ -289,6 +289,15 @@ TEST(CutOrder, EqualDistancesGoToTheEarlierOutlineAsInThePlainComputation)
     cases[2].name = "one point";
     for (int i = 0; i < 50; ++i)
         cases[2].outlines.push_back(Polyline{{{5, 5}, {6, 5.0 + i}}, i % 2 == 0});
+    // A squeezed line of text: tall thin zigzags, each overlapping its neighbours, some holding
+    // a scored mark, in a scrambled order.
+    cases[3].name = "tall outlines side by side";
+    for (int i = 0; i < 400; ++i) {
+        const double x = 10 + 0.05 * ((i * 37) % 400);
+        cases[3].outlines.push_back(Polyline{{{x, 30}, {x + 0.02, 10}, {x + 0.05, 22}, {x + 0.08, 10}, {x + 0.1, 30}}, true});
+        if (i % 9 == 0)
+            cases[3].outlines.push_back(Polyline{{{x + 0.05, 25}, {x + 0.06, 26}}, false});
+    }
     for (const Case& c : cases)
         EXPECT_EQ(GCodeGenerator::cutOrder(c.outlines), plainCutOrder(c.outlines)) << c.name;
 }

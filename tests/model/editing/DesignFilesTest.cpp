@@ -7,11 +7,15 @@
 #include "app/model/editing/Selection.h"
 #include "app/model/editing/SheetFilter.h"
 #include "tests/model/editing/EditingFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -435,7 +439,9 @@ TEST_F(DesignFilesTest, GCodeExportWritesTheShownSheet)
     design({first, second});
     app.setSheetFilter(2);
     const QUrl url = QUrl::fromLocalFile(folder.filePath("job.gcode"));
+    const std::size_t lines = app.console().size();
     files().exportGCode(url);
+    ASSERT_TRUE(test::waitUntil([&] { return app.console().size() > lines; }));
 
     GCodeGenerator generator(app.profile());
     const GeneratedJob job = generator.generate(sheetFilteredDocument(app));
@@ -455,15 +461,42 @@ TEST_F(DesignFilesTest, AGenerationFailureWritesNothing)
     const QUrl url = QUrl::fromLocalFile(folder.filePath("job.gcode"));
     const std::size_t lines = app.console().size();
     files().exportGCode(url);
+    ASSERT_TRUE(test::waitUntil([&] { return app.lastError().has_value(); }));
     EXPECT_FALSE(QFile::exists(url.toLocalFile()));
-    EXPECT_TRUE(app.lastError());
     EXPECT_EQ(app.console().size(), lines);
 
     design({item(10, 10, 10, 10)});
     app.setLastError(std::nullopt);
     files().exportGCode(QUrl::fromLocalFile(folder.filePath("missing/job.gcode")));
+    ASSERT_TRUE(test::waitUntil([&] { return app.lastError().has_value(); }));
     EXPECT_TRUE(app.lastError().value_or(QString()).startsWith("The file \u201Cjob.gcode\u201D couldn\u2019t be written."));
     EXPECT_EQ(app.console().size(), lines);
+}
+
+// Generating a large design takes seconds: the export returns at once and the job is made on the
+// thread pool. With every pool thread held, the call still returns, and nothing is written until
+// a thread is free.
+TEST_F(DesignFilesTest, GCodeExportRunsOffTheWindowThread)
+{
+    design({item(10, 10, 10, 10)});
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    QSemaphore release;
+    const int held = pool.maxThreadCount();
+    for (int i = 0; i < held; ++i)
+        pool.start([&release] { release.acquire(); });
+    const QUrl url = QUrl::fromLocalFile(folder.filePath("job.gcode"));
+    const std::size_t lines = app.console().size();
+    files().exportGCode(url);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(url.toLocalFile()));
+    EXPECT_EQ(app.console().size(), lines);
+
+    release.release(held);
+    ASSERT_TRUE(test::waitUntil([&] { return app.console().size() > lines; }));
+    EXPECT_TRUE(lastConsoleLine().startsWith(QStringLiteral("Saved G-code to job.gcode (")));
+    EXPECT_EQ(bytesOf(url), GCodeGenerator(app.profile()).generate(app.document()).fileContents());
+    EXPECT_EQ(app.lastError(), std::nullopt);
+    pool.waitForDone();
 }
 
 TEST_F(DesignFilesTest, TheOpenDialogOpensWhatIsChosen)
