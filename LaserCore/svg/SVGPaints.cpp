@@ -181,7 +181,8 @@ std::vector<std::size_t> overlappingSets(const std::vector<FilledElement>& eleme
         byLeft[i] = i;
     std::sort(byLeft.begin(), byLeft.end(),
               [&](std::size_t a, std::size_t b) { return elements[a].bounds.x < elements[b].bounds.x; });
-    const std::size_t budget = 32 * count + 256;
+    // Drawings of many shapes side by side meet dozens of neighbours' bounds per shape.
+    const std::size_t budget = 256 * count + 4096;
     std::size_t comparisons = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const Rect& box = elements[byLeft[k]].bounds;
