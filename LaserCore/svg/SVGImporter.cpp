@@ -72,11 +72,14 @@ struct Reading {
     // The smallest text, the first of equal ones in this reading's direction.
     static Reading fromSmallest(const PointTexts& texts, bool backwards)
     {
-        Reading reading{texts, backwards, 0};
+        // Candidates are compared in the unrotated reading, so the start being looked for
+        // never moves the texts it is compared with.
+        const Reading unrotated{texts, backwards, 0};
+        std::size_t smallest = 0;
         for (std::size_t k = 1; k < texts.count(); ++k)
-            if (reading.at(k) < reading.at(reading.start))
-                reading.start = k;
-        return reading;
+            if (unrotated.at(k) < unrotated.at(smallest))
+                smallest = k;
+        return Reading{texts, backwards, smallest};
     }
 };
 
@@ -187,6 +190,7 @@ Result importSVG(const QByteArray& bytes)
 {
     std::vector<SVGWalker::PaintedOutlines> painted;
     int skippedText = 0;
+    int clippedElements = 0;
     {
         const SVGTree tree = SVGTreeParser::parse(bytes, maxElements);
         if (tree.root().name != "svg")
@@ -195,6 +199,7 @@ Result importSVG(const QByteArray& bytes)
         walker.walkRoot();
         painted = walker.takePainted();
         skippedText = walker.skippedText();
+        clippedElements = walker.clippedElements();
     }
 
     std::vector<Part> found = takeParts(painted);
@@ -224,6 +229,7 @@ Result importSVG(const QByteArray& bytes)
     result.widthMM = bounds.width;
     result.heightMM = bounds.height;
     result.skippedText = skippedText;
+    result.clippedElements = clippedElements;
     std::vector<Polyline> all;
     for (Part& part : found) {
         moveBy(part.paths, bounds.x, bounds.y);

@@ -30,6 +30,7 @@ struct Result {
     double widthMM = 0;
     double heightMM = 0;
     int skippedText = 0;         // `text` elements met; their content is never imported
+    int clippedElements = 0;     // clipped or masked elements drawn whole (clipping is not applied)
     std::vector<Part> parts;     // engrave parts darkest first, then cut parts in the order met
 
     bool operator==(const Result&) const = default;

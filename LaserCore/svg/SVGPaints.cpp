@@ -1,6 +1,8 @@
 #include "LaserCore/svg/SVGPaints.h"
 
+#include "LaserCore/geometry/Rect.h"
 #include "LaserCore/svg/SVGValues.h"
+#include "LaserCore/vector/ClipperAdapter.h"
 
 #include <algorithm>
 #include <array>
@@ -77,9 +79,17 @@ const std::array<std::pair<const char*, Color>, 12>& partColors()
     return colors;
 }
 
+// The area one filled element covers: its outlines, each subpath closed, under its fill rule.
+struct FilledElement {
+    std::vector<Polyline> outlines;
+    bool evenOdd = false;
+    Rect bounds = Rect::nullRect();
+};
+
 struct Group {
     std::string key;
-    std::vector<Polyline> paths;
+    std::vector<Polyline> paths;          // cut groups
+    std::vector<FilledElement> elements;  // engrave groups
 };
 
 Group& groupFor(std::vector<Group>& groups, std::string key)
@@ -87,13 +97,175 @@ Group& groupFor(std::vector<Group>& groups, std::string key)
     for (Group& group : groups)
         if (group.key == key)
             return group;
-    groups.push_back(Group{std::move(key), {}});
+    groups.push_back(Group{std::move(key), {}, {}});
     return groups.back();
+}
+
+// Areas below this (mm²) are taken as none: a line, or points along one line.
+constexpr double leastArea = 1e-6;
+
+// A filled subpath is closed whether or not the file closes it; its last point goes when it
+// repeats the first, as closing a subpath does. Nothing when fewer than three points remain.
+std::optional<Polyline> closedForFill(Polyline outline)
+{
+    if (!outline.closed) {
+        if (outline.points.size() > 2) {
+            const Point2 first = outline.points.front();
+            const Point2 last = outline.points.back();
+            if (std::fabs(first.x - last.x) <= 1e-6 && std::fabs(first.y - last.y) <= 1e-6)
+                outline.points.pop_back();
+        }
+        outline.closed = true;
+    }
+    if (outline.points.size() < 3)
+        return std::nullopt;
+    return outline;
+}
+
+// The element's subpaths, moved out and closed for filling, when together they enclose some
+// area; otherwise nothing, and the outlines stay where they were.
+std::optional<FilledElement> filledElement(std::vector<Polyline>& outlines, bool evenOdd)
+{
+    double area = 0;
+    for (const Polyline& outline : outlines)
+        if (outline.points.size() >= 3)
+            area += std::fabs(outline.signedArea()); // a repeated end point adds nothing
+    if (!(area > leastArea))
+        return std::nullopt;
+
+    FilledElement element;
+    element.evenOdd = evenOdd;
+    for (Polyline& outline : outlines) {
+        std::optional<Polyline> closed = closedForFill(std::move(outline));
+        if (!closed)
+            continue;
+        for (const Point2& point : closed->points)
+            element.bounds = element.bounds.united(point);
+        element.outlines.push_back(std::move(*closed));
+    }
+    return element;
+}
+
+// Whether the element's outlines wind at most once round every point, all the same way, so that
+// they fill alike under any rule and beside other such elements of the same direction: one
+// outline that never meets itself. Returns its direction (+1 anticlockwise, -1 clockwise), or 0.
+int plainDirection(const FilledElement& element)
+{
+    if (element.outlines.size() != 1 || !ClipperAdapter::isSimpleOutline(element.outlines.front()))
+        return 0;
+    return element.outlines.front().signedArea() > 0 ? 1 : -1;
+}
+
+// Elements whose bounds meet, joined into sets (each element names the first of its set). Past
+// a budget of comparisons every element joins one set, which is always safe.
+std::vector<std::size_t> overlappingSets(const std::vector<FilledElement>& elements)
+{
+    const std::size_t count = elements.size();
+    std::vector<std::size_t> parent(count);
+    for (std::size_t i = 0; i < count; ++i)
+        parent[i] = i;
+    const auto root = [&](std::size_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    const auto join = [&](std::size_t a, std::size_t b) {
+        a = root(a);
+        b = root(b);
+        if (a != b)
+            parent[std::max(a, b)] = std::min(a, b);
+    };
+
+    std::vector<std::size_t> byLeft(count);
+    for (std::size_t i = 0; i < count; ++i)
+        byLeft[i] = i;
+    std::sort(byLeft.begin(), byLeft.end(),
+              [&](std::size_t a, std::size_t b) { return elements[a].bounds.x < elements[b].bounds.x; });
+    // Drawings of many shapes side by side meet dozens of neighbours' bounds per shape.
+    const std::size_t budget = 256 * count + 4096;
+    std::size_t comparisons = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Rect& box = elements[byLeft[k]].bounds;
+        for (std::size_t m = k + 1; m < count; ++m) {
+            const Rect& other = elements[byLeft[m]].bounds;
+            if (other.x > box.x + box.width)
+                break;
+            if (++comparisons > budget) {
+                for (std::size_t i = 0; i < count; ++i)
+                    parent[i] = 0;
+                return parent;
+            }
+            if (other.y <= box.y + box.height && box.y <= other.y + other.height)
+                join(byLeft[k], byLeft[m]);
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        parent[i] = root(i);
+    return parent;
+}
+
+// The outlines of an engrave group that fill, under the non-zero rule the hatch uses, exactly
+// what the elements fill each under its own rule: an element never cuts a hole into another.
+// Elements apart from all others, or overlapping only others wound the same way without
+// crossing themselves, keep their outlines as drawn; the others are united.
+std::vector<Polyline> filledOutlines(std::vector<FilledElement>& elements)
+{
+    const std::vector<std::size_t> sets = overlappingSets(elements);
+    const std::size_t count = elements.size();
+    // Per set: whether it can stay as drawn.
+    std::vector<int> direction(count, 2); // 2: not looked at yet
+    std::vector<char> plain(count, 1);
+    std::vector<std::size_t> members(count, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        ++members[sets[i]];
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t set = sets[i];
+        if (!plain[set])
+            continue;
+        const FilledElement& element = elements[i];
+        if (members[set] == 1 && !element.evenOdd)
+            continue; // alone, its own outlines fill under its own rule
+        const int own = plainDirection(element);
+        if (own == 0 || (direction[set] != 2 && direction[set] != own))
+            plain[set] = 0;
+        else
+            direction[set] = own;
+    }
+
+    std::vector<Polyline> result;
+    std::vector<ClipperAdapter::FilledShape> shapes;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t set = sets[i];
+        if (plain[set]) {
+            result.insert(result.end(), std::make_move_iterator(elements[i].outlines.begin()),
+                          std::make_move_iterator(elements[i].outlines.end()));
+            continue;
+        }
+        if (set != i)
+            continue; // united with the first of its set
+        shapes.clear();
+        for (std::size_t j = i; j < count; ++j)
+            if (sets[j] == set)
+                shapes.push_back({&elements[j].outlines, elements[j].evenOdd ? ClipperAdapter::FillRule::evenOdd
+                                                                             : ClipperAdapter::FillRule::nonZero});
+        std::vector<Polyline> united;
+        try {
+            united = ClipperAdapter::uniteFilledShapes(shapes);
+        } catch (const ClipperAdapter::Failure&) {
+            // Beyond the clipper's range: keep what was drawn rather than lose it.
+            for (std::size_t j = i; j < count; ++j)
+                if (sets[j] == set)
+                    united.insert(united.end(), elements[j].outlines.begin(), elements[j].outlines.end());
+        }
+        result.insert(result.end(), std::make_move_iterator(united.begin()), std::make_move_iterator(united.end()));
+    }
+    return result;
 }
 
 Part makePart(Group& group, bool engrave)
 {
-    return Part{uniqueOutlines(std::move(group.paths)), engrave, QString::fromStdString(group.key),
+    std::vector<Polyline> outlines = engrave ? filledOutlines(group.elements) : std::move(group.paths);
+    return Part{uniqueOutlines(std::move(outlines)), engrave, QString::fromStdString(group.key),
                 colorName(std::string_view(group.key))};
 }
 
@@ -207,16 +379,19 @@ std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted)
         const std::optional<Color> fill = parseColor(entry.paint.fill ? std::string_view(*entry.paint.fill) : "black");
         const std::optional<Color> stroke =
             parseColor(entry.paint.stroke ? std::optional<std::string_view>(*entry.paint.stroke) : std::nullopt);
-        Group* group = nullptr;
-        if (fill && (fill->red < 245 || fill->green < 245 || fill->blue < 245))
-            group = &groupFor(engraveGroups, colorKey(*fill));
-        else if (fill && !stroke)
+        if (fill && (fill->red < 245 || fill->green < 245 || fill->blue < 245)) {
+            if (std::optional<FilledElement> element = filledElement(entry.paths, entry.evenOdd)) {
+                groupFor(engraveGroups, colorKey(*fill)).elements.push_back(std::move(*element));
+                continue;
+            }
+            // Filled but enclosing no area (a line): its stroke is what the file shows.
+        } else if (fill && !stroke) {
             continue; // white on white: nothing to burn
-        else
-            group = &groupFor(cutGroups, stroke ? colorKey(*stroke) : colorKey(black));
+        }
+        Group& group = groupFor(cutGroups, stroke ? colorKey(*stroke) : colorKey(black));
         for (Polyline& outline : entry.paths)
             if (outline.points.size() >= 2)
-                group->paths.push_back(std::move(outline));
+                group.paths.push_back(std::move(outline));
     }
 
     std::stable_sort(engraveGroups.begin(), engraveGroups.end(), [](const Group& a, const Group& b) {

@@ -43,7 +43,10 @@ QString colorName(std::optional<std::string_view> text);
 std::string colorKey(const Color& color);
 
 // The painted outlines of a walk to parts: engrave parts darkest first (a tie keeps the order
-// met), then cut parts in the order met, each without repeated outlines.
+// met), then cut parts in the order met, each without repeated outlines. A filled element's
+// subpaths are closed, and an engrave part's outlines fill, under the non-zero rule, what its
+// elements fill each under its own rule. A filled element that encloses no area (a line) keeps
+// its stroke: it is cut in its stroke colour, or in black without one.
 std::vector<Part> parts(const std::vector<SVGWalker::PaintedOutlines>& painted);
 
 // The same, moving the outlines that go into parts out of `painted`; those left out (white on

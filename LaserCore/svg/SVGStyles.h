@@ -30,7 +30,8 @@ std::optional<std::string> declaredValue(std::string_view style, std::string_vie
 std::string_view trimmedValue(std::string_view value);
 
 // The style attribute, then the presentation attribute, then the element's classes from the
-// last listed to the first. Used for "fill" and "stroke" only.
+// last listed to the first. Used for the paints ("fill", "stroke", "fill-rule") and for
+// "clip-path" and "mask", which are only noted.
 std::optional<std::string> paintValue(const SVGNode& node, std::string_view property, const ClassRules& rules);
 
 } // namespace kc::SVGStyles

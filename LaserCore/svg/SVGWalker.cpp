@@ -85,6 +85,17 @@ SVGWalker::NodeFacts SVGWalker::factsOf(const SVGNode& node) const
         facts.visibility = NodeFacts::Visibility::visible;
     facts.fill = SVGStyles::paintValue(node, "fill", classRules_);
     facts.stroke = SVGStyles::paintValue(node, "stroke", classRules_);
+    if (const std::optional<std::string> rule = SVGStyles::paintValue(node, "fill-rule", classRules_)) {
+        if (*rule == "evenodd")
+            facts.evenOdd = true;
+        else if (*rule == "nonzero")
+            facts.evenOdd = false;
+    }
+    for (const char* property : {"clip-path", "mask"}) {
+        const std::optional<std::string> value = SVGStyles::paintValue(node, property, classRules_);
+        if (value && !value->empty() && *value != "none")
+            facts.clipped = true;
+    }
     if (const std::string* transform = node.attribute("transform"))
         facts.transform = SVGImporter::transformMatrix(*transform);
     return facts;
@@ -178,6 +189,9 @@ void SVGWalker::walkRoot()
     state.hidden = facts.visibility == NodeFacts::Visibility::hidden;
     state.fill = facts.fill ? &*facts.fill : nullptr;
     state.stroke = facts.stroke ? &*facts.stroke : nullptr;
+    state.evenOdd = facts.evenOdd.value_or(false);
+    if (facts.clipped)
+        state.clip = 0;
 
     useStack_.clear();
     frames_.clear();
@@ -222,6 +236,10 @@ void SVGWalker::visit(int index, State state)
         state.fill = &*facts.fill;
     if (facts.stroke)
         state.stroke = &*facts.stroke;
+    if (facts.evenOdd)
+        state.evenOdd = *facts.evenOdd;
+    if (facts.clipped && state.clip < 0)
+        state.clip = std::ptrdiff_t(visits_);
     if (facts.transform)
         state.matrix = state.matrix.concatenating(*facts.transform);
 
@@ -400,9 +418,14 @@ void SVGWalker::draw(const SVGNode& node, const State& state)
 
     points_ += builder.pointCount();
     std::vector<Polyline> outlines = builder.takeOutlines(keepOpenSubpath);
-    if (!outlines.empty())
-        painted_.push_back(PaintedOutlines{std::move(outlines), Paint{state.fill ? std::optional(*state.fill) : std::nullopt,
-                                                                      state.stroke ? std::optional(*state.stroke) : std::nullopt}});
+    if (outlines.empty())
+        return;
+    if (state.clip >= 0)
+        clipsDrawn_.insert(state.clip);
+    painted_.push_back(PaintedOutlines{std::move(outlines),
+                                       Paint{state.fill ? std::optional(*state.fill) : std::nullopt,
+                                             state.stroke ? std::optional(*state.stroke) : std::nullopt},
+                                       state.evenOdd});
 }
 
 } // namespace kc

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kc {
@@ -33,6 +34,7 @@ public:
     struct PaintedOutlines {
         std::vector<Polyline> paths;
         Paint paint;
+        bool evenOdd = false; // "fill-rule" in force is "evenodd"
     };
 
     // Collects the identifiers (the first element of each wins) and the style sheets' class rules.
@@ -49,6 +51,10 @@ public:
     // Every outline drawn, whatever its paint, in drawing order.
     std::vector<Polyline> output() const;
     int skippedText() const { return skippedText_; }
+    // Elements with a clip path or a mask (the outermost of nested ones) whose content was drawn;
+    // the clipping itself is never applied, so each is burned whole. A reference that reaches one
+    // again counts again.
+    int clippedElements() const { return int(clipsDrawn_.size()); }
     const SVGStyles::ClassRules& classRules() const { return classRules_; }
 
     // A length attribute in user units, read from the attribute only: a percentage of
@@ -72,6 +78,8 @@ private:
         Visibility visibility = Visibility::inherit;
         std::optional<std::string> fill;
         std::optional<std::string> stroke;
+        std::optional<bool> evenOdd; // its own "fill-rule", when it names one
+        bool clipped = false;        // it has a clip path or a mask
         std::optional<SVGMatrix> transform;
     };
 
@@ -83,6 +91,9 @@ private:
         const std::string* stroke = nullptr;
         double viewportWidth = 0;  // user units, the reference of percentages
         double viewportHeight = 0;
+        bool evenOdd = false;
+        // The visit of the outermost clipped element this one lies in, or -1.
+        std::ptrdiff_t clip = -1;
     };
 
     // One element to walk with its inherited state, or (`leaveUse`) the end of a reference's
@@ -107,6 +118,7 @@ private:
     std::vector<Frame> frames_;
     std::vector<PaintedOutlines> painted_;
     int skippedText_ = 0;
+    std::unordered_set<std::ptrdiff_t> clipsDrawn_;
     std::size_t visits_ = 0;
     std::size_t points_ = 0;
     std::size_t maxVisits_;

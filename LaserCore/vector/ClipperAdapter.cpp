@@ -395,6 +395,59 @@ std::vector<Polyline> uniteShapes(const std::vector<std::vector<Polyline>>& shap
     }
 }
 
+std::vector<Polyline> uniteFilledShapes(const std::vector<FilledShape>& shapes)
+{
+    ClipperLib::Paths areas;
+    try {
+        for (const FilledShape& shape : shapes) {
+            const ClipperLib::Paths paths = toClipper(*shape.outlines);
+            if (paths.empty())
+                continue;
+            if (paths.size() == 1) {
+                // A single outline that does not cross itself is its own area under either rule.
+                ClipperLib::Path outline = withoutRepeats(paths.front());
+                if (isSimple(outline)) {
+                    if (!ClipperLib::Orientation(outline))
+                        ClipperLib::ReversePath(outline);
+                    areas.push_back(std::move(outline));
+                    continue;
+                }
+            }
+            ClipperLib::Clipper clipper;
+            clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+            ClipperLib::Paths area;
+            const ClipperLib::PolyFillType rule = toClipper(shape.rule);
+            if (!clipper.Execute(ClipperLib::ctUnion, area, rule, rule))
+                throw Failure();
+            areas.insert(areas.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
+        }
+        if (areas.empty())
+            return {};
+        if (shapes.size() > 1) {
+            // Every area now winds once round its inside, so the non-zero rule over all of them
+            // is their union.
+            ClipperLib::Clipper clipper;
+            clipper.AddPaths(areas, ClipperLib::ptSubject, true);
+            ClipperLib::Paths united;
+            if (!clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+                throw Failure();
+            areas = std::move(united);
+        }
+        return fromClipper(areas);
+    } catch (const ClipperLib::clipperException&) {
+        throw Failure();
+    }
+}
+
+bool isSimpleOutline(const Polyline& outline)
+{
+    try {
+        return isSimple(withoutRepeats(toClipper(outline)));
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
 namespace {
 
 enum class Pen { line, filled };

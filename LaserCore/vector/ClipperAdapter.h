@@ -54,6 +54,23 @@ std::vector<Polyline> unite(const std::vector<Polyline>& outlines, FillRule rule
 // gives, as non-overlapping outlines. Throws Failure when a coordinate is out of range.
 std::vector<Polyline> uniteShapes(const std::vector<std::vector<Polyline>>& shapes);
 
+// One filled shape: its outlines and the rule that decides its inside.
+struct FilledShape {
+    const std::vector<Polyline>* outlines = nullptr;
+    FillRule rule = FillRule::nonZero;
+};
+
+// The union of the shapes' areas, each read under its own rule, so that no shape cuts a hole
+// into another: non-overlapping outlines, outer ones anticlockwise and holes clockwise. A lone
+// shape is not united again after its own rule is applied. Throws Failure when a coordinate is
+// out of range.
+std::vector<Polyline> uniteFilledShapes(const std::vector<FilledShape>& shapes);
+
+// Whether the closed outline bounds its region exactly once (it never meets or crosses itself),
+// so that every fill rule gives the same area. A polyline that is too expensive to check, or
+// whose coordinates are out of range, is answered false.
+bool isSimpleOutline(const Polyline& outline);
+
 // The area a round pen of radius `distance` (mm, above 0) covers when drawn along every
 // polyline: a closed polyline gives a band on both sides of its outline, round at the corners;
 // an open one a band with round ends; a single point (or a polyline whose points all coincide) a

@@ -14,6 +14,7 @@
 #include "app/model/editing/AddCommands.h"
 #include "app/model/editing/LayerChoice.h"
 #include "app/model/editing/SVGImport.h"
+#include "app/model/editing/SVGImportQueue.h"
 #include "app/model/editing/Selection.h"
 #include "app/model/editing/SheetFilter.h"
 #include "app/model/editing/StackedSheets.h"
@@ -174,7 +175,7 @@ void DesignFiles::openFile(const QUrl& file)
         return;
     }
     if (extension == QLatin1String("svg")) {
-        SVGImport(model_).importSVG(path);
+        SVGImportQueue::of(model_).add(path);
         return;
     }
     const std::optional<QByteArray> bytes = readPicture(path);

@@ -25,21 +25,6 @@ constexpr double smallestSize = 0.01;
 // Drawings of this many fill colours or more share four shades of engraving.
 constexpr int shadedEngraveParts = 5;
 
-// The file's bytes; throws the user's sentence when it cannot be read.
-QByteArray readFile(const QString& path)
-{
-    const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (const std::optional<QString> reason = UserFile::openForReading(file))
-        throw UserError(QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened. %2").arg(name, *reason));
-    UserFile::ReadOutcome read = UserFile::readAll(file, SVGImport::maximumFileSize);
-    if (read.tooLarge)
-        throw UserError(QStringLiteral("The file \u201C%1\u201D is too large to import.").arg(name));
-    if (!read.bytes)
-        throw UserError(QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened. %2").arg(name, read.reason));
-    return std::move(*read.bytes);
-}
-
 // Shrinks a drawing larger than the work area less its spare evenly; never enlarges.
 double fittingScale(const MachineProfile& profile, const SVGImporter::Result& result)
 {
@@ -63,6 +48,20 @@ QString itemName(const QString& name, std::size_t partCount, bool engrave, int i
 SVGImport::SVGImport(AppModel& model, ResourceLookup resources)
     : model_(model), resources_(std::move(resources))
 {
+}
+
+QByteArray SVGImport::readFile(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (const std::optional<QString> reason = UserFile::openForReading(file))
+        throw UserError(QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened. %2").arg(name, *reason));
+    UserFile::ReadOutcome read = UserFile::readAll(file, maximumFileSize);
+    if (read.tooLarge)
+        throw UserError(QStringLiteral("The file \u201C%1\u201D is too large to import.").arg(name));
+    if (!read.bytes)
+        throw UserError(QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened. %2").arg(name, read.reason));
+    return std::move(*read.bytes);
 }
 
 void SVGImport::importSVG(const QString& path)
@@ -95,6 +94,11 @@ void SVGImport::importBytes(const QByteArray& bytes, const QString& name)
         model_.report(std::current_exception());
         return;
     }
+    place(std::move(result), name);
+}
+
+void SVGImport::place(SVGImporter::Result result, const QString& name)
+{
 
     const double scale = fittingScale(model_.profile(), result);
     std::vector<SVGImporter::Part> parts = std::move(result.parts);
@@ -161,6 +165,11 @@ void SVGImport::importBytes(const QByteArray& bytes, const QString& name)
                        .arg(name)
                        .arg(engraveItems)
                        .arg(cutItems));
+    if (result.clippedElements > 0)
+        model_.log(QStringLiteral("This design has %1 clipped or masked element(s) that were imported whole: the "
+                                  "laser burns what the clip or mask hides. In your design app, apply the clip or "
+                                  "mask to the shapes and export again.")
+                       .arg(result.clippedElements));
     if (result.skippedText > 0)
         model_.setLastError(QStringLiteral("This design has %1 text element(s) that weren't imported. In your design "
                                            "app, convert text to outlines/paths and export again.")

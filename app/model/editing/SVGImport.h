@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LaserCore/document/Document.h"
+#include "LaserCore/svg/SVGImporter.h"
 #include "app/model/editing/ResourceLookup.h"
 
 #include <QByteArray>
@@ -14,7 +15,8 @@ class AppModel;
 // SVG files into the design: one item per colour part of the drawing, each on a burn layer of its
 // kind and colour, scaled down to fit the work area less 20 mm, placed 10 mm in from the bed's
 // corner with the drawing's own layout, grouped and named after the file, selected and reported
-// in the console. One change of the design, so one undo step.
+// in the console. One change of the design, so one undo step. Files opened by the user go
+// through `SVGImportQueue`, which parses them off the UI thread and places them here.
 class SVGImport {
 public:
     // Larger files are refused unread: a drawing for the laser stays far below this.
@@ -25,15 +27,22 @@ public:
     // `model` must outlive this object.
     explicit SVGImport(AppModel& model, ResourceLookup resources = ResourceLookup::application());
 
-    // Reads the file and imports it; a file that cannot be read or is no SVG leaves the design as
-    // it was and shows why.
+    // Reads the file and imports it at once; a file that cannot be read or is no SVG leaves the
+    // design as it was and shows why.
     void importSVG(const QString& path);
+
+    // The file's bytes, at most `maximumFileSize`; throws the user's sentence naming the file.
+    // Any thread.
+    static QByteArray readFile(const QString& path);
 
     // Imports the application's mascot drawing; does nothing when the resource is missing.
     void addMascotDesign();
 
     // The drawing's bytes, its items named after `name`.
     void importBytes(const QByteArray& bytes, const QString& name);
+
+    // A parsed drawing into the design as it is now, its items named after `name`.
+    void place(SVGImporter::Result result, const QString& name);
 
     // The layer of one part in `design` (a working copy): the first layer of its kind for the
     // first part of each kind, else the layer "Engrave <colour>" or "Cut <colour>", made as a

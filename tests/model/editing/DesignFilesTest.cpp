@@ -5,6 +5,7 @@
 #include "app/model/core/FormatDuration.h"
 #include "app/model/editing/DesignFiles.h"
 #include "app/model/editing/Selection.h"
+#include "app/model/editing/SVGImportQueue.h"
 #include "app/model/editing/SheetFilter.h"
 #include "tests/model/editing/EditingFixture.h"
 #include "tests/support/WaitUntil.h"
@@ -159,6 +160,8 @@ TEST_F(DesignFilesTest, ExtensionsAreRoutedWithoutRegardToCase)
         app.setLastError(std::nullopt);
         const QUrl url = file(c.name, c.bytes);
         files().openFile(url);
+        // Drawings are read off the UI thread and placed when they are ready.
+        ASSERT_TRUE(test::waitUntil([this] { return SVGImportQueue::of(app).waiting() == 0; }));
         EXPECT_EQ(app.document().items.size(), c.items) << c.name.toStdString();
         EXPECT_EQ(app.fileURL() == url, c.becomesTheDesignFile) << c.name.toStdString();
         EXPECT_EQ(app.lastError().value_or(QString()), c.error) << c.name.toStdString();
@@ -513,6 +516,7 @@ TEST_F(DesignFilesTest, TheOpenDialogOpensWhatIsChosen)
 
     dialogs.answer = file("Logo.svg", drawing);
     files().chooseAndOpenFile(dialogs);
+    ASSERT_TRUE(test::waitUntil([this] { return SVGImportQueue::of(app).waiting() == 0; }));
     EXPECT_EQ(app.document().items.size(), 1u);
 }
 

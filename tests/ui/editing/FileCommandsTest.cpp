@@ -3,8 +3,12 @@
 #include "tests/ui/shell/ShellFixture.h"
 
 #include "LaserCore/document/DocumentFile.h"
+#include "app/model/core/Tasks.h"
+#include "app/model/editing/SVGImportQueue.h"
 #include "app/ui/editing/FileCommands.h"
 #include "app/ui/shell/MenuTable.h"
+#include "tests/support/FakeSleeper.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -12,6 +16,8 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <future>
 
 namespace kc::test {
 namespace {
@@ -78,6 +84,21 @@ protected:
         design.items.push_back(shape);
         app->model().setDocument(design);
     }
+
+    void drop(MainWindow& window, const QList<QUrl>& urls)
+    {
+        auto* canvasArea = window.findChild<QWidget*>("canvasArea");
+        ASSERT_NE(canvasArea, nullptr);
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint middle = canvasArea->rect().center();
+        QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvasArea, &enter);
+        QDropEvent dropped(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvasArea, &dropped);
+    }
+
+    bool importsDone() { return test::waitUntil([this] { return SVGImportQueue::of(app->model()).waiting() == 0; }); }
 
     QTemporaryDir folder;
     AnsweringFileDialogs* dialogs = nullptr;
@@ -160,15 +181,9 @@ TEST_F(FileCommandsTest, DroppedFilesOpenInOrderByTheirKind)
 
     MainWindow& window = start();
     AppModel& model = app->model();
-    auto* canvasArea = window.findChild<QWidget*>("canvasArea");
-    ASSERT_NE(canvasArea, nullptr);
-    QMimeData data;
-    data.setUrls({logo, picture, line});
-    const QPoint middle = canvasArea->rect().center();
-    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(canvasArea, &enter);
-    QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(canvasArea, &drop);
+    model.tasks().setSleeper(std::make_shared<FakeSleeper>());
+    drop(window, {logo, picture, line});
+    ASSERT_TRUE(importsDone());
 
     const Document& design = model.document();
     ASSERT_EQ(design.items.size(), 3u);
@@ -180,6 +195,66 @@ TEST_F(FileCommandsTest, DroppedFilesOpenInOrderByTheirKind)
     ASSERT_FALSE(model.console().empty());
     EXPECT_EQ(model.console().back().text, "Imported \u201Clogo\u201D by colour: 2 to engrave, 0 to cut or score. Check "
                                            "each layer's settings before burning.");
+}
+
+TEST_F(FileCommandsTest, ADroppedDrawingImportsWhileTheWindowAnswers)
+{
+    const QUrl clipped = write("badge.svg", R"x(<svg width="60mm" height="30mm" viewBox="0 0 60 30">)x"
+                                            R"x(<g clip-path="url(#c)"><rect width="20" height="10"/></g>)x"
+                                            R"x(<rect x="30" width="20" height="10" fill="red"/></svg>)x");
+    MainWindow& window = start();
+    AppModel& model = app->model();
+    auto sleeper = std::make_shared<FakeSleeper>();
+    model.tasks().setSleeper(sleeper);
+    SVGImportQueue& queue = SVGImportQueue::of(model);
+    std::promise<void> gate;
+    queue.worker = [standard = queue.worker, opened = gate.get_future().share()](const QString& path) {
+        opened.wait();
+        return standard(path);
+    };
+    // However the case ends, the worker is let go.
+    const auto letGo = [&gate] {
+        try {
+            gate.set_value();
+        } catch (const std::future_error&) {
+        }
+    };
+    const std::shared_ptr<void> lettingGo(nullptr, [&](void*) { letGo(); });
+    putShape();
+    clock.advance(std::chrono::seconds(1));
+    const Document before = model.document();
+    const std::size_t steps = model.undoStack().size();
+
+    drop(window, {clipped});
+    settle();
+    EXPECT_EQ(queue.waiting(), 1);
+    sleeper->advance(SVGImportQueue::announceDelay);
+    ASSERT_FALSE(model.console().empty());
+    EXPECT_EQ(model.console().back().text, "Importing \u201Cbadge\u201D\u2026");
+
+    // The window answers while the file is still being read: Ctrl+S asks where to save.
+    press(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(dialogs->asked.size(), 1);
+    EXPECT_EQ(model.document(), before);
+
+    letGo();
+    ASSERT_TRUE(importsDone());
+    ASSERT_EQ(model.document().items.size(), 3u);
+    EXPECT_EQ(model.document().items[1].name, "badge engrave");
+    EXPECT_EQ(model.document().items[2].name, "badge engrave red");
+    EXPECT_EQ(model.undoStack().size(), steps + 1);
+    std::vector<QString> lines;
+    for (const ConsoleLine& line : model.console())
+        lines.push_back(line.text);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "This design has 1 clipped or masked element(s) that were imported whole: the laser burns "
+                        "what the clip or mask hides. In your design app, apply the clip or mask to the shapes and "
+                        "export again."),
+              lines.end());
+
+    // One undo step takes the whole drawing away again.
+    model.undo();
+    EXPECT_EQ(model.document(), before);
 }
 
 } // namespace
