@@ -79,7 +79,8 @@ GeneratedJob GCodeGenerator::generate(const Document& document) const
     if (!problems.empty())
         throw GenerationError(problems.front());
 
-    const Document burnable = document.burnable();
+    std::optional<Document> withoutHidden;
+    const Document& burnable = burnableOf(document, withoutHidden);
     checkSpeeds(burnable);
 
     GCodeEmitter emitter(profile.maxSpindle, rapidFeed);
@@ -101,6 +102,15 @@ GeneratedJob GCodeGenerator::generate(const Document& document) const
     job.lines = emitter.takeLines();
     job.bounds = burnedBounds(document, &pictures).value_or(Rect(0, 0, 0, 0));
     return job;
+}
+
+const Document& GCodeGenerator::burnableOf(const Document& document, std::optional<Document>& copy)
+{
+    const bool anyHidden =
+        std::any_of(document.items.begin(), document.items.end(), [](const JobItem& item) { return item.hidden; });
+    if (!anyHidden)
+        return document;
+    return copy.emplace(document.burnable());
 }
 
 // A feed of 0, below 0 or not a number cannot be sent to the controller and makes the time

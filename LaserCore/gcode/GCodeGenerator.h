@@ -120,6 +120,13 @@ public:
                                           ImageRasterCache* pictures = nullptr) const;
 
 private:
+    // The document without its hidden items: the document itself when none is hidden, so that a
+    // design of a hundred thousand outlines is not copied for nothing; otherwise the copy made
+    // in `copy`.
+    static const Document& burnableOf(const Document& document, std::optional<Document>& copy);
+    // The outlines with at least one point in cut order (see cutOrder), without copying them.
+    static std::vector<const Polyline*> cutSequence(const std::vector<Polyline>& outlines);
+
     void checkSpeeds(const Document& burnable) const;
     void writeLayer(const Layer& layer, const std::vector<const JobItem*>& items, GCodeEmitter& emitter,
                     ImageRasterCache& pictures) const;

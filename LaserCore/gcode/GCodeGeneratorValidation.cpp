@@ -73,7 +73,8 @@ void addPassCountProblems(const Document& burnable, std::vector<JobProblem>& pro
 
 std::vector<JobProblem> GCodeGenerator::validate(const Document& document) const
 {
-    const Document burnable = document.burnable();
+    std::optional<Document> withoutHidden;
+    const Document& burnable = burnableOf(document, withoutHidden);
     std::vector<const JobItem*> burning;
     for (const JobItem& item : burnable.items) {
         if (burns(item, burnable))
@@ -93,7 +94,8 @@ std::vector<JobProblem> GCodeGenerator::validate(const Document& document) const
 
 QStringList GCodeGenerator::warnings(const Document& document) const
 {
-    const Document burnable = document.burnable();
+    std::optional<Document> withoutHidden;
+    const Document& burnable = burnableOf(document, withoutHidden);
     QStringList result;
     for (const JobItem& item : burnable.items) {
         const Layer* layer = burnable.findLayer(item.layerID);
