@@ -4,6 +4,10 @@
 JOBS ?= $(shell nproc)
 TEST_BUILD ?= build/test
 RELEASE_BUILD ?= build/release
+# The benchmarks run on one core (BENCH_CPU), so that the ratios they print compare like with
+# like on a busy machine; an empty BENCH_PIN runs them unpinned.
+BENCH_CPU ?= 0
+BENCH_PIN ?= $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c $(BENCH_CPU))
 
 # Qt's automoc keeps a stamp that is not renewed when a header with Q_OBJECT joins a target of an
 # existing build tree, and linking then fails on missing meta-objects. Dropping the stamps makes
@@ -33,7 +37,7 @@ $(RELEASE_BUILD)/build.ninja:
 bench: bootstrap $(RELEASE_BUILD)/build.ninja
 	@$(call RESTAMP,$(RELEASE_BUILD))
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
-	@for b in $(RELEASE_BUILD)/benchmarks/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
+	@for b in $(RELEASE_BUILD)/benchmarks/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && echo "== $$b" && $(BENCH_PIN) "$$b" || true; done
 
 run: bootstrap $(RELEASE_BUILD)/build.ninja
 	@$(call RESTAMP,$(RELEASE_BUILD))

@@ -1,25 +1,49 @@
 #pragma once
 
-// The least work a photo job can take on this machine, as a yardstick for the real one: decode
-// the picture, resample it to the burn grid, Stucki-dither it with integer errors and write the
-// same kind of raster lines with integer formatting into one buffer in memory. No emitter, no
-// checks, no time estimate, no line index.
+// The least work the photo job can take on this machine, as a yardstick for the real one. It
+// writes the very same text as the program: libjpeg-turbo decodes the JPEG straight into rows of
+// RGB turned into gray levels (no 32-bit picture), the same bilinear resampling stretches it to
+// the burn grid, the same Stucki arithmetic dithers it, and the raster lines are formatted with
+// hand-written integer code into a small block that is handed to `sink` whenever it fills, so
+// the whole text is never held. No emitter, no checks, no time estimate, no line index.
 
 #include <QByteArray>
 
 #include <cstddef>
+#include <string_view>
 
 namespace PhotoReference {
+
+// Where the text goes, one block at a time.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void write(const char* bytes, std::size_t count) = 0;
+};
+
+// A picture item `side` mm square at (x, y) mm, rows `interval` apart, burned bidirectionally at
+// S value `power` and `feed` mm/min with `overscan` mm of run-in and run-out, on a bed
+// `workWidth` mm wide. `opening` and `closing` are the job's fixed lines before and after the
+// rows, each line followed by a line feed.
+struct Job {
+    double x = 0;
+    double y = 0;
+    double side = 0;
+    double interval = 0;
+    int power = 0;
+    int feed = 0;
+    double overscan = 0;
+    double workWidth = 0;
+    std::string_view opening;
+    std::string_view closing;
+};
 
 struct Result {
     std::size_t bytes = 0;
     std::size_t lines = 0;
-    char middle = 0; // a byte of the text, so that writing it cannot be left out
+    bool decoded = false; // false when the JPEG could not be read
 };
 
-// A picture item `side` mm square at (x, y) mm, rows `interval` apart, burned at S value
-// `power` and `feed` mm/min with `overscan` mm of run-in and run-out, bidirectional.
-Result run(const QByteArray& picture, double x, double y, double side, double interval, int power, int feed,
-           double overscan);
+Result run(const QByteArray& jpeg, const Job& job, Sink& sink);
 
 } // namespace PhotoReference

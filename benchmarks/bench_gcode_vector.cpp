@@ -1,12 +1,21 @@
 // Generating the job of a vector design of 10 000 closed outlines (5 000 rings, each an outer and
 // an inner circle of 32 points), on a Line layer: all in one item as an imported drawing would be,
 // and as 10 000 separate items; the same rings hatched; and an emitter writing ten million lines.
+// BM_VectorJobMemory shows how the memory a vector job adds grows from 1 000 to 100 000 outlines.
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QUuid>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -131,6 +140,84 @@ void BM_FillJob_OneItem(benchmark::State& state)
     report(state, job);
 }
 
+// What generating adds to the process's memory at its peak, against the text it writes, for a
+// drawing of `outlines` closed outlines (rings of 32 points spread over the bed) in one item:
+// the design is made first and not charged. The peak is the kernel's high-water mark, reset to
+// the resident size just before generating (Linux; without it the counters stay absent).
+long kibibytesIn(const char* field)
+{
+    std::FILE* file = std::fopen("/proc/self/status", "r");
+    if (!file)
+        return -1;
+    char line[256];
+    long value = -1;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, field, length) == 0) {
+            value = std::atol(line + length);
+            break;
+        }
+    }
+    std::fclose(file);
+    return value;
+}
+
+bool resetPeak()
+{
+    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
+    if (!file)
+        return false;
+    const bool written = std::fputs("5", file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
+std::vector<Polyline> spreadRings(int outlineCount)
+{
+    const int rings = std::max(1, outlineCount / 2);
+    const int perRow = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(rings))));
+    const double spacing = 390.0 / perRow;
+    std::vector<Polyline> outlines;
+    outlines.reserve(2 * static_cast<std::size_t>(rings));
+    for (int i = 0; i < rings; ++i) {
+        const int k = static_cast<int>((static_cast<long long>(i) * 7919) % rings);
+        const double cx = 5 + (k % perRow + 0.5) * spacing;
+        const double cy = 5 + (k / perRow + 0.5) * spacing;
+        outlines.push_back(circle(cx, cy, 0.4 * spacing));
+        outlines.push_back(circle(cx, cy, 0.2 * spacing));
+    }
+    return outlines;
+}
+
+void BM_VectorJobMemory(benchmark::State& state)
+{
+    const Layer layer = lineLayer();
+    Document document;
+    document.layers = {layer};
+    document.items = {itemOf(layer, spreadRings(static_cast<int>(state.range(0))))};
+    const GCodeGenerator generator(machine());
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        const bool peakReset = resetPeak();
+        const long before = kibibytesIn("VmRSS:");
+        state.ResumeTiming();
+        GeneratedJob job = generator.generate(document);
+        benchmark::DoNotOptimize(job);
+        state.PauseTiming();
+        const long peak = kibibytesIn("VmHWM:");
+        const double text = static_cast<double>(job.lines.byteCount());
+        state.counters["text_MB"] = text / 1e6;
+        if (peakReset && before > 0 && peak > 0) {
+            const double added = static_cast<double>(peak - before) * 1024;
+            state.counters["added_MB"] = added / 1e6;
+            // Goal: at most 2 (what the job holds against its text).
+            state.counters["added_per_text"] = added / text;
+        }
+        job = {};
+        state.ResumeTiming();
+    }
+}
+
 // The scale of a photo job: ten million short lines kept in one buffer with their offsets.
 void BM_TenMillionLines(benchmark::State& state)
 {
@@ -153,4 +240,5 @@ BENCHMARK(BM_TenMillionLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_VectorJob_OneItem)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorJob_ManyItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillJob_OneItem)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorJobMemory)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1);
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 // Start-up of the application: from launching the process to the first frame of its window.
 // Under a display server (or `xvfb-run`) the window system is part of the figure; without one
-// the window is drawn offscreen. Preferences and data go to a fresh folder for every launch.
+// the window is drawn offscreen. Preferences, data, cache and the runtime folder (where the
+// single-instance socket lives) are fresh for every launch, so a copy of the program already
+// running for the same user neither receives the launch nor lends its settings.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -14,10 +16,14 @@ void startupToWindowShown(benchmark::State& state)
 {
     for (auto _ : state) {
         QTemporaryDir home;
+        // Made private (0700) by QTemporaryDir, as a runtime folder must be.
+        QTemporaryDir runtime;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KESTRELCUT_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         if (!environment.contains(QStringLiteral("DISPLAY"))
             && !environment.contains(QStringLiteral("WAYLAND_DISPLAY")))
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

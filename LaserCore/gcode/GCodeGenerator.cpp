@@ -80,7 +80,8 @@ GeneratedJob GCodeGenerator::generate(const Document& document) const
     if (!found.empty())
         throw GenerationError(found.front());
 
-    const Document burnable = document.burnable();
+    std::optional<Document> withoutHidden;
+    const Document& burnable = burnableOf(document, withoutHidden);
 
     GCodeEmitter emitter(profile.maxSpindle, rapidFeed);
     emitter.add("G21");
@@ -101,6 +102,15 @@ GeneratedJob GCodeGenerator::generate(const Document& document) const
     job.lines = emitter.takeLines();
     job.bounds = burnedBounds(document, &pictures).value_or(Rect(0, 0, 0, 0));
     return job;
+}
+
+const Document& GCodeGenerator::burnableOf(const Document& document, std::optional<Document>& copy)
+{
+    const bool anyHidden =
+        std::any_of(document.items.begin(), document.items.end(), [](const JobItem& item) { return item.hidden; });
+    if (!anyHidden)
+        return document;
+    return copy.emplace(document.burnable());
 }
 
 void GCodeGenerator::writeLayer(const Layer& layer, const std::vector<const JobItem*>& items,

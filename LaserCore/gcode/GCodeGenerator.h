@@ -133,6 +133,12 @@ private:
     bool reachable(const std::vector<Polyline>& outlines) const;
     // The item's outlines, refused with unreachablePoints when reachable() fails.
     std::vector<Polyline> checkedPaths(const JobItem& item) const;
+    // The document without its hidden items: the document itself when none is hidden, so that a
+    // design of a hundred thousand outlines is not copied for nothing; otherwise the copy made
+    // in `copy`.
+    static const Document& burnableOf(const Document& document, std::optional<Document>& copy);
+    // The outlines with at least one point in cut order (see cutOrder), without copying them.
+    static std::vector<const Polyline*> cutSequence(const std::vector<Polyline>& outlines);
     void writeLayer(const Layer& layer, const std::vector<const JobItem*>& items, GCodeEmitter& emitter,
                     ImageRasterCache& pictures) const;
     void writeItem(const JobItem& item, const Layer& layer, GCodeEmitter& emitter, ImageRasterCache& pictures) const;

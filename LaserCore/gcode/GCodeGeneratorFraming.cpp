@@ -37,7 +37,8 @@ std::optional<Rect> GCodeGenerator::burnedBounds(const Document& document) const
 
 std::optional<Rect> GCodeGenerator::burnedBounds(const Document& document, ImageRasterCache* pictures) const
 {
-    const Document burnable = document.burnable();
+    std::optional<Document> withoutHidden;
+    const Document& burnable = burnableOf(document, withoutHidden);
     std::optional<Rect> result;
     for (const JobItem& item : burnable.items) {
         const Layer* layer = burnable.findLayer(item.layerID);

@@ -124,7 +124,8 @@ std::vector<JobProblem> GCodeGenerator::validate(const Document& document) const
 
 std::vector<JobProblem> GCodeGenerator::problems(const Document& document, bool withOutlines) const
 {
-    const Document burnable = document.burnable();
+    std::optional<Document> withoutHidden;
+    const Document& burnable = burnableOf(document, withoutHidden);
     std::vector<const JobItem*> burning;
     for (const JobItem& item : burnable.items) {
         if (burns(item, burnable))
@@ -146,7 +147,8 @@ std::vector<JobProblem> GCodeGenerator::problems(const Document& document, bool 
 
 QStringList GCodeGenerator::warnings(const Document& document) const
 {
-    const Document burnable = document.burnable();
+    std::optional<Document> withoutHidden;
+    const Document& burnable = burnableOf(document, withoutHidden);
     QStringList result;
     for (const JobItem& item : burnable.items) {
         const Layer* layer = burnable.findLayer(item.layerID);

@@ -422,6 +422,16 @@ std::vector<Polyline> GCodeGenerator::paths(const JobItem& item)
 
 std::vector<Polyline> GCodeGenerator::cutOrder(const std::vector<Polyline>& outlines)
 {
+    std::vector<Polyline> result;
+    const std::vector<const Polyline*> sequence = cutSequence(outlines);
+    result.reserve(sequence.size());
+    for (const Polyline* outline : sequence)
+        result.push_back(*outline);
+    return result;
+}
+
+std::vector<const Polyline*> GCodeGenerator::cutSequence(const std::vector<Polyline>& outlines)
+{
     std::vector<const Polyline*> kept;
     for (const Polyline& outline : outlines) {
         if (!outline.points.empty())
@@ -440,7 +450,7 @@ std::vector<Polyline> GCodeGenerator::cutOrder(const std::vector<Polyline>& outl
         byDepth.emplace_back(depthOf(i, kept, boxes, containers), static_cast<std::uint32_t>(i));
     std::stable_sort(byDepth.begin(), byDepth.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
-    std::vector<Polyline> result;
+    std::vector<const Polyline*> result;
     result.reserve(kept.size());
     std::vector<StartTree::Candidate> candidates;
     Point2 cursor{0, 0};
@@ -457,7 +467,7 @@ std::vector<Polyline> GCodeGenerator::cutOrder(const std::vector<Polyline>& outl
         candidates = {};
         while (!starts.empty()) {
             const Polyline& chosen = *kept[starts.takeNearest(cursor).index];
-            result.push_back(chosen);
+            result.push_back(&chosen);
             cursor = chosen.closed ? chosen.points.front() : chosen.points.back();
         }
         levelStart = levelEnd;
@@ -497,7 +507,8 @@ std::vector<Polyline> GCodeGenerator::thinned(const std::vector<Polyline>& outli
 
 void GCodeGenerator::vectorPass(const std::vector<Polyline>& outlines, int s, double feed, GCodeEmitter& emitter)
 {
-    for (const Polyline& outline : cutOrder(outlines)) {
+    for (const Polyline* next : cutSequence(outlines)) {
+        const Polyline& outline = *next;
         emitter.travel(outline.points.front());
         for (std::size_t i = 1; i < outline.points.size(); ++i)
             emitter.cut(outline.points[i], s, feed);

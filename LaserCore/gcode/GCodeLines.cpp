@@ -1,8 +1,13 @@
 #include "LaserCore/gcode/GCodeLines.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace kc {
 
@@ -68,13 +73,6 @@ GCodeLines& GCodeLines::operator=(GCodeLines&& other) noexcept
     return *this;
 }
 
-void GCodeLines::lineStarted(std::size_t start)
-{
-    if (count_ % linesPerBlock == 0)
-        blockStarts_.push_back(static_cast<std::uint64_t>(start));
-    ++count_;
-}
-
 void GCodeLines::append(std::string_view line)
 {
     const qsizetype start = text_.size();
@@ -93,19 +91,38 @@ void GCodeLines::append(std::string_view line)
     text_.append('\n');
 }
 
-void GCodeLines::appendTerminated(std::string_view lineAndFeed)
+void GCodeLines::makeRoom(qsizetype length)
 {
-    const qsizetype start = text_.size();
-    lineStarted(static_cast<std::size_t>(start));
-    // Growing the size and copying in costs less than append's general insertion.
-    text_.resize(start + static_cast<qsizetype>(lineAndFeed.size()));
-    std::memcpy(text_.data() + start, lineAndFeed.data(), lineAndFeed.size());
+    const qsizetype needed = text_.size() + length + 1;
+    const qsizetype doubled = text_.capacity() > 0 ? 2 * text_.capacity() : 0;
+    constexpr qsizetype smallest = 4096;
+    reserveBytes(std::max({needed, doubled, smallest}));
+}
+
+void GCodeLines::reserveBytes(qsizetype byteCount)
+{
+    // A shared buffer is copied by reserve() as well, so the text is always ours afterwards.
+    text_.reserve(byteCount);
+    text_.detach();
+#if defined(__linux__)
+    // Only whole huge pages inside the buffer are marked; the kernel fills them on first touch,
+    // and pages never written are never taken.
+    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
+    if (text_.capacity() >= qsizetype{4} * static_cast<qsizetype>(hugePage)) {
+        const auto first = reinterpret_cast<std::uintptr_t>(text_.data());
+        const std::uintptr_t start = (first + hugePage - 1) & ~(hugePage - 1);
+        const std::uintptr_t end = (first + static_cast<std::uintptr_t>(text_.capacity())) & ~(hugePage - 1);
+        if (end > start)
+            ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+#endif
 }
 
 void GCodeLines::reserve(std::size_t lineCount, std::size_t byteCount)
 {
     blockStarts_.reserve(lineCount / linesPerBlock + 1);
-    text_.reserve(static_cast<qsizetype>(byteCount));
+    if (static_cast<qsizetype>(byteCount) > text_.capacity())
+        reserveBytes(static_cast<qsizetype>(byteCount));
 }
 
 std::size_t GCodeLines::startOf(std::size_t index) const

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -112,9 +113,31 @@ private:
     friend class GCodeEmitter;
 
     // Appends `lineAndFeed`, a line already followed by its line feed; the caller makes sure it
-    // holds no other line break. Moves are written this way, with one copy each.
-    void appendTerminated(std::string_view lineAndFeed);
-    void lineStarted(std::size_t start);
+    // holds no other line break. Moves are written this way, with one copy each and, while the
+    // buffer has room, without any call: millions of raster lines come through here.
+    void appendTerminated(std::string_view lineAndFeed)
+    {
+        QByteArray::DataPointer& d = text_.data_ptr();
+        const auto length = static_cast<qsizetype>(lineAndFeed.size());
+        if (d.needsDetach() || d.freeSpaceAtEnd() <= length) [[unlikely]]
+            makeRoom(length);
+        lineStarted(static_cast<std::size_t>(d.size));
+        char* end = d.data() + d.size;
+        std::memcpy(end, lineAndFeed.data(), lineAndFeed.size());
+        end[length] = '\0';
+        d.size += length;
+    }
+    // Room for `length` more bytes and the terminating zero, in the buffer's own hands: the
+    // capacity at least doubles, so a job written line by line copies its text a few times at
+    // most, and a large buffer asks for huge pages (a fault per 2 MiB, not per 4 KiB).
+    void makeRoom(qsizetype length);
+    void reserveBytes(qsizetype byteCount);
+    void lineStarted(std::size_t start)
+    {
+        if (count_ % linesPerBlock == 0)
+            blockStarts_.push_back(static_cast<std::uint64_t>(start));
+        ++count_;
+    }
 
     // Where line `index` starts; the text's size for index size().
     std::size_t startOf(std::size_t index) const;

@@ -1,6 +1,7 @@
 #include "LaserCore/imaging/GrayBitmap.h"
 
 #include "LaserCore/base/Rounding.h"
+#include "LaserCore/imaging/JpegRows.h"
 #include "LaserCore/imaging/PictureDecoder.h"
 
 #include <opencv2/imgproc.hpp>
@@ -70,6 +71,33 @@ SourcePlanes flattenOnWhite(const QImage& picture, bool wantGray, bool wantOpaci
     return planes;
 }
 
+// A plain JPEG's gray levels, row by row as it decodes, without the 32-bit picture of the whole
+// photo that decodeUpright would make first: the same levels flattenOnWhite computes from it.
+// Nothing for any other picture.
+std::optional<SourcePlanes> plainJpegGray(const QByteArray& data)
+{
+    SourcePlanes planes;
+    const auto readRow = [&planes](QSize size, int row, const std::uint8_t* pixels, int components) {
+        if (planes.gray.empty()) {
+            planes.width = size.width();
+            planes.height = size.height();
+            planes.gray.resize(static_cast<std::size_t>(planes.width) * planes.height);
+        }
+        std::uint8_t* out = planes.gray.data() + static_cast<std::ptrdiff_t>(row) * planes.width;
+        if (components == 1) {
+            std::copy_n(pixels, planes.width, out);
+            return;
+        }
+        for (int x = 0; x < planes.width; ++x, pixels += 3)
+            out[x] = luminance(pixels[0], pixels[1], pixels[2]);
+    };
+    const std::int64_t maxPixels =
+        static_cast<std::int64_t>(PictureDecoder::allocationLimitMegabytes) * 1024 * 1024 / 4;
+    if (!JpegRows::read(data, GrayBitmap::decodingSize, maxPixels, readRow))
+        return std::nullopt;
+    return planes;
+}
+
 // Stretches a plane to width × height: area averaging when it shrinks in both directions (no
 // aliasing of fine detail), bilinear interpolation otherwise.
 std::vector<std::uint8_t> stretched(const std::vector<std::uint8_t>& plane, int sourceWidth, int sourceHeight,
@@ -106,6 +134,21 @@ RenderedPlanes renderPlanes(const QImage& picture, int width, int height, bool w
         return {};
     } catch (const cv::Exception&) {
         return {};
+    }
+}
+
+// renderPlanes' gray result for a plain JPEG, read without the 32-bit picture.
+std::optional<GrayBitmap> plainJpegBitmap(const QByteArray& data, int width, int height)
+{
+    try {
+        std::optional<SourcePlanes> planes = plainJpegGray(data);
+        if (!planes)
+            return std::nullopt;
+        return GrayBitmap(width, height, stretched(planes->gray, planes->width, planes->height, width, height));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const cv::Exception&) {
+        return std::nullopt;
     }
 }
 
@@ -172,6 +215,8 @@ std::optional<GrayBitmap> GrayBitmap::decode(const QByteArray& data, int width, 
 {
     if (!isAllowedSize(width, height))
         return std::nullopt;
+    if (std::optional<GrayBitmap> plain = plainJpegBitmap(data, width, height))
+        return plain;
     const std::optional<QImage> picture = decode(data, decodingSize);
     if (!picture)
         return std::nullopt;
@@ -183,6 +228,11 @@ std::optional<GrayBitmap> GrayBitmap::decode(const QByteArray& data, int width, 
 {
     if (!isAllowedSize(width, height))
         return std::nullopt;
+    if (std::optional<GrayBitmap> plain = plainJpegBitmap(data, width, height)) {
+        // A JPEG has no transparency to restore after inversion.
+        adjustInPlace(*plain, adjustments);
+        return plain;
+    }
     const std::optional<QImage> picture = decode(data, decodingSize);
     if (!picture)
         return std::nullopt;

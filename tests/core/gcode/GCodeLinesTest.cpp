@@ -1,3 +1,4 @@
+#include "LaserCore/gcode/GCodeEmitter.h"
 #include "LaserCore/gcode/GCodeLines.h"
 #include "LaserCore/gcode/GeneratedJob.h"
 
@@ -122,4 +123,31 @@ TEST(GCodeLines, AMovedFromListIsEmptyAndUsable)
     assigned = std::move(taken);
     EXPECT_EQ(assigned.size(), 2u);
     EXPECT_TRUE(taken.empty()); // NOLINT(bugprone-use-after-move)
+}
+
+// Moves are written straight into the buffer's free room. A copy shares that buffer until one of
+// them changes, so writing on must leave the copy as it was, whether the buffer still had room
+// (the copy was made after a reserve) or had to grow; and the text stays one ended string.
+TEST(GCodeLines, WritingMovesAfterACopyLeavesTheCopyAlone)
+{
+    for (const bool reserved : {false, true}) {
+        GCodeEmitter emitter(1000, 6000);
+        if (reserved)
+            emitter.reserve(100000, 4'000'000);
+        emitter.add("G21");
+        emitter.travel({1, 1});
+        const GCodeLines copy = emitter.lines();
+        const QByteArray copiedText = copy.text();
+        for (int i = 2; i < 50000; ++i)
+            emitter.cut({double(i), 1}, i % 2 == 0 ? 800 : 0, 1500);
+        EXPECT_EQ(copy.text(), QByteArray("G21\nG0 X1 Y1\n")) << "reserved " << reserved;
+        EXPECT_EQ(copy.size(), 2u);
+        EXPECT_EQ(copiedText, copy.text());
+        const GCodeLines& lines = emitter.lines();
+        ASSERT_EQ(lines.size(), 50000u) << "reserved " << reserved;
+        EXPECT_EQ(lines[2], "G1 X2 S800 F1500");
+        EXPECT_EQ(lines[49999], "X49999 S0");
+        EXPECT_EQ(lines.text().constData()[lines.byteCount()], '\0') << "the text stays ended";
+        EXPECT_EQ(lines.text().count('\n'), static_cast<qsizetype>(lines.size()));
+    }
 }

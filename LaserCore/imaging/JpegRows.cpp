@@ -1,0 +1,120 @@
+#include "LaserCore/imaging/JpegRows.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace kc::JpegRows {
+
+namespace {
+
+// A libjpeg error leaves the decoder through a jump back into read(); warnings are counted by
+// libjpeg itself and only their printing is silenced.
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf escape;
+};
+
+[[noreturn]] void escapeOnError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->escape, 1);
+}
+
+void printNothing(j_common_ptr) {}
+
+bool looksLikeJpeg(const QByteArray& data)
+{
+    return data.size() > 3 && static_cast<unsigned char>(data[0]) == 0xFF
+        && static_cast<unsigned char>(data[1]) == 0xD8 && static_cast<unsigned char>(data[2]) == 0xFF;
+}
+
+// True when Qt would show the picture as stored: its EXIF orientation turns or mirrors nothing.
+bool isStoredUpright(const QByteArray& data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(true);
+    return reader.canRead() && reader.transformation() == QImageIOHandler::TransformationNone;
+}
+
+// The decoding itself; the objects with destructors live in read(), out of the jump's way.
+bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray& data, int maxPixelSize,
+            std::int64_t maxPixels, std::vector<unsigned char>& rows, const RowReader& reader, QSize& size)
+{
+    if (setjmp(errors.escape))
+        return false;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
+                 static_cast<unsigned long>(data.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.progressive_mode)
+        return false;
+    int components = 0;
+    if (info.jpeg_color_space == JCS_YCbCr && info.num_components == 3) {
+        info.out_color_space = JCS_RGB;
+        components = 3;
+    } else if (info.jpeg_color_space == JCS_GRAYSCALE && info.num_components == 1) {
+        info.out_color_space = JCS_GRAYSCALE;
+        components = 1;
+    } else {
+        return false;
+    }
+    const auto width = static_cast<std::int64_t>(info.image_width);
+    const auto height = static_cast<std::int64_t>(info.image_height);
+    if (width <= 0 || height <= 0 || width > maxPixelSize || height > maxPixelSize || width * height > maxPixels)
+        return false;
+    info.dct_method = JDCT_ISLOW;
+    info.do_fancy_upsampling = TRUE;
+    jpeg_start_decompress(&info);
+    if (static_cast<int>(info.output_components) != components)
+        return false;
+    const QSize pictureSize(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    constexpr int batch = 16;
+    const std::size_t rowBytes = static_cast<std::size_t>(info.output_width) * static_cast<std::size_t>(components);
+    rows.resize(rowBytes * batch);
+    JSAMPROW pointers[batch];
+    for (int i = 0; i < batch; ++i)
+        pointers[i] = rows.data() + rowBytes * static_cast<std::size_t>(i);
+    while (info.output_scanline < info.output_height) {
+        const int first = static_cast<int>(info.output_scanline);
+        const int count = static_cast<int>(jpeg_read_scanlines(&info, pointers, batch));
+        if (count <= 0 || info.err->num_warnings != 0)
+            return false;
+        for (int i = 0; i < count; ++i)
+            reader(pictureSize, first + i, pointers[i], components);
+    }
+    jpeg_finish_decompress(&info);
+    if (info.err->num_warnings != 0)
+        return false;
+    size = pictureSize;
+    return true;
+}
+
+} // namespace
+
+std::optional<QSize> read(const QByteArray& data, int maxPixelSize, std::int64_t maxPixels, const RowReader& reader)
+{
+    if (!looksLikeJpeg(data) || !isStoredUpright(data))
+        return std::nullopt;
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = escapeOnError;
+    errors.base.output_message = printNothing;
+    std::vector<unsigned char> rows;
+    QSize size;
+    const bool decoded = decode(info, errors, data, maxPixelSize, maxPixels, rows, reader, size);
+    jpeg_destroy_decompress(&info);
+    if (!decoded)
+        return std::nullopt;
+    return size;
+}
+
+} // namespace kc::JpegRows

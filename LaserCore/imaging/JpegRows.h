@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace kc {
+
+// The rows of a plain JPEG straight from libjpeg-turbo, for readers that want gray levels and
+// would otherwise pay for a 32-bit picture of the whole photo. Plain means: a baseline JPEG in
+// YCbCr (three components) or gray (one), upright as stored (no turn or mirror in its EXIF
+// orientation), no larger than the cap, decoded without a single warning. The decoder works as
+// Qt's JPEG reader does (accurate integer transform, smooth chroma upsampling), so the values
+// are the ones decodeUpright gives. Any other picture, or any problem on the way, gives nothing
+// and the caller goes through PictureDecoder::decodeUpright instead.
+namespace JpegRows {
+
+// Called for every row, top to bottom, of a picture of `size`: `pixels` holds `components` bytes
+// per pixel (R, G, B for three, the gray level for one).
+using RowReader = std::function<void(QSize size, int row, const std::uint8_t* pixels, int components)>;
+
+// The picture's size when every row went to `reader`, nothing when the picture is not plain or
+// did not decode cleanly (rows already handed over are then to be dropped).
+std::optional<QSize> read(const QByteArray& data, int maxPixelSize, std::int64_t maxPixels, const RowReader& reader);
+
+} // namespace JpegRows
+
+} // namespace kc

@@ -1,0 +1,99 @@
+#include "LaserCore/imaging/GrayBitmap.h"
+#include "LaserCore/imaging/JpegRows.h"
+#include "LaserCore/imaging/PictureDecoder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace kc;
+
+namespace {
+
+QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(KC_TEST_DATA_DIR "/pictures/") + QString::fromUtf8(name));
+    if (!file.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "missing fixture " << name;
+    return file.readAll();
+}
+
+// Shading, fine detail and noise in every channel, so that rounding anywhere in the decoder or
+// the gray conversion shows.
+QImage photoLike(int width, int height, QImage::Format format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::mt19937 noise(3);
+    std::uniform_int_distribution<int> grain(-12, 12);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double shade = 128 + 100 * std::sin(x * 0.05 + y * 0.02);
+            auto channel = [&](int offset) { return std::clamp(int(shade) + offset + grain(noise), 0, 255); };
+            image.setPixel(x, y, qRgb(channel(20), channel(0), channel(-25)));
+        }
+    }
+    return image.convertToFormat(format);
+}
+
+QByteArray jpeg(const QImage& image, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(image));
+    return bytes;
+}
+
+} // namespace
+
+// Plain JPEGs are read row by row without the 32-bit picture; whatever the path, the raster
+// pass must see exactly the levels of the general path (decode upright, then render), at the
+// picture's own size, stretched and shrunk.
+TEST(JpegRows, GrayLevelsAreThoseOfTheGeneralPath)
+{
+    const QByteArray colour = jpeg(photoLike(203, 117, QImage::Format_RGB32));
+    const struct {
+        const char* name;
+        QByteArray data;
+        bool plain; // read row by row; the others go the general way
+    } cases[] = {
+        {"colour", colour, true},
+        {"gray", jpeg(photoLike(203, 117, QImage::Format_Grayscale8)), true},
+        {"progressive", jpeg(photoLike(203, 117, QImage::Format_RGB32), true), false},
+        {"EXIF orientation 6", fixture("orientation6.jpg"), false},
+        {"cut short", colour.left(colour.size() / 2), false},
+    };
+    for (const auto& c : cases) {
+        const bool read = JpegRows::read(c.data, GrayBitmap::decodingSize, std::int64_t{1} << 28,
+                                         [](QSize, int, const std::uint8_t*, int) {})
+                              .has_value();
+        EXPECT_EQ(read, c.plain) << c.name;
+        const std::optional<QImage> picture = PictureDecoder::decodeUpright(c.data, GrayBitmap::decodingSize);
+        ASSERT_TRUE(picture) << c.name;
+        for (const QSize size : {picture->size(), picture->size() * 3 / 2, picture->size() / 3}) {
+            const std::optional<GrayBitmap> general = GrayBitmap::render(*picture, size.width(), size.height());
+            const std::optional<GrayBitmap> decoded = GrayBitmap::decode(c.data, size.width(), size.height());
+            ASSERT_TRUE(general && decoded) << c.name;
+            EXPECT_EQ(decoded->pixels, general->pixels) << c.name << " at " << size.width() << " × " << size.height();
+        }
+    }
+}
+
+TEST(JpegRows, LargerThanTheCapOrTheBudgetIsLeftToTheGeneralPath)
+{
+    const QByteArray data = jpeg(photoLike(64, 40, QImage::Format_RGB32));
+    const auto ignore = [](QSize, int, const std::uint8_t*, int) {};
+    EXPECT_EQ(JpegRows::read(data, 64, 64 * 40, ignore), QSize(64, 40));
+    EXPECT_FALSE(JpegRows::read(data, 63, 64 * 40, ignore)) << "the longer side is above the cap";
+    EXPECT_FALSE(JpegRows::read(data, 64, 64 * 40 - 1, ignore)) << "more pixels than the budget";
+    EXPECT_FALSE(JpegRows::read(QByteArray("\xFF\xD8\xFF", 3), 64, 1 << 20, ignore));
+}
