@@ -24,6 +24,7 @@
 
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -133,6 +134,14 @@ public:
     void undo();
     void redo();
 
+    // Every change of the design gives it a new `designRevision`, and undo and redo bring back the
+    // revision of the design they restore; `savedRevision` is the revision that was last saved
+    // (or opened). The design has unsaved changes while the two differ, so undoing back to the
+    // saved design leaves none.
+    bool designModified() const { return designRevision_ != savedRevision_; }
+    // The design as it is now counts as saved.
+    void markDesignSaved() { setSavedRevision(designRevision_); }
+
     // --- Console and errors ---
 
     // Adds a line at the end of the console, dropping the oldest beyond `consoleLimit`.
@@ -192,7 +201,7 @@ private:
     void rotaryScanAroundAssigned(bool previous, bool differs);
     void zAxisModeAssigned(ZAxisMode previous, bool differs);
 
-    void recordUndoSnapshot(Document&& replaced, bool differs);
+    void recordUndoSnapshot(Document&& replaced, bool differs, std::uint64_t replacedRevision);
     void swapUndoStacks(DesignHistoryStack& source, DesignHistoryStack& target);
     std::optional<Document> withMaterialApplied(const Document& design) const;
 
@@ -212,6 +221,7 @@ private:
 #endif
 
     DesignChanges designChanges_; // since the newest recorded design
+    std::uint64_t revisionsMade_ = 0;
 
     int batchDepth_ = 0;
     std::vector<Field> pendingChanges_; // in the order they first changed, each once

@@ -27,6 +27,8 @@
     X(redoStack, setRedoStack, DesignHistoryStack, DesignHistoryStack(), plain, noHook) \
     X(lastUndoRecord, setLastUndoRecord, std::optional<Clock::TimePoint>, std::nullopt, plain, noHook) \
     X(applyingUndo, setApplyingUndo, bool, false, plain, noHook) \
+    X(designRevision, setDesignRevision, std::uint64_t, 0, observed, noHook) \
+    X(savedRevision, setSavedRevision, std::uint64_t, 0, observed, noHook) \
     /* laser choice */ \
     X(profile, setProfile, MachineProfile, ProfileFitting::withLaser(MachineCatalogue::quorvaneV3(), startWatts), \
       observed, noHook) \

@@ -6,11 +6,15 @@ namespace kc {
 
 void AppModel::documentAssigned(Document previous, bool differs)
 {
+    const std::uint64_t replacedRevision = designRevision_;
+    // Undo and redo bring back the revision of the design they restore.
+    if (differs && !applyingUndo_)
+        setDesignRevision(++revisionsMade_);
     if (followingShapes_) {
         designChanges_.joined();
         return; // our own write-back below: already recorded and already laid out
     }
-    recordUndoSnapshot(std::move(previous), differs);
+    recordUndoSnapshot(std::move(previous), differs, replacedRevision);
     if (std::optional<Document> laidOut = ShapeFollowing::followShapes(document_)) {
         setFollowingShapes(true);
         setDocument(std::move(*laidOut));
@@ -18,7 +22,7 @@ void AppModel::documentAssigned(Document previous, bool differs)
     }
 }
 
-void AppModel::recordUndoSnapshot(Document&& replaced, bool differs)
+void AppModel::recordUndoSnapshot(Document&& replaced, bool differs, std::uint64_t replacedRevision)
 {
     if (applyingUndo_) {
         designChanges_.forget();
@@ -31,7 +35,8 @@ void AppModel::recordUndoSnapshot(Document&& replaced, bool differs)
     if (!lastUndoRecord_ || now - *lastUndoRecord_ > undoMergeWindow) {
         const DesignSnapshot* neighbour = undoStack_.empty() ? nullptr : &undoStack_.back();
         DesignSnapshot snapshot = DesignSnapshot::of(std::move(replaced), neighbour,
-                                                     neighbour ? designChanges_.since(neighbour->serial()) : nullptr);
+                                                     neighbour ? designChanges_.since(neighbour->serial()) : nullptr)
+                                       .withRevision(replacedRevision);
         designChanges_.recorded(snapshot.serial());
         if (undoStack_.size() >= historyLimit)
             undoStack_.pop_front();
@@ -61,8 +66,9 @@ void AppModel::swapUndoStacks(DesignHistoryStack& source, DesignHistoryStack& ta
     const DesignSnapshot restored = std::move(source.back());
     source.pop_back();
     setApplyingUndo(true);
-    target.push_back(DesignSnapshot::of(document_, &restored));
+    target.push_back(DesignSnapshot::of(document_, &restored).withRevision(designRevision_));
     setDocument(restored.document());
+    setDesignRevision(restored.revision());
     setApplyingUndo(false);
     setLastUndoRecord(std::nullopt);
 }

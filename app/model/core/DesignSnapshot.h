@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kc {
@@ -36,6 +37,15 @@ public:
     // Distinguishes this snapshot (and its copies) from every other made in the process.
     std::uint64_t serial() const { return serial_; }
 
+    // The revision of the design it holds (see `AppModel::designRevision`).
+    std::uint64_t revision() const { return revision_; }
+    // This snapshot, recorded as holding the design's revision `revision`.
+    DesignSnapshot withRevision(std::uint64_t revision) &&
+    {
+        revision_ = revision;
+        return std::move(*this);
+    }
+
     // The design as it was recorded.
     Document document() const;
 
@@ -59,6 +69,7 @@ private:
     std::vector<std::shared_ptr<const Run>> runs_;
     std::size_t itemCount_ = 0;
     std::uint64_t serial_ = 0;
+    std::uint64_t revision_ = 0;
 };
 
 } // namespace kc

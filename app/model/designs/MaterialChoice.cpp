@@ -95,6 +95,8 @@ void MaterialChoice::addTestCard(const std::optional<QString>& name)
 
     model_.setDocument(TestCard::document(mascot, fill.powerPercent, fill.speed, image.powerPercent, image.speed, x,
                                           y, picture, /*invertPicture*/ picture.has_value()));
+    // A new design: saving must not write it over the file of the one it replaced.
+    model_.setFileURL(std::nullopt);
     model_.setSelection(std::nullopt);
 
     QString line = QStringLiteral("Kestrelcut test card");

@@ -27,7 +27,8 @@ public:
     void chooseMaterial(const std::optional<QString>& name);
 
     // Replaces the design with a test card for the material (a given name is chosen first;
-    // nothing keeps the current choice), in one undo step, and clears the selection. Artwork
+    // nothing keeps the current choice), in one undo step, and clears the selection. The card is
+    // a new design with no file yet. Artwork
     // that cannot be loaded leaves the design as it was and says so.
     void addTestCard(const std::optional<QString>& name);
 

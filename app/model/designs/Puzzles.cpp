@@ -90,6 +90,12 @@ void Puzzles::makePuzzle(int pieces)
     item.width = rect.width;
     item.height = rect.height;
     const QUuid id = item.id;
+    // The layer the cut went to, which need not be called "Cut": the first line layer there is.
+    QString layerName;
+    for (const Layer& layer : design.layers) {
+        if (layer.id == item.layerID)
+            layerName = layer.name;
+    }
     design.items.push_back(std::move(item));
 
     const QString pieceSize = NumberText::toQString(NumberText::exactly(rect.width / grid.cols, 0))
@@ -108,7 +114,7 @@ void Puzzles::makePuzzle(int pieces)
         line += QStringLiteral(". ") + number(pieces) + QStringLiteral(" would make pieces smaller than ")
                 + number(qint64(minPiece)) + QStringLiteral(" mm: make it bigger for more.");
     else
-        line += QStringLiteral(", on the Cut layer. The picture burns first, then the cut.");
+        line += QStringLiteral(", on the ") + layerName + QStringLiteral(" layer. The picture burns first, then the cut.");
 
     const AppModel::Batch batch(model_);
     model_.setDocument(std::move(design));

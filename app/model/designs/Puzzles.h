@@ -15,8 +15,8 @@ public:
     // `model` must outlive this object.
     explicit Puzzles(AppModel& model);
 
-    // Adds and selects the cut item on the first Cut layer (added when missing) and says in the
-    // console how the puzzle came out; tabs are drawn from the current second. Nothing to cut
+    // Adds and selects the cut item on the first line layer (a Cut layer added when there is
+    // none) and says in the console how the puzzle came out and on which layer; tabs are drawn from the current second. Nothing to cut
     // over, or a rectangle under 15 mm either way, is an error and changes nothing.
     void makePuzzle(int pieces);
 

@@ -37,6 +37,8 @@ void StarterDesigns::openStarterProject(const StarterProjects::Project& project)
 
     const AppModel::Batch batch(model_);
     model_.setDocument(std::move(design));
+    // A new design: saving must not write it over the file of the one it replaced.
+    model_.setFileURL(std::nullopt);
     StackedSheets::forgetMissingSheetFilter(model_);
     model_.setMaterial(project.material);
     model_.setSelection(std::nullopt);
@@ -62,6 +64,7 @@ void StarterDesigns::addMaterialTest(MaterialTest test)
 
     const AppModel::Batch batch(model_);
     model_.setDocument(test.document(x, y));
+    model_.setFileURL(std::nullopt);
     StackedSheets::forgetMissingSheetFilter(model_);
     model_.setSelection(std::nullopt);
     model_.log(line);

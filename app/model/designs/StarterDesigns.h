@@ -15,7 +15,8 @@ namespace kc {
 class AppModel;
 
 // Starting from something ready-made: a starter project or a material test grid replaces the
-// design, centred on the work area, and the console says what to do next. Also the material
+// design with a new one that has no file yet, centred on the work area, and the console says what
+// to do next. Also the material
 // names the menus offer for the fitted laser, and the burn settings of a mode for a material.
 class StarterDesigns {
 public:

@@ -33,6 +33,8 @@ void ClearAndHistory::clearNow()
     StackedSheets::forgetMissingSheetFilter(model_);
     // Within the same step as the clearing: one undo brings the old design back.
     model_.applyMaterial();
+    // A new design: nothing in it is unsaved.
+    model_.markDesignSaved();
     if (hadItems)
         model_.log(clearedMessage);
 }

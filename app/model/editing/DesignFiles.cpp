@@ -152,15 +152,18 @@ FileDialogs::Question DesignFiles::exportGCodeQuestion()
             QStringLiteral("gcode")};
 }
 
-void DesignFiles::saveProject(const QUrl& file)
+bool DesignFiles::saveProject(const QUrl& file)
 {
     try {
         DocumentFile::save(model_.document(), pathOf(file));
     } catch (const UserError& error) {
         model_.setLastError(QStringLiteral("Couldn't save: ") + error.sentence());
-        return;
+        return false;
     }
+    const AppModel::Batch batch(model_);
     model_.setFileURL(file);
+    model_.markDesignSaved();
+    return true;
 }
 
 void DesignFiles::openFile(const QUrl& file)
@@ -201,6 +204,7 @@ void DesignFiles::replaceDesign(const QUrl& file)
         model_.setSelection(std::nullopt);
         StackedSheets::forgetMissingSheetFilter(model_);
         LayerChoice(model_).adaptLayersToLaser();
+        model_.markDesignSaved();
     }
     if (blankPictures)
         model_.setLastError(*blankPictures);

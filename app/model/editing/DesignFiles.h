@@ -43,15 +43,16 @@ public:
     static FileDialogs::Question exportSVGQuestion(const AppModel& model);
     static FileDialogs::Question exportGCodeQuestion();
 
-    // Writes the design; on success the design belongs to `file`.
-    void saveProject(const QUrl& file);
+    // Writes the design; on success the design belongs to `file` and has no unsaved changes.
+    // False when it could not be written (the error says why).
+    bool saveProject(const QUrl& file);
 
     // A design file replaces an empty bed's design or waits for the user's answer; an SVG drawing
     // is imported; anything else is read as a picture.
     void openFile(const QUrl& file);
 
     // The design in `file` in place of the one on the bed (one undo step), nothing selected, its
-    // layers set up for this laser where it asks for that.
+    // layers set up for this laser where it asks for that; as opened, it has no unsaved changes.
     void replaceDesign(const QUrl& file);
 
     // The answers to the question about a design file opened onto a full bed. Each one ends the

@@ -29,6 +29,24 @@ void askToSave(KestrelcutApp& app, const FileDialogs::Question& question,
     });
 }
 
+// File ▸ Save: to the design's file, or to one asked for when it has none; `done` hears whether
+// the design was written.
+void save(KestrelcutApp& app, const std::function<void(bool saved)>& done)
+{
+    AppModel& model = app.model();
+    if (const std::optional<QUrl> file = model.fileURL()) {
+        done(DesignFiles(model).saveProject(*file));
+        return;
+    }
+    QPointer<KestrelcutApp> alive(&app);
+    app.fileDialogs().chooseFileToSave(DesignFiles::saveDesignQuestion(),
+                                       [alive, done](const std::optional<QUrl>& file) {
+                                           if (!alive)
+                                               return;
+                                           done(file && DesignFiles(alive->model()).saveProject(*file));
+                                       });
+}
+
 void saveAs(KestrelcutApp& app)
 {
     askToSave(app, DesignFiles::saveDesignQuestion(),
@@ -50,13 +68,7 @@ void registerWith(KestrelcutApp& app)
 
     menus.addCommand(id(MenuItems::open),
                      [application] { DesignFiles(application->model()).chooseAndOpenFile(application->fileDialogs()); });
-    menus.addCommand(id(MenuItems::save), [application] {
-        AppModel& model = application->model();
-        if (const std::optional<QUrl> file = model.fileURL())
-            DesignFiles(model).saveProject(*file);
-        else
-            saveAs(*application);
-    });
+    menus.addCommand(id(MenuItems::save), [application] { save(*application, [](bool) {}); });
     menus.addCommand(id(MenuItems::saveAs), [application] { saveAs(*application); });
     menus.addCommand(id(MenuItems::exportSVG), [application] { exportSVG(*application, false); });
     menus.addCommand(id(MenuItems::exportSelectionSVG), [application] { exportSVG(*application, true); });
@@ -64,6 +76,9 @@ void registerWith(KestrelcutApp& app)
         askToSave(*application, DesignFiles::exportGCodeQuestion(),
                   [](DesignFiles& files, const QUrl& file) { files.exportGCode(file); });
     });
+
+    // Quitting with unsaved changes saves the same way.
+    app.setDesignSaver([application](std::function<void(bool)> done) { save(*application, done); });
 
     // Every file the desktop hands over or a drop brings opens by its kind.
     app.setFileOpener([application](const QUrl& file) { DesignFiles(application->model()).openFile(file); });

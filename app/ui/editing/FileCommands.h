@@ -6,10 +6,11 @@ class KestrelcutApp;
 
 // The design's files in the application: the File menu's Open…, Save, Save As…, Export SVG…,
 // Export Selection as SVG… and Export G-code…, each asking through the application's file
-// dialogs, and the opener of files handed over by the desktop or dropped on the bed.
+// dialogs, the opener of files handed over by the desktop or dropped on the bed, and the saving
+// that Quit offers for unsaved changes.
 namespace FileCommands {
 
-// Registers the rows and the file opener. Before the first window.
+// Registers the rows, the file opener and the design saver. Before the first window.
 void registerWith(KestrelcutApp& app);
 
 } // namespace FileCommands

@@ -230,7 +230,13 @@ MachinePanel::MachinePanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     console_ = new QListWidget(this);
     console_->setSelectionMode(QAbstractItemView::NoSelection);
     console_->setFocusPolicy(Qt::NoFocus);
-    console_->setUniformItemSizes(true);
+    // Long lines (a project's instructions) wrap to the console's width; the items keep each
+    // line's text whole.
+    console_->setWordWrap(true);
+    console_->setTextElideMode(Qt::ElideNone);
+    console_->setResizeMode(QListView::Adjust);
+    console_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    console_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     console_->setSpacing(0);
     QFont consoleFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     consoleFont.setPointSizeF(11 * 0.75);

@@ -8,6 +8,7 @@
 #include "app/model/core/UrlOpener.h"
 #include "app/model/core/WebAddress.h"
 #include "app/model/lasers/UsageReports.h"
+#include "app/model/editing/UnsavedWork.h"
 #include "app/model/machine/MachineControl.h"
 #include "app/ui/shell/ApplicationIdentity.h"
 #include "app/ui/shell/LaserMenu.h"
@@ -20,6 +21,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -181,6 +184,53 @@ void KestrelcutApp::bringWindowForward()
     window.activateWindow();
 }
 
+void KestrelcutApp::setDesignSaver(DesignSaver save)
+{
+    saveDesign_ = std::move(save);
+}
+
+void KestrelcutApp::quitAsking()
+{
+    if (!model_ || !UnsavedWork::asksBeforeQuit(*model_)) {
+        quit();
+        return;
+    }
+    if (quitQuestion_) {
+        quitQuestion_->raise();
+        quitQuestion_->activateWindow();
+        return;
+    }
+    MainWindow& window = showWindow();
+    auto* box = new QMessageBox(&window);
+    box->setObjectName(QStringLiteral("quitQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(QStringLiteral("Kestrelcut"));
+    box->setText(UnsavedWork::quitQuestion(*model_));
+    // One role for all three, so that every desktop's button order keeps them as they are
+    // listed here.
+    QPushButton* save = box->addButton(QStringLiteral("Save"), QMessageBox::ActionRole);
+    QPushButton* dontSave = box->addButton(QStringLiteral("Don't Save"), QMessageBox::ActionRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
+    box->setDefaultButton(save);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, save, dontSave] {
+        QAbstractButton* answer = box->clickedButton();
+        if (answer == dontSave) {
+            quit();
+        } else if (answer == save && saveDesign_) {
+            QPointer<KestrelcutApp> alive(this);
+            saveDesign_([alive](bool saved) {
+                if (alive && saved)
+                    alive->quit();
+            });
+        }
+    });
+    quitQuestion_ = box;
+    box->open();
+}
+
 void KestrelcutApp::quit()
 {
     QCoreApplication::exit(0);
@@ -208,7 +258,7 @@ void KestrelcutApp::registerMenuItems()
         if (window_)
             window_->close();
     });
-    menus.addCommand(id(MenuItems::quit), [this] { quit(); });
+    menus.addCommand(id(MenuItems::quit), [this] { quitAsking(); });
 
     menus.addCommand(id(MenuItems::sendFeedback), [this] {
         urlOpener().open(WebAddresses::makerSite.page(QStringLiteral("request?from=linux"), defaults()));

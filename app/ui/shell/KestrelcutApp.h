@@ -29,9 +29,10 @@ struct SystemServices;
 // the UI thread) and the activation guard, the menu bar's registry and the views that fill the
 // window's slots, and it opens, reopens and quits the window "main".
 //
-// Closing the window leaves the process running with the model, its design, history and link;
-// quitting never asks anything. Before the process ends, a laser that streams a job over USB
-// is stopped (see `QuitSafety`); SIGTERM, SIGINT and SIGHUP quit the same way.
+// Closing the window leaves the process running with the model, its design, history and link.
+// Quit asks whether to save a design with unsaved changes first; SIGTERM, SIGINT and SIGHUP
+// cannot ask and quit at once. Before the process ends, a laser that streams a job over USB is
+// stopped (see `QuitSafety`).
 class KestrelcutApp : public QObject {
     Q_OBJECT
 
@@ -92,6 +93,15 @@ public:
     // Shows the window (a new one when none is open), puts it in front and asks for the focus;
     // the desktop may refuse it.
     void bringWindowForward();
+    // Saves the design as File ▸ Save does (asking for a file when it has none) and tells
+    // `done` whether it was written: false when it failed or the user cancelled.
+    using DesignSaver = std::function<void(std::function<void(bool saved)> done)>;
+    void setDesignSaver(DesignSaver save);
+
+    // The Quit command: a design with unsaved changes brings the question "Save changes to …
+    // before quitting?" over the window first (Save, Don't Save, Cancel); Save quits only once
+    // the design is written. Otherwise it quits at once.
+    void quitAsking();
     // Ends the event loop; nothing is asked and nothing saved.
     void quit();
 
@@ -116,7 +126,9 @@ private:
     QMap<ToolbarPlace, ViewFactory> toolbarItems_;
     QMap<WindowSheet, SheetAttacher> sheets_;
     std::function<void(const QUrl&)> openFile_;
+    DesignSaver saveDesign_;
     QPointer<MainWindow> window_;
+    QPointer<QWidget> quitQuestion_;
 };
 
 } // namespace kc

@@ -1,6 +1,7 @@
 #include "app/ui/shell/MainWindow.h"
 
 #include "app/model/core/AppModel.h"
+#include "app/model/editing/UnsavedWork.h"
 #include "app/ui/shell/KestrelcutApp.h"
 #include "app/ui/shell/MainToolbar.h"
 #include "app/ui/shell/MenuRegistry.h"
@@ -21,8 +22,12 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kc {
 
@@ -144,16 +149,31 @@ MainWindow::MainWindow(KestrelcutApp& app)
     , model_(app.model())
 {
     setObjectName(QStringLiteral("main"));
-    setWindowTitle(QStringLiteral("Kestrelcut"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setCentralWidget(buildContent());
-    centralWidget()->setMinimumSize(minimumContentSize);
+    // A screen too small for the whole content shows part of it with scroll bars, rather than
+    // a window whose edge lies off the screen.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("contentScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    content_ = buildContent();
+    content_->setMinimumSize(minimumContentSize);
+    scroller->setWidget(content_);
+    setCentralWidget(scroller);
     fillMenus();
     connect(&app_.menus(), &MenuRegistry::rowsChanged, this, &MainWindow::fillMenus);
-    resize(defaultSize);
 
     toolbar_ = new MainToolbar(*this);
     addToolBar(Qt::TopToolBarArea, toolbar_);
+    fitToScreen();
+
+    showDesignName();
+    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+        using Field = AppModel::Field;
+        if (field == Field::fileURL || field == Field::designRevision || field == Field::savedRevision
+            || field == Field::document)
+            showDesignName();
+    });
 
     presentations_ = new PresentationHost(model_, *this);
     attachPresentations();
@@ -202,6 +222,40 @@ void MainWindow::setShowMaterialTest(bool show)
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::fitToScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The frame the desktop puts around the window, where it is known by now.
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QSize frameSize(frame.width() - inner.width(), frame.height() - inner.height());
+    const QSize room = available.size() - frameSize;
+
+    const int chrome = menuBar()->sizeHint().height() + (toolbar_ ? toolbar_->sizeHint().height() : 0);
+    const QSize whole(minimumContentSize.width(), minimumContentSize.height() + chrome);
+    setMinimumSize(whole.boundedTo(room));
+    resize(defaultSize.boundedTo(room).expandedTo(minimumSize()));
+
+    const QRect placed = frameGeometry();
+    if (!available.contains(placed)) {
+        const int x = std::clamp(placed.x(), available.left(), std::max(available.left(), available.right() + 1 - placed.width()));
+        const int y = std::clamp(placed.y(), available.top(), std::max(available.top(), available.bottom() + 1 - placed.height()));
+        move(x, y);
+    }
+}
+
+void MainWindow::showDesignName()
+{
+    // Qt reads "[*]" in a title as the place of the changed mark; a file's own stays as it is.
+    QString name = UnsavedWork::designName(model_);
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(name + QStringLiteral("[*] — Kestrelcut"));
+    setWindowModified(UnsavedWork::showsChanged(model_));
+}
 
 MainWindow* MainWindow::current()
 {
@@ -334,6 +388,8 @@ void MainWindow::showEvent(QShowEvent* event)
     if (shown_)
         return;
     shown_ = true;
+    // Now that the window is on its screen, with its frame.
+    fitToScreen();
     // After the window is on screen, so that a dialog opens over a window that is there.
     QMetaObject::invokeMethod(
         this,

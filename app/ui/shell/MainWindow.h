@@ -39,8 +39,10 @@ public:
         splash,            // over the whole content
     };
 
+    // The window's first size, where the screen has room for it.
     static constexpr QSize defaultSize{1440, 900};
-    // The content (everything below the menu bar) never gets smaller than this.
+    // The content (everything below the toolbar) never gets smaller than this; a window that
+    // the screen holds only smaller scrolls it.
     static constexpr QSize minimumContentSize{1100, 720};
 
     explicit MainWindow(KestrelcutApp& app);
@@ -55,6 +57,8 @@ public:
     // The pane that holds a slot's view.
     QWidget& slotPane(Slot slot) const { return *slots_.value(slot); }
     MainToolbar& toolbar() const { return *toolbar_; }
+    // Everything below the toolbar, inside the scroll area that holds it.
+    QWidget& content() const { return *content_; }
 
     // The control a guided-tour stop's card hangs from in this window; none while no view has
     // registered one (or it is gone).
@@ -81,11 +85,14 @@ private:
     void fillSlots();
     void fillMenus();
     void attachPresentations();
+    void fitToScreen();
+    void showDesignName();
 
     KestrelcutApp& app_;
     AppModel& model_;
     PresentationHost* presentations_ = nullptr;
     MainToolbar* toolbar_ = nullptr;
+    QWidget* content_ = nullptr;
     QMap<TourStop, QPointer<QWidget>> tourAnchors_;
     bool showMaterialTest_ = false;
     QMap<Slot, QWidget*> slots_;

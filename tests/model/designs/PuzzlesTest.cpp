@@ -1,8 +1,12 @@
 #include "app/model/designs/Puzzles.h"
+#include "app/model/designs/MaterialChoice.h"
 #include "LaserCore/designs/Puzzle.h"
+#include "tests/model/designs/Artwork.h"
 #include "tests/model/editing/EditingFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace kc {
 namespace {
@@ -94,6 +98,22 @@ TEST(Puzzles, SaysHowThePuzzleCameOut)
         EXPECT_EQ(f.puzzle().name, QString::fromUtf8(c.name));
         EXPECT_EQ(f.app.console().back().text, QString::fromUtf8(c.line));
     }
+}
+
+// The test card has no Cut layer: the cut goes to its first line layer, and the console names it.
+TEST(Puzzles, TheConsoleNamesTheLayerTheCutWentTo)
+{
+    PuzzleFixture f;
+    MaterialChoice(f.app, test::artwork()).addTestCard(std::nullopt);
+    Puzzles(f.app).makePuzzle(4);
+
+    const Document& design = f.app.document();
+    const auto layer = std::find_if(design.layers.begin(), design.layers.end(),
+                                    [&](const Layer& each) { return each.id == f.puzzle().layerID; });
+    ASSERT_NE(layer, design.layers.end());
+    EXPECT_EQ(layer->name, "Labels");
+    const QString line = f.app.console().back().text;
+    EXPECT_TRUE(line.endsWith(", on the Labels layer. The picture burns first, then the cut.")) << line.toStdString();
 }
 
 TEST(Puzzles, TooSmallOrNothingToCutIsAnErrorAndChangesNothing)

@@ -1,9 +1,13 @@
 #include "app/model/designs/StarterDesigns.h"
+#include "app/model/designs/MaterialChoice.h"
 #include "LaserCore/machine/ProfileFitting.h"
 #include "tests/model/designs/Artwork.h"
 #include "tests/model/editing/EditingFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 namespace kc {
 namespace {
@@ -90,6 +94,29 @@ TEST(StarterDesigns, ReplacingTheDesignForgetsAFilterOnASheetItLacks)
             StarterDesigns(f.app, test::artwork()).openStarterProject(project(false, false));
 
         EXPECT_EQ(f.app.sheetFilter(), std::nullopt) << (materialTest ? "material test" : "project");
+    }
+}
+
+// Each makes a new design in place of one opened from a file: saving it must ask for a file of its
+// own rather than write over that one.
+TEST(StarterDesigns, AReadyMadeDesignHasNoFileYet)
+{
+    const std::pair<const char*, std::function<void(AppModel&)>> cases[] = {
+        {"project", [](AppModel& model) { StarterDesigns(model, test::artwork()).openStarterProject(project(false, false)); }},
+        {"material test", [](AppModel& model) { StarterDesigns(model, test::artwork()).addMaterialTest(MaterialTest{}); }},
+        {"test card", [](AppModel& model) { MaterialChoice(model, test::artwork()).addTestCard(std::nullopt); }},
+    };
+    for (const auto& [what, make] : cases) {
+        EditingFixture f;
+        f.setWorkArea(400, 400);
+        f.design({f.item(0, 0, 10, 10)});
+        f.app.setFileURL(QUrl::fromLocalFile(QStringLiteral("/tmp/Keyring.laserjob")));
+        f.app.markDesignSaved();
+
+        make(f.app);
+
+        EXPECT_EQ(f.app.fileURL(), std::nullopt) << what;
+        EXPECT_TRUE(f.app.designModified()) << what;
     }
 }
 

@@ -3,10 +3,12 @@
 #include "LaserCore/document/DocumentJson.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "app/model/core/FormatDuration.h"
+#include "app/model/editing/ClearAndHistory.h"
 #include "app/model/editing/DesignFiles.h"
 #include "app/model/editing/Selection.h"
 #include "app/model/editing/SVGImportQueue.h"
 #include "app/model/editing/SheetFilter.h"
+#include "app/model/editing/UnsavedWork.h"
 #include "tests/model/editing/EditingFixture.h"
 #include "tests/support/WaitUntil.h"
 
@@ -518,6 +520,62 @@ TEST_F(DesignFilesTest, TheOpenDialogOpensWhatIsChosen)
     files().chooseAndOpenFile(dialogs);
     ASSERT_TRUE(test::waitUntil([this] { return SVGImportQueue::of(app).waiting() == 0; }));
     EXPECT_EQ(app.document().items.size(), 1u);
+}
+
+// The window's changed mark and Quit's question follow the design against the one last saved or
+// opened: undo and redo back to it leave nothing unsaved.
+TEST_F(DesignFilesTest, UnsavedChangesFollowSavingOpeningUndoAndRedo)
+{
+    const auto unsaved = [this] { return UnsavedWork::asksBeforeQuit(app); };
+    const auto marked = [this] { return UnsavedWork::showsChanged(app); };
+    EXPECT_FALSE(marked()) << "a fresh bed";
+    EXPECT_EQ(UnsavedWork::designName(app), "Untitled");
+
+    design({item(0, 0, 10, 10)});
+    EXPECT_TRUE(unsaved());
+    EXPECT_TRUE(marked());
+    EXPECT_EQ(UnsavedWork::quitQuestion(app), "Save changes to \u201cUntitled\u201d before quitting?");
+
+    const QUrl plan = QUrl::fromLocalFile(folder.filePath("Plan.laserjob"));
+    ASSERT_TRUE(files().saveProject(plan));
+    EXPECT_FALSE(unsaved());
+    EXPECT_FALSE(marked());
+    EXPECT_EQ(UnsavedWork::designName(app), "Plan.laserjob");
+
+    design({item(5, 5, 10, 10)});
+    EXPECT_TRUE(unsaved());
+    app.undo();
+    EXPECT_FALSE(marked()) << "undone back to the saved design";
+    app.undo();
+    EXPECT_TRUE(marked()) << "undone past it, to the empty bed";
+    app.redo();
+    EXPECT_FALSE(marked()) << "redone to it";
+    app.redo();
+    EXPECT_TRUE(unsaved());
+
+    // A save that fails leaves the changes unsaved.
+    EXPECT_FALSE(files().saveProject(QUrl::fromLocalFile(folder.filePath("missing/Plan.laserjob"))));
+    EXPECT_TRUE(unsaved());
+
+    // An opened design is unchanged until it is edited; undo to the design before it is a change.
+    const QUrl other = saved(QStringLiteral("Other.laserjob"), savedDesign());
+    ClearAndHistory(app).clearNow();
+    EXPECT_FALSE(unsaved()) << "a new design";
+    EXPECT_FALSE(marked());
+    clock.advance(std::chrono::seconds(1));
+    files().openFile(other);
+    EXPECT_FALSE(unsaved());
+    EXPECT_EQ(UnsavedWork::designName(app), "Other.laserjob");
+    app.undo();
+    EXPECT_TRUE(marked()) << "the file's design is no longer the one shown";
+    EXPECT_FALSE(unsaved()) << "but the bed is empty";
+
+    // Emptying a saved design is a change the window marks, and nothing to ask about at Quit.
+    clock.advance(std::chrono::seconds(1));
+    files().openFile(other);
+    design({});
+    EXPECT_TRUE(marked());
+    EXPECT_FALSE(unsaved());
 }
 
 } // namespace

@@ -109,6 +109,31 @@ TEST(MachinePanel, ProgressOnTheModelsClock)
     EXPECT_FALSE(f.panel->progressGroup()->isVisibleTo(f.panel));
 }
 
+// A starter project's instructions are one long line: it wraps to the console's width, and the
+// row still holds the line's text as it was logged.
+TEST(MachinePanel, ConsoleWrapsLongLinesToItsWidth)
+{
+    PanelFixture f;
+    QListWidget* console = f.panel->console();
+    console->setFixedWidth(600);
+    QString long300;
+    while (long300.size() < 300)
+        long300 += QStringLiteral("Burn the picture, then cut the outline. ");
+    long300.truncate(300);
+    f.app.log(QStringLiteral("short"));
+    f.app.log(long300);
+    f.refresh();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(console->count(), 2);
+    EXPECT_EQ(console->item(1)->text(), QStringLiteral("  ") + long300);
+    const QRect oneLine = console->visualItemRect(console->item(0));
+    const QRect wrapped = console->visualItemRect(console->item(1));
+    EXPECT_LE(wrapped.right(), console->viewport()->width());
+    EXPECT_GE(wrapped.height(), 3 * oneLine.height()) << wrapped.height() << " against " << oneLine.height();
+    EXPECT_EQ(console->horizontalScrollBar()->maximum(), 0);
+}
+
 TEST(MachinePanel, ConsoleScrollsToNewLinesAlsoAtItsLimit)
 {
     PanelFixture f;

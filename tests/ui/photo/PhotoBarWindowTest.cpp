@@ -100,7 +100,8 @@ TEST_F(PhotoBarWindowTest, EveryPictureToolIsWithinReachAtTheFirstAndTheSmallest
         }
         ASSERT_NE(bar, nullptr) << c.what;
         ASSERT_EQ(&bar->currentRow(), &bar->itemRow(DesignBar::ItemKind::picture)) << c.what;
-        EXPECT_LE(bar->mapTo(&window, QPoint(bar->width(), 0)).x(), window.width()) << c.what;
+        // A window narrower than the content scrolls it: the bar must lie within the content.
+        EXPECT_LE(bar->mapTo(&window.content(), QPoint(bar->width(), 0)).x(), window.content().width()) << c.what;
         if (c.panesWide && !c.designMode) {
             EXPECT_TRUE(bar->currentRow().moreButton()->isVisible()) << c.what << ": the narrowest bar needs More";
         }

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,9 +27,15 @@ class MainWindowTest : public ShellFixture {};
 
 TEST_F(MainWindowTest, PanesKeepTheirWidthsFromTheDefaultSizeDownToTheSmallest)
 {
+    // The test screen (800 wide) is narrower than the content: the window fits it, frame and
+    // all, and scrolls the content sideways, which keeps its smallest size.
     MainWindow& window = openWindow();
-    EXPECT_EQ(window.size(), QSize(1440, 900));
-    EXPECT_EQ(window.windowTitle(), "Kestrelcut");
+    const QRect available = window.screen()->availableGeometry();
+    ASSERT_LT(available.width(), 1100);
+    EXPECT_TRUE(available.contains(window.frameGeometry()));
+    auto* scroller = window.findChild<QScrollArea*>("contentScroller");
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_GT(scroller->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(window.slotPane(Slot::sidebar).width(), 300);
     EXPECT_EQ(window.slotPane(Slot::inspector).width(), 280);
 
@@ -49,8 +58,8 @@ TEST_F(MainWindowTest, PanesKeepTheirWidthsFromTheDefaultSizeDownToTheSmallest)
     for (const Case& c : cases) {
         c.act();
         settle();
-        EXPECT_GE(window.centralWidget()->width(), 1100) << c.what;
-        EXPECT_GE(window.centralWidget()->height(), 720) << c.what;
+        EXPECT_GE(window.content().width(), 1100) << c.what;
+        EXPECT_GE(window.content().height(), 720) << c.what;
         const int sidebar = window.slotPane(Slot::sidebar).width();
         const int inspector = window.slotPane(Slot::inspector).width();
         EXPECT_TRUE(sidebar >= 280 && sidebar <= 360) << c.what << ": sidebar " << sidebar;
@@ -175,7 +184,7 @@ TEST_F(MainWindowTest, ClosingKeepsTheModelAndTheWindowComesBackOnIt)
     EXPECT_EQ(&app->model(), &model);
     ASSERT_FALSE(model.console().empty());
     EXPECT_EQ(model.console().back().text, "kept");
-    EXPECT_EQ(second->size(), QSize(1440, 900));
+    EXPECT_TRUE(second->screen()->availableGeometry().contains(second->frameGeometry()));
 
     // With a window open it only comes forward: no second window.
     app->bringWindowForward();
