@@ -38,6 +38,14 @@ public:
     // Sends one real-time byte ahead of every queued byte not yet handed to the link, so a stop
     // or pause never waits behind a long write. Errors are ignored.
     virtual void writeUrgent(char byte) = 0;
+    // Sends one real-time byte as writeUrgent does, then waits at most `milliseconds` for the
+    // link to take it; true when it was handed to the link. For a last word before closing.
+    virtual bool writeUrgentWithin(char byte, int milliseconds)
+    {
+        (void)milliseconds;
+        writeUrgent(byte);
+        return isOpen();
+    }
     // Drops the queued bytes not yet handed to the link (after a soft reset they would reach a
     // controller that has just forgotten everything).
     virtual void discardUnsent() = 0;

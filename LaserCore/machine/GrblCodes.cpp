@@ -11,6 +11,9 @@ QString error(std::int64_t code)
     case 3:
         return QStringLiteral("The laser received a garbled command (error ") + number
             + QStringLiteral("). Over Wi-Fi this usually means data was lost on the way — try again, or use USB for big jobs.");
+    case 5:
+        return QStringLiteral("This laser has homing switched off ($22=0), so it can't home. Check where the head is, "
+                              "then use Unlock in the Laser menu instead.");
     case 9:
         return QStringLiteral("The machine is locked (alarm). Home it first.");
     case 15:

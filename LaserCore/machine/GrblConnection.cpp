@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <utility>
 
 namespace kc {
 
@@ -20,6 +21,11 @@ struct GrblConnection::StatusWaiter {
     std::shared_ptr<QPromise<bool>> promise;
     Clock::TimePoint deadline;
     QTimer* timer = nullptr;
+    // Waits for a report saying the controller is not working, for as long as bytes keep coming
+    // (at most `silence` seconds without any); otherwise for the first report, until `deadline`.
+    bool untilNotWorking = false;
+    double silence = 0;
+    Clock::TimePoint since{};
 };
 
 namespace {
@@ -27,6 +33,9 @@ namespace {
 // A partial line longer than this (no line feed yet) is dropped: no controller line comes near
 // it, and an endless stream without line feeds must not exhaust memory.
 constexpr qsizetype longestLine = 16 * 1024;
+
+// How long the watchdog waits for its soft reset to leave before it closes a silent link.
+constexpr int lastResetMilliseconds = 250;
 
 // Rounded up, so that a timer set for a deadline never fires before it.
 int timerMilliseconds(double seconds)
@@ -162,7 +171,7 @@ GrblConnection::~GrblConnection()
         eventHandler_ = nullptr;
         closeOnQueue();
         for (const auto& waiter : std::vector(statusWaiters_))
-            finishStatusWaiter(waiter, heardStatus_);
+            finishStatusWaiter(waiter, heardStatus_ && !waiter->untilNotWorking);
         failHeld([](const QString&) { return GrblError::disconnected(); });
         // Timers belong to the queue's thread and must go there, before it ends.
         const QObjectList children = context_->children();
@@ -333,12 +342,15 @@ void GrblConnection::handleLine(const QString& line)
 {
     if (const auto report = GrblStatus::parse(line)) {
         heardStatus_ = true;
+        lastStatus_ = *report;
         if (report->state == GrblStatus::State::idle)
             lastIdle_ = clock_.now();
         emitEvent(GrblEvents::Status{*report});
         statusArrived(*report);
-        for (const auto& waiter : std::vector(statusWaiters_))
-            finishStatusWaiter(waiter, true);
+        for (const auto& waiter : std::vector(statusWaiters_)) {
+            if (!waiter->untilNotWorking || !isWorking(report->state))
+                finishStatusWaiter(waiter, true);
+        }
         return;
     }
     // A report glued to other text ("ok" printed on the same line) is split off, so that the
@@ -410,7 +422,21 @@ void GrblConnection::handleAnswer(const QString& line)
     if (line.startsWith(u"[MSG:"))
         emitEvent(GrblEvents::Message{line});
     if (!pending_.empty())
-        pending_.front()->lines.append(line);
+        keepReplyLine(*pending_.front(), line);
+}
+
+void GrblConnection::keepReplyLine(Pending& entry, const QString& line)
+{
+    if (entry.lines.size() < mostReplyLines && entry.characters + line.size() <= mostReplyCharacters) {
+        entry.lines.append(line);
+        entry.characters += line.size();
+        return;
+    }
+    if (std::exchange(entry.replyCut, true))
+        return;
+    const QString command = entry.command.isEmpty() ? QStringLiteral("an empty line") : entry.command;
+    emitEvent(GrblEvents::Message{QStringLiteral("Kestrelcut: the laser sent more lines than an answer to ") + command
+                                  + QStringLiteral(" can hold; dropped the rest")});
 }
 
 void GrblConnection::hold(const QString& command, std::function<void()> release, Completion completion)
@@ -782,10 +808,76 @@ void GrblConnection::pollTick()
         emitEvent(GrblEvents::Message{QStringLiteral("Kestrelcut: the laser stopped answering for ")
                                       + QString::number(wholeSeconds)
                                       + QStringLiteral(" s — treating the link as lost")});
+        // A controller that is only stalled (a frozen hub, a paused process) would otherwise run
+        // the rest of its buffer alone, firing, once it wakes: it is told to stop first.
+        const bool resetWritten = resetBeforeClosing();
+        {
+            std::lock_guard lock(reasonMutex_);
+            silentEnd_ = SilentEnd{wholeSeconds, resetWritten};
+        }
+        emitEvent(GrblEvents::Message{resetWritten
+                                          ? QStringLiteral("Kestrelcut: sent a soft reset (Ctrl-X) before closing the link")
+                                          : QStringLiteral("Kestrelcut: couldn't send a soft reset (Ctrl-X) before "
+                                                           "closing the link")});
         closeOnQueue();
         return;
     }
     writeRealtime('?');
+}
+
+bool GrblConnection::resetBeforeClosing()
+{
+    if (!transport_ || !transport_->isOpen())
+        return false;
+    // Lines not yet handed to the link must not follow the reset.
+    transport_->discardUnsent();
+    return transport_->writeUrgentWithin('\x18', lastResetMilliseconds);
+}
+
+std::optional<GrblConnection::SilentEnd> GrblConnection::silentEnd() const
+{
+    std::lock_guard lock(reasonMutex_);
+    return silentEnd_;
+}
+
+std::optional<GrblStatus> GrblConnection::lastStatus() const
+{
+    std::optional<GrblStatus> report;
+    runOnQueue([&] { report = lastStatus_; });
+    return report;
+}
+
+bool GrblConnection::isWorking(GrblStatus::State state)
+{
+    using State = GrblStatus::State;
+    return state == State::run || state == State::hold || state == State::jog;
+}
+
+QFuture<bool> GrblConnection::awaitNotWorking(double silenceSeconds)
+{
+    auto promise = startedPromise<bool>();
+    post([this, promise, silenceSeconds] {
+        if (lastStatus_ && !isWorking(lastStatus_->state)) {
+            fulfil(*promise, true);
+            return;
+        }
+        if (!transport_ || !transport_->isOpen()) {
+            fulfil(*promise, false);
+            return;
+        }
+        auto waiter = std::make_shared<StatusWaiter>();
+        waiter->promise = promise;
+        waiter->untilNotWorking = true;
+        waiter->silence = silenceSeconds;
+        waiter->since = clock_.now();
+        waiter->timer = new QTimer(context_);
+        waiter->timer->setSingleShot(true);
+        waiter->timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(waiter->timer, &QTimer::timeout, context_, [this, waiter] { askForStatus(waiter); });
+        statusWaiters_.push_back(waiter);
+        askForStatus(waiter);
+    });
+    return promise->future();
 }
 
 QFuture<bool> GrblConnection::awaitStatus(double timeoutSeconds)
@@ -812,6 +904,16 @@ QFuture<bool> GrblConnection::awaitStatus(double timeoutSeconds)
 void GrblConnection::askForStatus(const std::shared_ptr<StatusWaiter>& waiter)
 {
     const auto now = clock_.now();
+    if (waiter->untilNotWorking) {
+        // The working controller keeps answering "?", so only a link that goes quiet ends this.
+        if (!transport_ || !transport_->isOpen() || Clock::toSeconds(now - std::max(lastHeard_, waiter->since)) > waiter->silence) {
+            finishStatusWaiter(waiter, false);
+            return;
+        }
+        writeRealtime('?');
+        waiter->timer->start(timerMilliseconds(timing_.statusAskInterval));
+        return;
+    }
     if (heardStatus_ || now >= waiter->deadline) {
         finishStatusWaiter(waiter, heardStatus_);
         return;

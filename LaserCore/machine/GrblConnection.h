@@ -5,6 +5,7 @@
 #include "LaserCore/machine/GrblError.h"
 #include "LaserCore/machine/GrblEvent.h"
 #include "LaserCore/machine/GrblSettings.h"
+#include "LaserCore/machine/GrblStatus.h"
 #include "LaserCore/machine/WorkOffsets.h"
 
 #include <QByteArray>
@@ -151,6 +152,28 @@ public:
     // True as soon as a status report has been heard on this connection (ever), false when none
     // came by the deadline. Asks with "?" every Timing::statusAskInterval meanwhile.
     QFuture<bool> awaitStatus(double timeoutSeconds);
+    // Waiting. The last status report heard on this connection, if any.
+    std::optional<GrblStatus> lastStatus() const;
+    // Whether a report in this state says the controller is working through lines (running,
+    // holding or jogging): it will still answer lines written before, by whoever wrote them.
+    static bool isWorking(GrblStatus::State state);
+    // True as soon as a status report says the controller is not working (see isWorking); false
+    // when the link ends or nothing at all arrives for `silenceSeconds`. Waits as long as the
+    // controller keeps reporting that it works, asking with "?" every Timing::statusAskInterval.
+    QFuture<bool> awaitNotWorking(double silenceSeconds);
+
+    // How the watchdog ended a silent link: the whole seconds of silence, and whether the soft
+    // reset it sends first went out. Nothing unless the watchdog ended it.
+    struct SilentEnd {
+        std::int64_t seconds = 0;
+        bool resetWritten = false;
+    };
+    std::optional<SilentEnd> silentEnd() const;
+
+    // At most this much of a command's reply is kept (lines before its "ok"); the rest is dropped,
+    // so that a controller chattering while a command waits cannot fill memory.
+    static constexpr int mostReplyLines = 500;
+    static constexpr qsizetype mostReplyCharacters = 256 * 1024;
 
     // Bytes the controller's receive buffer holds (128 until a build information says otherwise).
     int rxBufferSize() const { return rxBufferSize_.load(); }
@@ -190,6 +213,8 @@ private:
         std::optional<Clock::TimePoint> deadline;
         // "M0": the controller answers it only when the job is resumed.
         bool programPause = false;
+        qsizetype characters = 0; // of `lines`
+        bool replyCut = false;    // lines were dropped beyond the reply's bounds
     };
 
     // A command sent while a soft reset settles, written once the reset banner arrived.
@@ -227,6 +252,10 @@ private:
     void statusArrived(const GrblStatus& report);
     void setPaused(bool byOwner, bool byController);
     bool isPaused() const { return ownerPaused_ || controllerHeld_; }
+    void keepReplyLine(Pending& entry, const QString& line);
+    // Queue only. Writes a soft reset to a link about to be closed as silent, waiting a little at
+    // most for it to leave; true when it went out.
+    bool resetBeforeClosing();
     // Time spent paused since the connection was made, the pause under way included.
     Clock::Duration pausedTime() const;
     void checkDeadlines();
@@ -269,6 +298,7 @@ private:
     Clock::TimePoint lastHeard_;
     double silenceLimit_ = 0;
     bool heardStatus_ = false;
+    std::optional<GrblStatus> lastStatus_;
     Clock::TimePoint lastAnswer_;
     std::optional<Clock::TimePoint> lastIdle_;
     Clock::TimePoint lastStallAsk_{};
@@ -288,6 +318,7 @@ private:
     std::atomic<int> networkWindow_{64};
     mutable std::mutex reasonMutex_;
     std::optional<QString> disconnectReason_;
+    std::optional<SilentEnd> silentEnd_;
 
     mutable std::mutex answersMutex_;
     mutable std::condition_variable answersChanged_;

@@ -28,10 +28,16 @@ std::optional<DetectedMachine> probeWith(GrblConnection& connection, int baud, c
         return std::nullopt;
     }
     const bool heardStatus = resultOf(connection.awaitStatus(timing.statusWait)).value_or(false);
-    resultOf(connection.send(QString(), timing.pingTimeout));
-    connection.forgetUnanswered();
-    const std::optional<QString> reply =
-        resultOf(connection.buildInfo(heardStatus ? timing.buildInfoTimeout : timing.buildInfoSilentTimeout));
+    const std::optional<GrblStatus> report = heardStatus ? connection.lastStatus() : std::nullopt;
+    std::optional<QString> reply;
+    // A controller still working through lines from an earlier link answers them first, and those
+    // answers would be taken for the ping's and "$I"'s: it is found by its report alone, and the
+    // connect that follows deals with the job.
+    if (!report || !GrblConnection::isWorking(report->state)) {
+        resultOf(connection.send(QString(), timing.pingTimeout));
+        connection.forgetUnanswered();
+        reply = resultOf(connection.buildInfo(heardStatus ? timing.buildInfoTimeout : timing.buildInfoSilentTimeout));
+    }
     connection.close();
 
     const QString text = reply.value_or(QString());

@@ -3,6 +3,7 @@
 #include "LaserCore/machine/SerialError.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QSocketNotifier>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -136,6 +138,31 @@ void SerialPort::writeUrgent(char byte)
     urgent_.append(byte);
     if (flush() != 0)
         close();
+}
+
+bool SerialPort::writeUrgentWithin(char byte, int milliseconds)
+{
+    if (fd_ < 0)
+        return false;
+    urgent_.append(byte);
+    QElapsedTimer waited;
+    waited.start();
+    while (fd_ >= 0) {
+        if (flush() != 0) {
+            close();
+            return false;
+        }
+        if (urgent_.isEmpty())
+            return true;
+        const qint64 left = milliseconds - waited.elapsed();
+        if (left <= 0)
+            return false;
+        // A device that takes nothing (a frozen adapter or hub) is given only the time allowed.
+        pollfd writable{fd_, POLLOUT, 0};
+        if (::poll(&writable, 1, static_cast<int>(left)) < 0 && errno != EINTR)
+            return false;
+    }
+    return false;
 }
 
 void SerialPort::discardUnsent()

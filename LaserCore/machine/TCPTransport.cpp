@@ -3,6 +3,7 @@
 #include "LaserCore/base/Clock.h"
 #include "LaserCore/machine/SerialError.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 
 #include <cerrno>
@@ -116,6 +117,24 @@ void TCPTransport::writeUrgent(char byte)
         return;
     if (socket_->write(&byte, 1) < 0)
         lastError_ = QStringLiteral("send error: ") + socket_->errorString();
+}
+
+bool TCPTransport::writeUrgentWithin(char byte, int milliseconds)
+{
+    if (!ready_ || !socket_)
+        return false;
+    if (socket_->write(&byte, 1) < 0) {
+        lastError_ = QStringLiteral("send error: ") + socket_->errorString();
+        return false;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (socket_ && socket_->bytesToWrite() > 0) {
+        const qint64 left = milliseconds - waited.elapsed();
+        if (left <= 0 || !socket_->waitForBytesWritten(static_cast<int>(left)))
+            break;
+    }
+    return socket_ && socket_->bytesToWrite() == 0;
 }
 
 void TCPTransport::discardUnsent()

@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -448,8 +449,11 @@ void FakeGrbl::attach(std::unique_ptr<Link> link)
     ++record_.links;
     partialLine_.clear();
     partialBytes_ = 0;
-    unanswered_.clear();
+    // Lines an earlier link left are still worked on; the rest of that link's bytes are gone.
+    std::erase_if(unanswered_, [](const Received& received) { return !received.leftover; });
     record_.inFlight = 0;
+    for (const Received& received : unanswered_)
+        record_.inFlight += received.bytes;
 }
 
 QString FakeGrbl::openPty()
@@ -499,6 +503,18 @@ void FakeGrbl::setResetBannerDelay(double seconds) { runOnFake([&] { bannerDelay
 void FakeGrbl::setRxBufferSize(int bytes) { runOnFake([&] { rxBufferSize_ = bytes; }); }
 void FakeGrbl::setDropsOverflow(bool drops) { runOnFake([&] { dropsOverflow_ = drops; }); }
 void FakeGrbl::setLineDelay(double seconds) { runOnFake([&] { lineDelay_ = seconds; }); }
+void FakeGrbl::startLeftoverJob(int lines, double secondsPerLine)
+{
+    runOnFake([&] {
+        leftoverDelay_ = secondsPerLine;
+        for (int i = 1; i <= lines; ++i) {
+            // Already in the planner, long out of the receive buffer: they take no room there.
+            unanswered_.push_back({QStringLiteral("G1 X%1 F600").arg(i), 0, true});
+        }
+        answerNext();
+    });
+}
+
 void FakeGrbl::setAnswersStatus(bool answers) { runOnFake([&] { answersStatus_ = answers; }); }
 void FakeGrbl::setSilent(bool silent) { runOnFake([&] { silent_ = silent; }); }
 void FakeGrbl::setRequiredBaud(int baud) { runOnFake([&] { requiredBaud_ = baud; }); }
@@ -714,9 +730,16 @@ void FakeGrbl::consume(const QByteArray& bytes)
     }
 }
 
+bool FakeGrbl::homingEnabled() const
+{
+    return settings_.value(QStringLiteral("22"), QStringLiteral("1")).toDouble() != 0;
+}
+
 void FakeGrbl::lineArrived(const QString& line, int bytes)
 {
     record_.lines.append(line);
+    record_.arrivedDuringLeftoverJob.append(
+        std::any_of(unanswered_.begin(), unanswered_.end(), [](const Received& received) { return received.leftover; }));
     unanswered_.push_back({line, bytes});
     answerNext();
 }
@@ -731,8 +754,8 @@ void FakeGrbl::answerNext()
             programPauseReached_ = true;
             return;
         }
-        const bool homing = received.line == QStringLiteral("$H") && !silent_;
-        const double delay = homing ? homingDelay_ : lineDelay_;
+        const bool homing = received.line == QStringLiteral("$H") && !silent_ && homingEnabled();
+        const double delay = homing ? homingDelay_ : received.leftover ? leftoverDelay_ : lineDelay_;
         if (delay <= 0) {
             unanswered_.pop_front();
             record_.inFlight -= received.bytes;
@@ -805,6 +828,11 @@ void FakeGrbl::answerNormally(const QString& line)
     } else if (line == QStringLiteral("$#")) {
         output(offsetListing() + ok);
     } else if (line == QStringLiteral("$H")) {
+        // Homing switched off ("$22=0"): GRBL refuses the cycle and stays as it was.
+        if (!homingEnabled()) {
+            output("error:5\r\n");
+            return;
+        }
         alarmed_ = false;
         output(ok);
     } else if (line == QStringLiteral("$X")) {

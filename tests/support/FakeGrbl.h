@@ -64,6 +64,9 @@ public:
         int links = 0;           // links made so far
         bool linkOpen = false;
         QStringList discardedLines; // lines that arrived while a reset was under way
+        // For every command line taken in (as `lines`): whether a job left from an earlier link
+        // was still running when it arrived.
+        QList<bool> arrivedDuringLeftoverJob;
     };
 
     // About what a 115200-baud serial link carries per second (10 bits a byte).
@@ -102,6 +105,12 @@ public:
     void setDropsOverflow(bool drops);
     // Time the controller takes for every command line before answering it.
     void setLineDelay(double seconds);
+    // A job still running from a link that has gone: `lines` motion lines ("G1 X<n> F600") taken
+    // in before, each worked on for `secondsPerLine` and answered with "ok" on whatever link is
+    // open then. The controller reports Run until the last one is done; a reset throws the rest
+    // away (answering what it had, and raising "ALARM:3" as for any reset while moving). A new
+    // link does not end it.
+    void startLeftoverJob(int lines, double secondsPerLine);
     // Holds every answer (the lines stay in the receive buffer) until released.
     void holdAnswers(bool hold);
     void setAnswersStatus(bool answers);
@@ -143,6 +152,7 @@ private:
     struct Received {
         QString line;
         int bytes;
+        bool leftover = false; // taken in on an earlier link
     };
 
     void runOnFake(const std::function<void()>& work) const;
@@ -177,11 +187,13 @@ private:
     bool programPauseReached_ = false; // holding at an "M0"
     int rxBufferSize_ = 128;
     double lineDelay_ = 0;
+    double leftoverDelay_ = 0;
     bool hold_ = false;
     bool answersStatus_ = true;
     bool silent_ = false;
     int requiredBaud_ = 0;
     bool alarmed_ = false;
+    bool homingEnabled() const; // "$22" is not 0
     bool homing_ = false;
     bool feedHeld_ = false;
     bool busy_ = false;            // a line is being worked on (delay or homing)

@@ -50,7 +50,8 @@ void AppModel::report(std::exception_ptr error, const CancelToken* token)
     } catch (const Cancelled&) {
         return;
     } catch (const GrblError& failure) {
-        if (failure.kind() != GrblError::Kind::cancelled)
+        // A lost link is told once, by the disconnection's own alert; the work it ended says nothing.
+        if (failure.kind() != GrblError::Kind::cancelled && failure.kind() != GrblError::Kind::disconnected)
             setLastError(failure.sentence());
     } catch (...) {
         setLastError(errorSentence(error));

@@ -70,6 +70,18 @@ std::optional<QString> MachineControl::beamRefusal() const
                           "mode on with Fix, then burn again.");
 }
 
+std::optional<QString> MachineControl::lockedRefusal(const QString& what) const
+{
+    // A locked controller refuses every line with "error:9": nothing is streamed into it.
+    const std::optional<GrblStatus>& status = model_.status();
+    if (!model_.connection() || !status || status->state != GrblStatus::State::alarm || !model_.alarmMessage())
+        return std::nullopt;
+    const bool unlocks = model_.rotaryOn() || !model_.profile().supportsHoming;
+    return QStringLiteral("The laser is locked (alarm), so it can't ") + what
+        + (unlocks ? QStringLiteral(". Check where the head is, click Unlock, then try again.")
+                   : QStringLiteral(". Click Home to unlock it, then try again."));
+}
+
 void MachineControl::startBurn(bool testRun)
 {
     AppModel& model = model_;
@@ -80,6 +92,10 @@ void MachineControl::startBurn(bool testRun)
     }
     if (model.isBusy())
         return;
+    if (const std::optional<QString> refusal = lockedRefusal(QStringLiteral("burn"))) {
+        model.setLastError(*refusal);
+        return;
+    }
     if (!testRun) {
         if (const std::optional<QString> refusal = beamRefusal()) {
             model.setLastError(*refusal);

@@ -51,6 +51,9 @@ const QString pluggedInButSilent = QStringLiteral(
     "The laser is plugged in but didn't answer. If another Kestrelcut window, LightBurn, Etchmoor or LaserGRBL is "
     "connected to it, disconnect or quit that app (Ctrl+Q): only one app can talk to the laser at a time. Otherwise "
     "switch the laser off and on, then click Connect.");
+const QString busyAndSilent = QStringLiteral(
+    "The laser stopped answering while it was busy with a job. Wait until it has finished (or switch it off and on), "
+    "then click Connect.");
 const QString noLaserFound = QStringLiteral(
     "No laser found. Check the USB cable (or join the laser's Wi-Fi) and that the laser is switched on. On a laptop "
     "with only USB-C ports, a USB-C to USB-C cable sometimes isn't seen: try a USB-C to USB-A adapter or a USB hub.");
@@ -150,13 +153,28 @@ QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, Detecte
     }
 
     // The handshake; every wait is the connection's own.
+    const bool namedItself = !found.buildInfo.isEmpty();
     co_await awaitResult(connection->awaitStatus(access.statusWait));
+    if (!co_await settleLeftoverWork(model, connection)) {
+        closeQuietly(connection);
+        if (model)
+            model->setConnectionState(ConnectionState::failed(busyAndSilent));
+        co_return false;
+    }
     try {
         co_await awaitResult(connection->send(QString(), access.pingTimeout));
     } catch (...) {
     }
     try {
-        co_await awaitResult(connection->buildInfo(access.buildInfoTimeout));
+        const QString reply = co_await awaitResult(connection->buildInfo(access.buildInfoTimeout));
+        // A search that met the laser busy could not ask who it is; the answer comes from here.
+        if (found.buildInfo.isEmpty() && reply.contains(QStringLiteral("VER:"))) {
+            found.buildInfo = reply;
+            if (std::optional<MachineProfile> matched = ProfileFitting::match(reply)) {
+                found.profile = std::move(*matched);
+                found.recognised = true;
+            }
+        }
     } catch (...) {
         // Forgiven; a late answer must not be taken for the next command's.
         connection->forgetUnanswered();
@@ -171,7 +189,7 @@ QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, Detecte
     if (failure) {
         connection->forgetUnanswered();
         // A controller that named itself should have answered; one that did not may still burn.
-        if (!found.buildInfo.isEmpty()) {
+        if (namedItself) {
             closeQuietly(connection);
             if (model)
                 model->setConnectionState(ConnectionState::failed(errorSentence(failure)));
@@ -219,6 +237,36 @@ QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, Detecte
     if (LaserChoice* choice = laserChoice())
         choice->sendLaserReport(LaserReport::Event::connected);
     co_return true;
+}
+
+QCoro::Task<bool> MachineControl::settleLeftoverWork(QPointer<AppModel> model,
+                                                     std::shared_ptr<GrblConnection> connection)
+{
+    // A controller that is still running, holding or jogging is working through lines an earlier
+    // link sent (a program that was closed or lost the link mid-job): it answers those lines
+    // first, so nothing may be asked of it until it is done.
+    const std::optional<GrblStatus> report = connection->lastStatus();
+    if (!report || !GrblConnection::isWorking(report->state))
+        co_return true;
+    const QString state = report->stateText.section(u':', 0, 0);
+    if (!connection->isNetwork()) {
+        // Over USB nothing runs from the laser's card: this job's sender is gone, and nobody
+        // would watch the rest of it burn.
+        if (model)
+            model->log(QStringLiteral("The laser was still running a job from before (it reported ") + state
+                       + QStringLiteral("). Stopped it with a reset, so it doesn't burn with nobody watching."));
+        connection->softReset();
+        co_return true;
+    }
+    // Over Wi-Fi the laser may be running a job from its SD card, which is meant to go on.
+    if (model)
+        model->log(QStringLiteral("The laser is busy (it reported ") + state
+                   + QStringLiteral("), perhaps running a job from its SD card. Waiting until it's idle before "
+                                    "reading its settings…"));
+    const bool idle = co_await awaitResult(connection->awaitNotWorking(silenceLimit));
+    if (idle && model)
+        model->log(QStringLiteral("The laser is idle now."));
+    co_return idle;
 }
 
 QCoro::Task<void> MachineControl::clearLeftoverOffsets(QPointer<AppModel> model,

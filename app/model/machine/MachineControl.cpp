@@ -48,6 +48,10 @@ void MachineControl::frame(bool faint)
     std::shared_ptr<GrblConnection> connection = model.connection();
     if (!connection || model.isBusy())
         return;
+    if (const std::optional<QString> refusal = lockedRefusal(QStringLiteral("frame"))) {
+        model.setLastError(*refusal);
+        return;
+    }
 
     GCodeGenerator generator = makeGenerator();
     const std::vector<JobProblem> problems = generator.validate(sheetFilteredDocument(model));

@@ -81,6 +81,9 @@ public:
     virtual void handleConnectionEvent(const GrblEvent& event);
     // The user's Disconnect: cancels the job, closes the link without a disconnection event.
     void disconnect();
+    // The connection state's text after the watchdog ended a link that went silent (the other
+    // ends of a link say "The laser was disconnected.").
+    static const QString stoppedAnswering;
 
     // --- Homing, jogging and focus moves (MachineHoming.cpp, and jogging here) ---
 
@@ -141,6 +144,9 @@ public:
     QCoro::Task<void> startBurnHomingFirst();
     // The refusal a burn or a frame with the beam on meets on this controller, if any.
     std::optional<QString> beamRefusal() const;
+    // The refusal a burn, a test run or a frame meets while the laser reports that it is locked
+    // (alarm); `what` is the verb ("burn", "frame").
+    std::optional<QString> lockedRefusal(const QString& what) const;
 
     // --- Framing (here and MachineFrameRun.cpp) ---
 
@@ -174,6 +180,13 @@ public:
     void stop();
     // Busy, homing, or the controller reports something other than idle or alarm.
     bool isSomethingRunning() const;
+    // The alarm's Unlock ("$X"): offered when the laser can't home (no homing, or the rotary on).
+    // Clears the alarm message and says that the position may be off.
+    void unlock();
+    // Whether the alarm is cleared by Unlock rather than by homing.
+    bool unlocksInsteadOfHoming() const;
+    static const QString unlockedWithRotary;
+    static const QString unlockedWithoutHoming;
 
     // The 1 W infrared module (1064) is fitted on a machine that offers module choices.
     bool isInfraredModule() const;
@@ -188,6 +201,10 @@ private:
     void finishJob(const QString& name, bool testRun);
     void jobFailed(std::exception_ptr failure, const JobTaskHandle& job, bool testRun);
     QCoro::Task<bool> openAndAdopt(QPointer<AppModel> model, DetectedMachine found);
+    // At connect, before anything is asked: a controller still working through an earlier link's
+    // lines is reset over USB, and waited for (while it keeps reporting) over Wi-Fi. False when
+    // it went silent while waited for.
+    static QCoro::Task<bool> settleLeftoverWork(QPointer<AppModel> model, std::shared_ptr<GrblConnection> connection);
     void giveUpSearch(const LaserAccess::Candidates& candidates);
     static void closeQuietly(const std::shared_ptr<GrblConnection>& connection);
     LaserChoice* laserChoice() const;

@@ -13,8 +13,24 @@ namespace {
 const QString lockedWithRotary =
     QStringLiteral("The laser is locked. Click Unlock (Rotary is on, so it can't home).");
 const QString locked = QStringLiteral("The machine is locked. Click Home to unlock it.");
+const QString lockedWithoutHoming = QStringLiteral(
+    "The laser is locked. It can't home, so after a stop or an alarm its position may be off: check where the head "
+    "is, then click Unlock.");
+
+// An alarm on a laser that cannot home: homing is no way out, and nothing will find the corner
+// again, so the text says so.
+QString alarmWithoutHoming(std::int64_t code)
+{
+    if (code == 3)
+        return QStringLiteral("Stopped while moving, so the laser may have lost its place, and it can't home to find "
+                              "it again. Check where the head is, then click Unlock.");
+    return QStringLiteral("The laser is locked (alarm ") + QString::number(code)
+        + QStringLiteral("). It can't home, so its position may be off: check where the head is, then click Unlock.");
+}
 
 } // namespace
+
+const QString MachineControl::stoppedAnswering = QStringLiteral("The laser stopped answering.");
 
 void MachineControl::handleConnectionEvent(const GrblEvent& event)
 {
@@ -22,11 +38,15 @@ void MachineControl::handleConnectionEvent(const GrblEvent& event)
     if (const auto* status = std::get_if<GrblEvents::Status>(&event)) {
         // The setter stores an equal report without telling anyone.
         model.setStatus(status->report);
-        if (status->report.state == GrblStatus::State::alarm && !model.alarmMessage())
-            model.setAlarmMessage(model.rotaryOn() ? lockedWithRotary : locked);
+        if (status->report.state == GrblStatus::State::alarm && !model.alarmMessage()) {
+            model.setAlarmMessage(model.rotaryOn()                    ? lockedWithRotary
+                                      : !model.profile().supportsHoming ? lockedWithoutHoming
+                                                                        : locked);
+        }
     } else if (const auto* alarm = std::get_if<GrblEvents::Alarm>(&event)) {
         const AppModel::Batch batch(model);
-        model.setAlarmMessage(GrblCodes::alarm(alarm->code));
+        const bool canHome = model.rotaryOn() || model.profile().supportsHoming;
+        model.setAlarmMessage(canHome ? GrblCodes::alarm(alarm->code) : alarmWithoutHoming(alarm->code));
         model.setHomedThisSession(false);
     } else if (const auto* message = std::get_if<GrblEvents::Message>(&event)) {
         // The controller's banner after a reset: it has forgotten where it is. The connection's
@@ -38,11 +58,21 @@ void MachineControl::handleConnectionEvent(const GrblEvent& event)
     } else if (std::holds_alternative<GrblEvents::Disconnected>(event)) {
         const AppModel::Batch batch(model);
         const bool wasConnected = model.connectionState().isConnected();
+        const std::optional<GrblConnection::SilentEnd> silent =
+            model.connection() ? model.connection()->silentEnd() : std::nullopt;
         closeQuietly(model.connection());
         model.setConnection(nullptr);
         model.setStatus(std::nullopt);
         model.setHomedThisSession(false);
-        model.setConnectionState(ConnectionState::failed(QStringLiteral("The laser was disconnected.")));
+        if (silent) {
+            model.log(QStringLiteral("The laser stopped answering for ") + QString::number(silent->seconds)
+                      + (silent->resetWritten
+                             ? QStringLiteral(" s. Sent it a reset (Ctrl-X) to stop any job, and closed the link.")
+                             : QStringLiteral(" s and couldn't be sent a reset (Ctrl-X); closed the link. If it is "
+                                              "still moving, switch it off.")));
+        }
+        model.setConnectionState(ConnectionState::failed(silent ? MachineControl::stoppedAnswering
+                                                                : QStringLiteral("The laser was disconnected.")));
         // The job's task ends by its own failure: the stream fails with the link, a card job
         // loses touch.
         model.setJobState(JobState::idle());

@@ -38,6 +38,28 @@ bool MachineControl::isSomethingRunning() const
     return status && status->state != GrblStatus::State::idle && status->state != GrblStatus::State::alarm;
 }
 
+const QString MachineControl::unlockedWithRotary = QStringLiteral(
+    "Unlocked. With the roller in, the laser doesn't know where the bed is: check where the head is before "
+    "burning.");
+const QString MachineControl::unlockedWithoutHoming = QStringLiteral(
+    "Unlocked. This laser can't home, so after a stop or an alarm it may not know where the head really is: check "
+    "where the head is before burning.");
+
+bool MachineControl::unlocksInsteadOfHoming() const
+{
+    return model_.rotaryOn() || !model_.profile().supportsHoming;
+}
+
+void MachineControl::unlock()
+{
+    AppModel& model = model_;
+    const AppModel::Batch batch(model);
+    model.setAlarmMessage(std::nullopt);
+    if (const std::shared_ptr<GrblConnection>& connection = model.connection())
+        connection->sendWithoutWaiting(QStringLiteral("$X"));
+    model.log(model.rotaryOn() ? unlockedWithRotary : unlockedWithoutHoming);
+}
+
 void MachineControl::stop()
 {
     AppModel& model = model_;

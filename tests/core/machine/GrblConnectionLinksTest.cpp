@@ -202,6 +202,39 @@ TEST(GrblConnectionLinks, TheWatchdogClosesASilentTcpLink)
     EXPECT_FALSE(connection.isConnected());
 }
 
+TEST(GrblConnectionLinks, TheWatchdogResetsAFrozenLaserBeforeClosingTheLink)
+{
+    for (const LinkKind kind : {LinkKind::pty, LinkKind::tcp}) {
+        SCOPED_TRACE(linkName(kind));
+        FakeGrbl fake;
+        FakeClock clock;
+        EventRecorder events;
+        GrblConnection::Timing timing;
+        timing.clock = &clock;
+        const auto connection = connectionTo(fake, kind, 115200, timing);
+        connection->setEventHandler(events.handler());
+        connection->open();
+        connection->sendWithoutWaiting(QStringLiteral("G1 X50 F600"));
+        ASSERT_TRUE(fake.waitForLines(1));
+        // Frozen (a stalled hub, a paused process): it still takes bytes in, but answers nothing.
+        fake.setSilent(true);
+        connection->setSilenceLimit(10);
+        connection->startPolling(0.01);
+        ASSERT_EQ(connection->silenceLimit(), 10) << "the limit is stored on the queue";
+        clock.advanceSeconds(10.5);
+        ASSERT_TRUE(events.waitFor<GrblEvents::Disconnected>());
+
+        EXPECT_TRUE(fake.waitUntil([](const auto& seen) { return seen.resets == 1; }))
+            << "the reset never reached the controller";
+        const auto end = connection->silentEnd();
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->seconds, 10);
+        EXPECT_TRUE(end->resetWritten);
+        EXPECT_TRUE(events.messages().contains("Kestrelcut: sent a soft reset (Ctrl-X) before closing the link"));
+        EXPECT_FALSE(connection->isConnected());
+    }
+}
+
 TEST(GrblConnectionLinks, AnsweringKeepsTheWatchdogQuiet)
 {
     FakeGrbl fake;

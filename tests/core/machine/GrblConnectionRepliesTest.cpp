@@ -89,6 +89,35 @@ TEST_P(GrblConnectionReplies, SettingsAreParsedWithTheirSetupProblems)
     EXPECT_TRUE(resultOf(connection->settings(6.0)).setupProblems().isEmpty());
 }
 
+TEST_P(GrblConnectionReplies, AChatteringControllerCannotGrowAnAnswerWithoutBound)
+{
+    struct Case {
+        const char* name;
+        int lines;
+        int lineLength;
+        int kept;
+    };
+    const Case cases[] = {
+        {"many short lines", 2000, 20, GrblConnection::mostReplyLines},
+        {"long lines", 400, 1000, int(GrblConnection::mostReplyCharacters / 1000)},
+        {"within bounds", 300, 100, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int messagesBefore = int(events.messages().size());
+        QByteArray chatter;
+        for (int i = 0; i < c.lines; ++i)
+            chatter += "[MSG:" + QByteArray(c.lineLength - 6, 'x') + "]\r\n";
+        fake.script(QStringLiteral("$G"), FakeGrbl::Action::reply(chatter + "ok\r\n"));
+        const QStringList reply = resultOf(connection->send(QStringLiteral("$G"), 10.0));
+        EXPECT_EQ(reply.size(), c.kept);
+        const QStringList notes =
+            events.messages().mid(messagesBefore).filter(QStringLiteral("Kestrelcut: the laser sent more lines"));
+        EXPECT_EQ(notes.size(), c.kept < c.lines ? 1 : 0);
+        EXPECT_EQ(resultOf(connection->send(QString(), 5.0)), QStringList()) << "the next answer went astray";
+    }
+}
+
 TEST_P(GrblConnectionReplies, ATimedOutCommandAbsorbsItsLateAnswer)
 {
     fake.script(QStringLiteral("G4 P1"), FakeGrbl::Action::dropAnswer());

@@ -45,6 +45,8 @@ TEST(Console, ReportShowsTheErrorUnlessWorkWasCancelled)
     const Case cases[] = {
         {"cancellation", std::make_exception_ptr(Cancelled()), false, earlier},
         {"the link's own cancellation", std::make_exception_ptr(GrblError::cancelled()), false, earlier},
+        {"the end of the link, which has its own alert", std::make_exception_ptr(GrblError::disconnected()), false,
+         earlier},
         {"a time-out in a cancelled task", std::make_exception_ptr(timeout), true, earlier},
         {"a time-out", std::make_exception_ptr(timeout), false, timeout.sentence()},
         {"the user's sentence", std::make_exception_ptr(UserError(QString("Couldn't open that file."))), false,
@@ -69,8 +71,8 @@ TEST(Console, TheSameErrorTwiceNotifiesOnce)
     ModelFixture fixture;
     AppModel& model = fixture.makeModel();
     ChangeLog changes(model);
-    model.report(std::make_exception_ptr(GrblError::disconnected()));
-    model.report(std::make_exception_ptr(GrblError::disconnected()));
+    model.report(std::make_exception_ptr(GrblError::notConnected()));
+    model.report(std::make_exception_ptr(GrblError::notConnected()));
     EXPECT_EQ(changes.count(Field::lastError), 1);
 }
 

@@ -2,6 +2,8 @@
 #include "tests/model/core/LaserLink.h"
 #include "tests/model/machine/MachineBench.h"
 
+#include <QRegularExpression>
+
 namespace kc {
 namespace {
 
@@ -97,6 +99,41 @@ TEST(ConnectionEvents, AnUnpluggedLaserLeavesTheModelDisconnectedWithTheAlert)
     EXPECT_EQ(model.jobState(), JobState::idle());
     EXPECT_FALSE(model.status());
     EXPECT_FALSE(model.homedThisSession());
+}
+
+TEST(ConnectionEvents, ALaserThatFreezesMidBurnIsResetAndToldOnceAsSilence)
+{
+    MachineBench bench;
+    bench.connectPty();
+    AppModel& model = bench.model;
+    model.setHomedThisSession(true);
+    model.setDocument(test::squares(2));
+    bench.fake.setLineDelay(0.05);
+    model.machine().startBurn(false);
+    ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.inFlight > 0; }));
+
+    // Frozen: it still reads, but answers nothing at all.
+    bench.fake.setSilent(true);
+    // Bytes already on their way may still arrive: time moves on until the silence outlasts them.
+    ASSERT_TRUE(test::pumpUntil([&] {
+        bench.linkClock.advanceSeconds(1);
+        return !model.connection();
+    }));
+    ASSERT_TRUE(bench.waitUntilIdle());
+    // The burn's own end comes a moment later, when its stream has failed with the link.
+    ASSERT_TRUE(test::pumpUntil([&] {
+        const std::vector<LaserReport::Event> events = bench.reports->events();
+        return std::find(events.begin(), events.end(), LaserReport::Event::burnFailed) != events.end();
+    }));
+
+    EXPECT_TRUE(bench.fake.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }))
+        << "the laser was left running its buffer alone";
+    EXPECT_EQ(model.connectionState(), ConnectionState::failed(QStringLiteral("The laser stopped answering.")));
+    EXPECT_TRUE(model.showDisconnectedAlert());
+    EXPECT_FALSE(model.lastError()) << "a second alert for the same event";
+    EXPECT_TRUE(bench.consoleTexts().filter(QRegularExpression("^The laser stopped answering for \\d+ s\\. Sent it a "
+                                                               "reset \\(Ctrl-X\\) to stop any job, and closed the "
+                                                               "link\\.$")).size() == 1);
 }
 
 TEST(ConnectionEvents, DisconnectClosesTheLinkWithoutAnAlert)

@@ -19,6 +19,19 @@ struct Homing {
     std::optional<bool> result;
 };
 
+TEST(Homing, ALaserWithHomingSwitchedOffRefusesWithASentence)
+{
+    MachineBench bench;
+    bench.fake.setSettings({{"22", "0"}});
+    bench.connectPty();
+    Homing homing(bench.model, false);
+    ASSERT_TRUE(homing.finish());
+    EXPECT_EQ(homing.result, false);
+    EXPECT_EQ(bench.model.lastError(),
+              "This laser has homing switched off ($22=0), so it can't home. Check where the head is, then use Unlock "
+              "in the Laser menu instead. ($H)");
+}
+
 TEST(Homing, TwoPressesSendOneHomingAndBothLearnTheOutcome)
 {
     MachineBench bench;

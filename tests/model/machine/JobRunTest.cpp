@@ -231,10 +231,15 @@ TEST(JobRun, AControllerThatFreezesMidJobEndsItWithinTheSilenceLimit)
     bench.fake.setSilent(true);
     bench.linkClock.advanceSeconds(10.5);
     ASSERT_TRUE(bench.waitUntilIdle());
-    // The job itself ends a moment later, when its stream has failed with the link.
-    ASSERT_TRUE(test::pumpUntil([&] { return model.lastError().has_value(); }));
-    EXPECT_EQ(model.lastError(), QStringLiteral("The laser was disconnected."));
-    EXPECT_EQ(model.connectionState(), ConnectionState::failed(QStringLiteral("The laser was disconnected.")));
+    // The job itself ends a moment later, when its stream has failed with the link; the link's end
+    // is told once, by its own alert, as the laser having stopped answering.
+    ASSERT_TRUE(test::pumpUntil([&] {
+        const std::vector<Event> events = bench.reports->events();
+        return std::find(events.begin(), events.end(), Event::burnFailed) != events.end();
+    }));
+    EXPECT_FALSE(model.lastError());
+    EXPECT_TRUE(model.showDisconnectedAlert());
+    EXPECT_EQ(model.connectionState(), ConnectionState::failed(MachineControl::stoppedAnswering));
 }
 
 TEST(JobRun, AJobReplacedAfterAStopKeepsItsStateAndTheOffsetClearGoesFirst)

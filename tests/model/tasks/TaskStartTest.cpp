@@ -36,8 +36,10 @@ TEST(TaskStart, AJobEndsIdleAfterReportingItsFailureUnlessStopped)
     };
     const Case cases[] = {
         {"finished", nullptr, false, std::nullopt},
-        {"failed", std::make_exception_ptr(GrblError::disconnected()), false,
-         QStringLiteral("The laser was disconnected.")},
+        {"failed", std::make_exception_ptr(GrblError::timeout(QStringLiteral("G1 X5"))), false,
+         QStringLiteral("The laser didn't answer G1 X5.")},
+        // The link's end has its own alert.
+        {"the link was lost", std::make_exception_ptr(GrblError::disconnected()), false, std::nullopt},
         {"stopped, then the link failed", std::make_exception_ptr(GrblError::disconnected()), true, std::nullopt},
         {"stopped", nullptr, true, std::nullopt},
     };

@@ -3,7 +3,11 @@
 // Kestrelcut with KESTRELCUT_EXTRA_PORTS set to that path and press Connect. Never installed.
 //
 //     kestrelcut-fake-laser [--baud 460800] [--build-name "DX V3"] [--setting 32=0 ...] [--log]
+//                           [--line-time 0.5] [--leftover-job 40]
 //
+// --setting 22=0 makes a laser without homing: "$H" is refused with "error:5". --line-time makes
+// the laser work on every line a while (so a job is still running when its sender goes away);
+// --leftover-job starts as if a program that has gone had left a job of that many lines running.
 // SIGUSR1 sends it into alarm as a tripped limit switch would ("ALARM:1"); --log writes to stderr
 // every line and real-time command (hold, resume, reset) that arrives, in order, so that a stop
 // can be seen to have reached the laser.
@@ -101,6 +105,16 @@ int main(int argc, char** argv)
     const QCommandLineOption log(QStringLiteral("log"),
                                  QStringLiteral("Write every line and every hold, resume and reset that arrives "
                                                 "to stderr, in order."));
+    const QCommandLineOption lineTime(QStringLiteral("line-time"),
+                                      QStringLiteral("Seconds the laser works on each line before answering it."),
+                                      QStringLiteral("seconds"));
+    const QCommandLineOption leftoverJob(QStringLiteral("leftover-job"),
+                                         QStringLiteral("Start with a job of this many lines still running, as if "
+                                                        "left by a program that has gone (each takes --line-time, "
+                                                        "0.5 s when not given)."),
+                                         QStringLiteral("lines"));
+    options.addOption(lineTime);
+    options.addOption(leftoverJob);
     options.addOption(baud);
     options.addOption(buildName);
     options.addOption(setting);
@@ -126,7 +140,13 @@ int main(int argc, char** argv)
         laser.setRequiredBaud(options.value(baud).toInt());
     // The controller takes about as long as a 115200-baud line would to read each line.
     laser.setReadPace(kc::test::FakeGrbl::bytesPerSecondAt115200);
+    if (options.isSet(lineTime))
+        laser.setLineDelay(options.value(lineTime).toDouble());
     const QString path = laser.openPty();
+    if (options.isSet(leftoverJob)) {
+        const double seconds = options.isSet(lineTime) ? options.value(lineTime).toDouble() : 0.5;
+        laser.startLeftoverJob(options.value(leftoverJob).toInt(), seconds);
+    }
     std::printf("%s\n", qPrintable(path));
     std::fflush(stdout);
     std::fprintf(stderr,

@@ -1,0 +1,91 @@
+// A laser without homing ("$22=0") locked by a stop: Unlock is the way out, homing is refused with
+// a sentence, and nothing is streamed into the lock.
+#include "tests/model/core/LaserLink.h"
+#include "tests/model/machine/MachineBench.h"
+
+#include <QRegularExpression>
+
+namespace kc {
+namespace {
+
+using test::FakeGrbl;
+using test::MachineBench;
+
+const QMap<QString, QString> withoutHoming{{"22", "0"}, {"30", "1000"}, {"32", "1"}, {"130", "300"}, {"131", "180"}};
+
+// Connected to a laser without homing, stopped while it moved a burn: locked by the reset.
+void stopWhileMoving(MachineBench& bench)
+{
+    bench.fake.setSettings(withoutHoming);
+    bench.connectPty();
+    AppModel& model = bench.model;
+    ASSERT_FALSE(model.profile().supportsHoming);
+    bench.fake.setLineDelay(0.05); // the head is moving when the stop comes
+    model.setDocument(test::squares(2));
+    model.machine().startBurn(false);
+    ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.inFlight > 0; }));
+    model.machine().stop();
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return model.alarmMessage() && model.status() && model.status()->state == GrblStatus::State::alarm; }));
+    bench.fake.setLineDelay(0);
+}
+
+TEST(LockedLaser, AStopOnALaserWithoutHomingOffersUnlockAndSaysWhyThePositionMayBeOff)
+{
+    MachineBench bench;
+    stopWhileMoving(bench);
+    AppModel& model = bench.model;
+    EXPECT_EQ(*model.alarmMessage(),
+              "Stopped while moving, so the laser may have lost its place, and it can't home to find it again. Check "
+              "where the head is, then click Unlock.");
+    EXPECT_TRUE(model.machine().unlocksInsteadOfHoming());
+
+    model.machine().unlock();
+    EXPECT_FALSE(model.alarmMessage());
+    EXPECT_EQ(bench.consoleTexts().last(), MachineControl::unlockedWithoutHoming);
+    ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("$X"); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return model.status() && model.status()->state == GrblStatus::State::idle; }));
+
+    // Unlocked, the laser burns again.
+    const qsizetype before = bench.fake.snapshot().lines.size();
+    model.machine().startBurn(false);
+    EXPECT_FALSE(model.lastError());
+    ASSERT_TRUE(bench.waitUntilIdle());
+    EXPECT_FALSE(model.lastError());
+    const QStringList after = bench.fake.snapshot().lines.mid(before);
+    EXPECT_GT(after.size(), 5);
+}
+
+TEST(LockedLaser, BurnsFramesAndTestRunsAreRefusedWhileTheLaserIsLocked)
+{
+    MachineBench bench;
+    stopWhileMoving(bench);
+    AppModel& model = bench.model;
+    const qsizetype before = test::linesReceived(bench.fake, *model.connection()).size();
+
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        QString refusal;
+    };
+    const QString burn = QStringLiteral(
+        "The laser is locked (alarm), so it can't burn. Check where the head is, click Unlock, then try again.");
+    const Case cases[] = {
+        {"burn", [&] { model.machine().startBurn(false); }, burn},
+        {"test run", [&] { model.machine().startBurn(true); }, burn},
+        {"frame", [&] { model.machine().frame(false); },
+         QStringLiteral("The laser is locked (alarm), so it can't frame. Check where the head is, click Unlock, then "
+                        "try again.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.setLastError(std::nullopt);
+        c.start();
+        EXPECT_EQ(model.lastError(), c.refusal);
+        EXPECT_EQ(model.jobState(), JobState::idle());
+    }
+    EXPECT_EQ(test::linesReceived(bench.fake, *model.connection()).size(), before) << "a line went into the lock";
+}
+
+} // namespace
+} // namespace kc
