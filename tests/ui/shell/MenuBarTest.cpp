@@ -108,7 +108,7 @@ TEST_F(MenuBarTest, EveryRegisteredRowStandsInItsMenuWithItsLinuxKey)
             {"Weld", "Subtract", "Intersect", "—", "Break Apart\tCtrl+Shift+B", "Simplify", "—", "Stencil", "", "—",
                 "Select Same Layer"}},
         {"Laser",
-            {"Emergency Stop\tCtrl+.", "Home", "Frame", "—", "Rotary (Roller)", "Rotary Setup…", "—",
+            {"Emergency Stop\tCtrl+.", "Home", "Unlock", "Frame", "—", "Rotary (Roller)", "Rotary Setup…", "—",
                 "Line Up the Beam…", "Safety Checklist Before Every Burn",
                 "My Machine Has a Z Axis (Focus) ▸ Automatic|Yes|No", "—", "My Laser…", "Add My Laser…", "—",
                 "Share Anonymous Laser Info", "Say “Kestrel Cut!” When a Burn Finishes"}},
@@ -146,7 +146,7 @@ TEST_F(MenuBarTest, OnlyRegisteredRowsAppearAndEmptyMenusStayAway)
     EXPECT_EQ(texts(shownRows(*menuTitled(window, "File"))),
         texts(QStringList {"Close Window\tCtrl+W", "—", "Quit\tCtrl+Q"}));
     EXPECT_EQ(texts(shownRows(*menuTitled(window, "Laser"))),
-        texts(QStringList {"Emergency Stop\tCtrl+.", "Home", "Frame", "—", "Rotary (Roller)", "—",
+        texts(QStringList {"Emergency Stop\tCtrl+.", "Home", "Unlock", "Frame", "—", "Rotary (Roller)", "—",
             "Safety Checklist Before Every Burn", "My Machine Has a Z Axis (Focus) ▸ Automatic|Yes|No", "—",
             "Share Anonymous Laser Info", "Say “Kestrel Cut!” When a Burn Finishes"}));
     EXPECT_EQ(
