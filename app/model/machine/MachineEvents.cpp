@@ -42,6 +42,10 @@ void MachineControl::handleConnectionEvent(const GrblEvent& event)
             model.setAlarmMessage(model.rotaryOn()                    ? lockedWithRotary
                                       : !model.profile().supportsHoming ? lockedWithoutHoming
                                                                         : locked);
+        } else if (status->report.state == GrblStatus::State::idle && model.alarmMessage()) {
+            // Idle is unlocked, whoever unlocked it: a report still in alarm that crossed the
+            // "$X" on the wire must not leave the lock shown.
+            model.setAlarmMessage(std::nullopt);
         }
     } else if (const auto* alarm = std::get_if<GrblEvents::Alarm>(&event)) {
         const AppModel::Batch batch(model);

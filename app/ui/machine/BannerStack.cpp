@@ -37,14 +37,6 @@ bool readByStack(Field field)
     }
 }
 
-void unlock(AppModel& model)
-{
-    model.setAlarmMessage(std::nullopt);
-    if (const std::shared_ptr<GrblConnection>& connection = model.connection())
-        connection->sendWithoutWaiting(QStringLiteral("$X"));
-    model.log(BannerStack::unlockedLog);
-}
-
 } // namespace
 
 const QColor BannerStack::red{0xe5, 0x39, 0x35};
@@ -56,9 +48,6 @@ const QString BannerStack::rotaryText = QStringLiteral(
     "surface (the orange box). Don't Home with the roller in.");
 const QString BannerStack::homeText =
     QStringLiteral("Home the laser so it knows where the front-left corner is. The laser stays off.");
-const QString BannerStack::unlockedLog = QStringLiteral(
-    "Unlocked. With the roller in, the laser doesn't know where the bed is: check where the head is before "
-    "burning.");
 
 BannerStack::BannerStack(AppModel& model, Options options, QWidget* parent)
     : QWidget(parent)
@@ -94,10 +83,11 @@ std::vector<BannerStack::Row> BannerStack::rows(AppModel& model, const Options& 
     QPointer<AppModel> weak(&model);
     if (const std::optional<QString>& alarm = model.alarmMessage()) {
         Row row{QStringLiteral("alarm"), *alarm, red, std::nullopt};
-        if (model.rotaryOn()) {
+        // Unlock where homing is no way out: the rotary is on, or the laser has no homing.
+        if (model.machine().unlocksInsteadOfHoming()) {
             row.action = Banner::Action{QStringLiteral("Unlock"), [weak] {
                                             if (weak)
-                                                unlock(*weak);
+                                                weak->machine().unlock();
                                         }};
         } else {
             // Decided at the press: the rotary may have been switched on since.

@@ -52,7 +52,6 @@ public:
 
     static const QString rotaryText;
     static const QString homeText;
-    static const QString unlockedLog;
 
     BannerStack(AppModel& model, Options options, QWidget* parent = nullptr);
 

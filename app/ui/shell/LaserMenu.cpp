@@ -47,6 +47,7 @@ void registerMachineRows(MenuRegistry& menus, std::function<AppModel&()> model)
     const auto id = [](const char* item) { return QString::fromLatin1(item); };
     menus.addCommand(id(MenuItems::emergencyStop), [model] { model().machine().stop(); });
     menus.addCommand(id(MenuItems::home), [model] { home(model()); });
+    menus.addCommand(id(MenuItems::unlock), [model] { model().machine().unlock(); });
     menus.addCommand(id(MenuItems::frame), [model] { frame(model()); });
     menus.addToggle(id(MenuItems::rotary),
                     {[](const AppModel& current) { return current.rotaryOn(); }, {AppModel::Field::rotaryOn}},

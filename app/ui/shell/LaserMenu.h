@@ -7,7 +7,7 @@ namespace kc {
 class AppModel;
 class MenuRegistry;
 
-// The Laser menu's machine rows: Emergency Stop, Home, Frame and the rotary switch.
+// The Laser menu's machine rows: Emergency Stop, Home, Unlock, Frame and the rotary switch.
 namespace LaserMenu {
 
 // The text Home answers with while the rotary is on.

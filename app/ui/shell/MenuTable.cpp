@@ -1,5 +1,7 @@
 #include "app/ui/shell/MenuTable.h"
 
+#include "app/model/machine/MachineControl.h"
+
 namespace kc::MenuTable {
 
 namespace {
@@ -74,6 +76,15 @@ const MenuRule canHome{[](const AppModel& model) {
                            return model.connectionState().isConnected() && !model.isBusy() && !model.rotaryOn();
                        },
                        {Field::connectionState, Field::isBusy, Field::rotaryOn}};
+// Unlock ("$X") where homing is no way out of the lock: the laser has no homing, or the rotary is on.
+const MenuRule canUnlock{[](const AppModel& model) {
+                             const bool alarmed = model.alarmMessage().has_value()
+                                 || (model.status() && model.status()->state == GrblStatus::State::alarm);
+                             return model.connectionState().isConnected() && alarmed
+                                 && model.machine().unlocksInsteadOfHoming();
+                         },
+                         {Field::connectionState, Field::alarmMessage, Field::status, Field::rotaryOn,
+                          Field::profile}};
 // Stacked sheets stay out of sight unless switched on or already in the design.
 const MenuRule sheetsInUse{[](const AppModel& model) {
                                return model.defaults().boolValue(QStringLiteral("sheetsEnabled"))
@@ -154,6 +165,7 @@ std::vector<MenuRow> laserRows()
     return {
         row(laser, MenuItems::emergencyStop, QStringLiteral("Emergency Stop"), keys("Ctrl+."), connected),
         row(laser, MenuItems::home, QStringLiteral("Home"), {}, canHome),
+        row(laser, MenuItems::unlock, QStringLiteral("Unlock"), {}, canUnlock),
         row(laser, MenuItems::frame, QStringLiteral("Frame"), {}, connectedAndIdle),
         MenuRow::divider(laser),
         ofKind(row(laser, MenuItems::rotary, QStringLiteral("Rotary (Roller)")), Kind::toggle),

@@ -42,6 +42,7 @@ inline constexpr char makeSheets[] = "shape.makeSheets";
 
 inline constexpr char emergencyStop[] = "laser.emergencyStop";
 inline constexpr char home[] = "laser.home";
+inline constexpr char unlock[] = "laser.unlock";
 inline constexpr char frame[] = "laser.frame";
 inline constexpr char rotary[] = "laser.rotary";
 inline constexpr char rotarySetup[] = "laser.rotarySetup";

@@ -181,6 +181,11 @@ void addOpenFileChoice(PresentationHost& host, AppModel& model)
     host.add(std::move(choice));
 }
 
+const QString stoppedAnsweringTitle = QStringLiteral("The laser stopped answering");
+const QString stoppedAnsweringMessage = QStringLiteral(
+    "Nothing came back from the laser for several seconds, so Kestrelcut tried to stop it with a reset and closed "
+    "the link. If the laser is still moving, switch it off. Otherwise switch it off and on, then reconnect.");
+
 void addConnectionAlerts(PresentationHost& host, AppModel& model)
 {
     const FlagAlert alerts[] = {
@@ -198,9 +203,13 @@ void addConnectionAlerts(PresentationHost& host, AppModel& model)
         PresentationHost::Presentation presentation;
         presentation.reads = {alert.field};
         presentation.raised = [raised = alert.raised](const AppModel& model) { return (model.*raised)(); };
-        presentation.make = [&model, alert](QWidget* window) {
-            QMessageBox* box = makeBox(window, QString::fromLatin1(alert.name), QMessageBox::Warning, alert.title,
-                                       alert.message);
+        // A link the watchdog ended is told as what it was: the laser went quiet, the cable may be fine.
+        const bool mayBeSilence = alert.field == Field::showDisconnectedAlert;
+        presentation.make = [&model, alert, mayBeSilence](QWidget* window) {
+            const bool silent = mayBeSilence && model.connectionState().message == MachineControl::stoppedAnswering;
+            QMessageBox* box = makeBox(window, QString::fromLatin1(alert.name), QMessageBox::Warning,
+                                       silent ? stoppedAnsweringTitle : alert.title,
+                                       silent ? stoppedAnsweringMessage : alert.message);
             QPushButton* connect = box->addButton(alert.confirm, QMessageBox::AcceptRole);
             QPushButton* cancel = box->addButton(alert.cancel, QMessageBox::RejectRole);
             box->setDefaultButton(connect);

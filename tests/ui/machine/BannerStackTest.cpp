@@ -3,6 +3,7 @@
 
 #include "LaserCore/profiles/MachineCatalogue.h"
 #include "app/model/lasers/LaserCheckState.h"
+#include "app/model/machine/MachineControl.h"
 #include "app/ui/shell/LaserMenu.h"
 #include "tests/support/ModelFixture.h"
 
@@ -85,6 +86,34 @@ TEST_F(BannerStackTest, TakesNoSpaceWithoutBanners)
     EXPECT_FALSE(banners.isVisible());
 }
 
+TEST_F(BannerStackTest, TheAlarmOffersHomeOnlyToALaserThatCanHome)
+{
+    struct Case {
+        const char* name;
+        bool supportsHoming;
+        std::string button;
+    };
+    const Case cases[] = {{"homing on", true, "Home"}, {"homing off", false, "Unlock"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setAlarmMessage(std::nullopt);
+        BannerStack& banners = stack();
+        connectTo(c.supportsHoming);
+        model->setHomedThisSession(true);
+        model->setAlarmMessage(QStringLiteral("Locked"));
+        EXPECT_EQ(shown(), (std::vector<std::string>{"Locked | " + c.button}));
+        if (!c.supportsHoming) {
+            QTest::mouseClick(banners.banners().front()->button(), Qt::LeftButton);
+            settle();
+            EXPECT_EQ(model->alarmMessage(), std::nullopt);
+            ASSERT_FALSE(model->console().empty());
+            EXPECT_EQ(model->console().back().text, MachineControl::unlockedWithoutHoming);
+            EXPECT_TRUE(shown().empty());
+        }
+        delete made;
+    }
+}
+
 TEST_F(BannerStackTest, AlarmWithTheRotaryOnShowsUnlockAboveTheRotaryRow)
 {
     BannerStack::Options options;
@@ -102,7 +131,7 @@ TEST_F(BannerStackTest, AlarmWithTheRotaryOnShowsUnlockAboveTheRotaryRow)
     settle();
     EXPECT_EQ(model->alarmMessage(), std::nullopt);
     ASSERT_FALSE(model->console().empty());
-    EXPECT_EQ(model->console().back().text, BannerStack::unlockedLog);
+    EXPECT_EQ(model->console().back().text, MachineControl::unlockedWithRotary);
     EXPECT_EQ(shown(), (std::vector<std::string>{rotary() + " | Setup"}));
 
     QTest::mouseClick(banners.banners().front()->button(), Qt::LeftButton);

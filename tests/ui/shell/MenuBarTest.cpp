@@ -3,6 +3,7 @@
 // pages.
 #include "tests/ui/shell/ShellFixture.h"
 
+#include "app/model/machine/MachineControl.h"
 #include "app/ui/shell/MenuTable.h"
 
 #include <QTest>
@@ -107,7 +108,7 @@ TEST_F(MenuBarTest, EveryRegisteredRowStandsInItsMenuWithItsLinuxKey)
             {"Weld", "Subtract", "Intersect", "—", "Break Apart\tCtrl+Shift+B", "Simplify", "—", "Stencil", "", "—",
                 "Select Same Layer"}},
         {"Laser",
-            {"Emergency Stop\tCtrl+.", "Home", "Frame", "—", "Rotary (Roller)", "Rotary Setup…", "—",
+            {"Emergency Stop\tCtrl+.", "Home", "Unlock", "Frame", "—", "Rotary (Roller)", "Rotary Setup…", "—",
                 "Line Up the Beam…", "Safety Checklist Before Every Burn",
                 "My Machine Has a Z Axis (Focus) ▸ Automatic|Yes|No", "—", "My Laser…", "Add My Laser…", "—",
                 "Share Anonymous Laser Info", "Say “Kestrel Cut!” When a Burn Finishes"}},
@@ -145,7 +146,7 @@ TEST_F(MenuBarTest, OnlyRegisteredRowsAppearAndEmptyMenusStayAway)
     EXPECT_EQ(texts(shownRows(*menuTitled(window, "File"))),
         texts(QStringList {"Close Window\tCtrl+W", "—", "Quit\tCtrl+Q"}));
     EXPECT_EQ(texts(shownRows(*menuTitled(window, "Laser"))),
-        texts(QStringList {"Emergency Stop\tCtrl+.", "Home", "Frame", "—", "Rotary (Roller)", "—",
+        texts(QStringList {"Emergency Stop\tCtrl+.", "Home", "Unlock", "Frame", "—", "Rotary (Roller)", "—",
             "Safety Checklist Before Every Burn", "My Machine Has a Z Axis (Focus) ▸ Automatic|Yes|No", "—",
             "Share Anonymous Laser Info", "Say “Kestrel Cut!” When a Burn Finishes"}));
     EXPECT_EQ(
@@ -216,6 +217,54 @@ TEST_F(MenuBarTest, LaserItemsFollowTheLinkTheJobAndTheRotary)
         QTest::keyClick(&window, Qt::Key_Period, Qt::ControlModifier);
         EXPECT_EQ(model.console().size(), c.stop ? 1u : 0u) << c.state;
     }
+}
+
+TEST_F(MenuBarTest, UnlockIsOfferedWhileALaserThatCantHomeIsLockedAndClearsTheLock)
+{
+    makeApp();
+    registerEveryRow();
+    openWindow();
+    AppModel& model = app->model();
+    QAction* unlock = app->menus().action(QString::fromLatin1(MenuItems::unlock));
+    ASSERT_NE(unlock, nullptr);
+    EXPECT_EQ(unlock->text(), QStringLiteral("Unlock"));
+
+    const auto setHoming = [&model](bool homing) {
+        MachineProfile profile = model.profile();
+        profile.supportsHoming = homing;
+        model.setProfile(profile);
+    };
+    struct Case {
+        const char* state;
+        bool connected;
+        bool locked;
+        bool homing;
+        bool rotary;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"connected, idle", true, false, false, false, false},
+        {"connected, locked, no homing", true, true, false, false, true},
+        {"connected, locked, homing: Home is the way out", true, true, true, false, false},
+        {"connected, locked, homing, rotary on", true, true, true, true, true},
+        {"locked, then disconnected", false, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        setHoming(c.homing);
+        model.setRotaryOn(c.rotary);
+        model.setConnectionState(c.connected ? ConnectionState::connected() : ConnectionState::disconnected());
+        model.setAlarmMessage(c.locked ? std::optional<QString>(QStringLiteral("Locked")) : std::nullopt);
+        EXPECT_EQ(unlock->isEnabled(), c.enabled) << c.state;
+    }
+
+    setHoming(false);
+    model.setRotaryOn(false);
+    model.setConnectionState(ConnectionState::connected());
+    model.setAlarmMessage(QStringLiteral("Locked"));
+    unlock->trigger();
+    EXPECT_FALSE(model.alarmMessage());
+    EXPECT_EQ(model.console().back().text, MachineControl::unlockedWithoutHoming);
+    EXPECT_FALSE(unlock->isEnabled());
 }
 
 TEST_F(MenuBarTest, LaserSettingsStartFromTheirDefaultsAndWriteThePreferences)

@@ -3,6 +3,7 @@
 #include "tests/ui/shell/ShellFixture.h"
 
 #include "LaserCore/document/DocumentFile.h"
+#include "LaserCore/machine/GrblError.h"
 #include "app/model/editing/AddCommands.h"
 #include "app/model/editing/ClearAndHistory.h"
 #include "app/model/editing/DesignFiles.h"
@@ -225,6 +226,32 @@ TEST_F(WindowPresentationsTest, ConnectionAlertsShowTheirTextsAndEveryEndingLowe
             EXPECT_EQ(openBox(window, QString::fromLatin1(c.name)), nullptr);
         }
     }
+}
+
+TEST_F(WindowPresentationsTest, ALinkThatWentSilentIsToldOnceAsTheLaserHavingStoppedAnswering)
+{
+    MainWindow& window = openWindow();
+    // As the watchdog leaves the model: the link's end raises the alert, and the burn it ended
+    // fails with the lost link a moment later.
+    model().setConnectionState(ConnectionState::failed(MachineControl::stoppedAnswering));
+    model().setShowDisconnectedAlert(true);
+    model().report(std::make_exception_ptr(GrblError::disconnected()));
+    settle();
+    const QList<QMessageBox*> boxes = openBoxes(window);
+    ASSERT_EQ(boxes.size(), 1);
+    QMessageBox& box = *boxes.front();
+    EXPECT_EQ(box.objectName(), QStringLiteral("disconnectedAlert"));
+    EXPECT_EQ(box.text(), QStringLiteral("The laser stopped answering"));
+    EXPECT_EQ(box.informativeText(),
+              QStringLiteral("Nothing came back from the laser for several seconds, so Kestrelcut tried to stop it "
+                             "with a reset and closed the link. If the laser is still moving, switch it off. "
+                             "Otherwise switch it off and on, then reconnect."));
+    EXPECT_FALSE(box.informativeText().contains(QStringLiteral("USB cable")));
+    EXPECT_EQ(texts(buttonTitles(box)), texts({"Reconnect", "Not now"}));
+    click(box, QStringLiteral("Not now"));
+    settle();
+    EXPECT_FALSE(model().showDisconnectedAlert());
+    EXPECT_TRUE(openBoxes(window).isEmpty());
 }
 
 TEST_F(WindowPresentationsTest, ClearEverythingMarksItsDestructiveButton)
