@@ -221,6 +221,8 @@ TEST(GrblConnectionLinks, TheWatchdogResetsAFrozenLaserBeforeClosingTheLink)
         connection->setSilenceLimit(10);
         connection->startPolling(0.01);
         ASSERT_EQ(connection->silenceLimit(), 10) << "the limit is stored on the queue";
+        // Polling has begun (the silence is counted from there) before the time passes.
+        ASSERT_TRUE(fake.waitUntil([](const auto& seen) { return seen.statusRequests >= 1; }));
         clock.advanceSeconds(10.5);
         ASSERT_TRUE(events.waitFor<GrblEvents::Disconnected>());
 

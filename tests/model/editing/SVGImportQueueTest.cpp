@@ -125,12 +125,13 @@ TEST(SVGImportQueue, AFailedFileIsReportedAndTheNextOneStillComes)
 {
     QueueFixture f;
     f.design({});
-    f.open();
     SVGImportQueue& queue = f.queue;
     queue.add(f.folder.filePath(QStringLiteral("missing.svg")));
     queue.add(f.file(QStringLiteral("quick.svg"), logo));
     EXPECT_EQ(queue.waiting(), 2);
-    ASSERT_TRUE(test::waitUntil([&] { return queue.waiting() == 0; }));
+    f.open();
+    // The delay before "Importing" ends with the import, on the event loop's next turns.
+    ASSERT_TRUE(test::waitUntil([&] { return queue.waiting() == 0 && f.sleeper->sleeping() == 0; }));
 
     EXPECT_EQ(f.app.lastError(),
               "The file \u201Cmissing.svg\u201D couldn\u2019t be opened. The system reported: No such file or directory.");
@@ -138,7 +139,6 @@ TEST(SVGImportQueue, AFailedFileIsReportedAndTheNextOneStillComes)
     EXPECT_EQ(f.app.document().items[0].name, "quick engrave");
     // Imports that end before the delay never say that they are importing.
     EXPECT_FALSE(f.consoleHas(QStringLiteral("Importing \u201Cquick\u201D\u2026")));
-    EXPECT_EQ(f.sleeper->sleeping(), 0);
 }
 
 } // namespace

@@ -210,10 +210,10 @@ TEST(LaserCheckRead, AFailureIsWordedAndKeepsWhatWasReadBefore)
         bench.state().setSettings({{"130", "1"}});
         bench.state().setWatts("");
         bench.fake.script(c.line, c.action);
+        // The connect asked "$$" once already; counted before the read, which may ask at once.
+        const qsizetype before = bench.fake.snapshot().lines.count(c.line);
         bench.workflow->readLaserForCheck();
         if (c.waitSeconds > 0) {
-            // The connect asked "$$" once already.
-            const qsizetype before = bench.fake.snapshot().lines.count(c.line);
             ASSERT_TRUE(bench.fakeSees([&](const FakeGrbl::Snapshot& seen) { return seen.lines.count(c.line) > before; }));
             bench.linkClock.advanceSeconds(c.waitSeconds);
         }
