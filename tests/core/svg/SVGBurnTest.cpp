@@ -6,10 +6,10 @@
 #include "LaserCore/svg/SVGImporter.h"
 
 #include "SVGTestSupport.h"
+#include "tests/support/GCodeMoves.h"
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -66,62 +66,13 @@ GeneratedJob jobOf(const Result& result)
     return GCodeGenerator(MachineCatalogue::quorvaneV3()).generate(designOf(result));
 }
 
-struct Move {
-    Point2 from;
-    Point2 to;
-};
+using Move = test::GCodeMove;
 
-std::optional<double> number(std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-// The moves made with the laser firing: G1 with an S above 0, following modal words.
+// The moves made with the laser firing.
 std::vector<Move> burningMoves(const GCodeLines& lines)
 {
-    std::vector<Move> moves;
-    Point2 head;
-    bool cut = false;
-    bool laserOn = false;
-    double s = 0;
-    for (std::string_view line : lines) {
-        if (const std::size_t comment = line.find(';'); comment != std::string_view::npos)
-            line = line.substr(0, comment);
-        Point2 target = head;
-        bool moved = false;
-        std::size_t i = 0;
-        while (i < line.size()) {
-            const char letter = line[i++];
-            std::size_t end = i;
-            while (end < line.size() && line[end] != ' ')
-                ++end;
-            const std::optional<double> value = number(line.substr(i, end - i));
-            i = end + 1;
-            if (!value)
-                continue;
-            if (letter == 'G' && (*value == 0 || *value == 1))
-                cut = *value == 1;
-            else if (letter == 'M' && (*value == 3 || *value == 4))
-                laserOn = true;
-            else if (letter == 'M' && *value == 5)
-                laserOn = false;
-            else if (letter == 'X')
-                target.x = *value, moved = true;
-            else if (letter == 'Y')
-                target.y = *value, moved = true;
-            else if (letter == 'S')
-                s = *value;
-        }
-        if (moved) {
-            if (cut && laserOn && s > 0)
-                moves.push_back({head, target});
-            head = target;
-        }
-    }
+    std::vector<Move> moves = test::movesOf(lines);
+    std::erase_if(moves, [](const Move& move) { return !move.burns(); });
     return moves;
 }
 

@@ -3,10 +3,10 @@
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/document/TextOutlines.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
+#include "tests/support/GCodeMoves.h"
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -60,72 +60,8 @@ Document designWith(const Layer& on, const JobItem& item)
     return document;
 }
 
-// One move of the job: where the head goes and with what power.
-struct Move {
-    Point2 from;
-    Point2 to;
-    bool cut = false; // G1 rather than G0
-    double s = 0;
-};
-
-std::optional<double> number(std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-// Follows the modal X, Y, S and motion words of the job's lines.
-std::vector<Move> movesOf(const GCodeLines& lines)
-{
-    std::vector<Move> moves;
-    Point2 head;
-    bool cut = false;
-    double s = 0;
-    for (std::string_view line : lines) {
-        if (const std::size_t comment = line.find(';'); comment != std::string_view::npos)
-            line = line.substr(0, comment);
-        Point2 target = head;
-        bool moved = false;
-        std::size_t i = 0;
-        while (i < line.size()) {
-            const char letter = line[i++];
-            std::size_t end = i;
-            while (end < line.size() && line[end] != ' ')
-                ++end;
-            const std::optional<double> value = number(line.substr(i, end - i));
-            i = end + 1;
-            if (!value)
-                continue;
-            switch (letter) {
-            case 'G':
-                if (*value == 0 || *value == 1)
-                    cut = *value == 1;
-                break;
-            case 'X':
-                target.x = *value;
-                moved = true;
-                break;
-            case 'Y':
-                target.y = *value;
-                moved = true;
-                break;
-            case 'S':
-                s = *value;
-                break;
-            default:
-                break;
-            }
-        }
-        if (moved) {
-            moves.push_back({head, target, cut, s});
-            head = target;
-        }
-    }
-    return moves;
-}
+using Move = test::GCodeMove;
+using test::movesOf;
 
 int winding(const Polyline& outline, Point2 p)
 {
