@@ -1,6 +1,7 @@
 #include "LaserCore/imaging/ISNetBackgroundCutOut.h"
 #include "LaserCore/imaging/ISNetBackgroundFailure.h"
 #include "LaserCore/imaging/ISNetBackgroundRender.h"
+#include "ISNetTestPictures.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RunTask.h"
 
@@ -25,24 +26,8 @@ using ISNetBackground::Failure;
 using ISNetBackground::planeSize;
 using ISNetBackground::side;
 
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
-}
-
-// Left half red, right half blue.
-QImage halves(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, x < width / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
-    return image;
-}
+using test::halves;
+using test::pngOf;
 
 std::optional<Failure::Kind> failureOf(const std::function<void()>& run)
 {

@@ -1,6 +1,7 @@
 #include "LaserCore/imaging/ISNetBackgroundFailure.h"
 #include "LaserCore/imaging/ISNetBackgroundRender.h"
 #include "LaserCore/imaging/ISNetBackgroundSession.h"
+#include "ISNetTestPictures.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -22,24 +23,8 @@ QString network(const char* name)
     return QStringLiteral(KC_TEST_DATA_DIR "/networks/") + QString::fromLatin1(name);
 }
 
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
-}
-
-// Left half red, right half blue.
-QImage halves(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, x < width / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
-    return image;
-}
+using test::halves;
+using test::pngOf;
 
 QImage decoded(const QByteArray& png)
 {
