@@ -870,12 +870,7 @@ QFuture<bool> GrblConnection::awaitNotWorking(double silenceSeconds)
         waiter->untilNotWorking = true;
         waiter->silence = silenceSeconds;
         waiter->since = clock_.now();
-        waiter->timer = new QTimer(context_);
-        waiter->timer->setSingleShot(true);
-        waiter->timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(waiter->timer, &QTimer::timeout, context_, [this, waiter] { askForStatus(waiter); });
-        statusWaiters_.push_back(waiter);
-        askForStatus(waiter);
+        startStatusWaiter(waiter);
     });
     return promise->future();
 }
@@ -891,14 +886,20 @@ QFuture<bool> GrblConnection::awaitStatus(double timeoutSeconds)
         auto waiter = std::make_shared<StatusWaiter>();
         waiter->promise = promise;
         waiter->deadline = clock_.now() + Clock::fromSeconds(timeoutSeconds);
-        waiter->timer = new QTimer(context_);
-        waiter->timer->setSingleShot(true);
-        waiter->timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(waiter->timer, &QTimer::timeout, context_, [this, waiter] { askForStatus(waiter); });
-        statusWaiters_.push_back(waiter);
-        askForStatus(waiter);
+        startStatusWaiter(waiter);
     });
     return promise->future();
+}
+
+// Queue thread: keeps the waiter, with its own timer for the next status request, and asks now.
+void GrblConnection::startStatusWaiter(const std::shared_ptr<StatusWaiter>& waiter)
+{
+    waiter->timer = new QTimer(context_);
+    waiter->timer->setSingleShot(true);
+    waiter->timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(waiter->timer, &QTimer::timeout, context_, [this, waiter] { askForStatus(waiter); });
+    statusWaiters_.push_back(waiter);
+    askForStatus(waiter);
 }
 
 void GrblConnection::askForStatus(const std::shared_ptr<StatusWaiter>& waiter)

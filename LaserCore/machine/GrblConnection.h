@@ -262,6 +262,7 @@ private:
     void armDeadlines();
     void endOfLink();
     void pollTick();
+    void startStatusWaiter(const std::shared_ptr<StatusWaiter>& waiter);
     void askForStatus(const std::shared_ptr<StatusWaiter>& waiter);
     void finishStatusWaiter(const std::shared_ptr<StatusWaiter>& waiter, bool heard);
     void adoptReceiveBuffer(const QStringList& buildInfoLines);

@@ -356,6 +356,25 @@ std::vector<Polyline> unite(const std::vector<Polyline>& outlines, FillRule rule
     return combine(Operation::unite, outlines, rule, {}, rule);
 }
 
+namespace {
+
+// When `paths` is one outline that does not cross itself, adds it to `areas` turned anticlockwise
+// (an area of its own under any fill rule) and says so; otherwise leaves `areas` alone.
+bool addedAsItsOwnArea(const ClipperLib::Paths& paths, ClipperLib::Paths& areas)
+{
+    if (paths.size() != 1)
+        return false;
+    ClipperLib::Path outline = withoutRepeats(paths.front());
+    if (!isSimple(outline))
+        return false;
+    if (!ClipperLib::Orientation(outline))
+        ClipperLib::ReversePath(outline);
+    areas.push_back(std::move(outline));
+    return true;
+}
+
+} // namespace
+
 std::vector<Polyline> uniteShapes(const std::vector<std::vector<Polyline>>& shapes)
 {
     ClipperLib::Paths areas;
@@ -364,18 +383,10 @@ std::vector<Polyline> uniteShapes(const std::vector<std::vector<Polyline>>& shap
             const ClipperLib::Paths paths = toClipper(shape);
             if (paths.empty())
                 continue;
-            if (paths.size() == 1) {
-                // The common single outline that does not cross itself is already its own
-                // even-odd area: turned anticlockwise it joins the final union as it is, which
-                // spares the clipper a sweep per shape.
-                ClipperLib::Path outline = withoutRepeats(paths.front());
-                if (isSimple(outline)) {
-                    if (!ClipperLib::Orientation(outline))
-                        ClipperLib::ReversePath(outline);
-                    areas.push_back(std::move(outline));
-                    continue;
-                }
-            }
+            // The common single outline that does not cross itself is already its own even-odd
+            // area: it joins the final union as it is, which spares the clipper a sweep per shape.
+            if (addedAsItsOwnArea(paths, areas))
+                continue;
             ClipperLib::Paths area = uniteEvenOdd(paths);
             areas.insert(areas.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
         }
@@ -403,16 +414,9 @@ std::vector<Polyline> uniteFilledShapes(const std::vector<FilledShape>& shapes)
             const ClipperLib::Paths paths = toClipper(*shape.outlines);
             if (paths.empty())
                 continue;
-            if (paths.size() == 1) {
-                // A single outline that does not cross itself is its own area under either rule.
-                ClipperLib::Path outline = withoutRepeats(paths.front());
-                if (isSimple(outline)) {
-                    if (!ClipperLib::Orientation(outline))
-                        ClipperLib::ReversePath(outline);
-                    areas.push_back(std::move(outline));
-                    continue;
-                }
-            }
+            // A single outline that does not cross itself is its own area under either rule.
+            if (addedAsItsOwnArea(paths, areas))
+                continue;
             ClipperLib::Clipper clipper;
             clipper.AddPaths(paths, ClipperLib::ptSubject, true);
             ClipperLib::Paths area;
