@@ -164,6 +164,8 @@ TEST_F(DesignFilesTest, ExtensionsAreRoutedWithoutRegardToCase)
         files().openFile(url);
         // Drawings are read off the UI thread and placed when they are ready.
         ASSERT_TRUE(test::waitUntil([this] { return SVGImportQueue::of(app).waiting() == 0; }));
+        // The cancelled "Importing" notice ends on the event loop's next turn.
+        QCoreApplication::sendPostedEvents();
         EXPECT_EQ(app.document().items.size(), c.items) << c.name.toStdString();
         EXPECT_EQ(app.fileURL() == url, c.becomesTheDesignFile) << c.name.toStdString();
         EXPECT_EQ(app.lastError().value_or(QString()), c.error) << c.name.toStdString();
@@ -519,6 +521,8 @@ TEST_F(DesignFilesTest, TheOpenDialogOpensWhatIsChosen)
     dialogs.answer = file("Logo.svg", drawing);
     files().chooseAndOpenFile(dialogs);
     ASSERT_TRUE(test::waitUntil([this] { return SVGImportQueue::of(app).waiting() == 0; }));
+    // The cancelled "Importing" notice ends on the event loop's next turn.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(app.document().items.size(), 1u);
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/FakeSleeper.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -98,7 +99,13 @@ protected:
         QApplication::sendEvent(canvasArea, &dropped);
     }
 
-    bool importsDone() { return test::waitUntil([this] { return SVGImportQueue::of(app->model()).waiting() == 0; }); }
+    bool importsDone()
+    {
+        const bool done = test::waitUntil([this] { return SVGImportQueue::of(app->model()).waiting() == 0; });
+        // The cancelled "Importing" notice ends on the event loop's next turn.
+        QCoreApplication::sendPostedEvents();
+        return done;
+    }
 
     QTemporaryDir folder;
     AnsweringFileDialogs* dialogs = nullptr;
