@@ -7,6 +7,8 @@
 #include "LaserCore/imaging/ISNetBackgroundRender.h"
 #include "LaserCore/imaging/ISNetBackgroundSession.h"
 
+#include "SyntheticPhoto.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
@@ -45,21 +47,7 @@ QByteArray photo()
         painter.setBrush(QColor(160, 70, 40));
         painter.drawEllipse(QPointF(3000, 2100), 1300, 1500);
         painter.end();
-        QRandomGenerator noise(7);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const int n = int(noise.bounded(13)) - 6;
-                const QRgb p = line[x];
-                line[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n, 0, 255),
-                               std::clamp(qBlue(p) + n, 0, 255));
-            }
-        }
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter(&buffer, "jpeg").write(image);
-        return bytes;
+        return kc::bench::noisyJpeg(std::move(image));
     }();
     return data;
 }

@@ -5,6 +5,8 @@
 #include "LaserCore/imaging/LaserReady.h"
 #include "LaserCore/imaging/Trace.h"
 
+#include "SyntheticPhoto.h"
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -33,22 +35,7 @@ QByteArray photo()
         painter.drawEllipse(QPointF(1700, 1300), 120, 90);
         painter.drawEllipse(QPointF(2300, 1300), 120, 90);
         painter.end();
-        // Sensor-like noise, the same every run.
-        QRandomGenerator noise(7);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const int n = int(noise.bounded(13)) - 6;
-                const QRgb p = line[x];
-                line[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n, 0, 255),
-                               std::clamp(qBlue(p) + n, 0, 255));
-            }
-        }
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter(&buffer, "jpeg").write(image);
-        return bytes;
+        return kc::bench::noisyJpeg(std::move(image));
     }();
     return data;
 }

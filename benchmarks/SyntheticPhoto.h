@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace kc::bench {
+
+// Adds sensor-like noise (the same every run) to a painted picture and gives it as JPEG bytes,
+// so that the benchmarks decode something that compresses like a camera's photo.
+inline QByteArray noisyJpeg(QImage image)
+{
+    QRandomGenerator noise(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int n = int(noise.bounded(13)) - 6;
+            const QRgb p = line[x];
+            line[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n, 0, 255),
+                           std::clamp(qBlue(p) + n, 0, 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "jpeg").write(image);
+    return bytes;
+}
+
+} // namespace kc::bench
