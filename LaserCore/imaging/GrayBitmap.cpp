@@ -3,6 +3,7 @@
 #include "LaserCore/base/Rounding.h"
 #include "LaserCore/imaging/JpegRows.h"
 #include "LaserCore/imaging/PictureDecoder.h"
+#include "LaserCore/imaging/SmoothShrink.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -98,6 +99,60 @@ std::optional<SourcePlanes> plainJpegGray(const QByteArray& data)
     return planes;
 }
 
+// The same for a plain colour JPEG larger than the decoding size: the rows libjpeg gives at the
+// scale Qt's reader would ask for, shrunk the rest of the way as that reader shrinks them. Only
+// the gray result and a few source rows are held, never the 32-bit picture at either size.
+std::optional<SourcePlanes> largePlainJpegGray(const QByteArray& data)
+{
+    const std::optional<QSize> stored = PictureDecoder::uprightSize(data);
+    if (!stored || std::max(stored->width(), stored->height()) <= GrayBitmap::decodingSize)
+        return std::nullopt;
+    const std::optional<QSize> target = PictureDecoder::decodedSize(data, GrayBitmap::decodingSize);
+    if (!target)
+        return std::nullopt;
+    SourcePlanes planes;
+    planes.width = target->width();
+    planes.height = target->height();
+    const auto keepRow = [&planes](int row, const QRgb* pixels) {
+        if (planes.gray.empty())
+            planes.gray.resize(static_cast<std::size_t>(planes.width) * planes.height);
+        std::uint8_t* out = planes.gray.data() + static_cast<std::ptrdiff_t>(row) * planes.width;
+        for (int x = 0; x < planes.width; ++x)
+            out[x] = luminance(qRed(pixels[x]), qGreen(pixels[x]), qBlue(pixels[x]));
+    };
+    std::optional<SmoothShrink> shrink;
+    std::vector<QRgb> line;
+    bool usable = true;
+    const auto readRow = [&](QSize size, int row, const std::uint8_t* pixels, int components) {
+        if (!usable)
+            return;
+        if (row == 0) {
+            // Rows at the target's size already are the picture; otherwise Qt shrinks them, and
+            // only its shrink in both directions is matched here.
+            if (size != *target) {
+                shrink = SmoothShrink::between(size, *target);
+                usable = shrink.has_value() && components == 3;
+            }
+            line.resize(static_cast<std::size_t>(size.width()));
+        }
+        if (!usable)
+            return;
+        for (int x = 0; x < size.width(); ++x) {
+            line[static_cast<std::size_t>(x)] = components == 3 ? qRgb(pixels[0], pixels[1], pixels[2])
+                                                                : qRgb(pixels[0], pixels[0], pixels[0]);
+            pixels += components;
+        }
+        if (shrink)
+            shrink->add(line.data(), keepRow);
+        else
+            keepRow(row, line.data());
+    };
+    if (!JpegRows::readScaled(data, *target, PictureDecoder::maxPixelCount, readRow) || !usable ||
+        planes.gray.size() != static_cast<std::size_t>(planes.width) * planes.height)
+        return std::nullopt;
+    return planes;
+}
+
 // Stretches a plane to width × height: area averaging when it shrinks in both directions (no
 // aliasing of fine detail), bilinear interpolation otherwise.
 std::vector<std::uint8_t> stretched(const std::vector<std::uint8_t>& plane, int sourceWidth, int sourceHeight,
@@ -142,6 +197,8 @@ std::optional<GrayBitmap> plainJpegBitmap(const QByteArray& data, int width, int
 {
     try {
         std::optional<SourcePlanes> planes = plainJpegGray(data);
+        if (!planes)
+            planes = largePlainJpegGray(data);
         if (!planes)
             return std::nullopt;
         return GrayBitmap(width, height, stretched(planes->gray, planes->width, planes->height, width, height));

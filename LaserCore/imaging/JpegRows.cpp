@@ -3,8 +3,11 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include <jpeglib.h>
@@ -45,9 +48,12 @@ bool isStoredUpright(const QByteArray& data)
     return reader.canRead() && reader.transformation() == QImageIOHandler::TransformationNone;
 }
 
-// The decoding itself; the objects with destructors live in read(), out of the jump's way.
+// The decoding itself; the objects with destructors live in readRows(), out of the jump's way.
+// `target`, when valid, is the size Qt's reader would be asked for: libjpeg then scales the
+// picture by the same eighths that reader has it use.
 bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray& data, int maxPixelSize,
-            std::int64_t maxPixels, std::vector<unsigned char>& rows, const RowReader& reader, QSize& size)
+            std::int64_t maxPixels, QSize target, std::vector<unsigned char>& rows, const RowReader& reader,
+            QSize& size)
 {
     if (setjmp(errors.escape))
         return false;
@@ -70,6 +76,12 @@ bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray
     const auto height = static_cast<std::int64_t>(info.image_height);
     if (width <= 0 || height <= 0 || width > maxPixelSize || height > maxPixelSize || width * height > maxPixels)
         return false;
+    if (target.isValid() && !target.isEmpty()) {
+        // The smallest scale by eighths that is at least the target's size in both directions.
+        const double factor = std::min(double(width) / target.width(), double(height) / target.height());
+        info.scale_num = static_cast<unsigned int>(std::clamp(static_cast<int>(std::ceil(8 / factor)), 1, 8));
+        info.scale_denom = 8;
+    }
     info.dct_method = JDCT_ISLOW;
     info.do_fancy_upsampling = TRUE;
     jpeg_start_decompress(&info);
@@ -97,9 +109,9 @@ bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray
     return true;
 }
 
-} // namespace
-
-std::optional<QSize> read(const QByteArray& data, int maxPixelSize, std::int64_t maxPixels, const RowReader& reader)
+// The reading shared by read() and readScaled().
+std::optional<QSize> readRows(const QByteArray& data, int maxPixelSize, std::int64_t maxPixels, QSize target,
+                              const RowReader& reader)
 {
     if (!looksLikeJpeg(data) || !isStoredUpright(data))
         return std::nullopt;
@@ -110,11 +122,25 @@ std::optional<QSize> read(const QByteArray& data, int maxPixelSize, std::int64_t
     errors.base.output_message = printNothing;
     std::vector<unsigned char> rows;
     QSize size;
-    const bool decoded = decode(info, errors, data, maxPixelSize, maxPixels, rows, reader, size);
+    const bool decoded = decode(info, errors, data, maxPixelSize, maxPixels, target, rows, reader, size);
     jpeg_destroy_decompress(&info);
     if (!decoded)
         return std::nullopt;
     return size;
+}
+
+} // namespace
+
+std::optional<QSize> read(const QByteArray& data, int maxPixelSize, std::int64_t maxPixels, const RowReader& reader)
+{
+    return readRows(data, maxPixelSize, maxPixels, QSize(), reader);
+}
+
+std::optional<QSize> readScaled(const QByteArray& data, QSize target, std::int64_t maxPixels, const RowReader& reader)
+{
+    if (!target.isValid() || target.isEmpty())
+        return std::nullopt;
+    return readRows(data, std::numeric_limits<int>::max(), maxPixels, target, reader);
 }
 
 } // namespace kc::JpegRows

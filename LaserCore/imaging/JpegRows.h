@@ -26,6 +26,12 @@ using RowReader = std::function<void(QSize size, int row, const std::uint8_t* pi
 // did not decode cleanly (rows already handed over are then to be dropped).
 std::optional<QSize> read(const QByteArray& data, int maxPixelSize, std::int64_t maxPixels, const RowReader& reader);
 
+// The rows as Qt's reader decodes a plain JPEG when asked for `target` (smaller than the picture):
+// libjpeg scales it by the fewest eighths that still cover the target, and the reader shrinks
+// the result the rest of the way, which is left to the caller. The size of the rows handed over,
+// nothing as for read(); `maxPixels` bounds the picture's stored size.
+std::optional<QSize> readScaled(const QByteArray& data, QSize target, std::int64_t maxPixels, const RowReader& reader);
+
 } // namespace JpegRows
 
 } // namespace kc

@@ -97,3 +97,41 @@ TEST(JpegRows, LargerThanTheCapOrTheBudgetIsLeftToTheGeneralPath)
     EXPECT_FALSE(JpegRows::read(data, 64, 64 * 40 - 1, ignore)) << "more pixels than the budget";
     EXPECT_FALSE(JpegRows::read(QByteArray("\xFF\xD8\xFF", 3), 64, 1 << 20, ignore));
 }
+
+// Pictures larger than the decoding size are decoded scaled and shrunk; read row by row they must
+// still give exactly the levels of the general path, which holds the 32-bit picture at both
+// sizes. Thin pictures keep the cases small; their long side sets the scale.
+TEST(JpegRows, LargePicturesGiveTheLevelsOfTheGeneralPath)
+{
+    const auto ignore = [](QSize, int, const std::uint8_t*, int) {};
+    const struct {
+        const char* name;
+        QByteArray data;
+        std::optional<QSize> scaledRows; // the rows libjpeg gives, before the shrink
+    } cases[] = {
+        {"shrunk only", jpeg(photoLike(6100, 60, QImage::Format_RGB32)), QSize(6100, 60)},
+        {"scaled by 6/8, then shrunk", jpeg(photoLike(9500, 80, QImage::Format_RGB32)), QSize(7125, 60)},
+        {"tall, scaled by 6/8, then shrunk", jpeg(photoLike(70, 9100, QImage::Format_RGB32)), QSize(53, 6825)},
+        {"scaled by 4/8 to the size itself", jpeg(photoLike(12000, 64, QImage::Format_RGB32)), QSize(6000, 32)},
+        {"one side kept", jpeg(photoLike(6008, 8, QImage::Format_RGB32)), QSize(6008, 8)},
+        {"gray", jpeg(photoLike(9500, 80, QImage::Format_Grayscale8)), QSize(7125, 60)},
+        {"progressive", jpeg(photoLike(9500, 80, QImage::Format_RGB32), true), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QSize> decoded = PictureDecoder::decodedSize(c.data, GrayBitmap::decodingSize);
+        ASSERT_TRUE(decoded) << c.name;
+        EXPECT_EQ(JpegRows::readScaled(c.data, *decoded, PictureDecoder::maxPixelCount, ignore), c.scaledRows)
+            << c.name;
+        const std::optional<QImage> picture = PictureDecoder::decodeUpright(c.data, GrayBitmap::decodingSize);
+        ASSERT_TRUE(picture) << c.name;
+        ASSERT_EQ(picture->size(), *decoded) << c.name;
+        for (const QSize size : {picture->size(), picture->size() / 3}) {
+            const std::optional<GrayBitmap> general = GrayBitmap::render(*picture, size.width(), size.height());
+            const std::optional<GrayBitmap> read = GrayBitmap::decode(c.data, size.width(), size.height());
+            ASSERT_TRUE(general && read) << c.name;
+            EXPECT_EQ(read->pixels, general->pixels) << c.name << " at " << size.width() << " × " << size.height();
+        }
+    }
+    EXPECT_FALSE(JpegRows::readScaled(jpeg(photoLike(64, 40, QImage::Format_RGB32)), QSize(32, 20), 64 * 40 - 1, ignore))
+        << "more pixels than the budget";
+}
