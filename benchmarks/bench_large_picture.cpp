@@ -4,7 +4,14 @@
 // 60 and 90 megapixels: the process's peak resident memory and the peak above what it held just
 // before the import, each size in a fresh run of this program (the peak is a high-water mark).
 //
-// Goal: a peak of at most 500 MB with the 90-megapixel photo (9500 × 9500).
+// Goal: a peak of at most 500 MB with the 90-megapixel photo (9500 × 9500). The window itself
+// starts about 30 MB larger than this process, so its peak is about that much higher.
+//
+// Where the memory goes at 90 MP (above the start): the canvas's picture, 4096 × 4096 at 32 bits
+// (64 MB), decoded straight at that size; the burn preview's gray picture at the decoding size,
+// 6000 × 6000 (34 MB), read row by row; the JPEG's own bytes, held by the design (16 MB). Neither
+// decoder holds the photo at 32 bits at libjpeg's scale (90 MB for the canvas, 194 MB for the
+// preview) beside the shrunk result any more.
 #include "SyntheticPhoto.h"
 #include "app/model/canvas/PictureCache.h"
 #include "app/model/core/AppModel.h"

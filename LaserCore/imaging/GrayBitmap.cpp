@@ -3,7 +3,6 @@
 #include "LaserCore/base/Rounding.h"
 #include "LaserCore/imaging/JpegRows.h"
 #include "LaserCore/imaging/PictureDecoder.h"
-#include "LaserCore/imaging/SmoothShrink.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -99,9 +98,8 @@ std::optional<SourcePlanes> plainJpegGray(const QByteArray& data)
     return planes;
 }
 
-// The same for a plain colour JPEG larger than the decoding size: the rows libjpeg gives at the
-// scale Qt's reader would ask for, shrunk the rest of the way as that reader shrinks them. Only
-// the gray result and a few source rows are held, never the 32-bit picture at either size.
+// The same for a plain colour JPEG larger than the decoding size, read at the size
+// decodeUpright gives it: only the gray result and a few rows are held, never the 32-bit picture.
 std::optional<SourcePlanes> largePlainJpegGray(const QByteArray& data)
 {
     const std::optional<QSize> stored = PictureDecoder::uprightSize(data);
@@ -113,42 +111,13 @@ std::optional<SourcePlanes> largePlainJpegGray(const QByteArray& data)
     SourcePlanes planes;
     planes.width = target->width();
     planes.height = target->height();
-    const auto keepRow = [&planes](int row, const QRgb* pixels) {
-        if (planes.gray.empty())
-            planes.gray.resize(static_cast<std::size_t>(planes.width) * planes.height);
+    planes.gray.resize(static_cast<std::size_t>(planes.width) * planes.height);
+    const auto readRow = [&planes](int row, const QRgb* pixels) {
         std::uint8_t* out = planes.gray.data() + static_cast<std::ptrdiff_t>(row) * planes.width;
         for (int x = 0; x < planes.width; ++x)
             out[x] = luminance(qRed(pixels[x]), qGreen(pixels[x]), qBlue(pixels[x]));
     };
-    std::optional<SmoothShrink> shrink;
-    std::vector<QRgb> line;
-    bool usable = true;
-    const auto readRow = [&](QSize size, int row, const std::uint8_t* pixels, int components) {
-        if (!usable)
-            return;
-        if (row == 0) {
-            // Rows at the target's size already are the picture; otherwise Qt shrinks them, and
-            // only its shrink in both directions is matched here.
-            if (size != *target) {
-                shrink = SmoothShrink::between(size, *target);
-                usable = shrink.has_value() && components == 3;
-            }
-            line.resize(static_cast<std::size_t>(size.width()));
-        }
-        if (!usable)
-            return;
-        for (int x = 0; x < size.width(); ++x) {
-            line[static_cast<std::size_t>(x)] = components == 3 ? qRgb(pixels[0], pixels[1], pixels[2])
-                                                                : qRgb(pixels[0], pixels[0], pixels[0]);
-            pixels += components;
-        }
-        if (shrink)
-            shrink->add(line.data(), keepRow);
-        else
-            keepRow(row, line.data());
-    };
-    if (!JpegRows::readScaled(data, *target, PictureDecoder::maxPixelCount, readRow) || !usable ||
-        planes.gray.size() != static_cast<std::size_t>(planes.width) * planes.height)
+    if (!JpegRows::readShrunk(data, *target, PictureDecoder::maxPixelCount, readRow))
         return std::nullopt;
     return planes;
 }

@@ -1,5 +1,7 @@
 #include "LaserCore/imaging/JpegRows.h"
 
+#include "LaserCore/imaging/SmoothShrink.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -141,6 +143,37 @@ std::optional<QSize> readScaled(const QByteArray& data, QSize target, std::int64
     if (!target.isValid() || target.isEmpty())
         return std::nullopt;
     return readRows(data, std::numeric_limits<int>::max(), maxPixels, target, reader);
+}
+
+std::optional<QSize> readShrunk(const QByteArray& data, QSize target, std::int64_t maxPixels,
+                                const ShrunkRowReader& reader)
+{
+    std::optional<SmoothShrink> shrink;
+    std::vector<QRgb> line;
+    bool usable = true;
+    const auto readRow = [&](QSize size, int row, const std::uint8_t* pixels, int components) {
+        if (row == 0) {
+            // Rows at the target's size already are the picture; otherwise Qt shrinks them, and
+            // only its shrink in both directions is matched here.
+            if (size != target)
+                shrink = SmoothShrink::between(size, target);
+            usable = components == 3 && (size == target || shrink);
+            line.resize(static_cast<std::size_t>(size.width()));
+        }
+        if (!usable)
+            return;
+        for (QRgb& pixel : line) {
+            pixel = qRgb(pixels[0], pixels[1], pixels[2]);
+            pixels += 3;
+        }
+        if (shrink)
+            shrink->add(line.data(), reader);
+        else
+            reader(row, line.data());
+    };
+    if (!readScaled(data, target, maxPixels, readRow) || !usable)
+        return std::nullopt;
+    return target;
 }
 
 } // namespace kc::JpegRows

@@ -30,6 +30,12 @@ inline constexpr std::int64_t maxPixelCount = std::int64_t{16000} * 8000;
 // pictures keep their size); absent when the data is no readable picture.
 std::optional<QImage> decodeUpright(const QByteArray& data, int maxPixelSize);
 
+// decodeUpright's pixels for a plain colour JPEG whose longer side is above `maxPixelSize`, read
+// row by row (JpegRows::readShrunk) so that the picture is never held at libjpeg's scale beside
+// the result: an opaque 32-bit picture without what decodeUpright carries over from the file
+// (resolution, text), so for showing only. Nothing for any other picture.
+std::optional<QImage> decodeLargeJpegPixels(const QByteArray& data, int maxPixelSize);
+
 // The picture's pixel size in its displayed orientation, read from its header only.
 std::optional<QSize> uprightSize(const QByteArray& data);
 

@@ -22,7 +22,12 @@ PictureCache::Shown decode(const QByteArray& data)
         result.pixelSize = *size;
         return result;
     }
-    if (std::optional<QImage> decoded = PictureDecoder::decodeUpright(data, PictureCache::displayPixels)) {
+    // A large plain JPEG is read straight at the size shown, without the larger picture the
+    // general decoder shrinks it from.
+    std::optional<QImage> decoded = PictureDecoder::decodeLargeJpegPixels(data, PictureCache::displayPixels);
+    if (!decoded)
+        decoded = PictureDecoder::decodeUpright(data, PictureCache::displayPixels);
+    if (decoded) {
         // Converted in place where the formats allow it (an opaque picture's pixels already are
         // premultiplied), rather than beside a second copy of the decoded picture.
         result.image = std::move(*decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
