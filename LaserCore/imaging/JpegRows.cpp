@@ -53,9 +53,13 @@ bool isStoredUpright(const QByteArray& data)
 // The decoding itself; the objects with destructors live in readRows(), out of the jump's way.
 // `target`, when valid, is the size Qt's reader would be asked for: libjpeg then scales the
 // picture by the same eighths that reader has it use.
+// Whether the rows, of this size and this many components, are wanted at all; asked before any
+// row is decoded.
+using RowCheck = std::function<bool(QSize size, int components)>;
+
 bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray& data, int maxPixelSize,
-            std::int64_t maxPixels, QSize target, std::vector<unsigned char>& rows, const RowReader& reader,
-            QSize& size)
+            std::int64_t maxPixels, QSize target, const RowCheck& wanted, std::vector<unsigned char>& rows,
+            const RowReader& reader, QSize& size)
 {
     if (setjmp(errors.escape))
         return false;
@@ -90,6 +94,8 @@ bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray
     if (static_cast<int>(info.output_components) != components)
         return false;
     const QSize pictureSize(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    if (wanted && !wanted(pictureSize, components))
+        return false;
     constexpr int batch = 16;
     const std::size_t rowBytes = static_cast<std::size_t>(info.output_width) * static_cast<std::size_t>(components);
     rows.resize(rowBytes * batch);
@@ -113,7 +119,7 @@ bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray
 
 // The reading shared by read() and readScaled().
 std::optional<QSize> readRows(const QByteArray& data, int maxPixelSize, std::int64_t maxPixels, QSize target,
-                              const RowReader& reader)
+                              const RowCheck& wanted, const RowReader& reader)
 {
     if (!looksLikeJpeg(data) || !isStoredUpright(data))
         return std::nullopt;
@@ -124,7 +130,7 @@ std::optional<QSize> readRows(const QByteArray& data, int maxPixelSize, std::int
     errors.base.output_message = printNothing;
     std::vector<unsigned char> rows;
     QSize size;
-    const bool decoded = decode(info, errors, data, maxPixelSize, maxPixels, target, rows, reader, size);
+    const bool decoded = decode(info, errors, data, maxPixelSize, maxPixels, target, wanted, rows, reader, size);
     jpeg_destroy_decompress(&info);
     if (!decoded)
         return std::nullopt;
@@ -135,43 +141,50 @@ std::optional<QSize> readRows(const QByteArray& data, int maxPixelSize, std::int
 
 std::optional<QSize> read(const QByteArray& data, int maxPixelSize, std::int64_t maxPixels, const RowReader& reader)
 {
-    return readRows(data, maxPixelSize, maxPixels, QSize(), reader);
+    return readRows(data, maxPixelSize, maxPixels, QSize(), nullptr, reader);
 }
 
 std::optional<QSize> readScaled(const QByteArray& data, QSize target, std::int64_t maxPixels, const RowReader& reader)
 {
     if (!target.isValid() || target.isEmpty())
         return std::nullopt;
-    return readRows(data, std::numeric_limits<int>::max(), maxPixels, target, reader);
+    return readRows(data, std::numeric_limits<int>::max(), maxPixels, target, nullptr, reader);
 }
 
 std::optional<QSize> readShrunk(const QByteArray& data, QSize target, std::int64_t maxPixels,
                                 const ShrunkRowReader& reader)
 {
+    if (!target.isValid() || target.isEmpty())
+        return std::nullopt;
     std::optional<SmoothShrink> shrink;
+    // Rows at the target's size already are the picture; otherwise Qt shrinks them, and only its
+    // shrink in both directions is matched here.
+    const auto wanted = [&shrink, target](QSize size, int components) {
+        if (components != 3)
+            return false;
+        if (size != target)
+            shrink = SmoothShrink::between(size, target);
+        return size == target || shrink.has_value();
+    };
+    int written = 0;
+    const auto write = [&reader, &written](int row, const QRgb* pixels) {
+        reader(row, pixels);
+        ++written;
+    };
     std::vector<QRgb> line;
-    bool usable = true;
-    const auto readRow = [&](QSize size, int row, const std::uint8_t* pixels, int components) {
-        if (row == 0) {
-            // Rows at the target's size already are the picture; otherwise Qt shrinks them, and
-            // only its shrink in both directions is matched here.
-            if (size != target)
-                shrink = SmoothShrink::between(size, target);
-            usable = components == 3 && (size == target || shrink);
-            line.resize(static_cast<std::size_t>(size.width()));
-        }
-        if (!usable)
-            return;
+    const auto readRow = [&](QSize size, int row, const std::uint8_t* pixels, int) {
+        line.resize(static_cast<std::size_t>(size.width()));
         for (QRgb& pixel : line) {
             pixel = qRgb(pixels[0], pixels[1], pixels[2]);
             pixels += 3;
         }
         if (shrink)
-            shrink->add(line.data(), reader);
+            shrink->add(line.data(), write);
         else
-            reader(row, line.data());
+            write(row, line.data());
     };
-    if (!readScaled(data, target, maxPixels, readRow) || !usable)
+    if (!readRows(data, std::numeric_limits<int>::max(), maxPixels, target, wanted, readRow) ||
+        written != target.height())
         return std::nullopt;
     return target;
 }
