@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -90,11 +91,18 @@ int measurePeak(const char* path)
     return jpeg ? 0 : 1;
 }
 
+// Mean time of one conversion and the peak above the baseline, for the line beside the goals.
+double meanMilliseconds = -1;
+double peakAboveMB = -1;
+
 void BM_CardPhotoJPEG(benchmark::State& state)
 {
     std::size_t bytes = 0;
+    std::chrono::steady_clock::duration spent{};
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const auto jpeg = kc::CardPhoto::cardPhotoJPEG(photoPath);
+        spent += std::chrono::steady_clock::now() - start;
         if (!jpeg) {
             state.SkipWithError("the photo did not convert");
             return;
@@ -102,8 +110,10 @@ void BM_CardPhotoJPEG(benchmark::State& state)
         bytes = jpeg->size();
         benchmark::DoNotOptimize(jpeg);
     }
+    meanMilliseconds = std::chrono::duration<double, std::milli>(spent).count() / double(state.iterations());
+    peakAboveMB = peakAboveBaselineMB();
     state.counters["jpeg_kB"] = double(bytes) / 1024.0;
-    state.counters["peak_MB_above_baseline"] = peakAboveBaselineMB();
+    state.counters["peak_MB_above_baseline"] = peakAboveMB;
 }
 BENCHMARK(BM_CardPhotoJPEG)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -126,5 +136,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (meanMilliseconds >= 0)
+        std::printf("card photo %.0f ms (goal at most 300 ms); peak %.1f MB above what the process held before "
+                    "(goal at most 100 MB)\n",
+                    meanMilliseconds, peakAboveMB);
     return 0;
 }
