@@ -7,6 +7,8 @@
 #include "app/ui/shell/Artwork.h"
 #include "app/ui/startup/EngraveSplash.h"
 
+#include "GoalReporter.h"
+
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -22,6 +24,7 @@ void prepareArt(benchmark::State& state)
     }
 }
 BENCHMARK(prepareArt)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+const kc::bench::GoalOf prepareGoal{{"prepareArt/process_time", "splash art preparation", 30}};
 
 void drawFrame(benchmark::State& state)
 {
@@ -36,5 +39,8 @@ void drawFrame(benchmark::State& state)
 }
 // Early in the burn, in the middle (the most puffs and the full band), and fading out.
 BENCHMARK(drawFrame)->Arg(300)->Arg(1000)->Arg(2100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+const kc::bench::GoalOf earlyFrameGoal{{"drawFrame/300/process_time", "splash frame early in the burn", 4}};
+const kc::bench::GoalOf middleFrameGoal{{"drawFrame/1000/process_time", "splash frame in the middle", 4}};
+const kc::bench::GoalOf lateFrameGoal{{"drawFrame/2100/process_time", "splash frame fading out", 4}};
 
 } // namespace
