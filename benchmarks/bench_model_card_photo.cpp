@@ -9,13 +9,14 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "GoalReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -91,18 +92,14 @@ int measurePeak(const char* path)
     return jpeg ? 0 : 1;
 }
 
-// Mean time of one conversion and the peak above the baseline, for the line beside the goals.
-double meanMilliseconds = -1;
+// The peak above the baseline, for the line beside its goal.
 double peakAboveMB = -1;
 
 void BM_CardPhotoJPEG(benchmark::State& state)
 {
     std::size_t bytes = 0;
-    std::chrono::steady_clock::duration spent{};
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         const auto jpeg = kc::CardPhoto::cardPhotoJPEG(photoPath);
-        spent += std::chrono::steady_clock::now() - start;
         if (!jpeg) {
             state.SkipWithError("the photo did not convert");
             return;
@@ -110,12 +107,13 @@ void BM_CardPhotoJPEG(benchmark::State& state)
         bytes = jpeg->size();
         benchmark::DoNotOptimize(jpeg);
     }
-    meanMilliseconds = std::chrono::duration<double, std::milli>(spent).count() / double(state.iterations());
     peakAboveMB = peakAboveBaselineMB();
     state.counters["jpeg_kB"] = double(bytes) / 1024.0;
     state.counters["peak_MB_above_baseline"] = peakAboveMB;
 }
-BENCHMARK(BM_CardPhotoJPEG)->Unit(benchmark::kMillisecond)->Iterations(10);
+// Wall time: Qt smooths the decoded picture to its size on a thread of its pool.
+BENCHMARK(BM_CardPhotoJPEG)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+const kc::bench::GoalOf cardPhotoGoal{{"BM_CardPhotoJPEG/iterations:10/real_time", "card photo", 300}};
 
 } // namespace
 
@@ -133,12 +131,9 @@ int main(int argc, char** argv)
         return 1;
     }
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (meanMilliseconds >= 0)
-        std::printf("card photo %.0f ms (goal at most 300 ms); peak %.1f MB above what the process held before "
-                    "(goal at most 100 MB)\n",
-                    meanMilliseconds, peakAboveMB);
+    kc::bench::runWithGoals(&argc, argv);
+    if (peakAboveMB >= 0)
+        std::printf("card photo peak %.1f MB above what the process held before (goal at most 100 MB): %s\n",
+                    peakAboveMB, peakAboveMB <= 100 ? "met" : "NOT met");
     return 0;
 }
