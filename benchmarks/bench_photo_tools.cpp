@@ -20,6 +20,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <ctime>
+
 #include <sys/resource.h>
 
 namespace {
@@ -54,6 +57,13 @@ double residentMB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void renderCutOut24MP(benchmark::State& state)
 {
     const QByteArray photo = photo24MP();
@@ -62,10 +72,15 @@ void renderCutOut24MP(benchmark::State& state)
         return std::vector<float>(input.begin(), input.begin() + kc::ISNetBackground::planeSize);
     };
     const double before = residentMB();
+    const double start = processCpuMs();
     for (auto _ : state)
         benchmark::DoNotOptimize(kc::ISNetBackground::renderCutOut(photo, passThrough));
+    const double perRun = (processCpuMs() - start) / double(state.iterations());
     state.counters["peak_MB"] = residentMB() - before;
     state.counters["process_peak_MB"] = residentMB();
+    std::printf("24-megapixel cut-out %.0f ms of CPU a run (goal at most 1500 ms); peak %.0f MB (goal at most 400 MB), "
+                "whole process %.0f MB\n",
+                perRun, residentMB() - before, residentMB());
 }
 // Smooth scaling may run on the thread pool: the CPU time counts every thread of the process.
 BENCHMARK(renderCutOut24MP)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
