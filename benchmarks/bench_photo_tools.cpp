@@ -6,6 +6,13 @@
 // picture's making freed; "process_peak_MB", the largest resident size of the whole process, is
 // the bound that hides nothing); one step of an adjustment slider's drag on that
 // picture (the adjustment written into the design and the panel drawn from it again) within 2 ms.
+//
+// Where a cut-out's time goes (perf, pinned): about 45 % writing the PNG (libpng's row filters and
+// zlib at its default level, which decide the stored bytes) and 40 % Qt decoding the JPEG (at 6/8
+// of its size, 54 MB, then smoothly scaled to 4096 pixels long, 45 MB); the mask, the compositing
+// and the network's input take the rest. Those two pictures are fresh memory on every run, and on
+// the virtual machines these figures are taken on a first touch costs 2–8 ms a megabyte under
+// load (see bench_splash), so the figure swings with the machine's load by half a second.
 #include "LaserCore/imaging/ISNetBackgroundRender.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/Selection.h"
