@@ -2,14 +2,14 @@
 // offscreen so a run never depends on a display.
 #include <QApplication>
 
+#include "GoalReporter.h"
+
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    kc::bench::runWithGoals(&argc, argv);
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "GoalReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -90,6 +92,9 @@ int measurePeak(const char* path)
     return jpeg ? 0 : 1;
 }
 
+// The peak above the baseline, for the line beside its goal.
+double peakAboveMB = -1;
+
 void BM_CardPhotoJPEG(benchmark::State& state)
 {
     std::size_t bytes = 0;
@@ -102,10 +107,13 @@ void BM_CardPhotoJPEG(benchmark::State& state)
         bytes = jpeg->size();
         benchmark::DoNotOptimize(jpeg);
     }
+    peakAboveMB = peakAboveBaselineMB();
     state.counters["jpeg_kB"] = double(bytes) / 1024.0;
-    state.counters["peak_MB_above_baseline"] = peakAboveBaselineMB();
+    state.counters["peak_MB_above_baseline"] = peakAboveMB;
 }
-BENCHMARK(BM_CardPhotoJPEG)->Unit(benchmark::kMillisecond)->Iterations(10);
+// Wall time: Qt smooths the decoded picture to its size on a thread of its pool.
+BENCHMARK(BM_CardPhotoJPEG)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+const kc::bench::GoalOf cardPhotoGoal{{"BM_CardPhotoJPEG/iterations:10/real_time", "card photo", 300}};
 
 } // namespace
 
@@ -123,8 +131,9 @@ int main(int argc, char** argv)
         return 1;
     }
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    kc::bench::runWithGoals(&argc, argv);
+    if (peakAboveMB >= 0)
+        std::printf("card photo peak %.1f MB above what the process held before (goal at most 100 MB): %s\n",
+                    peakAboveMB, peakAboveMB <= 100 ? "met" : "NOT met");
     return 0;
 }

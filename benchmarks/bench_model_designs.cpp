@@ -20,6 +20,8 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 
+#include "GoalReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -132,6 +134,7 @@ void cutLineAroundPhoto(benchmark::State& state)
     }();
 }
 BENCHMARK(cutLineAroundPhoto)->Unit(benchmark::kMillisecond);
+const kc::bench::GoalOf cutLineGoal{{"cutLineAroundPhoto", "cut line around a 4000 × 3000 photo", 400}};
 
 void fitToMaterial(benchmark::State& state)
 {
@@ -147,6 +150,7 @@ void fitToMaterial(benchmark::State& state)
     }
 }
 BENCHMARK(fitToMaterial)->Unit(benchmark::kMillisecond);
+const kc::bench::GoalOf fitGoal{{"fitToMaterial", "fit to material, 10 000 items", 50}};
 
 void rotateDesign(benchmark::State& state)
 {
@@ -159,6 +163,7 @@ void rotateDesign(benchmark::State& state)
     }
 }
 BENCHMARK(rotateDesign)->Unit(benchmark::kMillisecond);
+const kc::bench::GoalOf rotateGoal{{"rotateDesign", "rotate design, 10 000 items", 50}};
 
 void hundredPiecePuzzle(benchmark::State& state)
 {
@@ -184,6 +189,7 @@ void hundredPiecePuzzle(benchmark::State& state)
     state.counters["pieces"] = 100;
 }
 BENCHMARK(hundredPiecePuzzle)->Unit(benchmark::kMillisecond);
+const kc::bench::GoalOf puzzleGoal{{"hundredPiecePuzzle", "100-piece puzzle", 50}};
 
 } // namespace
 
@@ -191,8 +197,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    kc::bench::runWithGoals(&argc, argv);
     return 0;
 }

@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include "GoalReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -81,6 +83,7 @@ void renderBurnPreview(benchmark::State& state)
     }
 }
 BENCHMARK(renderBurnPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+const kc::bench::GoalOf previewGoal{{"renderBurnPreview/real_time", "burn preview of a 4000 × 3000 photo", 300}};
 
 void burnPreviewLookups(benchmark::State& state)
 {
@@ -119,6 +122,7 @@ void burnPreviewLookups(benchmark::State& state)
         state.SkipWithError("a lookup missed");
 }
 BENCHMARK(burnPreviewLookups)->Unit(benchmark::kMicrosecond);
+const kc::bench::GoalOf lookupsGoal{{"burnPreviewLookups", "preview lookups of one redraw", 500}};
 
 void placeTrace(benchmark::State& state)
 {
@@ -166,6 +170,7 @@ void placeTrace(benchmark::State& state)
         state.SkipWithError("nothing placed");
 }
 BENCHMARK(placeTrace)->Unit(benchmark::kMillisecond);
+const kc::bench::GoalOf traceGoal{{"placeTrace", "placing a trace of 2 000 outlines", 20}};
 
 } // namespace
 
@@ -173,8 +178,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    kc::bench::runWithGoals(&argc, argv);
     return 0;
 }

@@ -6,6 +6,13 @@
 // picture's making freed; "process_peak_MB", the largest resident size of the whole process, is
 // the bound that hides nothing); one step of an adjustment slider's drag on that
 // picture (the adjustment written into the design and the panel drawn from it again) within 2 ms.
+//
+// Where a cut-out's time goes (perf, pinned): about 45 % writing the PNG (libpng's row filters and
+// zlib at its default level, which decide the stored bytes) and 40 % Qt decoding the JPEG (at 6/8
+// of its size, 54 MB, then smoothly scaled to 4096 pixels long, 45 MB); the mask, the compositing
+// and the network's input take the rest. Those two pictures are fresh memory on every run, and on
+// the virtual machines these figures are taken on a first touch costs 2–8 ms a megabyte under
+// load (see bench_splash), so the figure swings with the machine's load by half a second.
 #include "LaserCore/imaging/ISNetBackgroundRender.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/Selection.h"
@@ -19,6 +26,9 @@
 #include <QSlider>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <ctime>
 
 #include <sys/resource.h>
 
@@ -54,6 +64,13 @@ double residentMB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void renderCutOut24MP(benchmark::State& state)
 {
     const QByteArray photo = photo24MP();
@@ -62,10 +79,15 @@ void renderCutOut24MP(benchmark::State& state)
         return std::vector<float>(input.begin(), input.begin() + kc::ISNetBackground::planeSize);
     };
     const double before = residentMB();
+    const double start = processCpuMs();
     for (auto _ : state)
         benchmark::DoNotOptimize(kc::ISNetBackground::renderCutOut(photo, passThrough));
+    const double perRun = (processCpuMs() - start) / double(state.iterations());
     state.counters["peak_MB"] = residentMB() - before;
     state.counters["process_peak_MB"] = residentMB();
+    std::printf("24-megapixel cut-out %.0f ms of CPU a run (goal at most 1500 ms); peak %.0f MB (goal at most 400 MB), "
+                "whole process %.0f MB\n",
+                perRun, residentMB() - before, residentMB());
 }
 // Smooth scaling may run on the thread pool: the CPU time counts every thread of the process.
 BENCHMARK(renderCutOut24MP)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();

@@ -4,6 +4,7 @@
 #include "LaserCore/imaging/JpegRows.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 
 #include <libheif/heif.h>
@@ -23,6 +24,9 @@ bool withinBudget(std::int64_t width, std::int64_t height)
 
 // Longest side libheif may even parse; keeps its own buffers bounded before we see a size.
 constexpr int heifMaxSide = 65535;
+
+// The start of a file that isHeif needs to tell a HEIF file: its file-type box comes first.
+constexpr qint64 heifSniffBytes = 4096;
 
 bool isHeif(const QByteArray& data)
 {
@@ -129,13 +133,9 @@ std::optional<QImage> decodeHeif(const QByteArray& data, int maxPixelSize)
     return capped(std::move(image), maxPixelSize);
 }
 
-std::optional<QImage> decodeWithQt(const QByteArray& data, int maxPixelSize)
+std::optional<QImage> decodeWithQt(QIODevice& device, int maxPixelSize)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QImageReader reader(&buffer);
+    QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(allocationLimitMegabytes);
@@ -158,6 +158,15 @@ std::optional<QImage> decodeWithQt(const QByteArray& data, int maxPixelSize)
     return capped(std::move(image), maxPixelSize);
 }
 
+std::optional<QImage> decodeWithQt(const QByteArray& data, int maxPixelSize)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return decodeWithQt(buffer, maxPixelSize);
+}
+
 } // namespace
 
 std::optional<QImage> decodeUpright(const QByteArray& data, int maxPixelSize)
@@ -168,6 +177,24 @@ std::optional<QImage> decodeUpright(const QByteArray& data, int maxPixelSize)
         return isHeif(data) ? decodeHeif(data, maxPixelSize) : decodeWithQt(data, maxPixelSize);
     } catch (const std::bad_alloc&) {
         // A picture that still does not fit in memory is treated like an unreadable one.
+        return std::nullopt;
+    }
+}
+
+std::optional<QImage> decodeFileUpright(const QString& path, int maxPixelSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray start = file.peek(heifSniffBytes);
+    if (start.isEmpty())
+        return std::nullopt;
+    try {
+        // libheif reads its file from memory.
+        if (isHeif(start))
+            return decodeHeif(file.readAll(), maxPixelSize);
+        return decodeWithQt(file, maxPixelSize);
+    } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
 }

@@ -30,6 +30,10 @@ inline constexpr std::int64_t maxPixelCount = std::int64_t{16000} * 8000;
 // pictures keep their size); absent when the data is no readable picture.
 std::optional<QImage> decodeUpright(const QByteArray& data, int maxPixelSize);
 
+// The same for the picture file at `path`. Formats other than HEIF are decoded as the file is
+// read, without holding its bytes first: a camera's JPEG is tens of megabytes.
+std::optional<QImage> decodeFileUpright(const QString& path, int maxPixelSize);
+
 // decodeUpright's pixels for a plain colour JPEG whose longer side is above `maxPixelSize`, read
 // row by row (JpegRows::readShrunk) so that the picture is never held at libjpeg's scale beside
 // the result: an opaque 32-bit picture without what decodeUpright carries over from the file

@@ -1,10 +1,9 @@
 #include "app/model/lasers/CardPhoto.h"
 
-#include "LaserCore/imaging/GrayBitmap.h"
+#include "LaserCore/imaging/PictureDecoder.h"
 #include "app/model/lasers/WebService.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -16,18 +15,20 @@ namespace kc::CardPhoto {
 
 std::optional<QByteArray> cardPhotoJPEG(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray data = file.readAll();
-    file.close();
-    const std::optional<QImage> picture = GrayBitmap::decode(data, longestSide);
+    const std::optional<QImage> picture = PictureDecoder::decodeFileUpright(path, longestSide);
     if (!picture || picture->isNull())
         return std::nullopt;
 
-    QImage flat(picture->size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    {
+    // A colour JPEG decodes opaque and in the format written, so its pixels are written as they
+    // are; anything else is painted onto white. Either way the picture's own resolution, texts and
+    // colour profile stay behind.
+    QImage flat;
+    if (picture->format() == QImage::Format_RGB32) {
+        flat = QImage(picture->constBits(), picture->width(), picture->height(), picture->bytesPerLine(),
+                      QImage::Format_RGB32);
+    } else {
+        flat = QImage(picture->size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
         QPainter painter(&flat);
         painter.drawImage(0, 0, *picture);
     }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -38,10 +39,15 @@ void boxPass(QImage& image, int radius, bool horizontal)
     const int length = horizontal ? w : h;
     std::vector<std::uint32_t> source(std::size_t(length) * 4);
     const int window = 2 * radius + 1;
+    // Addressed from the first byte once: asking the image for a line checks whether it is shared
+    // on every call, which cost more than the blur itself.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const qsizetype lineStep = horizontal ? stride : 4;
+    const qsizetype pixelStep = horizontal ? 4 : stride;
     for (int line = 0; line < lines; ++line) {
-        auto at = [&](int i) -> uchar* {
-            return horizontal ? image.scanLine(line) + i * 4 : image.scanLine(i) + line * 4;
-        };
+        uchar* const first = bits + line * lineStep;
+        auto at = [&](int i) -> uchar* { return first + i * pixelStep; };
         for (int i = 0; i < length; ++i)
             for (int c = 0; c < 4; ++c)
                 source[std::size_t(i) * 4 + c] = at(i)[c];
@@ -151,18 +157,31 @@ std::optional<EngraveArt> EngraveArt::make(const QImage& logo)
             wp[3] = 255;
 
             const uchar* lp = logoLine + x * 4;
+            uchar* bp = burnedLine + x * 4;
+            uchar* hp = hotLine + x * 4;
+            if (lp[3] == 0) {
+                // Outside the logo nothing burns and nothing glows.
+                std::memset(bp, 0, 4);
+                std::memset(hp, 0, 4);
+                continue;
+            }
+            if (x > 0 && std::memcmp(lp, lp - 4, 4) == 0) {
+                // The logo is flat colour: most pixels repeat their neighbour, and so do their
+                // burned and hot pixels.
+                std::memcpy(bp, bp - 4, 4);
+                std::memcpy(hp, hp - 4, 4);
+                continue;
+            }
             const double alpha = lp[3] / 255.0;
             const double darkness =
                 alpha > 0 ? std::max(0.0, 1 - (0.3 * lp[0] + 0.59 * lp[1] + 0.11 * lp[2]) / 255.0 / alpha) : 0.0;
             const double q =
                 darkness > 0 ? std::min(1.0, 0.08 * alpha + std::pow(darkness, 0.8) * alpha * 0.95) : 0.08 * alpha;
-            uchar* bp = burnedLine + x * 4;
             bp[0] = byteOf(50 * q);
             bp[1] = byteOf(28 * q);
             bp[2] = byteOf(12 * q);
             bp[3] = byteOf(255 * q);
             const double g = std::min(1.0, 1.4 * q);
-            uchar* hp = hotLine + x * 4;
             hp[0] = byteOf(255 * g);
             hp[1] = byteOf((150 + 80 * (1 - q)) * g);
             hp[2] = byteOf(40 * g);

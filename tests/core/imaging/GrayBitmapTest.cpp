@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,47 @@ TEST(GrayBitmapDecoding, PicturesLargerThanTheLargestBurnAreRefusedFromTheirHead
     EXPECT_EQ(PictureDecoder::oversizedPicture(encoded(*within, "PNG")), std::nullopt);
 
     EXPECT_EQ(PictureDecoder::budgetSentence(), QStringLiteral("Kestrelcut uses pictures of up to 128 million pixels."));
+}
+
+TEST(GrayBitmapDecoding, PictureFilesDecodeAsTheirBytesDo)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage transparent(300, 120, QImage::Format_ARGB32);
+    transparent.fill(qRgba(200, 30, 30, 90));
+    const QByteArray jpeg = fixture("orientation6.jpg");
+    struct Case {
+        const char* what;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"JPEG stored sideways", jpeg},
+        {"HEIC", fixture("left-dark.heic")},
+        {"PNG with alpha, capped", encoded(transparent, "PNG")},
+        {"TIFF", encoded(transparent, "TIFF")},
+        {"truncated JPEG", jpeg.left(jpeg.size() - 200)},
+        {"HEIC cut short", fixture("left-dark.heic").left(40)},
+        {"picture too large", pngClaiming(16384, 16384)},
+        {"text", QByteArray("burned at 80 %\n")},
+        {"four bytes", QByteArray("\xFF\xD8\xFF\xE0", 4)},
+        {"empty", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        const QString path = folder.filePath(QString::fromUtf8(c.what));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.data);
+        file.close();
+        const std::optional<QImage> fromBytes = PictureDecoder::decodeUpright(c.data, 200);
+        const std::optional<QImage> fromFile = PictureDecoder::decodeFileUpright(path, 200);
+        ASSERT_EQ(fromFile.has_value(), fromBytes.has_value()) << c.what;
+        if (fromBytes) {
+            EXPECT_EQ(fromFile->format(), fromBytes->format()) << c.what;
+            EXPECT_EQ(*fromFile, *fromBytes) << c.what;
+        }
+    }
+    EXPECT_FALSE(PictureDecoder::decodeFileUpright(folder.filePath("missing.jpg"), 200));
+    EXPECT_FALSE(PictureDecoder::decodeFileUpright(folder.path(), 200)) << "a folder";
 }
 
 TEST(GrayBitmapDecoding, RequestedSizesOutsideTheBudgetAreRefusedBeforeDecoding)

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -116,6 +117,85 @@ TEST(ISNetRender, ALargePhotoIsCutOutAtMost4096PixelsLong)
     QImage cutOut;
     ASSERT_TRUE(cutOut.loadFromData(png, "PNG"));
     EXPECT_EQ(cutOut.width(), 4096);
+}
+
+// Seeded network outputs of every shade, so that the mask takes every value.
+std::vector<float> noiseOutput(const std::vector<float>&)
+{
+    static const std::vector<float> output = [] {
+        QRandomGenerator random(11);
+        std::vector<float> made(planeSize);
+        for (float& value : made)
+            value = float(random.generateDouble());
+        return made;
+    }();
+    return output;
+}
+
+QImage decodedPng(const QByteArray& png)
+{
+    QImage image;
+    if (!image.loadFromData(png, "PNG"))
+        return {};
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST(ISNetRender, TheMaskIsStretchedToThePhotoAsQtSmoothlyScalesIt)
+{
+    const std::vector<float> output = noiseOutput({});
+    const std::vector<std::uint8_t> maskBytes = ISNetBackground::maskFromOutput(output);
+    const QImage mask(maskBytes.data(), side, side, side, QImage::Format_Grayscale8);
+    // Growing both ways, growing one way only, shrinking one way, shrinking both ways.
+    const std::vector<QSize> sizes = {{1030, 1027}, {1024, 1031}, {1033, 1024}, {1100, 600}, {300, 120}};
+    for (const QSize size : sizes) {
+        QImage photo(size, QImage::Format_RGB32);
+        photo.fill(qRgb(90, 140, 200));
+        const QImage cutOut = decodedPng(ISNetBackground::renderCutOut(pngOf(photo), noiseOutput));
+        ASSERT_EQ(cutOut.size(), size);
+        const QImage expected = mask.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_Grayscale8);
+        int wrong = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(cutOut.constScanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                wrong += qAlpha(row[x]) != expected.constScanLine(y)[x];
+        }
+        EXPECT_EQ(wrong, 0) << size.width() << " x " << size.height();
+    }
+}
+
+TEST(ISNetRender, EachColourIsWrittenAsItsPremultipliedFormAtItsOpacity)
+{
+    // Every level in every channel at every opacity, on rows whose length is no multiple of a
+    // vector's.
+    QImage photo(259, 256, QImage::Format_ARGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgba(x % 256, (x + 85) % 256, 255 - x % 256, y));
+    // The whole mask kept but for one corner.
+    const auto keepAll = [](const std::vector<float>&) {
+        std::vector<float> output(planeSize, 1.0f);
+        output[0] = 0.0f;
+        return output;
+    };
+    const QImage cutOut = decodedPng(ISNetBackground::renderCutOut(pngOf(photo), keepAll));
+    ASSERT_EQ(cutOut.size(), photo.size());
+    QImage expected(photo.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) {
+            const QRgb source = photo.pixel(x, y);
+            expected.setPixel(x, y, qRgba(qRed(source), qGreen(source), qBlue(source), qAlpha(cutOut.pixel(x, y))));
+        }
+    expected = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied).convertToFormat(QImage::Format_ARGB32);
+    int wrong = 0;
+    int kept = 0;
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) {
+            wrong += cutOut.pixel(x, y) != expected.pixel(x, y);
+            kept += qAlpha(cutOut.pixel(x, y)) == y;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(kept, photo.width() * photo.height() * 9 / 10);
 }
 
 TEST(ISNetRender, Failures)

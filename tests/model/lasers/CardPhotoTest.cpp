@@ -3,6 +3,7 @@
 #include "tests/support/MemoryDefaults.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -110,6 +111,29 @@ TEST(CardPhoto, OtherFormatsBecomeJpegWithTransparencyOnWhite)
     const QImage flattened = decoded(*CardPhoto::cardPhotoJPEG(cases[2].path));
     EXPECT_GT(qGray(flattened.pixel(170, 50)), 240) << "transparent areas turn white, not black";
     EXPECT_LT(qGray(flattened.pixel(30, 50)), 20);
+}
+
+TEST(CardPhoto, ThePhotosProfileTextsAndResolutionAreLeftBehind)
+{
+    PhotoFolder photos;
+    QImage plain(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x)
+            plain.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    }
+    QImage tagged = plain;
+    tagged.setColorSpace(QColorSpace::DisplayP3);
+    tagged.setText(QStringLiteral("Description"), QStringLiteral("Kitchen table, 12 Elm Street"));
+    tagged.setDotsPerMeterX(5000);
+    tagged.setDotsPerMeterY(5000);
+    const QString taggedPath = photos.write("tagged.jpg", tagged, "JPEG");
+    ASSERT_TRUE(QImageReader(taggedPath).read().colorSpace().isValid()) << "the fixture carries its profile";
+
+    const std::optional<QByteArray> fromTagged = CardPhoto::cardPhotoJPEG(taggedPath);
+    const std::optional<QByteArray> fromPlain = CardPhoto::cardPhotoJPEG(photos.write("plain.jpg", plain, "JPEG"));
+    ASSERT_TRUE(fromTagged && fromPlain);
+    EXPECT_EQ(*fromTagged, *fromPlain);
+    EXPECT_FALSE(fromTagged->contains("Elm Street"));
 }
 
 TEST(CardPhoto, WhatIsNotAPictureGivesNothing)
