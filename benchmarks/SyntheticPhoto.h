@@ -11,8 +11,9 @@
 namespace kc::bench {
 
 // Adds sensor-like noise (the same every run) to a painted picture and gives it as JPEG bytes,
-// so that the benchmarks decode something that compresses like a camera's photo.
-inline QByteArray noisyJpeg(QImage image)
+// so that the benchmarks decode something that compresses like a camera's photo. `quality` is the
+// JPEG writer's (its default when negative).
+inline QByteArray noisyJpeg(QImage image, int quality = -1)
 {
     QRandomGenerator noise(7);
     for (int y = 0; y < image.height(); ++y) {
@@ -27,7 +28,9 @@ inline QByteArray noisyJpeg(QImage image)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "jpeg").write(image);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.write(image);
     return bytes;
 }
 

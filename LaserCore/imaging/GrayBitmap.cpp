@@ -98,6 +98,30 @@ std::optional<SourcePlanes> plainJpegGray(const QByteArray& data)
     return planes;
 }
 
+// The same for a plain colour JPEG larger than the decoding size, read at the size
+// decodeUpright gives it: only the gray result and a few rows are held, never the 32-bit picture.
+std::optional<SourcePlanes> largePlainJpegGray(const QByteArray& data)
+{
+    const std::optional<QSize> stored = PictureDecoder::uprightSize(data);
+    if (!stored || std::max(stored->width(), stored->height()) <= GrayBitmap::decodingSize)
+        return std::nullopt;
+    const std::optional<QSize> target = PictureDecoder::decodedSize(data, GrayBitmap::decodingSize);
+    if (!target)
+        return std::nullopt;
+    SourcePlanes planes;
+    planes.width = target->width();
+    planes.height = target->height();
+    planes.gray.resize(static_cast<std::size_t>(planes.width) * planes.height);
+    const auto readRow = [&planes](int row, const QRgb* pixels) {
+        std::uint8_t* out = planes.gray.data() + static_cast<std::ptrdiff_t>(row) * planes.width;
+        for (int x = 0; x < planes.width; ++x)
+            out[x] = luminance(qRed(pixels[x]), qGreen(pixels[x]), qBlue(pixels[x]));
+    };
+    if (!JpegRows::readShrunk(data, *target, PictureDecoder::maxPixelCount, readRow))
+        return std::nullopt;
+    return planes;
+}
+
 // Stretches a plane to width × height: area averaging when it shrinks in both directions (no
 // aliasing of fine detail), bilinear interpolation otherwise.
 std::vector<std::uint8_t> stretched(const std::vector<std::uint8_t>& plane, int sourceWidth, int sourceHeight,
@@ -142,6 +166,8 @@ std::optional<GrayBitmap> plainJpegBitmap(const QByteArray& data, int width, int
 {
     try {
         std::optional<SourcePlanes> planes = plainJpegGray(data);
+        if (!planes)
+            planes = largePlainJpegGray(data);
         if (!planes)
             return std::nullopt;
         return GrayBitmap(width, height, stretched(planes->gray, planes->width, planes->height, width, height));

@@ -1,10 +1,15 @@
 #include "LaserCore/imaging/JpegRows.h"
 
+#include "LaserCore/imaging/SmoothShrink.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include <jpeglib.h>
@@ -45,9 +50,16 @@ bool isStoredUpright(const QByteArray& data)
     return reader.canRead() && reader.transformation() == QImageIOHandler::TransformationNone;
 }
 
-// The decoding itself; the objects with destructors live in read(), out of the jump's way.
+// The decoding itself; the objects with destructors live in readRows(), out of the jump's way.
+// `target`, when valid, is the size Qt's reader would be asked for: libjpeg then scales the
+// picture by the same eighths that reader has it use.
+// Whether the rows, of this size and this many components, are wanted at all; asked before any
+// row is decoded.
+using RowCheck = std::function<bool(QSize size, int components)>;
+
 bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray& data, int maxPixelSize,
-            std::int64_t maxPixels, std::vector<unsigned char>& rows, const RowReader& reader, QSize& size)
+            std::int64_t maxPixels, QSize target, const RowCheck& wanted, std::vector<unsigned char>& rows,
+            const RowReader& reader, QSize& size)
 {
     if (setjmp(errors.escape))
         return false;
@@ -70,12 +82,20 @@ bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray
     const auto height = static_cast<std::int64_t>(info.image_height);
     if (width <= 0 || height <= 0 || width > maxPixelSize || height > maxPixelSize || width * height > maxPixels)
         return false;
+    if (target.isValid() && !target.isEmpty()) {
+        // The smallest scale by eighths that is at least the target's size in both directions.
+        const double factor = std::min(double(width) / target.width(), double(height) / target.height());
+        info.scale_num = static_cast<unsigned int>(std::clamp(static_cast<int>(std::ceil(8 / factor)), 1, 8));
+        info.scale_denom = 8;
+    }
     info.dct_method = JDCT_ISLOW;
     info.do_fancy_upsampling = TRUE;
     jpeg_start_decompress(&info);
     if (static_cast<int>(info.output_components) != components)
         return false;
     const QSize pictureSize(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    if (wanted && !wanted(pictureSize, components))
+        return false;
     constexpr int batch = 16;
     const std::size_t rowBytes = static_cast<std::size_t>(info.output_width) * static_cast<std::size_t>(components);
     rows.resize(rowBytes * batch);
@@ -97,9 +117,9 @@ bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray
     return true;
 }
 
-} // namespace
-
-std::optional<QSize> read(const QByteArray& data, int maxPixelSize, std::int64_t maxPixels, const RowReader& reader)
+// The reading shared by read() and readScaled().
+std::optional<QSize> readRows(const QByteArray& data, int maxPixelSize, std::int64_t maxPixels, QSize target,
+                              const RowCheck& wanted, const RowReader& reader)
 {
     if (!looksLikeJpeg(data) || !isStoredUpright(data))
         return std::nullopt;
@@ -110,11 +130,63 @@ std::optional<QSize> read(const QByteArray& data, int maxPixelSize, std::int64_t
     errors.base.output_message = printNothing;
     std::vector<unsigned char> rows;
     QSize size;
-    const bool decoded = decode(info, errors, data, maxPixelSize, maxPixels, rows, reader, size);
+    const bool decoded = decode(info, errors, data, maxPixelSize, maxPixels, target, wanted, rows, reader, size);
     jpeg_destroy_decompress(&info);
     if (!decoded)
         return std::nullopt;
     return size;
+}
+
+} // namespace
+
+std::optional<QSize> read(const QByteArray& data, int maxPixelSize, std::int64_t maxPixels, const RowReader& reader)
+{
+    return readRows(data, maxPixelSize, maxPixels, QSize(), nullptr, reader);
+}
+
+std::optional<QSize> readScaled(const QByteArray& data, QSize target, std::int64_t maxPixels, const RowReader& reader)
+{
+    if (!target.isValid() || target.isEmpty())
+        return std::nullopt;
+    return readRows(data, std::numeric_limits<int>::max(), maxPixels, target, nullptr, reader);
+}
+
+std::optional<QSize> readShrunk(const QByteArray& data, QSize target, std::int64_t maxPixels,
+                                const ShrunkRowReader& reader)
+{
+    if (!target.isValid() || target.isEmpty())
+        return std::nullopt;
+    std::optional<SmoothShrink> shrink;
+    // Rows at the target's size already are the picture; otherwise Qt shrinks them, and only its
+    // shrink in both directions is matched here.
+    const auto wanted = [&shrink, target](QSize size, int components) {
+        if (components != 3)
+            return false;
+        if (size != target)
+            shrink = SmoothShrink::between(size, target);
+        return size == target || shrink.has_value();
+    };
+    int written = 0;
+    const auto write = [&reader, &written](int row, const QRgb* pixels) {
+        reader(row, pixels);
+        ++written;
+    };
+    std::vector<QRgb> line;
+    const auto readRow = [&](QSize size, int row, const std::uint8_t* pixels, int) {
+        line.resize(static_cast<std::size_t>(size.width()));
+        for (QRgb& pixel : line) {
+            pixel = qRgb(pixels[0], pixels[1], pixels[2]);
+            pixels += 3;
+        }
+        if (shrink)
+            shrink->add(line.data(), write);
+        else
+            write(row, line.data());
+    };
+    if (!readRows(data, std::numeric_limits<int>::max(), maxPixels, target, wanted, readRow) ||
+        written != target.height())
+        return std::nullopt;
+    return target;
 }
 
 } // namespace kc::JpegRows

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRgb>
 #include <QSize>
 
 #include <cstdint>
@@ -25,6 +26,23 @@ using RowReader = std::function<void(QSize size, int row, const std::uint8_t* pi
 // The picture's size when every row went to `reader`, nothing when the picture is not plain or
 // did not decode cleanly (rows already handed over are then to be dropped).
 std::optional<QSize> read(const QByteArray& data, int maxPixelSize, std::int64_t maxPixels, const RowReader& reader);
+
+// The rows as Qt's reader decodes a plain JPEG when asked for `target` (smaller than the picture):
+// libjpeg scales it by the fewest eighths that still cover the target, and the reader shrinks
+// the result the rest of the way, which is left to the caller. The size of the rows handed over,
+// nothing as for read(); `maxPixels` bounds the picture's stored size.
+std::optional<QSize> readScaled(const QByteArray& data, QSize target, std::int64_t maxPixels, const RowReader& reader);
+
+// Called for every row, top to bottom, of the picture at the size asked for, as opaque 32-bit
+// pixels.
+using ShrunkRowReader = std::function<void(int row, const QRgb* pixels)>;
+
+// The rows of a plain colour JPEG at `target` exactly as Qt's reader gives them when asked for
+// that size: readScaled's rows, shrunk the rest of the way by SmoothShrink, so that the picture
+// is never held whole at either size. `target` on its own; nothing when the picture is not plain,
+// not in colour, or Qt would shrink its scaled rows another way (one side not smaller).
+std::optional<QSize> readShrunk(const QByteArray& data, QSize target, std::int64_t maxPixels,
+                                const ShrunkRowReader& reader);
 
 } // namespace JpegRows
 

@@ -1,6 +1,7 @@
 #include "LaserCore/imaging/PictureDecoder.h"
 
 #include "LaserCore/base/Rounding.h"
+#include "LaserCore/imaging/JpegRows.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -193,6 +194,27 @@ std::optional<QImage> decodeFileUpright(const QString& path, int maxPixelSize)
         if (isHeif(start))
             return decodeHeif(file.readAll(), maxPixelSize);
         return decodeWithQt(file, maxPixelSize);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QImage> decodeLargeJpegPixels(const QByteArray& data, int maxPixelSize)
+{
+    const std::optional<QSize> stored = uprightSize(data);
+    if (!stored || maxPixelSize <= 0 || std::max(stored->width(), stored->height()) <= maxPixelSize ||
+        !withinBudget(stored->width(), stored->height()))
+        return std::nullopt;
+    try {
+        QImage image(cappedSize(*stored, maxPixelSize), QImage::Format_RGB32);
+        if (image.isNull())
+            return std::nullopt;
+        const auto keepRow = [&image](int row, const QRgb* pixels) {
+            std::copy_n(pixels, image.width(), reinterpret_cast<QRgb*>(image.scanLine(row)));
+        };
+        if (!JpegRows::readShrunk(data, image.size(), maxPixelCount, keepRow))
+            return std::nullopt;
+        return image;
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }

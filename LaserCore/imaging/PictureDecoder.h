@@ -34,6 +34,12 @@ std::optional<QImage> decodeUpright(const QByteArray& data, int maxPixelSize);
 // read, without holding its bytes first: a camera's JPEG is tens of megabytes.
 std::optional<QImage> decodeFileUpright(const QString& path, int maxPixelSize);
 
+// decodeUpright's pixels for a plain colour JPEG whose longer side is above `maxPixelSize`, read
+// row by row (JpegRows::readShrunk) so that the picture is never held at libjpeg's scale beside
+// the result: an opaque 32-bit picture without what decodeUpright carries over from the file
+// (resolution, text), so for showing only. Nothing for any other picture.
+std::optional<QImage> decodeLargeJpegPixels(const QByteArray& data, int maxPixelSize);
+
 // The picture's pixel size in its displayed orientation, read from its header only.
 std::optional<QSize> uprightSize(const QByteArray& data);
 

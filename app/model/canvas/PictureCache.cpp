@@ -7,6 +7,8 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 
+#include <utility>
+
 namespace kc {
 
 namespace {
@@ -20,8 +22,15 @@ PictureCache::Shown decode(const QByteArray& data)
         result.pixelSize = *size;
         return result;
     }
-    if (const std::optional<QImage> decoded = PictureDecoder::decodeUpright(data, PictureCache::displayPixels)) {
-        result.image = decoded->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // A large plain JPEG is read straight at the size shown, without the larger picture the
+    // general decoder shrinks it from.
+    std::optional<QImage> decoded = PictureDecoder::decodeLargeJpegPixels(data, PictureCache::displayPixels);
+    if (!decoded)
+        decoded = PictureDecoder::decodeUpright(data, PictureCache::displayPixels);
+    if (decoded) {
+        // Converted in place where the formats allow it (an opaque picture's pixels already are
+        // premultiplied), rather than beside a second copy of the decoded picture.
+        result.image = std::move(*decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         result.state = result.image.isNull() ? PictureCache::Shown::State::unreadable
                                              : PictureCache::Shown::State::ready;
     }
@@ -109,7 +118,7 @@ PictureCache::Shown PictureCache::picture(const JobItem& item, bool inverted)
         Entry entry;
         entry.image = plain.image.convertToFormat(QImage::Format_ARGB32);
         entry.image.invertPixels(QImage::InvertRgb);
-        entry.image = entry.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        entry.image = std::move(entry.image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         Shown result = shown(entry);
         keep(name, std::move(entry));
         return result;
