@@ -30,17 +30,29 @@ bool JobItem::isTransformed() const
     return std::fmod(rotation, 360.0) != 0 || flipX || flipY;
 }
 
-Point2 JobItem::transform(Point2 local) const
+JobItem::Transform::Transform(const JobItem& item)
+    : centre_(item.frame().center()), flipX_(item.flipX), flipY_(item.flipY)
 {
-    const Point2 c = frame().center();
+    const Turn turn = turnOf(item.rotation);
+    cosine_ = turn.cosine;
+    sine_ = turn.sine;
+}
+
+Point2 JobItem::Transform::operator()(Point2 local) const
+{
+    const Point2 c = centre_;
     double dx = local.x - c.x;
     double dy = local.y - c.y;
-    if (flipX)
+    if (flipX_)
         dx = -dx;
-    if (flipY)
+    if (flipY_)
         dy = -dy;
-    const Turn turn = turnOf(rotation);
-    return {c.x + dx * turn.cosine - dy * turn.sine, c.y + dx * turn.sine + dy * turn.cosine};
+    return {c.x + dx * cosine_ - dy * sine_, c.y + dx * sine_ + dy * cosine_};
+}
+
+Point2 JobItem::transform(Point2 local) const
+{
+    return Transform(*this)(local);
 }
 
 Point2 JobItem::untransform(Point2 bed) const

@@ -100,6 +100,7 @@ GeneratedJob GCodeGenerator::generate(const Document& document) const
     GeneratedJob job;
     job.estimatedSeconds = emitter.seconds();
     job.lines = emitter.takeLines();
+    job.lines.squeeze(); // the text is finished: the room reserved for it is no longer needed
     job.bounds = burnedBounds(document, &pictures).value_or(Rect(0, 0, 0, 0));
     return job;
 }
@@ -120,6 +121,7 @@ void GCodeGenerator::writeLayer(const Layer& layer, const std::vector<const JobI
     if (layer.airAssist)
         emitter.add("M8");
     emitter.add(layer.constantPower ? "M3 S0" : "M4 S0");
+    reserveOutlines(layer, items, emitter);
     const int passes = std::max(layer.passes, 1);
     for (int pass = 0; pass < passes; ++pass) {
         for (const JobItem* item : items) {
@@ -151,7 +153,7 @@ void GCodeGenerator::writeItem(const JobItem& item, const Layer& layer, GCodeEmi
         if (item.isText())
             vectorPass(thinned(checkedPaths(item), 0.05), s, layer.speed, emitter);
         else
-            vectorPass(checkedPaths(item), s, layer.speed, emitter);
+            writeOutlines(item, s, layer.speed, emitter);
         return;
     case LayerMode::fill:
         if (const ImageContent* picture = std::get_if<ImageContent>(&item.content))
@@ -164,7 +166,7 @@ void GCodeGenerator::writeItem(const JobItem& item, const Layer& layer, GCodeEmi
         if (item.isText())
             writeHatches(item, layer, emitter);
         else
-            vectorPass(checkedPaths(item), s, layer.speed, emitter);
+            writeOutlines(item, s, layer.speed, emitter);
         return;
     }
 }
