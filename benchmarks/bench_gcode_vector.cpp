@@ -146,10 +146,10 @@ void BM_FillJob_OneItem(benchmark::State& state)
 // the resident size just before generating (Linux; without it the counters stay absent). Only
 // the job is charged: the design is made first, and a small job is generated before measuring,
 // so that the program's own code and one-time set-up are already in memory (the first job of a
-// run otherwise adds about 0.8 MB that no later job does, over half the text of 1 000 outlines).
+// run otherwise adds about 0.7 MB that no later job does, more than the text of 1 000 outlines).
 //
-// What a job holds: its text (the buffer is reserved once for the moves the drawing needs, so it
-// is never copied while it grows, and what is left unused is given back at the end) and, while
+// What a job holds: its text (the buffer is reserved once for the longest moves the drawing can
+// need, so it is never copied while it grows; the room left over is never touched) and, while
 // the outlines are ordered, about 100 bytes per outline for their boxes and starts. The outlines
 // themselves are put on the bed point by point as they are written, not copied.
 long kibibytesIn(const char* field)
@@ -204,7 +204,8 @@ void BM_VectorJobMemory(benchmark::State& state)
     document.layers = {layer};
     document.items = {itemOf(layer, spreadRings(outlineCount))};
     const GCodeGenerator generator(machine());
-    Document small = document;
+    Document small;
+    small.layers = {layer};
     small.items = {itemOf(layer, spreadRings(2))};
     benchmark::DoNotOptimize(generator.generate(small));
     for (auto _ : state) {

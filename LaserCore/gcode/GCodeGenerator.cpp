@@ -100,7 +100,6 @@ GeneratedJob GCodeGenerator::generate(const Document& document) const
     GeneratedJob job;
     job.estimatedSeconds = emitter.seconds();
     job.lines = emitter.takeLines();
-    job.lines.squeeze(); // the text is finished: the room reserved for it is no longer needed
     job.bounds = burnedBounds(document, &pictures).value_or(Rect(0, 0, 0, 0));
     return job;
 }

@@ -608,7 +608,7 @@ void GCodeGenerator::reserveOutlines(const Layer& layer, const std::vector<const
         return;
     // The longest move line on this bed: "G1", then " X" and " Y" each followed by a sign, the
     // whole millimetres (a point may lie a little past the edge) and three decimals, and the
-    // line feed. Unused room is never touched and is given back when the job is finished.
+    // line feed. Room left unused is never touched, so it costs address space only.
     const double extent = std::max(profile.workWidth, profile.workHeight) + 1;
     const std::size_t wholeDigits =
         extent >= 10 && extent < 1e12 ? static_cast<std::size_t>(std::log10(extent)) + 1 : extent < 10 ? 1 : 12;

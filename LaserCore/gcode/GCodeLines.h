@@ -87,9 +87,6 @@ public:
     void append(const std::string& line) { append(std::string_view(line)); }
     void append(const QByteArray& line) { append(std::string_view(line.constData(), static_cast<std::size_t>(line.size()))); }
     void reserve(std::size_t lineCount, std::size_t byteCount);
-    // Gives back the room reserved past the end of the text; the allocator shrinks the buffer
-    // where it lies, without copying the text.
-    void squeeze() { text_.squeeze(); }
 
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
