@@ -38,18 +38,6 @@ JobItem::Transform::Transform(const JobItem& item)
     sine_ = turn.sine;
 }
 
-Point2 JobItem::Transform::operator()(Point2 local) const
-{
-    const Point2 c = centre_;
-    double dx = local.x - c.x;
-    double dy = local.y - c.y;
-    if (flipX_)
-        dx = -dx;
-    if (flipY_)
-        dy = -dy;
-    return {c.x + dx * cosine_ - dy * sine_, c.y + dx * sine_ + dy * cosine_};
-}
-
 Point2 JobItem::transform(Point2 local) const
 {
     return Transform(*this)(local);

@@ -53,7 +53,16 @@ struct JobItem {
     class Transform {
     public:
         explicit Transform(const JobItem& item);
-        Point2 operator()(Point2 local) const;
+        Point2 operator()(Point2 local) const
+        {
+            double dx = local.x - centre_.x;
+            double dy = local.y - centre_.y;
+            if (flipX_)
+                dx = -dx;
+            if (flipY_)
+                dy = -dy;
+            return {centre_.x + dx * cosine_ - dy * sine_, centre_.y + dx * sine_ + dy * cosine_};
+        }
 
     private:
         Point2 centre_;
