@@ -141,9 +141,17 @@ void BM_FillJob_OneItem(benchmark::State& state)
 }
 
 // What generating adds to the process's memory at its peak, against the text it writes, for a
-// drawing of `outlines` closed outlines (rings of 32 points spread over the bed) in one item:
-// the design is made first and not charged. The peak is the kernel's high-water mark, reset to
-// the resident size just before generating (Linux; without it the counters stay absent).
+// drawing of `outlines` closed outlines (rings of 32 points spread over the bed) in one item.
+// Goal: at most 2 × the text at every size. The peak is the kernel's high-water mark, reset to
+// the resident size just before generating (Linux; without it the counters stay absent). Only
+// the job is charged: the design is made first, and a small job is generated before measuring,
+// so that the program's own code and one-time set-up are already in memory (the first job of a
+// run otherwise adds about 0.7 MB that no later job does, more than the text of 1 000 outlines).
+//
+// What a job holds: its text (the buffer is reserved once for the longest moves the drawing can
+// need, so it is never copied while it grows; the room left over is never touched) and, while
+// the outlines are ordered, about 100 bytes per outline for their boxes and starts. The outlines
+// themselves are put on the bed point by point as they are written, not copied.
 long kibibytesIn(const char* field)
 {
     std::FILE* file = std::fopen("/proc/self/status", "r");
@@ -190,11 +198,16 @@ std::vector<Polyline> spreadRings(int outlineCount)
 
 void BM_VectorJobMemory(benchmark::State& state)
 {
+    const int outlineCount = static_cast<int>(state.range(0));
     const Layer layer = lineLayer();
     Document document;
     document.layers = {layer};
-    document.items = {itemOf(layer, spreadRings(static_cast<int>(state.range(0))))};
+    document.items = {itemOf(layer, spreadRings(outlineCount))};
     const GCodeGenerator generator(machine());
+    Document small;
+    small.layers = {layer};
+    small.items = {itemOf(layer, spreadRings(2))};
+    benchmark::DoNotOptimize(generator.generate(small));
     for (auto _ : state) {
         state.PauseTiming();
         malloc_trim(0);
@@ -210,8 +223,9 @@ void BM_VectorJobMemory(benchmark::State& state)
         if (peakReset && before > 0 && peak > 0) {
             const double added = static_cast<double>(peak - before) * 1024;
             state.counters["added_MB"] = added / 1e6;
-            // Goal: at most 2 (what the job holds against its text).
             state.counters["added_per_text"] = added / text;
+            std::printf("vector job of %d outlines: text %.2f MB, peak added %.2f MB = %.2f × the text (goal at most 2)\n",
+                        outlineCount, text / 1e6, added / 1e6, added / text);
         }
         job = {};
         state.ResumeTiming();

@@ -30,17 +30,17 @@ bool JobItem::isTransformed() const
     return std::fmod(rotation, 360.0) != 0 || flipX || flipY;
 }
 
+JobItem::Transform::Transform(const JobItem& item)
+    : centre_(item.frame().center()), flipX_(item.flipX), flipY_(item.flipY)
+{
+    const Turn turn = turnOf(item.rotation);
+    cosine_ = turn.cosine;
+    sine_ = turn.sine;
+}
+
 Point2 JobItem::transform(Point2 local) const
 {
-    const Point2 c = frame().center();
-    double dx = local.x - c.x;
-    double dy = local.y - c.y;
-    if (flipX)
-        dx = -dx;
-    if (flipY)
-        dy = -dy;
-    const Turn turn = turnOf(rotation);
-    return {c.x + dx * turn.cosine - dy * turn.sine, c.y + dx * turn.sine + dy * turn.cosine};
+    return Transform(*this)(local);
 }
 
 Point2 JobItem::untransform(Point2 bed) const

@@ -49,6 +49,29 @@ struct JobItem {
     // Rotation modulo 360 is not 0 (a rotation that is not a number counts as not 0), or a flip.
     bool isTransformed() const;
 
+    // transform() for many points of one item: the centre and the turn are worked out once.
+    class Transform {
+    public:
+        explicit Transform(const JobItem& item);
+        Point2 operator()(Point2 local) const
+        {
+            double dx = local.x - centre_.x;
+            double dy = local.y - centre_.y;
+            if (flipX_)
+                dx = -dx;
+            if (flipY_)
+                dy = -dy;
+            return {centre_.x + dx * cosine_ - dy * sine_, centre_.y + dx * sine_ + dy * cosine_};
+        }
+
+    private:
+        Point2 centre_;
+        double cosine_;
+        double sine_;
+        bool flipX_;
+        bool flipY_;
+    };
+
     // Item-local point (as if neither rotated nor flipped) to the bed, and back.
     Point2 transform(Point2 local) const;
     Point2 untransform(Point2 bed) const;

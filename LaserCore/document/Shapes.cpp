@@ -83,14 +83,20 @@ Rect bounds(const std::vector<Polyline>& outlines)
 
 std::vector<Polyline> place(const std::vector<Polyline>& outlines, const Rect& target)
 {
+    const std::optional<Placement> mapping = placement(outlines, target);
+    if (!mapping)
+        return {};
+    return mapPoints(outlines, *mapping);
+}
+
+std::optional<Placement> placement(const std::vector<Polyline>& outlines, const Rect& target)
+{
     const Rect b = bounds(outlines);
     if (b.isNull())
-        return {};
+        return std::nullopt;
     const double sx = b.width > 0 ? target.width / b.width : 1;
     const double sy = b.height > 0 ? target.height / b.height : 1;
-    return mapPoints(outlines, [&](Point2 p) {
-        return Point2(target.minX() + (p.x - b.minX()) * sx, target.minY() + (p.y - b.minY()) * sy);
-    });
+    return Placement{b.minX(), b.minY(), target.minX(), target.minY(), sx, sy};
 }
 
 std::vector<Polyline> normalised(const std::vector<Polyline>& outlines)

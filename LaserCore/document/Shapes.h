@@ -4,6 +4,7 @@
 #include "LaserCore/geometry/Polyline.h"
 #include "LaserCore/geometry/Rect.h"
 
+#include <optional>
 #include <vector>
 
 // Stateless builders and utilities for outlines. Every builder keeps the closed flag of each
@@ -26,6 +27,18 @@ Rect bounds(const std::vector<Polyline>& outlines);
 
 // The outlines stretched (each axis on its own) so that their bounds fill `target`.
 std::vector<Polyline> place(const std::vector<Polyline>& outlines, const Rect& target);
+
+// What place() does to each point, for reading the placed points one by one.
+struct Placement {
+    double fromX = 0, fromY = 0; // the minimum corner of the outlines' bounds
+    double toX = 0, toY = 0;     // the minimum corner of the target
+    double scaleX = 1, scaleY = 1;
+
+    Point2 operator()(Point2 p) const { return Point2(toX + (p.x - fromX) * scaleX, toY + (p.y - fromY) * scaleY); }
+};
+
+// The placement of the outlines into `target`; absent when they hold no point.
+std::optional<Placement> placement(const std::vector<Polyline>& outlines, const Rect& target);
 
 // The outlines moved so that their bounds start at (0, 0).
 std::vector<Polyline> normalised(const std::vector<Polyline>& outlines);

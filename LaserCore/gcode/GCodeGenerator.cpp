@@ -120,6 +120,7 @@ void GCodeGenerator::writeLayer(const Layer& layer, const std::vector<const JobI
     if (layer.airAssist)
         emitter.add("M8");
     emitter.add(layer.constantPower ? "M3 S0" : "M4 S0");
+    reserveOutlines(layer, items, emitter);
     const int passes = std::max(layer.passes, 1);
     for (int pass = 0; pass < passes; ++pass) {
         for (const JobItem* item : items) {
@@ -151,7 +152,7 @@ void GCodeGenerator::writeItem(const JobItem& item, const Layer& layer, GCodeEmi
         if (item.isText())
             vectorPass(thinned(checkedPaths(item), 0.05), s, layer.speed, emitter);
         else
-            vectorPass(checkedPaths(item), s, layer.speed, emitter);
+            writeOutlines(item, s, layer.speed, emitter);
         return;
     case LayerMode::fill:
         if (const ImageContent* picture = std::get_if<ImageContent>(&item.content))
@@ -164,7 +165,7 @@ void GCodeGenerator::writeItem(const JobItem& item, const Layer& layer, GCodeEmi
         if (item.isText())
             writeHatches(item, layer, emitter);
         else
-            vectorPass(checkedPaths(item), s, layer.speed, emitter);
+            writeOutlines(item, s, layer.speed, emitter);
         return;
     }
 }

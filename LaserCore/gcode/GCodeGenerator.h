@@ -18,6 +18,10 @@
 
 namespace kc {
 
+template <typename ToBed>
+class BedOutlines;
+class ItemToBed;
+
 // Turns a design into G-code for a GRBL laser: checks it, orders its layers, writes each item's
 // moves through one GCodeEmitter and measures the result. A plain value built for each burn,
 // export or estimate; it holds no state between calls.
@@ -131,17 +135,25 @@ private:
     std::vector<JobProblem> problems(const Document& document, bool withOutlines) const;
     // Whether every point is a number inside the work area (with a margin for rounding).
     bool reachable(const std::vector<Polyline>& outlines) const;
+    bool reachable(const BedOutlines<ItemToBed>& outlines) const;
+    // Whether every outline point of the item is reachable, without making its outlines when
+    // they are its own shape paths.
+    bool reachable(const JobItem& item) const;
     // The item's outlines, refused with unreachablePoints when reachable() fails.
     std::vector<Polyline> checkedPaths(const JobItem& item) const;
     // The document without its hidden items: the document itself when none is hidden, so that a
     // design of a hundred thousand outlines is not copied for nothing; otherwise the copy made
     // in `copy`.
     static const Document& burnableOf(const Document& document, std::optional<Document>& copy);
-    // The outlines with at least one point in cut order (see cutOrder), without copying them.
-    static std::vector<const Polyline*> cutSequence(const std::vector<Polyline>& outlines);
     void writeLayer(const Layer& layer, const std::vector<const JobItem*>& items, GCodeEmitter& emitter,
                     ImageRasterCache& pictures) const;
     void writeItem(const JobItem& item, const Layer& layer, GCodeEmitter& emitter, ImageRasterCache& pictures) const;
+    // Room in the job's text for every pass of the layer over the items' outlines that are put
+    // on the bed point by point, so that a large drawing's text is not copied as it grows.
+    void reserveOutlines(const Layer& layer, const std::vector<const JobItem*>& items, GCodeEmitter& emitter) const;
+    // The vector pass of the item's outlines; an item's own shape paths are put on the bed point
+    // by point as they are written.
+    void writeOutlines(const JobItem& item, int s, double feed, GCodeEmitter& emitter) const;
     void writeHatches(const JobItem& item, const Layer& layer, GCodeEmitter& emitter) const;
     std::optional<Rect> burnedBounds(const Document& document, ImageRasterCache* pictures) const;
     std::optional<Rect> burnedBounds(const JobItem& item, const Layer& layer, ImageRasterCache* pictures) const;

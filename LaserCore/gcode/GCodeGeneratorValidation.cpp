@@ -1,6 +1,8 @@
 // Checking a design before it is burned.
 #include "LaserCore/gcode/GCodeGenerator.h"
 
+#include "LaserCore/gcode/BedOutlines.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -99,22 +101,42 @@ void addLayerProblems(const Document& burnable, std::vector<JobProblem>& problem
     }
 }
 
-} // namespace
-
 // Every outline point of an item that lies in the work area must be a number the controller can
 // reach: a file can hold points so far out that placing them in the frame gives values that are
 // not numbers, which would be written as moves to nowhere.
-bool GCodeGenerator::reachable(const std::vector<Polyline>& outlines) const
+template <typename Outlines>
+bool allReachable(const Outlines& outlines, const MachineProfile& profile)
 {
     constexpr double margin = 0.01;
     const auto within = [](double value, double limit) { return value >= -margin && value <= limit + margin; };
-    for (const Polyline& outline : outlines) {
-        for (const Point2& p : outline.points) {
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        const std::size_t count = outlines.pointCount(i);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Point2 p = outlines.point(i, k);
             if (!within(p.x, profile.workWidth) || !within(p.y, profile.workHeight))
                 return false;
         }
     }
     return true;
+}
+
+} // namespace
+
+bool GCodeGenerator::reachable(const std::vector<Polyline>& outlines) const
+{
+    return allReachable(BedOutlines(outlines, AsGiven{}), profile);
+}
+
+bool GCodeGenerator::reachable(const BedOutlines<ItemToBed>& outlines) const
+{
+    return allReachable(outlines, profile);
+}
+
+bool GCodeGenerator::reachable(const JobItem& item) const
+{
+    if (const std::optional<BedOutlines<ItemToBed>> outlines = shapeOnBed(item))
+        return reachable(*outlines);
+    return reachable(paths(item));
 }
 
 std::vector<JobProblem> GCodeGenerator::validate(const Document& document) const
@@ -138,7 +160,7 @@ std::vector<JobProblem> GCodeGenerator::problems(const Document& document, bool 
     for (const JobItem* item : burning) {
         if (!liesInside(item->bounds(), profile))
             found.push_back(JobProblem::outsideWorkArea(item->name));
-        else if (withOutlines && !reachable(paths(*item)))
+        else if (withOutlines && !reachable(*item))
             found.push_back(JobProblem::unreachablePoints(item->name));
     }
     addLayerProblems(burnable, found);

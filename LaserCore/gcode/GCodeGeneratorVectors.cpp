@@ -3,6 +3,8 @@
 
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/document/TextOutlines.h"
+#include "LaserCore/gcode/BedOutlines.h"
+#include "LaserCore/gcode/GenerationError.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,10 +58,15 @@ bool isFinite(const Box& box)
     return std::isfinite(box.minX) && std::isfinite(box.minY) && std::isfinite(box.maxX) && std::isfinite(box.maxY);
 }
 
-Box boxOf(const Polyline& outline)
+// The box of an outline with at least one point.
+template <typename Outlines>
+Box boxOf(const Outlines& outlines, std::size_t outline)
 {
-    Box box{outline.points[0].x, outline.points[0].y, outline.points[0].x, outline.points[0].y};
-    for (const Point2& p : outline.points) {
+    const Point2 first = outlines.point(outline, 0);
+    Box box{first.x, first.y, first.x, first.y};
+    const std::size_t count = outlines.pointCount(outline);
+    for (std::size_t k = 0; k < count; ++k) {
+        const Point2 p = outlines.point(outline, k);
         box.minX = std::min(box.minX, p.x);
         box.maxX = std::max(box.maxX, p.x);
         box.minY = std::min(box.minY, p.y);
@@ -68,16 +75,56 @@ Box boxOf(const Polyline& outline)
     return box;
 }
 
+// Polyline::windingNumber() of an outline read point by point.
+template <typename Outlines>
+int windingNumber(const Outlines& outlines, std::size_t outline, Point2 point)
+{
+    const std::size_t count = outlines.pointCount(outline);
+    if (count == 0)
+        return 0;
+    int winding = 0;
+    Point2 a = outlines.point(outline, count - 1);
+    for (std::size_t k = 0; k < count; ++k) {
+        const Point2 b = outlines.point(outline, k);
+        winding += Polyline::crossing(a, b, point);
+        a = b;
+    }
+    return winding;
+}
+
+// Whether two outlines have the same points on the bed.
+template <typename Outlines>
+bool samePoints(const Outlines& outlines, std::size_t a, std::size_t b)
+{
+    const std::size_t count = outlines.pointCount(a);
+    if (outlines.pointCount(b) != count)
+        return false;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!(outlines.point(a, k) == outlines.point(b, k)))
+            return false;
+    }
+    return true;
+}
+
+template <typename Outlines>
+bool isContainer(const Outlines& outlines, std::size_t outline)
+{
+    return outlines.closed(outline) && outlines.pointCount(outline) > 2;
+}
+
 // Containers (closed outlines of more than two points) in a tree of boxes: each node holds the
 // box around its containers' boxes, and a point is tested only against the containers whose
 // boxes lie in nodes around it. Splits follow the wider spread of the boxes' centres, so long
 // thin outlines side by side (a squeezed line of text) or rings inside rings stay cheap.
 class ContainerTree {
 public:
-    ContainerTree(const std::vector<const Polyline*>& outlines, const std::vector<Box>& boxes) : boxes_(boxes)
+    // `kept` holds the positions in `outlines` of the outlines to look at, `boxes` their boxes.
+    template <typename Outlines>
+    ContainerTree(const Outlines& outlines, const std::vector<std::uint32_t>& kept, const std::vector<Box>& boxes)
+        : boxes_(boxes)
     {
-        for (std::size_t i = 0; i < outlines.size(); ++i) {
-            if (!isContainer(*outlines[i]))
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            if (!isContainer(outlines, kept[i]))
                 continue;
             // A box that is not finite cannot be placed; such a container is looked at for every point.
             (isFinite(boxes[i]) ? order_ : unplaced_).push_back(static_cast<std::uint32_t>(i));
@@ -88,9 +135,8 @@ public:
         }
     }
 
-    static bool isContainer(const Polyline& outline) { return outline.closed && outline.points.size() > 2; }
-
-    // Calls `visit` with every container whose box may hold p (each at most once).
+    // Calls `visit` with the position in `kept` of every container whose box may hold p (each at
+    // most once).
     template <typename Visit>
     void forEachNear(Point2 p, Visit visit) const
     {
@@ -182,24 +228,25 @@ private:
     std::vector<std::uint32_t> unplaced_; // containers whose boxes are not finite
 };
 
-// The number of containers other than outline `index` around its first point; an exact copy
-// of a closed outline does not count as its container.
-int depthOf(std::size_t index, const std::vector<const Polyline*>& outlines, const std::vector<Box>& boxes,
-            const ContainerTree& containers)
+// The number of containers other than kept outline `index` around its first point; an exact
+// copy of a closed outline does not count as its container.
+template <typename Outlines>
+int depthOf(std::size_t index, const Outlines& outlines, const std::vector<std::uint32_t>& kept,
+            const std::vector<Box>& boxes, const ContainerTree& containers)
 {
-    const Polyline& outline = *outlines[index];
-    const Point2 p = outline.points[0];
+    const std::uint32_t outline = kept[index];
+    const Point2 p = outlines.point(outline, 0);
     int depth = 0;
     containers.forEachNear(p, [&](std::uint32_t other) {
         if (other == index)
             return;
-        const Polyline& container = *outlines[other];
+        const std::uint32_t container = kept[other];
         // A point outside a container's box has winding 0; boxes that are not finite decide nothing.
         if (isFinite(boxes[other]) && !boxes[other].contains(p))
             return;
-        if (outline.closed && container.points == outline.points)
+        if (outlines.closed(outline) && samePoints(outlines, container, outline))
             return;
-        if (container.windingNumber(p) != 0)
+        if (windingNumber(outlines, container, p) != 0)
             ++depth;
     });
     return depth;
@@ -406,7 +453,81 @@ private:
     double bestDistance_ = 0;
 };
 
+// The positions in `outlines` of those with at least one point, in cut order: deepest level of
+// containment first, and within a level nearest start first.
+template <typename Outlines>
+std::vector<std::uint32_t> cutSequence(const Outlines& outlines)
+{
+    std::vector<std::uint32_t> kept;
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        if (outlines.pointCount(i) > 0)
+            kept.push_back(static_cast<std::uint32_t>(i));
+    }
+    std::vector<Box> boxes;
+    boxes.reserve(kept.size());
+    for (const std::uint32_t outline : kept)
+        boxes.push_back(boxOf(outlines, outline));
+    const ContainerTree containers(outlines, kept, boxes);
+
+    // Outlines grouped by depth, deepest first, each group in its kept order.
+    std::vector<std::pair<int, std::uint32_t>> byDepth;
+    byDepth.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        byDepth.emplace_back(depthOf(i, outlines, kept, boxes, containers), static_cast<std::uint32_t>(i));
+    std::stable_sort(byDepth.begin(), byDepth.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+
+    std::vector<std::uint32_t> result;
+    result.reserve(kept.size());
+    std::vector<StartTree::Candidate> candidates;
+    Point2 cursor{0, 0};
+    for (std::size_t levelStart = 0; levelStart < byDepth.size();) {
+        std::size_t levelEnd = levelStart;
+        candidates.clear();
+        while (levelEnd < byDepth.size() && byDepth[levelEnd].first == byDepth[levelStart].first) {
+            const std::uint32_t index = byDepth[levelEnd].second;
+            candidates.push_back({outlines.point(kept[index], 0), index});
+            ++levelEnd;
+        }
+        // Nearest start first; on equal distances the earlier outline.
+        StartTree starts(std::move(candidates));
+        candidates = {};
+        while (!starts.empty()) {
+            const std::uint32_t chosen = kept[starts.takeNearest(cursor).index];
+            result.push_back(chosen);
+            cursor = outlines.closed(chosen) ? outlines.point(chosen, 0)
+                                             : outlines.point(chosen, outlines.pointCount(chosen) - 1);
+        }
+        levelStart = levelEnd;
+    }
+    return result;
+}
+
+// Travels to each outline in cut order and follows it, each point put on the bed as it is written.
+template <typename Outlines>
+void followInCutOrder(const Outlines& outlines, int s, double feed, GCodeEmitter& emitter)
+{
+    for (const std::uint32_t outline : cutSequence(outlines)) {
+        const Point2 first = outlines.point(outline, 0);
+        emitter.travel(first);
+        const std::size_t count = outlines.pointCount(outline);
+        for (std::size_t k = 1; k < count; ++k)
+            emitter.cut(outlines.point(outline, k), s, feed);
+        if (outlines.closed(outline))
+            emitter.cut(first, s, feed);
+    }
+}
+
 } // namespace
+
+std::optional<BedOutlines<ItemToBed>> shapeOnBed(const JobItem& item)
+{
+    const auto* shape = std::get_if<ShapeContent>(&item.content);
+    if (shape == nullptr || item.cornerRadius)
+        return std::nullopt;
+    // Paths without a single point have no placement, and none of their points is ever read.
+    const Shapes::Placement placement = Shapes::placement(shape->paths, item.frame()).value_or(Shapes::Placement{});
+    return BedOutlines<ItemToBed>(shape->paths, ItemToBed(item, placement));
+}
 
 std::vector<Polyline> GCodeGenerator::paths(const JobItem& item)
 {
@@ -423,55 +544,10 @@ std::vector<Polyline> GCodeGenerator::paths(const JobItem& item)
 std::vector<Polyline> GCodeGenerator::cutOrder(const std::vector<Polyline>& outlines)
 {
     std::vector<Polyline> result;
-    const std::vector<const Polyline*> sequence = cutSequence(outlines);
+    const std::vector<std::uint32_t> sequence = cutSequence(BedOutlines(outlines, AsGiven{}));
     result.reserve(sequence.size());
-    for (const Polyline* outline : sequence)
-        result.push_back(*outline);
-    return result;
-}
-
-std::vector<const Polyline*> GCodeGenerator::cutSequence(const std::vector<Polyline>& outlines)
-{
-    std::vector<const Polyline*> kept;
-    for (const Polyline& outline : outlines) {
-        if (!outline.points.empty())
-            kept.push_back(&outline);
-    }
-    std::vector<Box> boxes;
-    boxes.reserve(kept.size());
-    for (const Polyline* outline : kept)
-        boxes.push_back(boxOf(*outline));
-    const ContainerTree containers(kept, boxes);
-
-    // Outlines grouped by depth, deepest first, each group in its kept order.
-    std::vector<std::pair<int, std::uint32_t>> byDepth;
-    byDepth.reserve(kept.size());
-    for (std::size_t i = 0; i < kept.size(); ++i)
-        byDepth.emplace_back(depthOf(i, kept, boxes, containers), static_cast<std::uint32_t>(i));
-    std::stable_sort(byDepth.begin(), byDepth.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-
-    std::vector<const Polyline*> result;
-    result.reserve(kept.size());
-    std::vector<StartTree::Candidate> candidates;
-    Point2 cursor{0, 0};
-    for (std::size_t levelStart = 0; levelStart < byDepth.size();) {
-        std::size_t levelEnd = levelStart;
-        candidates.clear();
-        while (levelEnd < byDepth.size() && byDepth[levelEnd].first == byDepth[levelStart].first) {
-            const std::uint32_t index = byDepth[levelEnd].second;
-            candidates.push_back({kept[index]->points.front(), index});
-            ++levelEnd;
-        }
-        // Nearest start first; on equal distances the earlier outline.
-        StartTree starts(std::move(candidates));
-        candidates = {};
-        while (!starts.empty()) {
-            const Polyline& chosen = *kept[starts.takeNearest(cursor).index];
-            result.push_back(&chosen);
-            cursor = chosen.closed ? chosen.points.front() : chosen.points.back();
-        }
-        levelStart = levelEnd;
-    }
+    for (const std::uint32_t outline : sequence)
+        result.push_back(outlines[outline]);
     return result;
 }
 
@@ -507,14 +583,50 @@ std::vector<Polyline> GCodeGenerator::thinned(const std::vector<Polyline>& outli
 
 void GCodeGenerator::vectorPass(const std::vector<Polyline>& outlines, int s, double feed, GCodeEmitter& emitter)
 {
-    for (const Polyline* next : cutSequence(outlines)) {
-        const Polyline& outline = *next;
-        emitter.travel(outline.points.front());
-        for (std::size_t i = 1; i < outline.points.size(); ++i)
-            emitter.cut(outline.points[i], s, feed);
-        if (outline.closed)
-            emitter.cut(outline.points.front(), s, feed);
+    followInCutOrder(BedOutlines(outlines, AsGiven{}), s, feed, emitter);
+}
+
+void GCodeGenerator::reserveOutlines(const Layer& layer, const std::vector<const JobItem*>& items,
+                                     GCodeEmitter& emitter) const
+{
+    if (layer.mode == LayerMode::fill)
+        return;
+    // A travel to each outline, a cut to each further point and one back to the start of a
+    // closed outline, with room for the power and feed words a pass adds to its first cut.
+    constexpr std::size_t passWords = 32;
+    std::size_t lines = 0;
+    std::size_t words = 0;
+    for (const JobItem* item : items) {
+        const auto* shape = std::get_if<ShapeContent>(&item->content);
+        if (shape == nullptr || item->cornerRadius)
+            continue;
+        for (const Polyline& outline : shape->paths)
+            lines += outline.points.size() + (outline.closed && !outline.points.empty() ? 1 : 0);
+        words += passWords;
     }
+    if (lines == 0)
+        return;
+    // The longest move line on this bed: "G1", then " X" and " Y" each followed by a sign, the
+    // whole millimetres (a point may lie a little past the edge) and three decimals, and the
+    // line feed. Room left unused is never touched, so it costs address space only.
+    const double extent = std::max(profile.workWidth, profile.workHeight) + 1;
+    const std::size_t wholeDigits =
+        extent >= 10 && extent < 1e12 ? static_cast<std::size_t>(std::log10(extent)) + 1 : extent < 10 ? 1 : 12;
+    const std::size_t lineBytes = 2 + 2 * (2 + 1 + wholeDigits + 4) + 1;
+    const auto passes = static_cast<std::size_t>(std::max(layer.passes, 1));
+    emitter.reserve(emitter.lines().size() + passes * lines,
+                    emitter.lines().byteCount() + passes * (lines * lineBytes + words));
+}
+
+void GCodeGenerator::writeOutlines(const JobItem& item, int s, double feed, GCodeEmitter& emitter) const
+{
+    if (const std::optional<BedOutlines<ItemToBed>> outlines = shapeOnBed(item)) {
+        if (!reachable(*outlines))
+            throw GenerationError(JobProblem::unreachablePoints(item.name));
+        followInCutOrder(*outlines, s, feed, emitter);
+        return;
+    }
+    vectorPass(checkedPaths(item), s, feed, emitter);
 }
 
 } // namespace kc

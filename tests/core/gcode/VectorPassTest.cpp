@@ -301,3 +301,63 @@ TEST(CutOrder, EqualDistancesGoToTheEarlierOutlineAsInThePlainComputation)
     for (const Case& c : cases)
         EXPECT_EQ(GCodeGenerator::cutOrder(c.outlines), plainCutOrder(c.outlines)) << c.name;
 }
+
+TEST(ItemPaths, AJobWritesAShapeItemsPathsAsTheyAreOnTheBed)
+{
+    // The job reads a shape item's own paths point by point; what it writes must be what the
+    // vector pass writes for the item's outlines on the bed, whatever the frame does to them.
+    const std::vector<Polyline> drawing{circle(50, 50, 40),
+                                        circle(60, 50, 10),
+                                        rectangle(20, 20, 30, 35),
+                                        rectangle(20, 20, 30, 35),
+                                        Polyline{{{5, 90}, {95, 88}, {70, 10}}, false},
+                                        Polyline{{{40, 40}}, true},
+                                        Polyline{{}, true},
+                                        Polyline{{{1, 1}, {99, 99}}, true}};
+    struct Case {
+        const char* name;
+        double width, height, rotation;
+        bool flipX, flipY;
+        LayerMode mode;
+    };
+    const Case cases[] = {
+        {"as drawn", 100, 100, 0, false, false, LayerMode::line},
+        {"stretched", 173.3, 61.7, 0, false, false, LayerMode::line},
+        {"turned", 120, 90, 33, false, false, LayerMode::line},
+        {"mirrored", 120, 90, 0, true, false, LayerMode::line},
+        {"flipped and turned a quarter", 90, 140, 90, false, true, LayerMode::line},
+        {"both flips, half a turn", 100, 100, 180, true, true, LayerMode::line},
+        {"stored with a negative width", -110, 80, 0, false, false, LayerMode::line},
+        {"flat", 100, 0, 12, false, false, LayerMode::line},
+        {"on an Image layer", 120, 90, -20, true, false, LayerMode::image},
+    };
+    for (const Case& c : cases) {
+        Layer layer = makeLayer(QStringLiteral("Cut"), c.mode, 80, 1200);
+        layer.passes = 2;
+        JobItem item = shapeItem(QStringLiteral("Drawing"), layer, drawing);
+        item.width = c.width;
+        item.height = c.height;
+        item.x = 200 - c.width / 2;
+        item.y = 200 - c.height / 2;
+        item.rotation = c.rotation;
+        item.flipX = c.flipX;
+        item.flipY = c.flipY;
+        Document document;
+        document.layers = {layer};
+        document.items = {item};
+        const GCodeGenerator generator(testMachine());
+        const std::vector<std::string> job = lines(generator.generate(document).lines);
+
+        GCodeEmitter emitter(testMachine().maxSpindle, generator.rapidFeed);
+        const std::vector<Polyline> onBed = GCodeGenerator::paths(item);
+        for (int pass = 0; pass < 2; ++pass)
+            GCodeGenerator::vectorPass(onBed, emitter.sValue(80), 1200, emitter);
+        const std::vector<std::string> moves = lines(emitter.lines());
+        // G21, G90, M5 S0, the layer's comment and M4 S0 come before the moves.
+        ASSERT_GE(job.size(), 5 + moves.size() + 1) << c.name;
+        EXPECT_EQ(std::vector<std::string>(job.begin() + 5, job.begin() + 5 + static_cast<std::ptrdiff_t>(moves.size())),
+                  moves)
+            << c.name;
+        EXPECT_EQ(job[5 + moves.size()], "M5 S0") << c.name;
+    }
+}
