@@ -517,16 +517,24 @@ void followInCutOrder(const Outlines& outlines, int s, double feed, GCodeEmitter
     }
 }
 
+// The paths an item's outlines are read from in place: a shape's own, unless its corners are
+// rounded (its outline is then made anew); null for other content.
+const std::vector<Polyline>* pathsReadInPlace(const JobItem& item)
+{
+    const auto* shape = std::get_if<ShapeContent>(&item.content);
+    return shape == nullptr || item.cornerRadius ? nullptr : &shape->paths;
+}
+
 } // namespace
 
 std::optional<BedOutlines<ItemToBed>> shapeOnBed(const JobItem& item)
 {
-    const auto* shape = std::get_if<ShapeContent>(&item.content);
-    if (shape == nullptr || item.cornerRadius)
+    const std::vector<Polyline>* paths = pathsReadInPlace(item);
+    if (paths == nullptr)
         return std::nullopt;
     // Paths without a single point have no placement, and none of their points is ever read.
-    const Shapes::Placement placement = Shapes::placement(shape->paths, item.frame()).value_or(Shapes::Placement{});
-    return BedOutlines<ItemToBed>(shape->paths, ItemToBed(item, placement));
+    const Shapes::Placement placement = Shapes::placement(*paths, item.frame()).value_or(Shapes::Placement{});
+    return BedOutlines<ItemToBed>(*paths, ItemToBed(item, placement));
 }
 
 std::vector<Polyline> GCodeGenerator::paths(const JobItem& item)
@@ -597,10 +605,10 @@ void GCodeGenerator::reserveOutlines(const Layer& layer, const std::vector<const
     std::size_t lines = 0;
     std::size_t words = 0;
     for (const JobItem* item : items) {
-        const auto* shape = std::get_if<ShapeContent>(&item->content);
-        if (shape == nullptr || item->cornerRadius)
+        const std::vector<Polyline>* paths = pathsReadInPlace(*item);
+        if (paths == nullptr)
             continue;
-        for (const Polyline& outline : shape->paths)
+        for (const Polyline& outline : *paths)
             lines += outline.points.size() + (outline.closed && !outline.points.empty() ? 1 : 0);
         words += passWords;
     }
