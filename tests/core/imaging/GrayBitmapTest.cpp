@@ -1,5 +1,6 @@
 #include "LaserCore/imaging/GrayBitmap.h"
 #include "LaserCore/imaging/PictureDecoder.h"
+#include "tests/support/TestData.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -19,10 +20,7 @@ namespace {
 
 QByteArray fixture(const char* name)
 {
-    QFile file(QStringLiteral(KC_TEST_DATA_DIR "/pictures/") + QString::fromUtf8(name));
-    if (!file.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "missing fixture " << name;
-    return file.readAll();
+    return test::testData("pictures", name);
 }
 
 QByteArray encoded(const QImage& image, const char* format)

@@ -1,6 +1,7 @@
 #include "LaserCore/imaging/GrayBitmap.h"
 #include "LaserCore/imaging/JpegRows.h"
 #include "LaserCore/imaging/PictureDecoder.h"
+#include "tests/support/TestData.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -19,10 +20,7 @@ namespace {
 
 QByteArray fixture(const char* name)
 {
-    QFile file(QStringLiteral(KC_TEST_DATA_DIR "/pictures/") + QString::fromUtf8(name));
-    if (!file.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "missing fixture " << name;
-    return file.readAll();
+    return test::testData("pictures", name);
 }
 
 // Shading, fine detail and noise in every channel, so that rounding anywhere in the decoder or
@@ -137,8 +135,9 @@ TEST(JpegRows, LargePicturesGiveThePixelsOfTheGeneralPath)
         // size.
         for (const int cap : {4096, GrayBitmap::decodingSize}) {
             const std::optional<QImage> shown = PictureDecoder::decodeLargeJpegPixels(c.data, cap);
-            if (cap == GrayBitmap::decodingSize)
+            if (cap == GrayBitmap::decodingSize) {
                 EXPECT_EQ(shown.has_value(), c.byRows) << c.name;
+            }
             if (!shown)
                 continue;
             const QImage general =

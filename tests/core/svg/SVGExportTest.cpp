@@ -4,6 +4,7 @@
 #include "LaserCore/profiles/MachineProfile.h"
 #include "LaserCore/svg/SVGExporter.h"
 #include "LaserCore/svg/SVGImporter.h"
+#include "tests/support/TestData.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -82,10 +83,7 @@ QByteArray exported(const Document& design, const std::optional<QSet<QUuid>>& on
 
 QByteArray fixture(const char* name)
 {
-    QFile file(QStringLiteral(KC_TEST_DATA_DIR "/pictures/") + QString::fromUtf8(name));
-    if (!file.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "missing fixture " << name;
-    return file.readAll();
+    return test::testData("pictures", name);
 }
 
 TEST(SVGExport, EmptyDesignIsFourLines)

@@ -1,6 +1,7 @@
 #include "LaserCore/svg/SVGImporter.h"
 
 #include "SVGTestSupport.h"
+#include "tests/support/TestData.h"
 
 #include <QFile>
 
@@ -36,10 +37,7 @@ struct Fixture {
 
 QByteArray fixture(const char* name)
 {
-    QFile file(QStringLiteral(KC_TEST_DATA_DIR "/svg/") + QString::fromLatin1(name));
-    if (!file.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "missing fixture " << name;
-    return file.readAll();
+    return test::testData("svg", name);
 }
 
 } // namespace
