@@ -1,7 +1,6 @@
 // Text outlines: laying out, merging bars, bending and path following for a typical sign text.
 #include "LaserCore/document/TextOutlines.h"
 
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -69,13 +68,3 @@ void textAlongCircle(benchmark::State& state)
 BENCHMARK(textAlongCircle)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv); // fonts need the GUI application
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,0 +1,15 @@
+// The entry of the benchmarks that need a GUI application but no widgets (fonts, painting on
+// pictures, the model's event loop), drawn offscreen so a run never depends on a display.
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
