@@ -13,7 +13,6 @@
 #include "tests/support/ModelFixture.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -192,11 +191,3 @@ BENCHMARK(hundredPiecePuzzle)->Unit(benchmark::kMillisecond);
 const kc::bench::GoalOf puzzleGoal{{"hundredPiecePuzzle", "100-piece puzzle", 50}};
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    kc::bench::runWithGoals(&argc, argv);
-    return 0;
-}
