@@ -7,6 +7,8 @@
 #include "app/ui/machine/StartChecklist.h"
 #include "tests/support/ModelFixture.h"
 
+#include "ModelBed.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -72,10 +74,7 @@ void openChecklistOnAPhoto(benchmark::State& state)
 {
     Model made;
     kc::AppModel& model = made.model;
-    kc::MachineProfile profile = model.profile();
-    profile.workWidth = 400;
-    profile.workHeight = 400;
-    model.setProfile(profile);
+    kc::bench::setBed(model);
     model.setDocument(photoDesign());
     QWidget window;
     window.resize(1000, 700);

@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 
 #include "GoalReporter.h"
+#include "ModelBed.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,10 +38,7 @@ struct Model : kc::test::ModelServices {
 
     explicit Model(kc::Document design, double workWidth = 400, double workHeight = 400)
     {
-        kc::MachineProfile profile = model.profile();
-        profile.workWidth = workWidth;
-        profile.workHeight = workHeight;
-        model.setProfile(profile);
+        kc::bench::setBed(model, workWidth, workHeight);
         model.setDocument(std::move(design));
         later();
     }

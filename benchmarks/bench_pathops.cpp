@@ -15,6 +15,8 @@
 #include "app/model/editing/ShapeOperations.h"
 #include "tests/support/ModelFixture.h"
 
+#include "PointCount.h"
+
 #include <QBuffer>
 #include <QImage>
 
@@ -27,13 +29,7 @@ namespace {
 const QString bold = QStringLiteral("LiberationSans-Bold");
 const QString fortyLetters = QStringLiteral("BOLD STENCIL LETTERS FOR A GARDEN SIGN 8");
 
-std::size_t pointsOf(const std::vector<kc::Polyline>& outlines)
-{
-    std::size_t points = 0;
-    for (const kc::Polyline& outline : outlines)
-        points += outline.points.size();
-    return points;
-}
+using kc::bench::pointsOf;
 
 // A busy picture of small wavy dark blobs, traced at full detail and laid onto a 300 mm square
 // (about 53 000 points in 3 000 outlines), four times side by side: about 200 000 points.
