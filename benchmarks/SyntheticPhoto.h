@@ -28,6 +28,17 @@ inline QImage subjectOnSky(QSize size, QPointF centre, QSizeF radii)
     return image;
 }
 
+// A picture as the bytes of a file of `format` ("PNG", "JPEG"); `quality` is the writer's (its
+// default when negative).
+inline QByteArray imageBytes(const QImage& image, const char* format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes;
+}
+
 // Adds sensor-like noise (the same every run) to a painted picture and gives it as JPEG bytes,
 // so that the benchmarks decode something that compresses like a camera's photo. `quality` is the
 // JPEG writer's (its default when negative).

@@ -8,9 +8,9 @@
 #include "tests/support/ModelFixture.h"
 
 #include "ModelBed.h"
+#include "SyntheticPhoto.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
@@ -44,11 +44,7 @@ QByteArray photoPNG(int side)
                             40 + random.bounded(300));
     }
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return kc::bench::imageBytes(image, "PNG");
 }
 
 kc::Document photoDesign()

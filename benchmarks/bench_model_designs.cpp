@@ -12,7 +12,6 @@
 #include "app/model/editing/MaterialFit.h"
 #include "tests/support/ModelFixture.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,6 +20,7 @@
 
 #include "GoalReporter.h"
 #include "ModelBed.h"
+#include "SyntheticPhoto.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,11 +93,7 @@ QByteArray cutOutPhoto()
     painter.setClipPath(blob);
     painter.drawImage(QRectF(0, 0, 4000, 3000), grain);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return kc::bench::imageBytes(image, "PNG");
 }
 
 void cutLineAroundPhoto(benchmark::State& state)

@@ -16,8 +16,8 @@
 #include "tests/support/ModelFixture.h"
 
 #include "PointCount.h"
+#include "SyntheticPhoto.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -45,11 +45,7 @@ std::vector<kc::Polyline> tracedPictures()
             row[x] = value > 0.3 ? 0 : 255;
         }
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    const std::vector<kc::Polyline> traced = kc::Trace::outlines(png, 1);
+    const std::vector<kc::Polyline> traced = kc::Trace::outlines(kc::bench::imageBytes(picture, "PNG"), 1);
     std::vector<kc::Polyline> tiles;
     for (int tile = 0; tile < 4; ++tile) {
         const kc::Point2 corner((tile % 2) * 310.0, (tile / 2) * 310.0);
