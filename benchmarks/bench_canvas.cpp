@@ -10,6 +10,8 @@
 #include "app/ui/canvas/CanvasView.h"
 #include "tests/support/ModelFixture.h"
 
+#include "ModelBed.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -34,10 +36,7 @@ struct Model : kc::test::ModelServices {
 
     Model()
     {
-        kc::MachineProfile profile = model.profile();
-        profile.workWidth = 400;
-        profile.workHeight = 400;
-        model.setProfile(profile);
+        kc::bench::setBed(model);
         model.setDocument(largeDesign());
     }
 

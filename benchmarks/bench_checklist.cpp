@@ -7,8 +7,10 @@
 #include "app/ui/machine/StartChecklist.h"
 #include "tests/support/ModelFixture.h"
 
+#include "ModelBed.h"
+#include "SyntheticPhoto.h"
+
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
@@ -42,11 +44,7 @@ QByteArray photoPNG(int side)
                             40 + random.bounded(300));
     }
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return kc::bench::imageBytes(image, "PNG");
 }
 
 kc::Document photoDesign()
@@ -72,10 +70,7 @@ void openChecklistOnAPhoto(benchmark::State& state)
 {
     Model made;
     kc::AppModel& model = made.model;
-    kc::MachineProfile profile = model.profile();
-    profile.workWidth = 400;
-    profile.workHeight = 400;
-    model.setProfile(profile);
+    kc::bench::setBed(model);
     model.setDocument(photoDesign());
     QWidget window;
     window.resize(1000, 700);

@@ -1,10 +1,8 @@
 // Cutting order and whole jobs of designs with very many outlines side by side: 100 000 closed
 // W-shaped outlines squeezed into a 20 mm line so that each overlaps its neighbours, a text item
 // of "W" repeated on a Line layer, and one random polygon of 1.5 million points on a Fill layer.
-#include "LaserCore/document/Shapes.h"
-#include "LaserCore/gcode/GCodeGenerator.h"
+#include "JobFixture.h"
 
-#include <QGuiApplication>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -14,6 +12,7 @@
 namespace {
 
 using namespace kc;
+using namespace kc::bench;
 
 constexpr double lineWidth = 20; // mm
 
@@ -35,33 +34,6 @@ Polyline squeezedW(int k, int n)
     return outline;
 }
 
-MachineProfile machine()
-{
-    MachineProfile profile;
-    profile.id = QStringLiteral("bench");
-    profile.workWidth = 400;
-    profile.workHeight = 400;
-    profile.maxSpindle = 1000;
-    return profile;
-}
-
-Layer layerOf(LayerMode mode)
-{
-    Layer layer;
-    layer.id = QUuid::createUuid();
-    layer.name = QStringLiteral("Layer");
-    layer.mode = mode;
-    layer.powerPercent = 80;
-    layer.speed = 1500;
-    layer.lineInterval = 0.1;
-    return layer;
-}
-
-void report(benchmark::State& state, const GeneratedJob& job)
-{
-    state.counters["lines"] = static_cast<double>(job.lines.size());
-}
-
 void BM_CutOrder_OverlappingOutlines(benchmark::State& state)
 {
     const auto n = static_cast<int>(state.range(0));
@@ -79,7 +51,7 @@ void BM_CutOrder_OverlappingOutlines(benchmark::State& state)
 // "W" repeated in a text item 20 mm wide on a Line layer: the whole job, text laid out included.
 void BM_WText_LineLayer(benchmark::State& state)
 {
-    const Layer layer = layerOf(LayerMode::line);
+    const Layer layer = layerOf(LayerMode::line, QStringLiteral("Layer"));
     JobItem item;
     item.id = QUuid::createUuid();
     item.name = QStringLiteral("Ws");
@@ -90,22 +62,13 @@ void BM_WText_LineLayer(benchmark::State& state)
     item.height = 10;
     item.content = TextContent{QString(static_cast<qsizetype>(state.range(0)), QLatin1Char('W')),
                                QStringLiteral("Helvetica")};
-    Document document;
-    document.layers = {layer};
-    document.items = {item};
-    const GCodeGenerator generator(machine());
-    GeneratedJob job;
-    for (auto _ : state) {
-        job = generator.generate(document);
-        benchmark::DoNotOptimize(job);
-    }
-    report(state, job);
+    generateJobs(state, documentOf(layer, {item}));
 }
 
 // One closed polygon of random points over a 20 mm square, hatched at 0.1 mm.
 void BM_RandomPolygon_FillLayer(benchmark::State& state)
 {
-    const Layer layer = layerOf(LayerMode::fill);
+    const Layer layer = layerOf(LayerMode::fill, QStringLiteral("Layer"));
     std::mt19937_64 random(5);
     std::uniform_real_distribution<double> along(10, 10 + lineWidth);
     Polyline polygon;
@@ -113,26 +76,7 @@ void BM_RandomPolygon_FillLayer(benchmark::State& state)
     polygon.points.reserve(static_cast<std::size_t>(state.range(0)));
     for (std::int64_t i = 0; i < state.range(0); ++i)
         polygon.points.emplace_back(along(random), along(random));
-    JobItem item;
-    item.id = QUuid::createUuid();
-    item.name = QStringLiteral("Scribble");
-    item.layerID = layer.id;
-    const Rect bounds = Shapes::bounds({polygon});
-    item.x = bounds.x;
-    item.y = bounds.y;
-    item.width = bounds.width;
-    item.height = bounds.height;
-    item.content = ShapeContent{{std::move(polygon)}};
-    Document document;
-    document.layers = {layer};
-    document.items = {item};
-    const GCodeGenerator generator(machine());
-    GeneratedJob job;
-    for (auto _ : state) {
-        job = generator.generate(document);
-        benchmark::DoNotOptimize(job);
-    }
-    report(state, job);
+    generateJobs(state, documentOf(layer, {shapeItem(layer, QStringLiteral("Scribble"), {std::move(polygon)})}));
 }
 
 } // namespace
@@ -140,13 +84,3 @@ void BM_RandomPolygon_FillLayer(benchmark::State& state)
 BENCHMARK(BM_CutOrder_OverlappingOutlines)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WText_LineLayer)->Arg(4'000)->Arg(16'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomPolygon_FillLayer)->Arg(1'500'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv); // fonts need the GUI application
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -2,24 +2,21 @@
 // an inner circle of 32 points), on a Line layer: all in one item as an imported drawing would be,
 // and as 10 000 separate items; the same rings hatched; and an emitter writing ten million lines.
 // BM_VectorJobMemory shows how the memory a vector job adds grows from 1 000 to 100 000 outlines.
-#include "LaserCore/document/Shapes.h"
-#include "LaserCore/gcode/GCodeGenerator.h"
+#include "JobFixture.h"
+#include "PeakMemory.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QUuid>
 
 #include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
 using namespace kc;
+using namespace kc::bench;
 
 constexpr int ringCount = 5000;
 constexpr double pitch = 5; // mm between ring centres
@@ -48,77 +45,37 @@ std::vector<Polyline> ringOutlines()
     return outlines;
 }
 
-MachineProfile machine()
-{
-    MachineProfile profile;
-    profile.id = QStringLiteral("bench");
-    profile.workWidth = 400;
-    profile.workHeight = 400;
-    profile.maxSpindle = 1000;
-    return profile;
-}
-
+// The rings' layer.
 Layer lineLayer()
 {
-    Layer layer;
-    layer.id = QUuid::createUuid();
-    layer.name = QStringLiteral("Cut");
-    layer.mode = LayerMode::line;
-    layer.powerPercent = 80;
-    layer.speed = 1500;
-    return layer;
+    return layerOf(LayerMode::line, QStringLiteral("Cut"));
 }
 
 JobItem itemOf(const Layer& layer, std::vector<Polyline> outlines)
 {
-    JobItem item;
-    item.id = QUuid::createUuid();
-    item.name = QStringLiteral("Drawing");
-    item.layerID = layer.id;
-    const Rect bounds = Shapes::bounds(outlines);
-    item.x = bounds.x;
-    item.y = bounds.y;
-    item.width = bounds.width;
-    item.height = bounds.height;
-    item.content = ShapeContent{std::move(outlines)};
-    return item;
+    return shapeItem(layer, QStringLiteral("Drawing"), std::move(outlines));
 }
 
-void report(benchmark::State& state, const GeneratedJob& job)
+// The job's lines and the megabytes of its text.
+void generateAndReport(benchmark::State& state, const Document& document)
 {
-    state.counters["lines"] = static_cast<double>(job.lines.size());
+    const GeneratedJob job = generateJobs(state, document);
     state.counters["MB"] = static_cast<double>(job.lines.byteCount()) / 1e6;
 }
 
 void BM_VectorJob_OneItem(benchmark::State& state)
 {
     const Layer layer = lineLayer();
-    Document document;
-    document.layers = {layer};
-    document.items = {itemOf(layer, ringOutlines())};
-    const GCodeGenerator generator(machine());
-    GeneratedJob job;
-    for (auto _ : state) {
-        job = generator.generate(document);
-        benchmark::DoNotOptimize(job);
-    }
-    report(state, job);
+    generateAndReport(state, documentOf(layer, {itemOf(layer, ringOutlines())}));
 }
 
 void BM_VectorJob_ManyItems(benchmark::State& state)
 {
     const Layer layer = lineLayer();
-    Document document;
-    document.layers = {layer};
+    std::vector<JobItem> items;
     for (Polyline& outline : ringOutlines())
-        document.items.push_back(itemOf(layer, {std::move(outline)}));
-    const GCodeGenerator generator(machine());
-    GeneratedJob job;
-    for (auto _ : state) {
-        job = generator.generate(document);
-        benchmark::DoNotOptimize(job);
-    }
-    report(state, job);
+        items.push_back(itemOf(layer, {std::move(outline)}));
+    generateAndReport(state, documentOf(layer, std::move(items)));
 }
 
 // The same rings hatched on a Fill layer at 0.1 mm, all in one item.
@@ -128,16 +85,7 @@ void BM_FillJob_OneItem(benchmark::State& state)
     layer.mode = LayerMode::fill;
     layer.speed = 3000;
     layer.lineInterval = 0.1;
-    Document document;
-    document.layers = {layer};
-    document.items = {itemOf(layer, ringOutlines())};
-    const GCodeGenerator generator(machine());
-    GeneratedJob job;
-    for (auto _ : state) {
-        job = generator.generate(document);
-        benchmark::DoNotOptimize(job);
-    }
-    report(state, job);
+    generateAndReport(state, documentOf(layer, {itemOf(layer, ringOutlines())}));
 }
 
 // What generating adds to the process's memory at its peak, against the text it writes, for a
@@ -152,33 +100,6 @@ void BM_FillJob_OneItem(benchmark::State& state)
 // need, so it is never copied while it grows; the room left over is never touched) and, while
 // the outlines are ordered, about 100 bytes per outline for their boxes and starts. The outlines
 // themselves are put on the bed point by point as they are written, not copied.
-long kibibytesIn(const char* field)
-{
-    std::FILE* file = std::fopen("/proc/self/status", "r");
-    if (!file)
-        return -1;
-    char line[256];
-    long value = -1;
-    const std::size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, file)) {
-        if (std::strncmp(line, field, length) == 0) {
-            value = std::atol(line + length);
-            break;
-        }
-    }
-    std::fclose(file);
-    return value;
-}
-
-bool resetPeak()
-{
-    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
-    if (!file)
-        return false;
-    const bool written = std::fputs("5", file) >= 0;
-    return std::fclose(file) == 0 && written;
-}
-
 std::vector<Polyline> spreadRings(int outlineCount)
 {
     const int rings = std::max(1, outlineCount / 2);
@@ -200,24 +121,20 @@ void BM_VectorJobMemory(benchmark::State& state)
 {
     const int outlineCount = static_cast<int>(state.range(0));
     const Layer layer = lineLayer();
-    Document document;
-    document.layers = {layer};
-    document.items = {itemOf(layer, spreadRings(outlineCount))};
-    const GCodeGenerator generator(machine());
-    Document small;
-    small.layers = {layer};
-    small.items = {itemOf(layer, spreadRings(2))};
+    const Document document = documentOf(layer, {itemOf(layer, spreadRings(outlineCount))});
+    const GCodeGenerator generator(benchMachine());
+    const Document small = documentOf(layer, {itemOf(layer, spreadRings(2))});
     benchmark::DoNotOptimize(generator.generate(small));
     for (auto _ : state) {
         state.PauseTiming();
         malloc_trim(0);
         const bool peakReset = resetPeak();
-        const long before = kibibytesIn("VmRSS:");
+        const long before = memoryKB("VmRSS:");
         state.ResumeTiming();
         GeneratedJob job = generator.generate(document);
         benchmark::DoNotOptimize(job);
         state.PauseTiming();
-        const long peak = kibibytesIn("VmHWM:");
+        const long peak = memoryKB("VmHWM:");
         const double text = static_cast<double>(job.lines.byteCount());
         state.counters["text_MB"] = text / 1e6;
         if (peakReset && before > 0 && peak > 0) {

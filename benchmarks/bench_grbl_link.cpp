@@ -4,7 +4,6 @@
 #include "LaserCore/machine/GrblSettings.h"
 #include "LaserCore/machine/GrblStatus.h"
 
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -82,12 +81,3 @@ void pipelinedCommands(benchmark::State& state)
 BENCHMARK(pipelinedCommands)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -2,11 +2,7 @@
 // each is logged (a line in the console and one change notice). A 115200-baud stream makes about
 // 2 000 such events a second (every line sent and every "ok"); the goal is at least 200 000 a
 // second on the UI thread, so that the hand-back never falls behind a burn.
-#include "LaserCore/machine/GrblConnection.h"
-#include "app/model/core/AppModel.h"
-#include "app/model/core/Tasks.h"
-#include "app/model/core/UiThreadShared.h"
-#include "tests/support/ModelFixture.h"
+#include "ConnectedModel.h"
 
 #include <QCoreApplication>
 
@@ -20,16 +16,9 @@ constexpr int eventCount = 1'000'000;
 
 void handBackConsoleEvents(benchmark::State& state)
 {
-    kc::test::ModelServices services;
-    kc::AppModel model(services.defaults, services.keepAwake, services.guard, services.clock);
-    qint64 notices = 0;
-    QObject::connect(&model, &kc::AppModel::changed, &model, [&](kc::AppModel::Field) { ++notices; });
-
-    // Events count only while they come from the model's own connection; this one is never opened.
-    const auto connection = kc::uiThreadShared(
-        std::make_unique<kc::GrblConnection>(kc::GrblConnection::Serial{QStringLiteral("/dev/null"), 115200}));
-    model.setConnection(connection);
-    const auto handler = model.tasks().forwardConnectionEvent(connection);
+    kc::bench::ConnectedModel connected;
+    kc::AppModel& model = connected.model;
+    const auto& handler = connected.handler;
     const QString last = QString::number(eventCount - 1);
     for (auto _ : state) {
         // The connection's queue: the lines it read, each handed to the model's handler.
@@ -45,17 +34,8 @@ void handBackConsoleEvents(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * eventCount);
-    state.counters["notices"] = double(notices);
+    state.counters["notices"] = double(connected.notices);
 }
 BENCHMARK(handBackConsoleEvents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

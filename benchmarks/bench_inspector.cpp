@@ -13,6 +13,9 @@
 #include "app/ui/panels/InspectorView.h"
 #include "tests/support/ModelFixture.h"
 
+#include "ModelBed.h"
+#include "WidgetPaint.h"
+
 #include <QAbstractItemView>
 #include <QImage>
 #include <QPainter>
@@ -29,10 +32,7 @@ struct Model : kc::test::ModelServices {
 
     Model()
     {
-        kc::MachineProfile profile = model.profile();
-        profile.workWidth = 400;
-        profile.workHeight = 400;
-        model.setProfile(profile);
+        kc::bench::setBed(model);
         kc::Document design = model.document();
         for (int i = 0; i < itemCount; ++i) {
             kc::JobItem item;
@@ -50,12 +50,7 @@ struct Model : kc::test::ModelServices {
     }
 };
 
-void paint(QWidget& widget)
-{
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    widget.render(&image);
-    benchmark::DoNotOptimize(image.bits());
-}
+using kc::bench::paint;
 
 void BM_RefreshDuringSelectionDrag(benchmark::State& state)
 {

@@ -12,6 +12,7 @@
 // 6000 × 6000 (34 MB), read row by row; the JPEG's own bytes, held by the design (16 MB). Neither
 // decoder holds the photo at 32 bits at libjpeg's scale (90 MB for the canvas, 194 MB for the
 // preview) beside the shrunk result any more.
+#include "PeakMemory.h"
 #include "SyntheticPhoto.h"
 #include "app/model/canvas/PictureCache.h"
 #include "app/model/core/AppModel.h"
@@ -40,7 +41,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 
@@ -86,23 +86,6 @@ bool writePhoto(const QString& path, int side)
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double statusMB(const char* field)
-{
-    double kB = -1;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const std::size_t length = std::strlen(field);
-        while (std::fgets(line, sizeof line, status)) {
-            if (std::strncmp(line, field, length) == 0) {
-                std::sscanf(line + length, ": %lf", &kB);
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return kB / 1024.0;
-}
-
 // Recognises the canvas's decoded picture arriving: the picture cache hands it over through a
 // queued call to itself.
 class PictureArrival : public QObject {
@@ -137,7 +120,7 @@ int place(const QString& path)
     PictureArrival arrival;
     qApp->installEventFilter(&arrival);
 
-    const double start = statusMB("VmRSS");
+    const double start = kc::bench::memoryKB("VmRSS:") / 1024.0;
     QElapsedTimer clock;
     clock.start();
     kc::DesignFiles(model).openFile(QUrl::fromLocalFile(path));
@@ -153,7 +136,7 @@ int place(const QString& path)
         return 1;
     draw();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    const double peak = statusMB("VmHWM");
+    const double peak = kc::bench::memoryKB("VmHWM:") / 1024.0;
     std::printf("%.1f %.1f %.3f\n", peak, peak - start, seconds);
     return 0;
 }

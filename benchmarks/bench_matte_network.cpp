@@ -7,15 +7,9 @@
 #include "LaserCore/imaging/ISNetBackgroundRender.h"
 #include "LaserCore/imaging/ISNetBackgroundSession.h"
 
+#include "PeakMemory.h"
 #include "SyntheticPhoto.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QGuiApplication>
-#include <QImage>
-#include <QImageWriter>
-#include <QPainter>
-#include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 #include <onnxruntime_cxx_api.h>
@@ -25,10 +19,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstring>
 #include <memory>
 
 namespace {
+
+using kc::bench::memoryKB;
+using kc::bench::resetPeak;
 
 const char* const networkPath = KC_BENCH_MATTE_NETWORK;
 
@@ -36,40 +32,9 @@ const char* const networkPath = KC_BENCH_MATTE_NETWORK;
 QByteArray photo()
 {
     static const QByteArray data = [] {
-        QImage image(6000, 4000, QImage::Format_RGB32);
-        QLinearGradient sky(0, 0, 0, 4000);
-        sky.setColorAt(0, QColor(170, 190, 210));
-        sky.setColorAt(1, QColor(120, 110, 90));
-        QPainter painter(&image);
-        painter.fillRect(image.rect(), sky);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(160, 70, 40));
-        painter.drawEllipse(QPointF(3000, 2100), 1300, 1500);
-        painter.end();
-        return kc::bench::noisyJpeg(std::move(image));
+        return kc::bench::noisyJpeg(kc::bench::subjectOnSky({6000, 4000}, {3000, 2100}, {1300, 1500}));
     }();
     return data;
-}
-
-// Resident memory in kilobytes: "VmRSS" now, or "VmHWM", the peak since the last reset.
-long memoryKB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field)) + 1).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-// Starts a new peak from the present resident size (Linux: "5" to clear_refs).
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 // The network on a session of one thread, run as the application's inference runs it.
@@ -141,13 +106,3 @@ void allCores(benchmark::State& state)
 BENCHMARK(allCores)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

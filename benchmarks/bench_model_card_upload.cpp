@@ -13,6 +13,8 @@
 #include "LaserCore/machine/OnboardJob.h"
 #include "tests/support/RunTask.h"
 
+#include "PeakMemory.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 
@@ -24,8 +26,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 using namespace kc;
@@ -46,25 +46,6 @@ GCodeLines photoJob()
         job.append("G1 X" + NumberText::fixed(x, 3) + " S" + std::to_string((seed >> 12) % 1001));
     }
     return job;
-}
-
-// kB of a line of /proc/self/status ("VmHWM:", "VmRSS:").
-long statusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::strlen(field)));
-    }
-    return -1;
-}
-
-bool resetHighWaterMark()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return bool(clear);
 }
 
 // The laser's file server: answers every upload with "OK" and lists one file of the size last
@@ -131,8 +112,8 @@ int main(int argc, char** argv)
     {
         GCodeLines job = photoJob();
         const double text = double(job.byteCount());
-        const long before = statusKilobytes("VmRSS:");
-        if (!resetHighWaterMark()) {
+        const long before = kc::bench::memoryKB("VmRSS:");
+        if (!kc::bench::resetPeak()) {
             std::fprintf(stderr, "cannot reset the high-water mark\n");
             return 1;
         }
@@ -143,7 +124,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "upload failed: %s\n", failure.what());
             result = 1;
         }
-        const long peak = statusKilobytes("VmHWM:");
+        const long peak = kc::bench::memoryKB("VmHWM:");
         const double extra = double(peak - before) * 1024;
         std::printf("card upload of %d lines: text %.1f MB, peak above the job %.1f MB = %.2f × the text (goal ≤ 1.50)\n",
                     lineCount, text / 1e6, extra / 1e6, extra / text);

@@ -12,8 +12,6 @@
 #include "app/model/editing/MaterialFit.h"
 #include "tests/support/ModelFixture.h"
 
-#include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,6 +19,8 @@
 #include <QRandomGenerator>
 
 #include "GoalReporter.h"
+#include "ModelBed.h"
+#include "SyntheticPhoto.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,10 +38,7 @@ struct Model : kc::test::ModelServices {
 
     explicit Model(kc::Document design, double workWidth = 400, double workHeight = 400)
     {
-        kc::MachineProfile profile = model.profile();
-        profile.workWidth = workWidth;
-        profile.workHeight = workHeight;
-        model.setProfile(profile);
+        kc::bench::setBed(model, workWidth, workHeight);
         model.setDocument(std::move(design));
         later();
     }
@@ -96,11 +93,7 @@ QByteArray cutOutPhoto()
     painter.setClipPath(blob);
     painter.drawImage(QRectF(0, 0, 4000, 3000), grain);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return kc::bench::imageBytes(image, "PNG");
 }
 
 void cutLineAroundPhoto(benchmark::State& state)
@@ -192,11 +185,3 @@ BENCHMARK(hundredPiecePuzzle)->Unit(benchmark::kMillisecond);
 const kc::bench::GoalOf puzzleGoal{{"hundredPiecePuzzle", "100-piece puzzle", 50}};
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    kc::bench::runWithGoals(&argc, argv);
-    return 0;
-}

@@ -10,7 +10,6 @@
 #include "tests/support/ModelFixture.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -173,11 +172,3 @@ BENCHMARK(placeTrace)->Unit(benchmark::kMillisecond);
 const kc::bench::GoalOf traceGoal{{"placeTrace", "placing a trace of 2 000 outlines", 20}};
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    kc::bench::runWithGoals(&argc, argv);
-    return 0;
-}

@@ -4,11 +4,7 @@
 // "ok", four status reports); the goal is at least 50 000 a second of UI-thread time, so that the
 // window never falls behind a burn. The counter "uiEventsPerSecond" is that figure: events over
 // the CPU time the UI thread spent, logging and notices included.
-#include "LaserCore/machine/GrblConnection.h"
-#include "app/model/core/AppModel.h"
-#include "app/model/core/Tasks.h"
-#include "app/model/core/UiThreadShared.h"
-#include "tests/support/ModelFixture.h"
+#include "ConnectedModel.h"
 
 #include <QCoreApplication>
 
@@ -46,15 +42,9 @@ kc::GrblEvent streamEvent(int index)
 
 void streamEventsReachTheModel(benchmark::State& state)
 {
-    kc::test::ModelServices services;
-    kc::AppModel model(services.defaults, services.keepAwake, services.guard, services.clock);
-    qint64 notices = 0;
-    QObject::connect(&model, &kc::AppModel::changed, &model, [&](kc::AppModel::Field) { ++notices; });
-    // Events count only while they come from the model's own connection; this one is never opened.
-    const auto connection = kc::uiThreadShared(
-        std::make_unique<kc::GrblConnection>(kc::GrblConnection::Serial{QStringLiteral("/dev/null"), 115200}));
-    model.setConnection(connection);
-    const auto handler = model.tasks().forwardConnectionEvent(connection);
+    kc::bench::ConnectedModel connected;
+    kc::AppModel& model = connected.model;
+    const auto& handler = connected.handler;
 
     // The events are made before the clock starts: making them is the connection's work.
     std::vector<kc::GrblEvent> events;
@@ -87,17 +77,8 @@ void streamEventsReachTheModel(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * eventCount);
     state.counters["uiEventsPerSecond"] = double(state.iterations() * eventCount) / uiSeconds;
-    state.counters["notices"] = double(notices);
+    state.counters["notices"] = double(connected.notices);
 }
 BENCHMARK(streamEventsReachTheModel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

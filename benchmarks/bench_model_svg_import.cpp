@@ -10,10 +10,11 @@
 #include "app/model/editing/SVGImportQueue.h"
 #include "tests/support/ModelFixture.h"
 
+#include "SeededNumbers.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -21,30 +22,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <string>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A fixed-seed generator, so that every run imports the same drawing.
-class Numbers {
-public:
-    double next(double low, double high)
-    {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return low + (high - low) * double(state_ >> 11) / double(1ULL << 53);
-    }
-
-private:
-    std::uint64_t state_ = 0x5eed;
-};
-
-std::string decimal(double value)
-{
-    return QByteArray::number(value, 'f', 4).toStdString();
-}
+using kc::bench::decimal;
+using kc::bench::Numbers;
 
 QByteArray curvedPaths(int paths)
 {
@@ -119,13 +104,3 @@ void importThroughTheQueue(benchmark::State& state)
 } // namespace
 
 BENCHMARK(importThroughTheQueue)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -15,8 +15,9 @@
 #include "app/model/editing/ShapeOperations.h"
 #include "tests/support/ModelFixture.h"
 
-#include <QBuffer>
-#include <QGuiApplication>
+#include "PointCount.h"
+#include "SyntheticPhoto.h"
+
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -28,13 +29,7 @@ namespace {
 const QString bold = QStringLiteral("LiberationSans-Bold");
 const QString fortyLetters = QStringLiteral("BOLD STENCIL LETTERS FOR A GARDEN SIGN 8");
 
-std::size_t pointsOf(const std::vector<kc::Polyline>& outlines)
-{
-    std::size_t points = 0;
-    for (const kc::Polyline& outline : outlines)
-        points += outline.points.size();
-    return points;
-}
+using kc::bench::pointsOf;
 
 // A busy picture of small wavy dark blobs, traced at full detail and laid onto a 300 mm square
 // (about 53 000 points in 3 000 outlines), four times side by side: about 200 000 points.
@@ -50,11 +45,7 @@ std::vector<kc::Polyline> tracedPictures()
             row[x] = value > 0.3 ? 0 : 255;
         }
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    const std::vector<kc::Polyline> traced = kc::Trace::outlines(png, 1);
+    const std::vector<kc::Polyline> traced = kc::Trace::outlines(kc::bench::imageBytes(picture, "PNG"), 1);
     std::vector<kc::Polyline> tiles;
     for (int tile = 0; tile < 4; ++tile) {
         const kc::Point2 corner((tile % 2) * 310.0, (tile / 2) * 310.0);
@@ -169,13 +160,3 @@ void stencilCommand(benchmark::State& state)
 BENCHMARK(stencilCommand)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv); // fonts need the GUI application
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,12 +7,8 @@
 
 #include "SyntheticPhoto.h"
 
-#include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
-#include <QImageWriter>
 #include <QPainter>
-#include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 
@@ -21,16 +17,10 @@ namespace {
 QByteArray photo()
 {
     static const QByteArray data = [] {
-        QImage image(4000, 3000, QImage::Format_RGB32);
-        QLinearGradient sky(0, 0, 0, 3000);
-        sky.setColorAt(0, QColor(170, 190, 210));
-        sky.setColorAt(1, QColor(120, 110, 90));
+        QImage image = kc::bench::subjectOnSky({4000, 3000}, {2000, 1600}, {900, 1100});
         QPainter painter(&image);
-        painter.fillRect(image.rect(), sky);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(160, 70, 40));
-        painter.drawEllipse(QPointF(2000, 1600), 900, 1100);
         painter.setBrush(QColor(40, 40, 50));
         painter.drawEllipse(QPointF(1700, 1300), 120, 90);
         painter.drawEllipse(QPointF(2300, 1300), 120, 90);
@@ -73,13 +63,3 @@ void crop(benchmark::State& state)
 BENCHMARK(crop)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

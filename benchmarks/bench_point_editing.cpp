@@ -11,6 +11,8 @@
 #include "app/ui/canvas/PointEditOverlay.h"
 #include "tests/support/ModelFixture.h"
 
+#include "ModelBed.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -53,10 +55,7 @@ struct Editing : kc::test::ModelServices {
 
     Editing()
     {
-        kc::MachineProfile profile = model.profile();
-        profile.workWidth = 400;
-        profile.workHeight = 400;
-        model.setProfile(profile);
+        kc::bench::setBed(model);
         kc::Document design;
         design.layers = kc::Document::defaultLayers();
         kc::JobItem item;

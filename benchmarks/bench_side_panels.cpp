@@ -9,6 +9,8 @@
 #include "app/ui/panels/SidebarView.h"
 #include "tests/support/ModelFixture.h"
 
+#include "WidgetPaint.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -48,12 +50,7 @@ struct Model : kc::test::ModelServices {
     }
 };
 
-void paint(QWidget& widget)
-{
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    widget.render(&image);
-    benchmark::DoNotOptimize(image.bits());
-}
+using kc::bench::paint;
 
 void BM_FirstBuild(benchmark::State& state)
 {

@@ -4,7 +4,8 @@
 #include "LaserCore/profiles/MachineProfile.h"
 #include "LaserCore/svg/SVGExporter.h"
 
-#include <QBuffer>
+#include "SyntheticPhoto.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -22,11 +23,7 @@ QByteArray largeJpeg()
     for (int i = 0; i < 400; ++i)
         painter.fillRect((i * 137) % 5400, (i * 71) % 3600, 60, 40, QColor::fromHsv((i * 7) % 360, 200, 200));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
+    return kc::bench::imageBytes(image, "JPEG", 90);
 }
 
 Document largeDesign()

@@ -3,34 +3,22 @@
 // file takes to run into the import's budgets. Reports the peak memory one import adds.
 #include "LaserCore/svg/SVGImporter.h"
 
+#include "PeakMemory.h"
+#include "SeededNumbers.h"
+
 #include <QByteArray>
-#include <QFile>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace {
 
-// A fixed-seed generator, so that every run imports the same drawing.
-class Numbers {
-public:
-    double next(double low, double high)
-    {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return low + (high - low) * double(state_ >> 11) / double(1ULL << 53);
-    }
-
-private:
-    std::uint64_t state_ = 0x5eed;
-};
-
-std::string decimal(double value)
-{
-    return QByteArray::number(value, 'f', 4).toStdString();
-}
+using kc::bench::decimal;
+using kc::bench::memoryKB;
+using kc::bench::Numbers;
+using kc::bench::resetPeak;
 
 QByteArray largeDrawing(int paths)
 {
@@ -56,26 +44,6 @@ QByteArray largeDrawing(int paths)
     }
     text += "</svg>\n";
     return QByteArray::fromStdString(text);
-}
-
-// Resident memory in kilobytes: "VmRSS" now, or "VmHWM", the peak since the last reset.
-long memoryKB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field)) + 1).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-// Starts a new peak from the present resident size (Linux: "5" to clear_refs).
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 void importLargeDrawing(benchmark::State& state)

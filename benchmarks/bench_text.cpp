@@ -1,7 +1,8 @@
 // Text outlines: laying out, merging bars, bending and path following for a typical sign text.
 #include "LaserCore/document/TextOutlines.h"
 
-#include <QGuiApplication>
+#include "PointCount.h"
+
 
 #include <benchmark/benchmark.h>
 
@@ -13,13 +14,7 @@ namespace {
 const QString sign = QStringLiteral("Kestrel Workshop\nHand made in the garden shed\nEst. 2024");
 const QString font = QStringLiteral("Helvetica-Bold");
 
-std::size_t pointsOf(const std::vector<kc::Polyline>& outlines)
-{
-    std::size_t points = 0;
-    for (const kc::Polyline& outline : outlines)
-        points += outline.points.size();
-    return points;
-}
+using kc::bench::pointsOf;
 
 void onBaseline(benchmark::State& state)
 {
@@ -69,13 +64,3 @@ void textAlongCircle(benchmark::State& state)
 BENCHMARK(textAlongCircle)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv); // fonts need the GUI application
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
