@@ -130,7 +130,8 @@ TEST(OnboardJobLimits, TheDefaultCapStopsAnEndlessAnswer)
         laser.setFault(fault);
         QNetworkAccessManager session;
         Running upload(OnboardJob::upload(laser.host(), job, OnboardJob::defaultFileName, session));
-        EXPECT_EQ(upload.finish(), fault == Fault::listEndless ? unreadable : refused + "HTTP 200 " + QString(120, u'x'));
+        const QString sentence = fault == Fault::listEndless ? unreadable : refused + "HTTP 200 " + QString(120, u'x');
+        EXPECT_EQ(upload.finish().toStdString(), sentence.toStdString());
         EXPECT_LT(laser.streamed(), 16 << 20);
     }
 }
