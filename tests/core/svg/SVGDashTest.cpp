@@ -380,3 +380,38 @@ TEST(SVGDashes, AMatrixWithoutInverseMeasuresByItsLargestScale)
     EXPECT_EQ(dashes[0].points, (std::vector<Point2>{{0, 0}, {20, 0}}));
     EXPECT_EQ(dashes[1].points, (std::vector<Point2>{{50, 0}, {70, 0}}));
 }
+
+TEST(SVGDashes, ABoxTemplateIsCutWithItsFoldsScored)
+{
+    // The net of a 30 mm cube: a red outline and five folds of 30 mm dashed 4 2 by a class rule
+    // on their group, so each fold is five dashes of 4 mm.
+    const Result box = importSVG(test::testData("svg", "box-dashed-folds.svg"));
+    EXPECT_NEAR(box.widthMM, 90, 1e-9);
+    EXPECT_NEAR(box.heightMM, 120, 1e-9);
+    ASSERT_EQ(box.parts.size(), 2u);
+    const Part& outline = box.parts[0];
+    EXPECT_EQ(outline.color.toStdString(), "#ff0000");
+    ASSERT_EQ(outline.paths.size(), 1u);
+    EXPECT_TRUE(outline.paths.front().closed);
+    EXPECT_NEAR(outline.paths.front().length(), 420, 1e-9);
+
+    const Part& folds = box.parts[1];
+    EXPECT_FALSE(folds.engrave);
+    EXPECT_EQ(folds.color.toStdString(), "#0000ff");
+    ASSERT_EQ(folds.paths.size(), 25u);
+    for (const Polyline& dash : folds.paths) {
+        EXPECT_FALSE(dash.closed);
+        EXPECT_NEAR(dash.length(), 4, 1e-9);
+    }
+
+    // Burned: the outline in one stroke, each dash in one of its own.
+    const std::vector<Stroke> burned =
+        strokesOf(GCodeGenerator(MachineCatalogue::quorvaneV3()).generate(cutDesignOf(box)).lines);
+    ASSERT_EQ(burned.size(), 26u) << describe(burned);
+    EXPECT_EQ(std::count_if(burned.begin(), burned.end(),
+                            [](const Stroke& stroke) { return std::fabs(stroke.length() - 4) < 0.002; }),
+              25);
+    EXPECT_EQ(std::count_if(burned.begin(), burned.end(),
+                            [](const Stroke& stroke) { return std::fabs(stroke.length() - 420) < 0.01; }),
+              1);
+}
