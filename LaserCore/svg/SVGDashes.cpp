@@ -208,6 +208,25 @@ double dashOffset(std::string_view text, double percentReference)
 
 std::vector<Polyline> dashed(const std::vector<Polyline>& outlines, const Pattern& pattern, std::size_t& pointBudget)
 {
+    // A pattern far finer than its outlines is refused before any dash is made: every change
+    // between dash and gap costs a point of the budget.
+    const UserMeasure measure(pattern.matrix);
+    double length = 0;
+    for (const Polyline& outline : outlines) {
+        const std::size_t count = outline.points.size();
+        const std::size_t segments = count < 2 ? 0 : (outline.closed ? count : count - 1);
+        for (std::size_t i = 0; i < segments; ++i) {
+            const double piece = measure(outline.points[i], outline.points[(i + 1) % count]);
+            if (std::isfinite(piece))
+                length += piece;
+        }
+    }
+    double period = 0;
+    for (double entry : pattern.lengths)
+        period += entry;
+    if (!(length / period * double(pattern.lengths.size()) <= double(pointBudget)))
+        throw SVGImporter::ImportError::tooComplex();
+
     Dasher dasher(pattern, pointBudget);
     for (const Polyline& outline : outlines)
         dasher.add(outline);

@@ -354,6 +354,7 @@ TEST(SVGDashes, DashValuesAreRead)
 TEST(SVGDashes, DashesStopAtTheirBudget)
 {
     const std::vector<Polyline> line{Polyline{{{0, 0}, {1000, 0}}, false}};
+    // A pattern far too fine for its outline is refused before any dash is made.
     const SVGDashes::Pattern fine{{0.001, 0.001}, 0, SVGMatrix{}};
     std::size_t budget = 10'000;
     EXPECT_THROW(SVGDashes::dashed(line, fine, budget), ImportError);
@@ -362,6 +363,16 @@ TEST(SVGDashes, DashesStopAtTheirBudget)
     const SVGDashes::Pattern dots{{0, 0.001}, 0, SVGMatrix{}};
     budget = 10'000;
     EXPECT_THROW(SVGDashes::dashed(line, dots, budget), ImportError);
+
+    // Few dashes along an outline of many points: the points inside the dashes count too.
+    Polyline zigzag;
+    for (int i = 0; i <= 1000; ++i)
+        zigzag.points.push_back(Point2(i, i % 2));
+    const SVGDashes::Pattern wide{{5000, 1}, 0, SVGMatrix{}};
+    budget = 500;
+    EXPECT_THROW(SVGDashes::dashed({zigzag}, wide, budget), ImportError);
+    budget = 1001;
+    EXPECT_EQ(SVGDashes::dashed({zigzag}, wide, budget).size(), 1u);
 
     const SVGDashes::Pattern coarse{{100, 100}, 0, SVGMatrix{}};
     budget = 100;
