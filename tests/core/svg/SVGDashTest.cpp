@@ -238,6 +238,9 @@ TEST(SVGDashes, DashedStrokesAreCutAsTheirDashes)
         {"a closed rectangle: dashes run round from its first corner and turn its corners",
          R"x(<rect x="10" y="10" width="60" height="40" fill="none" stroke="#000" stroke-dasharray="40 10" stroke-dashoffset="45"/>)x",
          {{{15, 10}, {55, 10}}, {{65, 10}, {70, 10}, {70, 45}}, {{65, 50}, {25, 50}}, {{15, 50}, {10, 50}, {10, 15}}}},
+        {"a white rectangle is cut in its dashed stroke",
+         R"x(<rect x="10" y="10" width="60" height="40" fill="#fff" stroke="#000" stroke-dasharray="40 10" stroke-dashoffset="45"/>)x",
+         {{{15, 10}, {55, 10}}, {{65, 10}, {70, 10}, {70, 45}}, {{65, 50}, {25, 50}}, {{15, 50}, {10, 50}, {10, 15}}}},
         {"a dashed group drawn through a reference",
          R"x(<defs><line id="fold" x1="10" y1="50" x2="240" y2="50"/></defs>
             <use href="#fold" stroke="#000" stroke-dasharray="30 20"/>)x",
