@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LaserCore/geometry/BoxTree.h"
 #include "LaserCore/geometry/Polyline.h"
 
 #include <cstddef>
@@ -20,6 +21,8 @@ public:
     explicit BoxedOutline(const Polyline& outline);
 
     const Polyline& outline() const { return *outline_; }
+    // Around every point the outline holds; not finite when a point is not.
+    BoxTree::Box box() const { return {minX_, minY_, maxX_, maxY_}; }
 
     // PathOps::windingNumber(point, outline()) != 0.
     bool contains(Point2 point) const

@@ -54,12 +54,12 @@ public:
         return *entry.points;
     }
 
-    std::size_t pieces(const JobItem& item)
+    bool fallsApart(const JobItem& item)
     {
         Entry& entry = entryFor(item);
-        if (!entry.pieces)
-            entry.pieces = Shapes::breakApart(ShapeOperations::outlines(item)).size();
-        return *entry.pieces;
+        if (!entry.fallsApart)
+            entry.fallsApart = Shapes::fallsApart(ShapeOperations::outlines(item));
+        return *entry.fallsApart;
     }
 
 private:
@@ -68,7 +68,7 @@ private:
     struct Entry {
         JobItem item;
         std::optional<std::size_t> points;
-        std::optional<std::size_t> pieces;
+        std::optional<bool> fallsApart;
     };
 
     Entry& entryFor(const JobItem& item)
@@ -132,7 +132,7 @@ bool ShapeOperations::canCombine(const AppModel& model)
 bool ShapeOperations::canBreakApart(const AppModel& model)
 {
     const std::vector<JobItem> operands = selectedShapeItems(model);
-    return std::any_of(operands.begin(), operands.end(), [](const JobItem& item) { return pieceCount(item) > 1; });
+    return std::any_of(operands.begin(), operands.end(), [](const JobItem& item) { return fallsApart(item); });
 }
 
 bool ShapeOperations::canSimplify(const AppModel& model)
@@ -152,9 +152,9 @@ std::size_t ShapeOperations::pointCount(const JobItem& item)
     return outlineFacts().points(item);
 }
 
-std::size_t ShapeOperations::pieceCount(const JobItem& item)
+bool ShapeOperations::fallsApart(const JobItem& item)
 {
-    return outlineFacts().pieces(item);
+    return outlineFacts().fallsApart(item);
 }
 
 std::vector<Polyline> ShapeOperations::outlines(const JobItem& item)
