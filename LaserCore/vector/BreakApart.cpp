@@ -199,15 +199,43 @@ bool fallsApart(const std::vector<Polyline>& polylines)
         return true;
     // Every outline at an even depth starts a closed piece.
     const std::size_t wanted = 2 - open;
-    Containment outlines(polylines);
-    if (outlines.size() < wanted)
-        return false;
-    // In most drawings the first outlines decide; a pass over the boxes costs less than the tree.
-    constexpr std::size_t scanned = 4;
     std::size_t starts = 0;
-    for (std::size_t i = 0; i < outlines.size(); ++i) {
-        const std::size_t depth = i < scanned ? outlines.depthByScan(i) : outlines.depthOf(i);
+
+    // In most drawings the first outlines decide. They are looked at by a pass over the other
+    // outlines each, which needs nothing built: the boxes, and the tree, cost more than a few
+    // passes over the points.
+    constexpr std::size_t scanned = 4;
+    std::size_t looked = 0;
+    std::uint64_t compared = 0;
+    for (const Polyline& outline : polylines) {
+        if (looked == scanned)
+            break;
+        if (!PathOps::isClosedOutline(outline))
+            continue;
+        ++looked;
+        const Point2 first = outline.points.front();
+        std::size_t depth = 0;
+        for (const Polyline& other : polylines) {
+            if (&other == &outline || !PathOps::isClosedOutline(other))
+                continue;
+            ++compared;
+            // BoxedOutline(other).contains(first), tested once: its walk round the outline.
+            if (BoxedOutline::mayWindAround(BoxedOutline::boxOf(other), first)
+                && PathOps::windingNumber(first, other) != 0 && !(other == outline))
+                ++depth;
+        }
         if (depth % 2 == 0 && ++starts == wanted)
+            break;
+    }
+    comparedSoFar.fetch_add(compared, std::memory_order_relaxed);
+    if (starts == wanted)
+        return true;
+    if (looked < scanned)
+        return false; // every closed outline was looked at
+
+    Containment outlines(polylines);
+    for (std::size_t i = scanned; i < outlines.size(); ++i) {
+        if (outlines.depthOf(i) % 2 == 0 && ++starts == wanted)
             return true;
     }
     return false;
