@@ -11,6 +11,9 @@ BoxTree::BoxTree(const std::vector<Box>& boxes, const std::vector<std::uint32_t>
     for (const std::uint32_t k : entries)
         (boxes[k].isFinite() ? order_ : unplaced_).push_back(k);
     if (!order_.empty()) {
+        centres_.resize(boxes.size());
+        for (const std::uint32_t k : order_)
+            centres_[k] = Point2(boxes[k].minX / 2 + boxes[k].maxX / 2, boxes[k].minY / 2 + boxes[k].maxY / 2);
         nodes_.reserve(2 * order_.size() / leafSize + 2);
         build();
     }
@@ -25,6 +28,7 @@ void BoxTree::build()
         std::uint32_t node, begin, end;
     };
     std::vector<Work> work{{0, 0, static_cast<std::uint32_t>(order_.size())}};
+    work.reserve(64);
     while (!work.empty()) {
         const Work w = work.back();
         work.pop_back();
@@ -36,11 +40,11 @@ void BoxTree::build()
             box.minY = std::min(box.minY, b.minY);
             box.maxX = std::max(box.maxX, b.maxX);
             box.maxY = std::max(box.maxY, b.maxY);
-            const double cx = b.minX / 2 + b.maxX / 2, cy = b.minY / 2 + b.maxY / 2;
-            lowX = std::min(lowX, cx);
-            highX = std::max(highX, cx);
-            lowY = std::min(lowY, cy);
-            highY = std::max(highY, cy);
+            const Point2 c = centres_[order_[k]];
+            lowX = std::min(lowX, c.x);
+            highX = std::max(highX, c.x);
+            lowY = std::min(lowY, c.y);
+            highY = std::max(highY, c.y);
         }
         Node& node = nodes_[w.node];
         node.box = box;
@@ -53,10 +57,7 @@ void BoxTree::build()
         const std::uint32_t middle = w.begin + (w.end - w.begin) / 2;
         std::nth_element(order_.begin() + w.begin, order_.begin() + middle, order_.begin() + w.end,
                          [&](std::uint32_t a, std::uint32_t b) {
-                             const Box& p = boxes_[a];
-                             const Box& q = boxes_[b];
-                             return alongX ? p.minX / 2 + p.maxX / 2 < q.minX / 2 + q.maxX / 2
-                                           : p.minY / 2 + p.maxY / 2 < q.minY / 2 + q.maxY / 2;
+                             return alongX ? centres_[a].x < centres_[b].x : centres_[a].y < centres_[b].y;
                          });
         const auto first = static_cast<std::uint32_t>(nodes_.size());
         nodes_[w.node].first = first;

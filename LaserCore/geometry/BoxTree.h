@@ -32,9 +32,8 @@ public:
     // entry is offered for every point. `boxes` must outlive the tree.
     BoxTree(const std::vector<Box>& boxes, const std::vector<std::uint32_t>& entries);
 
-    // Calls `visit(k)` for every entry k whose box may hold p, each at most once: the entries
-    // whose boxes are not finite first, then those of the leaves whose boxes hold p. It may offer
-    // boxes that do not hold p; it never leaves out one that does.
+    // Calls `visit(k)` for every entry k whose box may hold p, each once: the entries whose boxes
+    // are not finite first, then those whose boxes hold p (closed ranges), in no particular order.
     template <typename Visit>
     void forEachNear(Point2 p, Visit visit) const
     {
@@ -51,8 +50,10 @@ public:
             if (!node.box.contains(p))
                 continue;
             if (node.first == noChild) {
-                for (std::uint32_t k = node.begin; k < node.end; ++k)
-                    visit(order_[k]);
+                for (std::uint32_t k = node.begin; k < node.end; ++k) {
+                    if (boxes_[order_[k]].contains(p))
+                        visit(order_[k]);
+                }
                 continue;
             }
             stack[depth++] = node.first;
@@ -73,6 +74,7 @@ private:
     void build();
 
     const std::vector<Box>& boxes_;
+    std::vector<Point2> centres_;         // of the placed boxes, by entry
     std::vector<std::uint32_t> order_;    // entries with finite boxes, grouped by node
     std::vector<Node> nodes_;             // nodes_[0] is the root
     std::vector<std::uint32_t> unplaced_; // entries whose boxes are not finite

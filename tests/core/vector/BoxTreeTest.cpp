@@ -12,8 +12,9 @@ namespace {
 
 using Box = BoxTree::Box;
 
-// Whatever the boxes, every placed entry whose box holds the point is offered exactly once, and
-// entries left out of the tree never are; a box that is not finite is offered for every point.
+// Whatever the boxes, every entry whose box holds the point (edges included) is offered exactly
+// once and no other; a box that is not finite is offered for every point, and entries left out of
+// the tree never are.
 TEST(BoxTree, OffersEveryEntryWhoseBoxHoldsThePointOnce)
 {
     const double infinity = std::numeric_limits<double>::infinity();
@@ -44,11 +45,8 @@ TEST(BoxTree, OffersEveryEntryWhoseBoxHoldsThePointOnce)
             std::multiset<std::uint32_t> offered;
             tree.forEachNear(p, [&](std::uint32_t k) { offered.insert(k); });
             for (const std::uint32_t k : entries) {
-                const bool mustOffer = !boxes[k].isFinite() || boxes[k].contains(p);
-                if (mustOffer)
-                    EXPECT_EQ(offered.count(k), 1u) << "entry " << k << " of " << boxes.size();
-                else
-                    EXPECT_LE(offered.count(k), 1u) << "entry " << k << " of " << boxes.size();
+                const bool holds = !boxes[k].isFinite() || boxes[k].contains(p);
+                EXPECT_EQ(offered.count(k), holds ? 1u : 0u) << "entry " << k << " of " << boxes.size();
             }
             for (const std::uint32_t k : offered)
                 EXPECT_NE(k % 5, 3u) << "entry " << k << " is not in the tree";
