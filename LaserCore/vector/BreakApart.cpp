@@ -41,18 +41,6 @@ public:
     std::size_t size() const { return boxed_.size(); }
     const Polyline& outline(std::size_t i) const { return boxed_[i].outline(); }
 
-    // How many outlines hold outline i, each outline's box looked at: no tree to build, for a
-    // few questions.
-    std::size_t depthByScan(std::size_t i)
-    {
-        std::size_t depth = 0;
-        for (std::size_t j = 0; j < boxed_.size(); ++j) {
-            if (holds(j, i))
-                ++depth;
-        }
-        return depth;
-    }
-
     // How many outlines hold outline i, through the tree of boxes.
     std::size_t depthOf(std::size_t i)
     {
