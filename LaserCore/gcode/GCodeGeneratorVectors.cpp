@@ -5,6 +5,7 @@
 #include "LaserCore/document/TextOutlines.h"
 #include "LaserCore/gcode/BedOutlines.h"
 #include "LaserCore/gcode/GenerationError.h"
+#include "LaserCore/geometry/BoxTree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,15 +49,7 @@ std::vector<Polyline> localOutlines(const JobItem& item)
 
 // ---- Cut order ----
 
-struct Box {
-    double minX, minY, maxX, maxY;
-    bool contains(Point2 p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
-};
-
-bool isFinite(const Box& box)
-{
-    return std::isfinite(box.minX) && std::isfinite(box.minY) && std::isfinite(box.maxX) && std::isfinite(box.maxY);
-}
+using Box = BoxTree::Box;
 
 // The box of an outline with at least one point.
 template <typename Outlines>
@@ -112,27 +105,15 @@ bool isContainer(const Outlines& outlines, std::size_t outline)
     return outlines.closed(outline) && outlines.pointCount(outline) > 2;
 }
 
-// Containers (closed outlines of more than two points) in a tree of boxes: each node holds the
-// box around its containers' boxes, and a point is tested only against the containers whose
-// boxes lie in nodes around it. Splits follow the wider spread of the boxes' centres, so long
-// thin outlines side by side (a squeezed line of text) or rings inside rings stay cheap.
+// Containers (closed outlines of more than two points) in a tree of boxes, so that a point is
+// tested only against the containers whose boxes lie around it.
 class ContainerTree {
 public:
     // `kept` holds the positions in `outlines` of the outlines to look at, `boxes` their boxes.
     template <typename Outlines>
     ContainerTree(const Outlines& outlines, const std::vector<std::uint32_t>& kept, const std::vector<Box>& boxes)
-        : boxes_(boxes)
+        : tree_(boxes, containersOf(outlines, kept))
     {
-        for (std::size_t i = 0; i < kept.size(); ++i) {
-            if (!isContainer(outlines, kept[i]))
-                continue;
-            // A box that is not finite cannot be placed; such a container is looked at for every point.
-            (isFinite(boxes[i]) ? order_ : unplaced_).push_back(static_cast<std::uint32_t>(i));
-        }
-        if (!order_.empty()) {
-            nodes_.reserve(2 * order_.size() / leafSize + 2);
-            build(0, static_cast<std::uint32_t>(order_.size()));
-        }
     }
 
     // Calls `visit` with the position in `kept` of every container whose box may hold p (each at
@@ -140,92 +121,22 @@ public:
     template <typename Visit>
     void forEachNear(Point2 p, Visit visit) const
     {
-        for (std::uint32_t i : unplaced_)
-            visit(i);
-        if (nodes_.empty())
-            return;
-        std::uint32_t stack[64];
-        std::size_t depth = 0;
-        stack[depth++] = 0;
-        while (depth > 0) {
-            const Node& node = nodes_[stack[--depth]];
-            if (!node.box.contains(p))
-                continue;
-            if (node.first == noChild) {
-                for (std::uint32_t k = node.begin; k < node.end; ++k)
-                    visit(order_[k]);
-                continue;
-            }
-            stack[depth++] = node.first;
-            stack[depth++] = node.first + 1;
-        }
+        tree_.forEachNear(p, visit);
     }
 
 private:
-    static constexpr std::uint32_t leafSize = 8;
-    static constexpr std::uint32_t noChild = 0xffffffffu;
-
-    struct Node {
-        Box box;
-        std::uint32_t begin, end;
-        std::uint32_t first; // the two children sit at first and first + 1; noChild for a leaf
-    };
-
-    // Builds the node for order_[begin, end) at the end of nodes_; the halves are split at the
-    // median, so the tree is about log2(n ÷ leafSize) deep.
-    void build(std::uint32_t begin, std::uint32_t end)
+    template <typename Outlines>
+    static std::vector<std::uint32_t> containersOf(const Outlines& outlines, const std::vector<std::uint32_t>& kept)
     {
-        nodes_.push_back({});
-        struct Work {
-            std::uint32_t node, begin, end;
-        };
-        std::vector<Work> work{{0, begin, end}};
-        while (!work.empty()) {
-            const Work w = work.back();
-            work.pop_back();
-            Box box = boxes_[order_[w.begin]];
-            double lowX = std::numeric_limits<double>::infinity(), lowY = lowX, highX = -lowX, highY = -lowX;
-            for (std::uint32_t k = w.begin; k < w.end; ++k) {
-                const Box& b = boxes_[order_[k]];
-                box.minX = std::min(box.minX, b.minX);
-                box.minY = std::min(box.minY, b.minY);
-                box.maxX = std::max(box.maxX, b.maxX);
-                box.maxY = std::max(box.maxY, b.maxY);
-                const double cx = b.minX / 2 + b.maxX / 2, cy = b.minY / 2 + b.maxY / 2;
-                lowX = std::min(lowX, cx);
-                highX = std::max(highX, cx);
-                lowY = std::min(lowY, cy);
-                highY = std::max(highY, cy);
-            }
-            Node& node = nodes_[w.node];
-            node.box = box;
-            node.begin = w.begin;
-            node.end = w.end;
-            node.first = noChild;
-            if (w.end - w.begin <= leafSize)
-                continue;
-            const bool alongX = highX - lowX >= highY - lowY;
-            const std::uint32_t middle = w.begin + (w.end - w.begin) / 2;
-            std::nth_element(order_.begin() + w.begin, order_.begin() + middle, order_.begin() + w.end,
-                             [&](std::uint32_t a, std::uint32_t b) {
-                                 const Box& p = boxes_[a];
-                                 const Box& q = boxes_[b];
-                                 return alongX ? p.minX / 2 + p.maxX / 2 < q.minX / 2 + q.maxX / 2
-                                               : p.minY / 2 + p.maxY / 2 < q.minY / 2 + q.maxY / 2;
-                             });
-            const auto first = static_cast<std::uint32_t>(nodes_.size());
-            nodes_[w.node].first = first;
-            nodes_.push_back({});
-            nodes_.push_back({});
-            work.push_back({first, w.begin, middle});
-            work.push_back({first + 1, middle, w.end});
+        std::vector<std::uint32_t> containers;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            if (isContainer(outlines, kept[i]))
+                containers.push_back(static_cast<std::uint32_t>(i));
         }
+        return containers;
     }
 
-    const std::vector<Box>& boxes_;
-    std::vector<std::uint32_t> order_;    // containers with finite boxes, grouped by node
-    std::vector<Node> nodes_;             // nodes_[0] is the root
-    std::vector<std::uint32_t> unplaced_; // containers whose boxes are not finite
+    BoxTree tree_;
 };
 
 // The number of containers other than kept outline `index` around its first point; an exact
@@ -242,7 +153,7 @@ int depthOf(std::size_t index, const Outlines& outlines, const std::vector<std::
             return;
         const std::uint32_t container = kept[other];
         // A point outside a container's box has winding 0; boxes that are not finite decide nothing.
-        if (isFinite(boxes[other]) && !boxes[other].contains(p))
+        if (boxes[other].isFinite() && !boxes[other].contains(p))
             return;
         if (outlines.closed(outline) && samePoints(outlines, container, outline))
             return;

@@ -2,6 +2,7 @@
 
 #include "LaserCore/vector/PathOps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -9,25 +10,28 @@
 namespace kc {
 
 BoxedOutline::BoxedOutline(const Polyline& outline)
-    : outline_(&outline),
-      minX_(std::numeric_limits<double>::infinity()),
-      minY_(std::numeric_limits<double>::infinity()),
-      maxX_(-std::numeric_limits<double>::infinity()),
-      maxY_(-std::numeric_limits<double>::infinity())
+    : outline_(&outline)
 {
+    const BoxTree::Box box = boxOf(outline);
+    minX_ = box.minX;
+    minY_ = box.minY;
+    maxX_ = box.maxX;
+    maxY_ = box.maxY;
+}
+
+BoxTree::Box BoxedOutline::boxOf(const Polyline& outline)
+{
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    BoxTree::Box box{infinity, infinity, -infinity, -infinity};
     for (const Point2& point : outline.points) {
-        if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
-            // Edges through such a point break the closed walk that makes the box test exact, so
-            // this outline always takes the full test.
-            minX_ = minY_ = -std::numeric_limits<double>::infinity();
-            maxX_ = maxY_ = std::numeric_limits<double>::infinity();
-            return;
-        }
-        minX_ = std::min(minX_, point.x);
-        minY_ = std::min(minY_, point.y);
-        maxX_ = std::max(maxX_, point.x);
-        maxY_ = std::max(maxY_, point.y);
+        if (!std::isfinite(point.x) || !std::isfinite(point.y))
+            return {-infinity, -infinity, infinity, infinity};
+        box.minX = std::min(box.minX, point.x);
+        box.minY = std::min(box.minY, point.y);
+        box.maxX = std::max(box.maxX, point.x);
+        box.maxY = std::max(box.maxY, point.y);
     }
+    return box;
 }
 
 namespace {

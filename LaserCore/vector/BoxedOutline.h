@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LaserCore/geometry/BoxTree.h"
 #include "LaserCore/geometry/Polyline.h"
 
 #include <cstddef>
@@ -20,15 +21,22 @@ public:
     explicit BoxedOutline(const Polyline& outline);
 
     const Polyline& outline() const { return *outline_; }
+    // boxOf(outline()).
+    BoxTree::Box box() const { return {minX_, minY_, maxX_, maxY_}; }
 
     // PathOps::windingNumber(point, outline()) != 0.
-    bool contains(Point2 point) const
+    bool contains(Point2 point) const { return mayWindAround(box(), point) && windsAround(point); }
+
+    // The box an outline is tested by: around every point, or everything when a point is not
+    // finite (edges through such a point break the closed walk that makes the box test exact).
+    static BoxTree::Box boxOf(const Polyline& outline);
+
+    // Whether the outline with this box can wind around the point at all: the winding test counts
+    // an edge only when minY ≤ y < maxY, and the crossings of a closed walk left of its box cancel
+    // out, as those right of it never count.
+    static bool mayWindAround(const BoxTree::Box& box, Point2 point)
     {
-        // The winding test counts an edge only when minY ≤ y < maxY, and the crossings of a closed
-        // walk left of its box cancel out, as those right of it never count.
-        if (!(point.x >= minX_ && point.x <= maxX_ && point.y >= minY_ && point.y < maxY_))
-            return false;
-        return windsAround(point);
+        return point.x >= box.minX && point.x <= box.maxX && point.y >= box.minY && point.y < box.maxY;
     }
 
 private:

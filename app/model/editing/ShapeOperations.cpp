@@ -50,46 +50,76 @@ public:
     {
         Entry& entry = entryFor(item);
         if (!entry.points)
-            entry.points = pointsIn(ShapeOperations::outlines(item));
+            entry.points = pointsIn(outlinesFor(entry, item));
+        forgetOutlinesOnceKnown(entry);
         return *entry.points;
     }
 
-    std::size_t pieces(const JobItem& item)
+    bool fallsApart(const JobItem& item)
     {
         Entry& entry = entryFor(item);
-        if (!entry.pieces)
-            entry.pieces = Shapes::breakApart(ShapeOperations::outlines(item)).size();
-        return *entry.pieces;
+        if (!entry.fallsApart)
+            entry.fallsApart = Shapes::fallsApart(outlinesFor(entry, item));
+        forgetOutlinesOnceKnown(entry);
+        return *entry.fallsApart;
     }
 
 private:
     static constexpr std::size_t capacity = 16;
 
     struct Entry {
-        JobItem item;
+        JobItem item; // its position is not part of the key
         std::optional<std::size_t> points;
-        std::optional<std::size_t> pieces;
+        std::optional<bool> fallsApart;
+        // The item's outlines until both facts are known: the menu and the bar ask for both in
+        // turn, and a large drawing is laid on the bed once, not twice.
+        std::optional<std::vector<Polyline>> outlines;
     };
 
     Entry& entryFor(const JobItem& item)
     {
         // Moving an item moves its outlines and changes neither count: a drag across the bed
-        // asks about one entry.
-        JobItem key = item;
-        key.x = 0;
-        key.y = 0;
+        // asks about one entry. The remembered item takes the position asked about before it is
+        // compared, so a large item is copied only when it is new.
         for (Entry& entry : entries_) {
-            if (entry.item == key)
+            entry.item.x = item.x;
+            entry.item.y = item.y;
+            if (sameFrame(entry.item, item) && entry.item == item)
                 return entry;
         }
         if (entries_.size() < capacity) {
-            entries_.push_back(Entry{std::move(key), {}, {}});
+            entries_.push_back(Entry{item, {}, {}, {}});
             return entries_.back();
         }
         Entry& reused = entries_[next_];
         next_ = (next_ + 1) % capacity;
-        reused = Entry{std::move(key), {}, {}};
+        reused = Entry{item, {}, {}, {}};
         return reused;
+    }
+
+    // What a resize or a turn changes, compared before the outlines: the remembered items of a
+    // drag often hold the same large drawing.
+    static bool sameFrame(const JobItem& a, const JobItem& b)
+    {
+        return a.width == b.width && a.height == b.height && a.rotation == b.rotation && a.flipX == b.flipX
+               && a.flipY == b.flipY;
+    }
+
+    // Only the entry asked about last keeps its outlines.
+    const std::vector<Polyline>& outlinesFor(Entry& entry, const JobItem& item)
+    {
+        if (!entry.outlines) {
+            for (Entry& other : entries_)
+                other.outlines.reset();
+            entry.outlines = ShapeOperations::outlines(item);
+        }
+        return *entry.outlines;
+    }
+
+    static void forgetOutlinesOnceKnown(Entry& entry)
+    {
+        if (entry.points && entry.fallsApart)
+            entry.outlines.reset();
     }
 
     std::vector<Entry> entries_;
@@ -101,6 +131,20 @@ OutlineFacts& outlineFacts()
 {
     static OutlineFacts facts;
     return facts;
+}
+
+// Whether `rule` holds for some operand (a selected item that is not a picture), asked in design
+// order of the items where they stand: the rules run at every change, and copying a large
+// drawing to ask about it would cost more than the answer.
+template <typename Rule>
+bool anyOperand(const AppModel& model, Rule rule)
+{
+    const std::vector<JobItem>& items = model.document().items;
+    for (const std::size_t index : Selection::selectedIndices(model)) {
+        if (!items[index].isImage() && rule(items[index]))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -119,27 +163,23 @@ std::vector<JobItem> ShapeOperations::selectedShapeItems(const AppModel& model)
 
 bool ShapeOperations::canStencil(const AppModel& model)
 {
-    const std::vector<std::size_t> selected = Selection::selectedIndices(model);
-    const std::vector<JobItem>& items = model.document().items;
-    return std::any_of(selected.begin(), selected.end(), [&](std::size_t index) { return !items[index].isImage(); });
+    return anyOperand(model, [](const JobItem&) { return true; });
 }
 
 bool ShapeOperations::canCombine(const AppModel& model)
 {
-    return selectedShapeItems(model).size() >= 2;
+    std::size_t operands = 0;
+    return anyOperand(model, [&](const JobItem&) { return ++operands == 2; });
 }
 
 bool ShapeOperations::canBreakApart(const AppModel& model)
 {
-    const std::vector<JobItem> operands = selectedShapeItems(model);
-    return std::any_of(operands.begin(), operands.end(), [](const JobItem& item) { return pieceCount(item) > 1; });
+    return anyOperand(model, [](const JobItem& item) { return fallsApart(item); });
 }
 
 bool ShapeOperations::canSimplify(const AppModel& model)
 {
-    const std::vector<JobItem> operands = selectedShapeItems(model);
-    return std::any_of(operands.begin(), operands.end(),
-                       [](const JobItem& item) { return pointCount(item) > simplifyThreshold; });
+    return anyOperand(model, [](const JobItem& item) { return pointCount(item) > simplifyThreshold; });
 }
 
 bool ShapeOperations::canSelectSameLayer(const AppModel& model)
@@ -152,9 +192,9 @@ std::size_t ShapeOperations::pointCount(const JobItem& item)
     return outlineFacts().points(item);
 }
 
-std::size_t ShapeOperations::pieceCount(const JobItem& item)
+bool ShapeOperations::fallsApart(const JobItem& item)
 {
-    return outlineFacts().pieces(item);
+    return outlineFacts().fallsApart(item);
 }
 
 std::vector<Polyline> ShapeOperations::outlines(const JobItem& item)

@@ -46,12 +46,13 @@ public:
     static constexpr std::size_t simplifyThreshold = 40;
     static constexpr double simplifyTolerance = 0.1; // mm
 
-    // How many points the item's outlines hold, and into how many pieces they fall. Both are
-    // remembered for the last items asked about, by value: the bars and the menu ask at every
-    // change of the design, drag steps included, and tracing a large shape again each time would
-    // hold up the pointer.
+    // How many points the item's outlines hold, and whether they fall into more than one piece
+    // (Shapes::fallsApart: no more than the enabling of Break Apart needs, so a drawing of many
+    // small shapes answers without being broken apart). Both are remembered for the last items
+    // asked about, by value: the bars and the menu ask at every change of the design, drag steps
+    // included, and tracing a large shape again each time would hold up the pointer.
     static std::size_t pointCount(const JobItem& item);
-    static std::size_t pieceCount(const JobItem& item);
+    static bool fallsApart(const JobItem& item);
 
     // The item's outlines on the bed, flips, rotation and text layout applied.
     static std::vector<Polyline> outlines(const JobItem& item);

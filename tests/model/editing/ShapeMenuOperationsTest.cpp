@@ -3,6 +3,7 @@
 #include "app/model/editing/ShapeOperations.h"
 
 #include "LaserCore/document/Shapes.h"
+#include "LaserCore/vector/BreakApart.h"
 #include "LaserCore/vector/PathOps.h"
 #include "app/model/core/FeatureHooks.h"
 #include "app/model/editing/AddCommands.h"
@@ -80,7 +81,8 @@ TEST(ShapeMenuOperations, WeldingTwoApartShapesGivesOneItemSpanningBoth)
     EXPECT_NEAR(welded.width, 60, 1e-9);
     EXPECT_NEAR(welded.height, 30, 1e-9);
     EXPECT_EQ(f.app.selection(), welded.id);
-    EXPECT_EQ(ShapeOperations::pieceCount(welded), 2u);
+    EXPECT_TRUE(ShapeOperations::fallsApart(welded));
+    EXPECT_EQ(Shapes::breakApart(ShapeOperations::outlines(welded)).size(), 2u);
 }
 
 TEST(ShapeMenuOperations, ARotatedOperandGivesAnUprightResultKeepingTheTurnedShape)

@@ -2,6 +2,7 @@
 // undone like any other change of the design.
 #include "tests/ui/shell/ShellFixture.h"
 
+#include "LaserCore/vector/BreakApart.h"
 #include "LaserCore/vector/PathOps.h"
 #include "LaserCore/vector/Stencil.h"
 #include "LaserCore/document/Shapes.h"
@@ -116,6 +117,57 @@ TEST_F(ShapeMenusTest, ShapeRowsFollowTheSelectionAndUndo)
     EXPECT_FALSE(weld->isEnabled());
     run(MenuItems::undo);
     EXPECT_EQ(model.document(), before);
+}
+
+// A drawing of 50 000 small triangles in one item, placed and selected as an SVG import leaves
+// it: the menu asks whether it falls apart without breaking it apart, so the window answers at
+// once. The work is counted, not timed: a search of every pair would compare 2.5 billion boxes.
+TEST_F(ShapeMenusTest, SelectingADrawingOfFiftyThousandOutlinesLeavesTheWindowAnswering)
+{
+    MainWindow& window = start();
+    AppModel& model = app->model();
+    QAction* breakApart = item(MenuItems::breakApart);
+    QAction* simplify = item(MenuItems::simplify);
+    ASSERT_TRUE(breakApart && simplify);
+
+    constexpr std::size_t count = 50000;
+    std::vector<Polyline> triangles;
+    triangles.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const double x = 2.0 * static_cast<double>(k % 250), y = 2.0 * static_cast<double>(k / 250);
+        triangles.push_back(Polyline{{{x, y}, {x + 1.5, y}, {x + 0.75, y + 1.5}}, true});
+    }
+    Document design = model.document();
+    JobItem drawing;
+    drawing.id = QUuid::createUuid();
+    drawing.name = QStringLiteral("Triangles");
+    drawing.layerID = design.layers.front().id;
+    drawing.content = ShapeContent{Shapes::normalised(triangles)};
+    drawing.x = 10;
+    drawing.y = 10;
+    drawing.width = 200;
+    drawing.height = 160;
+    design.items.push_back(drawing);
+    model.setDocument(design);
+    settle();
+
+    const std::uint64_t before = Shapes::boxesCompared();
+    model.setSelection(drawing.id);
+    settle();
+    EXPECT_TRUE(breakApart->isEnabled());
+    EXPECT_TRUE(simplify->isEnabled());
+    // A pass over the outlines for each of the first two triangles.
+    EXPECT_LE(Shapes::boxesCompared() - before, 2 * count);
+
+    // The window takes the next click: the Help menu opens from the menu bar.
+    QMenu* help = menuTitled(window, QStringLiteral("Help"));
+    ASSERT_NE(help, nullptr);
+    const QRect title = window.menuBar()->actionGeometry(help->menuAction());
+    QTest::mouseClick(window.menuBar(), Qt::LeftButton, {}, title.center());
+    settle();
+    EXPECT_TRUE(help->isVisible());
+    help->close();
+    settle();
 }
 
 } // namespace
