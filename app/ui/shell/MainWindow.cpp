@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -223,17 +224,28 @@ void MainWindow::setShowMaterialTest(bool show)
 
 MainWindow::~MainWindow() = default;
 
+namespace {
+
+// The frame the desktop puts around a window, as far as it is known by now.
+QMargins frameOf(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
+}
+
+} // namespace
+
 void MainWindow::fitToScreen()
 {
     const QScreen* screen = this->screen();
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    // The frame the desktop puts around the window, where it is known by now.
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const QSize frameSize(frame.width() - inner.width(), frame.height() - inner.height());
-    const QSize room = available.size() - frameSize;
+    fittedFrame_ = frameOf(*this);
+    const QSize room = available.size()
+        - QSize(fittedFrame_.left() + fittedFrame_.right(), fittedFrame_.top() + fittedFrame_.bottom());
 
     const int chrome = menuBar()->sizeHint().height() + (toolbar_ ? toolbar_->sizeHint().height() : 0);
     const QSize whole(minimumContentSize.width(), minimumContentSize.height() + chrome);
@@ -246,6 +258,34 @@ void MainWindow::fitToScreen()
         const int y = std::clamp(placed.y(), available.top(), std::max(available.top(), available.bottom() + 1 - placed.height()));
         move(x, y);
     }
+}
+
+// On X11 the window manager frames the window only after it is shown, so the fit at the first
+// show counted no frame, and the frame (a title bar above, a border below) pushes the window's
+// bottom edge off the screen. The window fits itself again, frame included, when it first sees
+// its frame. From then on its size and place are the user's.
+void MainWindow::fitToFrame()
+{
+    if (fittedToFrame_ || !isVisible() || windowState() != Qt::WindowNoState)
+        return;
+    const QMargins frame = frameOf(*this);
+    if (frame.isNull())
+        return;
+    fittedToFrame_ = true;
+    if (QWindow* handle = windowHandle())
+        handle->removeEventFilter(this);
+    if (frame != fittedFrame_)
+        fitToScreen();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The frame's arrival comes with no event of its own: it is read again whenever the window
+    // is moved, resized or exposed.
+    if (watched == windowHandle()
+        && (event->type() == QEvent::Expose || event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        QMetaObject::invokeMethod(this, &MainWindow::fitToFrame, Qt::QueuedConnection);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::showDesignName()
@@ -388,8 +428,11 @@ void MainWindow::showEvent(QShowEvent* event)
     if (shown_)
         return;
     shown_ = true;
-    // Now that the window is on its screen, with its frame.
+    // Now that the window is on its screen, with its frame where the desktop tells it before
+    // showing; where it adds the frame later, the window fits itself again then.
     fitToScreen();
+    if (QWindow* handle = windowHandle(); handle && !fittedToFrame_)
+        handle->installEventFilter(this);
     // After the window is on screen, so that a dialog opens over a window that is there.
     QMetaObject::invokeMethod(
         this,

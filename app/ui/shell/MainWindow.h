@@ -3,6 +3,7 @@
 #include "app/model/startup/TourStop.h"
 
 #include <QMap>
+#include <QMargins>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSize>
@@ -77,6 +78,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildContent();
@@ -86,6 +88,7 @@ private:
     void fillMenus();
     void attachPresentations();
     void fitToScreen();
+    void fitToFrame();
     void showDesignName();
 
     KestrelcutApp& app_;
@@ -97,6 +100,10 @@ private:
     bool showMaterialTest_ = false;
     QMap<Slot, QWidget*> slots_;
     bool shown_ = false;
+    // The frame the desktop put around the window when it was last fitted to the screen, and
+    // whether that was the desktop's real frame (the window is then done fitting itself).
+    QMargins fittedFrame_;
+    bool fittedToFrame_ = false;
 };
 
 } // namespace kc
