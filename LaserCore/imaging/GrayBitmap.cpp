@@ -194,19 +194,50 @@ std::array<std::uint8_t, 256> toneTable(const ImageAdjustments& adjustments)
     return table;
 }
 
+bool isNeutral(const std::array<std::uint8_t, 256>& table)
+{
+    for (int level = 0; level < 256; ++level) {
+        if (table[static_cast<std::size_t>(level)] != level)
+            return false;
+    }
+    return true;
+}
+
 // Tone table, then sharpening; the neutral table leaves the pixels alone.
 void adjustInPlace(GrayBitmap& bitmap, const ImageAdjustments& adjustments)
 {
     const std::array<std::uint8_t, 256> table = toneTable(adjustments);
-    bool neutral = true;
-    for (int level = 0; level < 256; ++level)
-        neutral = neutral && table[level] == level;
-    if (!neutral) {
+    if (!isNeutral(table)) {
         for (std::uint8_t& pixel : bitmap.pixels)
             pixel = table[pixel];
     }
     if (adjustments.sharpen > 0)
         bitmap = bitmap.sharpened(adjustments.sharpen);
+}
+
+// The tone table applied to the picture's own gray rather than to the picture flattened onto
+// white: a pixel of opacity a (of 255) laid on white shows 255 − a × (255 − gray) ÷ 255, so its
+// gray is taken back out of the flattened level, looked up, and laid on white again. Transparent
+// pixels stay white whatever the table does to white (a darker or flatter picture would otherwise
+// burn a cut-out's removed background as a veil of dots), partly transparent ones keep their
+// share of the adjusted darkness, and opaque ones are looked up as ever.
+void toneUnderOpacity(GrayBitmap& bitmap, const std::vector<std::uint8_t>& opacity,
+                      const std::array<std::uint8_t, 256>& table)
+{
+    for (std::size_t i = 0; i < bitmap.pixels.size(); ++i) {
+        const int a = opacity[i];
+        std::uint8_t& pixel = bitmap.pixels[i];
+        if (a == 255) {
+            pixel = table[pixel];
+        } else if (a == 0) {
+            pixel = 255;
+        } else {
+            const double gray = std::clamp(255 - (255.0 - pixel) * 255 / a, 0.0, 255.0);
+            const int adjusted = table[static_cast<std::size_t>(roundHalfAwayFromZero(gray))];
+            const double shown = 255 - (255.0 - adjusted) * a / 255;
+            pixel = static_cast<std::uint8_t>(std::clamp(roundHalfAwayFromZero(shown), 0.0, 255.0));
+        }
+    }
 }
 
 } // namespace
@@ -262,12 +293,24 @@ std::optional<GrayBitmap> GrayBitmap::decode(const QByteArray& data, int width, 
     const std::optional<QImage> picture = decode(data, decodingSize);
     if (!picture)
         return std::nullopt;
-    // Inversion would turn transparent areas black; they are put back to white afterwards.
-    const bool restoreTransparency = adjustments.invert && picture->hasAlphaChannel();
-    RenderedPlanes planes = renderPlanes(*picture, width, height, true, restoreTransparency);
+    // Inversion would turn transparent areas black; they are put back to white afterwards. Any
+    // other tone change is made under the picture's opacity, so transparent areas stay white.
+    const std::array<std::uint8_t, 256> table = toneTable(adjustments);
+    const bool hasAlpha = picture->hasAlphaChannel();
+    const bool restoreTransparency = adjustments.invert && hasAlpha;
+    const bool toneUnderTransparency = !adjustments.invert && hasAlpha && !isNeutral(table);
+    RenderedPlanes planes = renderPlanes(*picture, width, height, true, restoreTransparency || toneUnderTransparency);
     if (!planes.gray)
         return std::nullopt;
     GrayBitmap result = std::move(*planes.gray);
+    if (toneUnderTransparency) {
+        if (!planes.opacity)
+            return std::nullopt;
+        toneUnderOpacity(result, *planes.opacity, table);
+        if (adjustments.sharpen > 0)
+            result = result.sharpened(adjustments.sharpen);
+        return result;
+    }
     adjustInPlace(result, adjustments);
     if (restoreTransparency && planes.opacity) {
         const std::vector<std::uint8_t>& opacity = *planes.opacity;

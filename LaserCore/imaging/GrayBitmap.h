@@ -42,6 +42,7 @@ struct GrayBitmap {
     // The image's opacity stretched to width × height (255 opaque), row after row.
     static std::optional<std::vector<std::uint8_t>> alpha(const QImage& image, int width, int height);
     static std::optional<GrayBitmap> decode(const QByteArray& data, int width, int height);
+    // The same with the item's tone adjustments; transparent parts stay white whatever they are.
     static std::optional<GrayBitmap> decode(const QByteArray& data, int width, int height,
                                             const ImageAdjustments& adjustments);
 

@@ -186,9 +186,15 @@ QCoro::Task<void> PhotoEditing::runBackgroundRemoval(QPointer<AppModel> model, Q
                     settle(*model, id, computed, cropsAtStart);
                     co_return;
                 }
-                if (PictureJobs::of(*model).crops(id) == cropsAtStart)
-                    model->setLastError(downloadable ? errorSentence(downloaded) + builtInRemoverUsed
-                                                     : builtInRemoverOnly);
+                PictureJobs& ended = PictureJobs::of(*model);
+                if (downloadable) {
+                    // A configured network that failed is a problem worth an alert every time.
+                    if (ended.crops(id) == cropsAtStart)
+                        model->setLastError(errorSentence(downloaded) + builtInRemoverUsed);
+                } else if (!ended.builtInRemoverNoted) {
+                    ended.builtInRemoverNoted = true;
+                    model->log(builtInRemoverNote);
+                }
             }
             model->setBackgroundStatus(std::nullopt);
             model->setRemovingBackground(false);

@@ -29,7 +29,10 @@ class PhotoEditing {
 public:
     static inline const QString downloadingRemover = QStringLiteral("Downloading the background remover (47 MB, once)…");
     static inline const QString builtInRemoverUsed = QStringLiteral(" Used the built-in background remover this time.");
-    static inline const QString builtInRemoverOnly = QStringLiteral("Used the built-in background remover.");
+    // Said once a run in the console, as information: the built-in remover is the normal case
+    // until a network is configured.
+    static inline const QString builtInRemoverNote = QStringLiteral(
+        "Used the built-in background remover: no background-removal network is configured (see the README).");
     static inline const QString enhancementFailed = QStringLiteral("Couldn't clean up that picture.");
     static inline const QString cropFailed = QStringLiteral("Couldn't crop that picture.");
 

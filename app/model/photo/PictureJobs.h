@@ -106,6 +106,12 @@ public:
     std::uint64_t crops(const QUuid& item) const { return crops_.value(item); }
     void cropped(const QUuid& item) { ++crops_[item]; }
 
+    // --- The built-in remover's note (UI thread) ---
+
+    // Whether the console has already said that the built-in remover stands in because no
+    // network is configured: a user needs to read that once a run, not after every cut-out.
+    bool builtInRemoverNoted = false;
+
 private:
     explicit PictureJobs(AppModel& model);
 

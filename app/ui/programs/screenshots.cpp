@@ -459,6 +459,44 @@ void detailedPhotoOnBed(kc::AppModel& model)
     model.setDocument(design);
 }
 
+void settle(QWindow* window);
+
+// A 4000 × 3000 photo of the mascot before a light, shaded backdrop, added as File ▸ Add Photo
+// adds one, selected, and its background removed with the photo bar's button (the built-in
+// remover: no network is configured); the console says so.
+void backgroundRemovedPhoto(KestrelcutApp& app, MainWindow& window)
+{
+    kc::AppModel& model = app.model();
+    kc::Artwork::registerResources();
+    QImage photo(4000, 3000, QImage::Format_RGB32);
+    QLinearGradient backdrop(0, 0, 0, photo.height());
+    backdrop.setColorAt(0, QColor(238, 236, 230));
+    backdrop.setColorAt(1, QColor(214, 210, 200));
+    QPainter painter(&photo);
+    painter.fillRect(photo.rect(), backdrop);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(900, 400, 2200, 2200), QImage(kc::Artwork::detailedPath));
+    painter.end();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG", 90);
+    kc::AddCommands(model).addPhoto(jpeg, QStringLiteral("Kestrel photo"));
+    const QUuid id = model.document().items.back().id;
+    kc::Selection(model).selectItems({id}, id);
+    settle(window.windowHandle());
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && button->text() == QStringLiteral("Remove background")) {
+            button->click();
+            break;
+        }
+    }
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()
+           && (model.removingBackground() || !model.document().items.back().name.endsWith(QStringLiteral("(cut out)"))))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 // A line of text and a 60 mm circle, both selected, with the text put on the circle.
 void textOnCircle(kc::AppModel& model)
 {
@@ -1259,6 +1297,7 @@ const std::vector<ScreenshotState>& states()
              app.model().setRemovingBackground(true);
              app.model().setBackgroundStatus(QStringLiteral("Downloading the background remover… 42%"));
          }},
+        {"photo-background-removed", MainWindow::defaultSize, backgroundRemovedPhoto},
         {"photo-bar-wide", QSize(1920, 1200), [](KestrelcutApp& app, MainWindow&) { selectedPhoto(app); }},
         {"photo-bar-docked", MainWindow::defaultSize,
          [](KestrelcutApp& app, MainWindow&) {

@@ -134,6 +134,33 @@ TEST(DitherUniformFields, BlackStaysBlackAndWhiteStaysWhite)
     EXPECT_EQ(Dither::apply(DitherMethod::grayscale, gray, 0), gray) << "gray levels are kept as they are";
 }
 
+// A removed background is white beside a picture of any tones: the error that the picture's
+// light pixels pass on never brings a white pixel below the midpoint (every share of an error is
+// at most its whole, and those errors stay within ±127), and no screen threshold exceeds 254. So
+// white beside light, mid and dark parts, in bays and single-pixel holes, never burns.
+TEST(DitherUniformFields, WhiteBesideAnyPictureNeverBurns)
+{
+    constexpr int side = 64;
+    std::vector<std::uint8_t> pixels(side * side);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            // A subject of every level from 128 (the lightest that burns nothing but passes on
+            // the largest error) down to 0, with bays and holes of white in and around it.
+            const bool white = x >= 40 || y >= 48 || (x % 7 == 3 && y % 5 == 2) || (x > 20 && x < 26 && y > 10);
+            pixels[static_cast<std::size_t>(y * side + x)] =
+                white ? 255 : static_cast<std::uint8_t>(128 - (x * 5 + y * 3) % 129);
+        }
+    }
+    const GrayBitmap picture(side, side, pixels);
+    for (DitherMethod method : DitherMethods::allCases) {
+        const GrayBitmap dithered = Dither::apply(method, picture, 128);
+        int burnedWhite = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            burnedWhite += pixels[i] == 255 && dithered.pixels[i] != 255 ? 1 : 0;
+        EXPECT_EQ(burnedWhite, 0) << nameOf(method);
+    }
+}
+
 TEST(DitherThreshold, LevelsAtOrAboveTheThresholdAreWhite)
 {
     const GrayBitmap levels(5, 1, std::vector<std::uint8_t>{0, 99, 100, 101, 255});

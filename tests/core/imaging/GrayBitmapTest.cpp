@@ -350,6 +350,67 @@ TEST(GrayBitmapRendering, InvertedTransparentBackgroundStaysWhite)
     EXPECT_EQ(inverted->at(17, 5), 255) << "transparent background stays white under inversion";
 }
 
+// What a cut-out made transparent is never burned, whatever the tone adjustments: a darker or
+// flatter picture must not turn the removed background gray. Opaque parts follow the tone table
+// as ever; a half-transparent part is adjusted and then laid on white, so it keeps half of its
+// adjusted darkness.
+TEST(GrayBitmapRendering, TransparentAreasStayWhiteUnderEveryAdjustment)
+{
+    // Three bands of 10 × 10: opaque gray 100, black at half opacity, and transparent pixels that
+    // still carry a dark colour, as a cut-out's removed pixels may.
+    QImage picture(30, 10, QImage::Format_ARGB32);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 30; ++x)
+            picture.setPixel(x, y, x < 10 ? qRgba(100, 100, 100, 255) : x < 20 ? qRgba(0, 0, 0, 128) : qRgba(60, 40, 20, 0));
+    const QByteArray png = encoded(picture, "PNG");
+
+    const auto with = [](double brightness, double contrast, double gamma, bool invert, double sharpen) {
+        ImageAdjustments adjustments;
+        adjustments.brightness = brightness;
+        adjustments.contrast = contrast;
+        adjustments.gamma = gamma;
+        adjustments.invert = invert;
+        adjustments.sharpen = sharpen;
+        return adjustments;
+    };
+    const struct {
+        const char* name;
+        ImageAdjustments adjustments;
+    } cases[] = {
+        {"neutral", ImageAdjustments{}},
+        {"darker", with(-0.2, 0, 1, false, 0)},
+        {"a touch darker", with(-0.01, 0, 1, false, 0)},
+        {"lighter", with(0.2, 0, 1, false, 0)},
+        {"flatter", with(0, -0.5, 1, false, 0)},
+        {"no contrast at all", with(0, -1, 1, false, 0)},
+        {"harder", with(0, 0.6, 1, false, 0)},
+        {"gamma 2.2", with(0, 0, 2.2, false, 0)},
+        {"gamma 0.4", with(0, 0, 0.4, false, 0)},
+        {"darker and sharpened", with(-0.1, 0.2, 1.3, false, 1)},
+        {"inverted", with(0, 0, 1, true, 0)},
+        {"inverted and darker", with(-0.3, -0.2, 1.5, true, 0.5)},
+    };
+    for (const auto& c : cases) {
+        const std::optional<GrayBitmap> gray = GrayBitmap::decode(png, 30, 10, c.adjustments);
+        ASSERT_TRUE(gray) << c.name;
+        const GrayBitmap levels(256, 1, [] {
+            std::vector<std::uint8_t> ramp(256);
+            for (int level = 0; level < 256; ++level)
+                ramp[static_cast<std::size_t>(level)] = static_cast<std::uint8_t>(level);
+            return ramp;
+        }());
+        const GrayBitmap table = levels.adjusted(with(c.adjustments.brightness, c.adjustments.contrast,
+                                                      c.adjustments.gamma, c.adjustments.invert, 0));
+        EXPECT_EQ(gray->at(5, 5), table.at(100, 0)) << c.name << ": the opaque part follows the tone table";
+        EXPECT_EQ(gray->at(25, 5), 255) << c.name << ": the transparent part stays white";
+        if (!c.adjustments.invert) {
+            // Black at opacity 128 of 255: the adjusted black's darkness, times 128 ÷ 255.
+            const double darkness = (255 - table.at(0, 0)) * 128 / 255.0;
+            EXPECT_NEAR(gray->at(15, 5), 255 - darkness, 1.0) << c.name << ": the half-transparent part burns in proportion";
+        }
+    }
+}
+
 TEST(GrayBitmapTone, TableFollowsGammaContrastBrightnessClampInvert)
 {
     GrayBitmap ramp(256, 1, std::uint8_t{0});

@@ -72,13 +72,42 @@ TEST_F(DownloadedRemoverTest, UnconfiguredTheBuiltInRemoverDoesItWithoutClaiming
     selectOnly(photo);
     PhotoEditing(app).setBackgroundRemoved(true);
     ASSERT_TRUE(test::pumpUntil([&] { return !app.removingBackground(); }));
-    // Nothing was fetched, so nothing says a download was started or failed.
-    EXPECT_EQ(app.lastError(), "Used the built-in background remover.");
+    // Nothing was fetched, so nothing says a download was started or failed, and nothing is
+    // wrong: the console says which remover did it and why, and no alert comes up.
+    EXPECT_EQ(app.lastError(), std::nullopt);
+    ASSERT_FALSE(app.console().empty());
+    EXPECT_EQ(app.console().back().text,
+              "Used the built-in background remover: no background-removal network is configured (see the README).");
     for (const QString& status : statuses)
         EXPECT_FALSE(status.contains(QStringLiteral("Downloading"))) << status.toStdString();
     EXPECT_EQ(shown().size(), QSize(100, 100));
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("models"))));
+}
+
+TEST_F(DownloadedRemoverTest, UnconfiguredTheBuiltInRemoverIsNotedOnceARun)
+{
+    const JobItem second = photoItem(photoPNG(120, 100), 60, 20, 30, 25, QStringLiteral("Cat"));
+    design({photo, second});
+    for (const JobItem& item : {photo, second, photo}) {
+        app.setSelection(item.id);
+        // The first photo the second time: off, then on again (its stored cut-out comes back).
+        if (item.id == photo.id && PhotoEditing::isBackgroundRemoved(app, item.id))
+            PhotoEditing(app).setBackgroundRemoved(false);
+        PhotoEditing(app).setBackgroundRemoved(true);
+        ASSERT_TRUE(test::pumpUntil([&] {
+            const auto shown = std::find_if(app.document().items.begin(), app.document().items.end(),
+                                            [&](const JobItem& candidate) { return candidate.id == item.id; });
+            return !app.removingBackground() && shown->name.endsWith(QStringLiteral(" (cut out)"));
+        }));
+    }
+    int notes = 0;
+    for (const ConsoleLine& line : app.console())
+        notes += line.text.startsWith(QStringLiteral("Used the built-in background remover")) ? 1 : 0;
+    EXPECT_EQ(notes, 1) << "said once, not after every cut-out";
+    EXPECT_EQ(app.lastError(), std::nullopt);
+    for (const JobItem& item : app.document().items)
+        EXPECT_TRUE(item.name.endsWith(QStringLiteral(" (cut out)"))) << item.name.toStdString();
 }
 
 TEST_F(DownloadedRemoverTest, ConfiguredTheModelIsDownloadedWithStatusAndTheCutOutApplied)
