@@ -84,7 +84,9 @@ void MachineControl::stop()
         model.setHomedThisSession(false);
         if (model.rotaryOn())
             model.tasks().startOffsetClearAfterStop();
-        model.log(QStringLiteral("STOPPED — laser off. Home before the next job."));
+        // Where the alarm's way out is Unlock, the sentence names it too.
+        model.log(unlocksInsteadOfHoming() ? QStringLiteral("STOPPED — laser off. Unlock before the next job.")
+                                           : QStringLiteral("STOPPED — laser off. Home before the next job."));
         return;
     }
     connection->sendWithoutWaiting(QStringLiteral("M5"));
