@@ -193,6 +193,37 @@ TEST(LeftoverJob, StoppingAHeldJobResetsTheLaserAndAsksForHomingBeforeTheNextJob
     EXPECT_FALSE(bench.consoleHas(MachineControl::leftoverJobEnded));
 }
 
+TEST(LeftoverJob, TheStopSentenceNamesUnlockOnlyWhereTheLaserIsKnownNotToHome)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> picked;
+        bool rotary;
+        QString sentence;
+    };
+    const QString home = QStringLiteral("STOPPED — laser off. Home before the next job.");
+    const QString unlock = QStringLiteral("STOPPED — laser off. Unlock before the next job.");
+    const Case cases[] = {
+        {"not picked: not known", std::nullopt, false, home},
+        {"picked, homes", MachineCatalogue::quorvaneV3().id, false, home},
+        {"picked, without homing", MachineCatalogue::atomstackA5Pro().id, false, unlock},
+        {"not picked, rotary on", std::nullopt, true, unlock},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        MachineBench bench;
+        bench.fake.setSettings(settings);
+        bench.model.setChosenLaserID(item.picked);
+        searchOverWiFi(bench);
+        bench.fake.startLeftoverJob(2000, 0.05);
+        bench.fake.feedHold();
+        connectWhileWorking(bench);
+        bench.model.setRotaryOn(item.rotary);
+        bench.model.machine().stop();
+        EXPECT_EQ(bench.consoleTexts().last(), item.sentence);
+    }
+}
+
 TEST(LeftoverJob, OverWiFiAJobRunningLongerThanTheShortWaitConnectsWithTheJobShown)
 {
     MachineBench bench;
@@ -233,10 +264,10 @@ TEST(LeftoverJob, OverWiFiAJobRunningLongerThanTheShortWaitConnectsWithTheJobSho
     test::pumpUntil([] { return false; }, 0.1);
     EXPECT_EQ(model.jobState(), JobState::running(0, 0));
 
-    // Stopped while moving: the reset locks the laser. Nothing yet says this unknown laser can
-    // home, so Unlock is the way out, until its settings, read in the lock, say it homes.
+    // Stopped while moving: the reset locks the laser. Its settings, read in the lock, say that
+    // it homes; until then the lock's text could not know.
     model.machine().stop();
-    EXPECT_TRUE(bench.consoleHas(QStringLiteral("STOPPED — laser off. Unlock before the next job.")));
+    EXPECT_TRUE(bench.consoleHas(QStringLiteral("STOPPED — laser off. Home before the next job.")));
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }));
     EXPECT_EQ(model.jobState(), JobState::idle());
     ASSERT_TRUE(test::pumpUntil([&] { return !model.leftoverJob() && model.alarmMessage().has_value(); }));
