@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -22,8 +23,11 @@ struct GrblConnection::StatusWaiter {
     Clock::TimePoint deadline;
     QTimer* timer = nullptr;
     // Waits for a report saying the controller is not working, for as long as bytes keep coming
-    // (at most `silence` seconds without any); otherwise for the first report, until `deadline`.
+    // (at most `silence` seconds without any) and, with `hasDeadline`, until `deadline`;
+    // otherwise for the first report, until `deadline`.
     bool untilNotWorking = false;
+    std::shared_ptr<QPromise<WorkWait>> workPromise;
+    bool hasDeadline = false;
     double silence = 0;
     Clock::TimePoint since{};
 };
@@ -853,23 +857,28 @@ bool GrblConnection::isWorking(GrblStatus::State state)
     return state == State::run || state == State::hold || state == State::jog;
 }
 
-QFuture<bool> GrblConnection::awaitNotWorking(double silenceSeconds)
+QFuture<GrblConnection::WorkWait> GrblConnection::awaitNotWorking(double silenceSeconds, double deadlineSeconds)
 {
-    auto promise = startedPromise<bool>();
-    post([this, promise, silenceSeconds] {
+    auto promise = startedPromise<WorkWait>();
+    post([this, promise, silenceSeconds, deadlineSeconds] {
         if (lastStatus_ && !isWorking(lastStatus_->state)) {
-            fulfil(*promise, true);
+            fulfil(*promise, WorkWait::notWorking);
             return;
         }
         if (!transport_ || !transport_->isOpen()) {
-            fulfil(*promise, false);
+            fulfil(*promise, WorkWait::linkLost);
             return;
         }
         auto waiter = std::make_shared<StatusWaiter>();
-        waiter->promise = promise;
+        waiter->workPromise = promise;
         waiter->untilNotWorking = true;
         waiter->silence = silenceSeconds;
         waiter->since = clock_.now();
+        // A wait of more than a year is a wait without a deadline (and no time point overflows).
+        if (std::isfinite(deadlineSeconds) && deadlineSeconds < 366.0 * 24 * 3600) {
+            waiter->hasDeadline = true;
+            waiter->deadline = waiter->since + Clock::fromSeconds(std::max(0.0, deadlineSeconds));
+        }
         startStatusWaiter(waiter);
     });
     return promise->future();
@@ -911,6 +920,10 @@ void GrblConnection::askForStatus(const std::shared_ptr<StatusWaiter>& waiter)
             finishStatusWaiter(waiter, false);
             return;
         }
+        if (waiter->hasDeadline && now >= waiter->deadline) {
+            finishStatusWaiter(waiter, false, true);
+            return;
+        }
         writeRealtime('?');
         waiter->timer->start(timerMilliseconds(timing_.statusAskInterval));
         return;
@@ -924,7 +937,7 @@ void GrblConnection::askForStatus(const std::shared_ptr<StatusWaiter>& waiter)
     waiter->timer->start(timerMilliseconds(Clock::toSeconds(pause)));
 }
 
-void GrblConnection::finishStatusWaiter(const std::shared_ptr<StatusWaiter>& waiter, bool heard)
+void GrblConnection::finishStatusWaiter(const std::shared_ptr<StatusWaiter>& waiter, bool heard, bool stillWorking)
 {
     const auto found = std::find(statusWaiters_.begin(), statusWaiters_.end(), waiter);
     if (found == statusWaiters_.end())
@@ -935,7 +948,12 @@ void GrblConnection::finishStatusWaiter(const std::shared_ptr<StatusWaiter>& wai
         waiter->timer->deleteLater();
         waiter->timer = nullptr;
     }
-    fulfil(*waiter->promise, heard);
+    if (waiter->workPromise)
+        fulfil(*waiter->workPromise, heard ? WorkWait::notWorking
+                                     : stillWorking ? WorkWait::stillWorking
+                                                    : WorkWait::linkLost);
+    else
+        fulfil(*waiter->promise, heard);
 }
 
 // Build information and settings

@@ -20,6 +20,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -157,10 +158,17 @@ public:
     // Whether a report in this state says the controller is working through lines (running,
     // holding or jogging): it will still answer lines written before, by whoever wrote them.
     static bool isWorking(GrblStatus::State state);
-    // True as soon as a status report says the controller is not working (see isWorking); false
-    // when the link ends or nothing at all arrives for `silenceSeconds`. Waits as long as the
-    // controller keeps reporting that it works, asking with "?" every Timing::statusAskInterval.
-    QFuture<bool> awaitNotWorking(double silenceSeconds);
+    // How a wait for the controller to stop working ended.
+    enum class WorkWait {
+        notWorking,   // a status report said it is not working (see isWorking)
+        stillWorking, // it kept reporting that it works until the wait's deadline
+        linkLost,     // the link ended, or nothing at all arrived for the silence allowed
+    };
+    // Waits until a status report says the controller is not working, asking with "?" every
+    // Timing::statusAskInterval, for as long as it keeps reporting and at most `deadlineSeconds`
+    // (none: as long as it keeps reporting). Nothing at all for `silenceSeconds` ends the wait.
+    QFuture<WorkWait> awaitNotWorking(double silenceSeconds,
+                                      double deadlineSeconds = std::numeric_limits<double>::infinity());
 
     // How the watchdog ended a silent link: the whole seconds of silence, and whether the soft
     // reset it sends first went out. Nothing unless the watchdog ended it.
@@ -264,7 +272,9 @@ private:
     void pollTick();
     void startStatusWaiter(const std::shared_ptr<StatusWaiter>& waiter);
     void askForStatus(const std::shared_ptr<StatusWaiter>& waiter);
-    void finishStatusWaiter(const std::shared_ptr<StatusWaiter>& waiter, bool heard);
+    // `heard`: a report came (for a work waiter: one that says not working); `stillWorking`: a
+    // work waiter's deadline passed while the controller worked.
+    void finishStatusWaiter(const std::shared_ptr<StatusWaiter>& waiter, bool heard, bool stillWorking = false);
     void adoptReceiveBuffer(const QStringList& buildInfoLines);
     void emitEvent(const GrblEvent& event);
     void writeRealtime(char byte);

@@ -467,12 +467,13 @@ QString FakeGrbl::openPty()
     return path;
 }
 
-quint16 FakeGrbl::listenTcp()
+quint16 FakeGrbl::listenTcp(quint16 wanted)
 {
     quint16 port = 0;
     runOnFake([&] {
         auto server = std::make_unique<QTcpServer>();
-        server->listen(QHostAddress::LocalHost, 0);
+        if (!server->listen(QHostAddress::LocalHost, wanted))
+            return;
         port = server->serverPort();
         QObject::connect(server.get(), &QTcpServer::newConnection, context_, [this, raw = server.get()] {
             while (QTcpSocket* socket = raw->nextPendingConnection()) {
@@ -515,6 +516,7 @@ void FakeGrbl::startLeftoverJob(int lines, double secondsPerLine)
     });
 }
 
+void FakeGrbl::feedHold() { runOnFake([&] { feedHeld_ = true; }); }
 void FakeGrbl::setAnswersStatus(bool answers) { runOnFake([&] { answersStatus_ = answers; }); }
 void FakeGrbl::setSilent(bool silent) { runOnFake([&] { silent_ = silent; }); }
 void FakeGrbl::setRequiredBaud(int baud) { runOnFake([&] { requiredBaud_ = baud; }); }

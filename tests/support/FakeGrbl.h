@@ -80,8 +80,9 @@ public:
 
     // The device path of a new pseudo-terminal whose other side is this controller.
     QString openPty();
-    // The port on 127.0.0.1 where this controller accepts a connection.
-    quint16 listenTcp();
+    // The port on 127.0.0.1 where this controller accepts a connection: `wanted`, or any free
+    // one for 0; 0 when it cannot listen there.
+    quint16 listenTcp(quint16 wanted = 0);
     // A transport that talks to this controller without any device or socket.
     std::unique_ptr<ByteTransport> inProcessTransport();
 
@@ -111,6 +112,9 @@ public:
     // away (answering what it had, and raising "ALARM:3" as for any reset while moving). A new
     // link does not end it.
     void startLeftoverJob(int lines, double secondsPerLine);
+    // Holds the job as the pause button or the door switch on the machine does (as "!" would),
+    // until "~" comes.
+    void feedHold();
     // Holds every answer (the lines stay in the receive buffer) until released.
     void holdAnswers(bool hold);
     void setAnswersStatus(bool answers);

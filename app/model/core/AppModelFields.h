@@ -49,6 +49,8 @@
     X(setupWarnings, setSetupWarnings, SetupProblems, SetupProblems(), observed, noHook) \
     /* the job */ \
     X(jobState, setJobState, JobState, JobState::idle(), observed, jobStateAssigned) \
+    /* the job shown is one the laser was holding or running when it was connected */ \
+    X(leftoverJob, setLeftoverJob, bool, false, observed, noHook) \
     X(awake, setAwake, std::optional<KeepAwake::Activity>, std::nullopt, plain, noHook) \
     X(jobStarted, setJobStarted, std::optional<Clock::TimePoint>, std::nullopt, observed, noHook) \
     X(jobEstimate, setJobEstimate, double, 0.0, observed, noHook) \

@@ -54,6 +54,9 @@ struct LaserAccess {
     double pingTimeout = 1;
     double buildInfoTimeout = 4;
     double settingsTimeout = 6;
+    // How long a laser found running a job over Wi-Fi is given to finish before it is connected
+    // with the job still running.
+    double leftoverRunWait = 5;
 
     // The port of the laser's web server for card jobs; none: HTTP's own.
     std::optional<quint16> fileServerPort;

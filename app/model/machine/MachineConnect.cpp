@@ -155,11 +155,28 @@ QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, Detecte
     // The handshake; every wait is the connection's own.
     const bool namedItself = !found.buildInfo.isEmpty();
     co_await awaitResult(connection->awaitStatus(access.statusWait));
-    if (!co_await settleLeftoverWork(model, connection)) {
+    const Leftover leftover = co_await settleLeftoverWork(model, connection, access.leftoverRunWait);
+    if (leftover == Leftover::lost) {
         closeQuietly(connection);
         if (model)
             model->setConnectionState(ConnectionState::failed(busyAndSilent));
         co_return false;
+    }
+    if (leftover == Leftover::stillWorking) {
+        // A laser holding or running a job is connected at once, with the job shown and Stop at
+        // hand; it is asked nothing until it has stopped working, since it would take our lines
+        // for the job's (and answer them after the job's own).
+        if (!model) {
+            closeQuietly(connection);
+            co_return false;
+        }
+        model->machine().adopt(connection, found, GrblSettings::parse(QString()), true);
+        model->machine().followLeftoverJob(connection);
+        if (co_await awaitResult(connection->awaitNotWorking(silenceLimit)) != GrblConnection::WorkWait::notWorking)
+            co_return false;
+        // Disconnected or connected elsewhere meanwhile: this link is no longer the model's.
+        if (!model || model->connection() != connection)
+            co_return false;
     }
     try {
         co_await awaitResult(connection->send(QString(), access.pingTimeout));
@@ -189,7 +206,8 @@ QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, Detecte
     if (failure) {
         connection->forgetUnanswered();
         // A controller that named itself should have answered; one that did not may still burn.
-        if (namedItself) {
+        // A laser already connected while it worked stays connected.
+        if (namedItself && leftover == Leftover::none) {
             closeQuietly(connection);
             if (model)
                 model->setConnectionState(ConnectionState::failed(errorSentence(failure)));
@@ -197,22 +215,32 @@ QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, Detecte
         }
     }
     if (!model) {
-        closeQuietly(connection);
+        if (leftover == Leftover::none)
+            closeQuietly(connection);
         co_return false;
     }
+    if (leftover != Leftover::none && model->connection() != connection)
+        co_return false;
+    model->machine().adopt(connection, found, GrblSettings::parse(listing), leftover == Leftover::none);
+    co_return true;
+}
 
-    const GrblSettings settings = GrblSettings::parse(listing);
+void MachineControl::adopt(const std::shared_ptr<GrblConnection>& connection, const DetectedMachine& found,
+                           const GrblSettings& settings, bool announce)
+{
+    AppModel& model = model_;
     {
-        const AppModel::Batch batch(*model);
-        model->setConnection(connection);
-        model->setPortPath(found.port);
-        model->setRecognised(found.recognised);
-        model->setHideAddLaserBanner(false);
-        model->setLaserSettings(settings);
-        model->setLaserBuildInfo(found.buildInfo.isEmpty() ? std::nullopt : std::optional<QString>(found.buildInfo));
+        const AppModel::Batch batch(model);
+        const bool unlockedBefore = unlocksInsteadOfHoming();
+        model.setConnection(connection);
+        model.setPortPath(found.port);
+        model.setRecognised(found.recognised);
+        model.setHideAddLaserBanner(false);
+        model.setLaserSettings(settings);
+        model.setLaserBuildInfo(found.buildInfo.isEmpty() ? std::nullopt : std::optional<QString>(found.buildInfo));
 
         MachineProfile profile = found.profile;
-        const std::optional<QString>& chosen = model->chosenLaserID();
+        const std::optional<QString>& chosen = model.chosenLaserID();
         if (!found.recognised && chosen) {
             if (std::optional<MachineProfile> picked = MachineCatalogue::pickable(*chosen))
                 profile = std::move(*picked);
@@ -220,34 +248,40 @@ QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, Detecte
         if (LaserChoice* choice = laserChoice())
             choice->applyProfile(profile);
         else
-            model->setProfile(ProfileFitting::applying(profile, settings));
-        model->setSetupWarnings(settings.setupProblems());
-        model->setConnectionState(ConnectionState::connected());
+            model.setProfile(ProfileFitting::applying(profile, settings));
+        model.setSetupWarnings(settings.setupProblems());
+        model.setConnectionState(ConnectionState::connected());
+        // A lock shown before the settings said whether the laser can home (a job it was found
+        // with, stopped) names the way out these settings give.
+        if (model.alarmMessage() && unlocksInsteadOfHoming() != unlockedBefore)
+            model.setAlarmMessage(lockedText());
     }
+    if (!announce)
+        return;
 
     if (connection->isNetwork())
         connection->setSilenceLimit(silenceLimit);
     connection->startPolling(pollInterval);
 
-    QString announcement = QStringLiteral("Connected: ") + model->profile().displayName + QStringLiteral(" on ")
+    QString announcement = QStringLiteral("Connected: ") + model.profile().displayName + QStringLiteral(" on ")
         + found.port;
     if (found.baud != 115200)
         announcement += QStringLiteral(" at ") + QString::number(found.baud) + QStringLiteral(" baud");
-    model->log(announcement);
+    model.log(announcement);
     if (LaserChoice* choice = laserChoice())
         choice->sendLaserReport(LaserReport::Event::connected);
-    co_return true;
 }
 
-QCoro::Task<bool> MachineControl::settleLeftoverWork(QPointer<AppModel> model,
-                                                     std::shared_ptr<GrblConnection> connection)
+QCoro::Task<MachineControl::Leftover> MachineControl::settleLeftoverWork(QPointer<AppModel> model,
+                                                                        std::shared_ptr<GrblConnection> connection,
+                                                                        double runWait)
 {
     // A controller that is still running, holding or jogging is working through lines an earlier
     // link sent (a program that was closed or lost the link mid-job): it answers those lines
     // first, so nothing may be asked of it until it is done.
     const std::optional<GrblStatus> report = connection->lastStatus();
     if (!report || !GrblConnection::isWorking(report->state))
-        co_return true;
+        co_return Leftover::none;
     const QString state = report->stateText.section(u':', 0, 0);
     if (!connection->isNetwork()) {
         // Over USB nothing runs from the laser's card: this job's sender is gone, and nobody
@@ -256,17 +290,27 @@ QCoro::Task<bool> MachineControl::settleLeftoverWork(QPointer<AppModel> model,
             model->log(QStringLiteral("The laser was still running a job from before (it reported ") + state
                        + QStringLiteral("). Stopped it with a reset, so it doesn't burn with nobody watching."));
         connection->softReset();
-        co_return true;
+        co_return Leftover::none;
     }
-    // Over Wi-Fi the laser may be running a job from its SD card, which is meant to go on.
+    // Over Wi-Fi the laser may be running a job from its SD card, which is meant to go on. A
+    // held job waits for a person, so it is not waited for; a running one gets a short while to end.
+    if (report->state == GrblStatus::State::hold)
+        co_return Leftover::stillWorking;
     if (model)
         model->log(QStringLiteral("The laser is busy (it reported ") + state
                    + QStringLiteral("), perhaps running a job from its SD card. Waiting until it's idle before "
                                     "reading its settings…"));
-    const bool idle = co_await awaitResult(connection->awaitNotWorking(silenceLimit));
-    if (idle && model)
-        model->log(QStringLiteral("The laser is idle now."));
-    co_return idle;
+    switch (co_await awaitResult(connection->awaitNotWorking(silenceLimit, runWait))) {
+    case GrblConnection::WorkWait::notWorking:
+        if (model)
+            model->log(QStringLiteral("The laser is idle now."));
+        co_return Leftover::none;
+    case GrblConnection::WorkWait::stillWorking:
+        co_return Leftover::stillWorking;
+    case GrblConnection::WorkWait::linkLost:
+        break;
+    }
+    co_return Leftover::lost;
 }
 
 QCoro::Task<void> MachineControl::clearLeftoverOffsets(QPointer<AppModel> model,

@@ -34,6 +34,10 @@ void MachineControl::frame(bool faint)
             return;
         }
     }
+    if (const std::optional<QString> refusal = lockRefusingFrame()) {
+        model.setLastError(*refusal);
+        return;
+    }
     if (faint && isInfraredModule() && !model.infraredWarned()) {
         model.setConfirmInfrared([weak = QPointer<AppModel>(&model)] {
             if (weak)
@@ -48,10 +52,6 @@ void MachineControl::frame(bool faint)
     std::shared_ptr<GrblConnection> connection = model.connection();
     if (!connection || model.isBusy())
         return;
-    if (const std::optional<QString> refusal = lockedRefusal(QStringLiteral("frame"))) {
-        model.setLastError(*refusal);
-        return;
-    }
 
     GCodeGenerator generator = makeGenerator();
     const std::vector<JobProblem> problems = generator.validate(sheetFilteredDocument(model));
@@ -66,10 +66,23 @@ void MachineControl::frame(bool faint)
     });
 }
 
+std::optional<QString> MachineControl::lockRefusingFrame() const
+{
+    // Homed first, the lock is gone by the time the frame starts; otherwise it is said before
+    // any question about the laser firing is asked.
+    if (needsHomingFirst())
+        return std::nullopt;
+    return lockedRefusal(QStringLiteral("frame"));
+}
+
 void MachineControl::frameWithFaintLine()
 {
     if (model_.connection()) {
         if (const std::optional<QString> refusal = beamRefusal()) {
+            model_.setLastError(*refusal);
+            return;
+        }
+        if (const std::optional<QString> refusal = lockRefusingFrame()) {
             model_.setLastError(*refusal);
             return;
         }

@@ -21,14 +21,16 @@ namespace kc {
 
 class AppModel;
 class GrblConnection;
+class GrblSettings;
 class LaserChoice;
 class Sound;
 
 // The model's operations on the laser: connecting and the connection's events, homing, jogging
 // and focus moves, the rotary, burns and frames with the jobs that run them, pause, resume and
 // stop. One per model (`AppModel::machine()`), on the UI thread. Its operations are spread over
-// files by concern: MachineConnect, MachineEvents, MachineHoming, MachineRotary, MachineBurn,
-// MachineFrameRun, MachineJobRun and MachineStop, with framing and jogging here.
+// files by concern: MachineConnect, MachineLeftoverJob, MachineEvents, MachineHoming,
+// MachineRotary, MachineBurn, MachineFrameRun, MachineJobRun and MachineStop, with framing and
+// jogging here.
 //
 // Homing, the frame run and the event handling are virtual, so that tests can put a recording
 // double in their place.
@@ -84,6 +86,8 @@ public:
     // The connection state's text after the watchdog ended a link that went silent (the other
     // ends of a link say "The laser was disconnected.").
     static const QString stoppedAnswering;
+    // The lock as a status report in alarm shows it, by how this laser gets out of it.
+    QString lockedText() const;
 
     // --- Homing, jogging and focus moves (MachineHoming.cpp, and jogging here) ---
 
@@ -157,6 +161,8 @@ public:
     // The faint frame with its confirmations: the infrared glasses warning, then the faint-laser
     // question once per run (unless the user chose to skip it).
     void frameWithFaintLine();
+    // The locked laser's refusal of a frame that would not home first, if any.
+    std::optional<QString> lockRefusingFrame() const;
     // The frame's job body, with the generator validated, the faint flag and the connection.
     virtual QCoro::Task<void> runFrameTask(QPointer<AppModel> model, GCodeGenerator generator, bool faint,
                                            std::shared_ptr<GrblConnection> connection, JobTaskHandle job);
@@ -188,6 +194,12 @@ public:
     static const QString unlockedWithRotary;
     static const QString unlockedWithoutHoming;
 
+    // What the console and the banner say of a job the laser was already holding or running when
+    // it was connected.
+    static const QString leftoverJobPaused;
+    static const QString leftoverJobRunning;
+    static const QString leftoverJobEnded;
+
     // The 1 W infrared module (1064) is fitted on a machine that offers module choices.
     bool isInfraredModule() const;
 
@@ -201,10 +213,26 @@ private:
     void finishJob(const QString& name, bool testRun);
     void jobFailed(std::exception_ptr failure, const JobTaskHandle& job, bool testRun);
     QCoro::Task<bool> openAndAdopt(QPointer<AppModel> model, DetectedMachine found);
+    // Makes `connection` the model's, with the laser found, its settings and the profile for
+    // them; with `announce` also arms the link (polling, the Wi-Fi silence limit) and says so.
+    void adopt(const std::shared_ptr<GrblConnection>& connection, const DetectedMachine& found,
+               const GrblSettings& settings, bool announce);
+    // What a controller found working at connect left to do.
+    enum class Leftover {
+        none,         // it was not working, or no longer is (reset over USB, or ended)
+        stillWorking, // over Wi-Fi: holding a job, or running one longer than `runWait`
+        lost,         // it went silent while waited for
+    };
     // At connect, before anything is asked: a controller still working through an earlier link's
-    // lines is reset over USB, and waited for (while it keeps reporting) over Wi-Fi. False when
-    // it went silent while waited for.
-    static QCoro::Task<bool> settleLeftoverWork(QPointer<AppModel> model, std::shared_ptr<GrblConnection> connection);
+    // lines is reset over USB; over Wi-Fi a held job is left as it is and a running one is given
+    // `runWait` seconds to end.
+    static QCoro::Task<Leftover> settleLeftoverWork(QPointer<AppModel> model,
+                                                    std::shared_ptr<GrblConnection> connection, double runWait);
+    // The job a laser was holding or running when it was connected, shown as the model's job
+    // until the laser stops working (MachineLeftoverJob.cpp).
+    void followLeftoverJob(const std::shared_ptr<GrblConnection>& connection);
+    QCoro::Task<void> runLeftoverJob(QPointer<AppModel> model, std::shared_ptr<GrblConnection> connection,
+                                     JobTaskHandle job);
     void giveUpSearch(const LaserAccess::Candidates& candidates);
     static void closeQuietly(const std::shared_ptr<GrblConnection>& connection);
     LaserChoice* laserChoice() const;

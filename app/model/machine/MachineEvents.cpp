@@ -32,6 +32,11 @@ QString alarmWithoutHoming(std::int64_t code)
 
 const QString MachineControl::stoppedAnswering = QStringLiteral("The laser stopped answering.");
 
+QString MachineControl::lockedText() const
+{
+    return model_.rotaryOn() ? lockedWithRotary : !model_.profile().supportsHoming ? lockedWithoutHoming : locked;
+}
+
 void MachineControl::handleConnectionEvent(const GrblEvent& event)
 {
     AppModel& model = model_;
@@ -39,9 +44,7 @@ void MachineControl::handleConnectionEvent(const GrblEvent& event)
         // The setter stores an equal report without telling anyone.
         model.setStatus(status->report);
         if (status->report.state == GrblStatus::State::alarm && !model.alarmMessage()) {
-            model.setAlarmMessage(model.rotaryOn()                    ? lockedWithRotary
-                                      : !model.profile().supportsHoming ? lockedWithoutHoming
-                                                                        : locked);
+            model.setAlarmMessage(lockedText());
         } else if (status->report.state == GrblStatus::State::idle && model.alarmMessage()) {
             // Idle is unlocked, whoever unlocked it: a report still in alarm that crossed the
             // "$X" on the wire must not leave the lock shown.

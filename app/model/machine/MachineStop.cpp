@@ -1,6 +1,7 @@
 #include "app/model/machine/MachineControl.h"
 
 #include "LaserCore/machine/GrblConnection.h"
+#include "LaserCore/profiles/MachineProfile.h"
 #include "app/model/core/AppModel.h"
 
 namespace kc {
@@ -80,11 +81,17 @@ void MachineControl::stop()
         if (const JobTaskHandle& job = model.jobTask())
             job->cancel();
         connection->softReset();
+        // Where the alarm's way out is Unlock, the sentence names it too. A laser found with a job
+        // has not told its settings yet: unless the user picked which laser it is, whether it
+        // homes is not known, and the sentence stays the usual one.
+        const bool homingUnknown = model.leftoverJob() && model.profile().id == MachineProfile::genericGRBL().id;
+        const bool unlocks = unlocksInsteadOfHoming() && (model.rotaryOn() || !homingUnknown);
         model.setJobState(JobState::idle());
         model.setHomedThisSession(false);
         if (model.rotaryOn())
             model.tasks().startOffsetClearAfterStop();
-        model.log(QStringLiteral("STOPPED — laser off. Home before the next job."));
+        model.log(unlocks ? QStringLiteral("STOPPED — laser off. Unlock before the next job.")
+                          : QStringLiteral("STOPPED — laser off. Home before the next job."));
         return;
     }
     connection->sendWithoutWaiting(QStringLiteral("M5"));

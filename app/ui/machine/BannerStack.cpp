@@ -31,6 +31,8 @@ bool readByStack(Field field)
     case Field::recognised:
     case Field::chosenLaserID:
     case Field::hideAddLaserBanner:
+    case Field::leftoverJob:
+    case Field::jobState:
         return true;
     default:
         return false;
@@ -97,6 +99,19 @@ std::vector<BannerStack::Row> BannerStack::rows(AppModel& model, const Options& 
                                         }};
         }
         rows.push_back(std::move(row));
+    }
+    if (model.leftoverJob() && !model.jobState().isIdle() && model.connectionState().isConnected()) {
+        // A job the laser was found with: paused, it waits for a person to resume or stop it
+        // (Stop is the toolbar's); running, it may be left to finish.
+        if (model.jobState().kind == JobState::Kind::paused) {
+            rows.push_back({QStringLiteral("leftoverJob"), MachineControl::leftoverJobPaused, orange,
+                            Banner::Action{QStringLiteral("Resume"), [weak] {
+                                               if (weak)
+                                                   weak->machine().resume();
+                                           }}});
+        } else {
+            rows.push_back({QStringLiteral("leftoverJob"), MachineControl::leftoverJobRunning, blue, std::nullopt});
+        }
     }
     if (model.rotaryOn()) {
         Row row{QStringLiteral("rotary"), rotaryText, blue, std::nullopt};

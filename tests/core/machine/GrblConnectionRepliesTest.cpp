@@ -51,6 +51,38 @@ TEST_P(GrblConnectionReplies, AwaitStatusIsFalseAtTheDeadlineWhenNothingAnswers)
     EXPECT_FALSE(resultOf(connection->awaitStatus(0))) << "a zero wait answers at once";
 }
 
+TEST_P(GrblConnectionReplies, AWaitForAWorkingControllerEndsWhenItStopsAtItsDeadlineOrWithTheLink)
+{
+    using WorkWait = GrblConnection::WorkWait;
+    fake.startLeftoverJob(2000, 0.05);
+    fake.feedHold();
+    ASSERT_TRUE(resultOf(connection->awaitStatus(4.0)));
+    // A held job keeps reporting Hold: only the deadline ends the wait.
+    EXPECT_EQ(resultOf(connection->awaitNotWorking(10, 0.3)), WorkWait::stillWorking);
+    EXPECT_EQ(resultOf(connection->awaitNotWorking(10, 0)), WorkWait::stillWorking);
+    // Stopped: the next report says so.
+    connection->softReset();
+    EXPECT_EQ(resultOf(connection->awaitNotWorking(10, 5)), WorkWait::notWorking);
+    EXPECT_TRUE(fake.snapshot().lines.isEmpty()) << "a wait asks with \"?\" only";
+
+    // Working again (once its reset is over), without a deadline: the end of the link ends the
+    // wait.
+    ASSERT_TRUE(fake.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }));
+    QThread::msleep(200);
+    fake.startLeftoverJob(2000, 0.05);
+    bool running = false;
+    for (int tries = 0; tries < 200 && !running; ++tries) {
+        connection->requestStatus();
+        QThread::msleep(10);
+        const std::optional<GrblStatus> report = connection->lastStatus();
+        running = report && report->state == GrblStatus::State::run;
+    }
+    ASSERT_TRUE(running);
+    const QFuture<WorkWait> wait = connection->awaitNotWorking(10);
+    fake.closeLink();
+    EXPECT_EQ(resultOf(wait), WorkWait::linkLost);
+}
+
 TEST_P(GrblConnectionReplies, PingAndMotionLinesAreAnsweredInOrder)
 {
     auto ping = connection->send(QString(), 1.0);

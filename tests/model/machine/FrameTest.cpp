@@ -125,6 +125,51 @@ TEST(Frame, WhatAFrameRequestDoesFirst)
     }
 }
 
+TEST(Frame, ALockedLaserThatCannotHomeSaysSoBeforeAnyQuestion)
+{
+    const QString refusal = QStringLiteral(
+        "The laser is locked (alarm), so it can't frame. Check where the head is, click Unlock, then try again.");
+    struct Case {
+        const char* name;
+        Entry entry;
+        double watts;
+        bool rotary = false;
+    };
+    const Case cases[] = {
+        {"faint frame with its questions, 7 W", Entry::faintWithQuestions, 7},
+        {"faint frame with its questions, infrared", Entry::faintWithQuestions, 1064},
+        {"faint frame, infrared", Entry::faint, 1064},
+        {"faint frame with the rotary on", Entry::faintWithQuestions, 7, true},
+        {"laser-off frame", Entry::laserOff, 7},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        FrameBench bench;
+        AppModel& model = bench.model;
+        MachineProfile profile = model.profile();
+        profile.supportsHoming = item.rotary;
+        model.setProfile(profile);
+        model.setLaserWatts(item.watts);
+        model.setRotaryOn(item.rotary);
+        model.setHomedThisSession(false);
+        model.setStatus(GrblStatus::parse(QStringLiteral("<Alarm|MPos:0.000,0.000,0.000|FS:0,0>")));
+        model.setAlarmMessage(QStringLiteral("The laser is locked."));
+
+        switch (item.entry) {
+        case Entry::laserOff: model.machine().frame(false); break;
+        case Entry::faint: model.machine().frame(true); break;
+        case Entry::faintWithQuestions: model.machine().frameWithFaintLine(); break;
+        }
+
+        EXPECT_EQ(model.lastError(), refusal);
+        EXPECT_FALSE(model.confirmInfrared());
+        EXPECT_FALSE(model.confirmLaserOn());
+        EXPECT_TRUE(bench.machine.homes.empty());
+        EXPECT_TRUE(bench.machine.frames.empty());
+        EXPECT_EQ(model.jobState(), JobState::idle());
+    }
+}
+
 TEST(Frame, TheFrameRunsAsTheModelsJobWithTheFramingGenerator)
 {
     FrameBench bench;

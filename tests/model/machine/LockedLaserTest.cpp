@@ -39,6 +39,9 @@ TEST(LockedLaser, AStopOnALaserWithoutHomingOffersUnlockAndSaysWhyThePositionMay
               "Stopped while moving, so the laser may have lost its place, and it can't home to find it again. Check "
               "where the head is, then click Unlock.");
     EXPECT_TRUE(model.machine().unlocksInsteadOfHoming());
+    // The console asks for what the banner offers.
+    EXPECT_TRUE(bench.consoleHas(QStringLiteral("STOPPED — laser off. Unlock before the next job.")));
+    EXPECT_FALSE(bench.consoleHas(QStringLiteral("STOPPED — laser off. Home before the next job.")));
 
     model.machine().unlock();
     EXPECT_FALSE(model.alarmMessage());
@@ -70,18 +73,23 @@ TEST(LockedLaser, BurnsFramesAndTestRunsAreRefusedWhileTheLaserIsLocked)
     };
     const QString burn = QStringLiteral(
         "The laser is locked (alarm), so it can't burn. Check where the head is, click Unlock, then try again.");
+    const QString frame = QStringLiteral(
+        "The laser is locked (alarm), so it can't frame. Check where the head is, click Unlock, then try again.");
     const Case cases[] = {
         {"burn", [&] { model.machine().startBurn(false); }, burn},
         {"test run", [&] { model.machine().startBurn(true); }, burn},
-        {"frame", [&] { model.machine().frame(false); },
-         QStringLiteral("The laser is locked (alarm), so it can't frame. Check where the head is, click Unlock, then "
-                        "try again.")},
+        {"frame", [&] { model.machine().frame(false); }, frame},
+        {"faint frame", [&] { model.machine().frame(true); }, frame},
+        {"faint frame with its questions", [&] { model.machine().frameWithFaintLine(); }, frame},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model.setLastError(std::nullopt);
         c.start();
         EXPECT_EQ(model.lastError(), c.refusal);
+        // The lock is said first: nothing asks for glasses or a laser-on confirmation.
+        EXPECT_FALSE(model.confirmLaserOn());
+        EXPECT_FALSE(model.confirmInfrared());
         EXPECT_EQ(model.jobState(), JobState::idle());
     }
     EXPECT_EQ(test::linesReceived(bench.fake, *model.connection()).size(), before) << "a line went into the lock";

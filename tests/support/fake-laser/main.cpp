@@ -3,11 +3,14 @@
 // Kestrelcut with KESTRELCUT_EXTRA_PORTS set to that path and press Connect. Never installed.
 //
 //     kestrelcut-fake-laser [--baud 460800] [--build-name "DX V3"] [--setting 32=0 ...] [--log]
-//                           [--line-time 0.5] [--leftover-job 40]
+//                           [--line-time 0.5] [--leftover-job 40] [--hold] [--tcp-port 8080]
 //
 // --setting 22=0 makes a laser without homing: "$H" is refused with "error:5". --line-time makes
 // the laser work on every line a while (so a job is still running when its sender goes away);
-// --leftover-job starts as if a program that has gone had left a job of that many lines running.
+// --leftover-job starts as if a program that has gone had left a job of that many lines running;
+// --hold starts it paused, as the pause button or an open door on the machine leaves it.
+// --tcp-port also serves the laser on 127.0.0.1 at that port, as a laser on its own Wi-Fi does:
+// set Kestrelcut's "hotspotAddress" preference to 127.0.0.1 and use port 8080 (or 23).
 // SIGUSR1 sends it into alarm as a tripped limit switch would ("ALARM:1"); --log writes to stderr
 // every line and real-time command (hold, resume, reset) that arrives, in order, so that a stop
 // can be seen to have reached the laser.
@@ -113,8 +116,16 @@ int main(int argc, char** argv)
                                                         "left by a program that has gone (each takes --line-time, "
                                                         "0.5 s when not given)."),
                                          QStringLiteral("lines"));
+    const QCommandLineOption hold(QStringLiteral("hold"),
+                                  QStringLiteral("Start paused (feed hold), as the pause button or an open door on "
+                                                 "the machine leaves a job; \"~\" resumes it."));
+    const QCommandLineOption tcpPort(QStringLiteral("tcp-port"),
+                                     QStringLiteral("Also serve the laser on 127.0.0.1 at this port, as over Wi-Fi."),
+                                     QStringLiteral("port"));
     options.addOption(lineTime);
     options.addOption(leftoverJob);
+    options.addOption(hold);
+    options.addOption(tcpPort);
     options.addOption(baud);
     options.addOption(buildName);
     options.addOption(setting);
@@ -143,10 +154,21 @@ int main(int argc, char** argv)
     if (options.isSet(lineTime))
         laser.setLineDelay(options.value(lineTime).toDouble());
     const QString path = laser.openPty();
+    if (options.isSet(tcpPort)) {
+        bool valid = false;
+        const uint wanted = options.value(tcpPort).toUInt(&valid);
+        if (!valid || wanted == 0 || wanted > 65535 || laser.listenTcp(quint16(wanted)) == 0) {
+            std::fprintf(stderr, "Can't listen on 127.0.0.1 port \"%s\".\n", qPrintable(options.value(tcpPort)));
+            return 2;
+        }
+        std::fprintf(stderr, "Also listening on 127.0.0.1:%u.\n", wanted);
+    }
     if (options.isSet(leftoverJob)) {
         const double seconds = options.isSet(lineTime) ? options.value(lineTime).toDouble() : 0.5;
         laser.startLeftoverJob(options.value(leftoverJob).toInt(), seconds);
     }
+    if (options.isSet(hold))
+        laser.feedHold();
     std::printf("%s\n", qPrintable(path));
     std::fflush(stdout);
     std::fprintf(stderr,

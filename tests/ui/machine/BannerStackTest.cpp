@@ -138,6 +138,38 @@ TEST_F(BannerStackTest, AlarmWithTheRotaryOnShowsUnlockAboveTheRotaryRow)
     EXPECT_TRUE(model->showRotarySetup());
 }
 
+TEST_F(BannerStackTest, AJobTheLaserWasFoundWithShowsAsLongAsItIsFollowed)
+{
+    BannerStack& banners = stack();
+    connectTo(true);
+    model->setHomedThisSession(true);
+    model->setLeftoverJob(true);
+    model->setPausedProgress(JobState::running(455, 1000));
+    model->setJobState(JobState::paused());
+    const std::string paused = MachineControl::leftoverJobPaused.toStdString();
+    const std::string running = MachineControl::leftoverJobRunning.toStdString();
+    EXPECT_EQ(shown(), (std::vector<std::string>{paused + " | Resume"}));
+    EXPECT_EQ(banners.banners().front()->color(), BannerStack::orange);
+
+    // Resume from inside its own click: the row turns into the running one.
+    QTest::mouseClick(banners.banners().front()->button(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model->jobState(), JobState::running(455, 1000));
+    EXPECT_EQ(shown(), (std::vector<std::string>{running}));
+
+    // Stopped (the job state idle at once), or the laser gone: no row.
+    model->setJobState(JobState::idle());
+    EXPECT_TRUE(shown().empty());
+    model->setJobState(JobState::paused());
+    EXPECT_EQ(shown(), (std::vector<std::string>{paused + " | Resume"}));
+    model->setConnectionState(ConnectionState::failed(QStringLiteral("The laser was disconnected.")));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"The laser was disconnected. | Try again"}));
+    model->setConnectionState(ConnectionState::connected());
+    // A job of the application's own that is paused shows no such row.
+    model->setLeftoverJob(false);
+    EXPECT_TRUE(shown().empty());
+}
+
 TEST_F(BannerStackTest, RotaryRowHasNoButtonUntilItsSheetExists)
 {
     stack();

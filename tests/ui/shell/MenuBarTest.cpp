@@ -194,6 +194,7 @@ TEST_F(MenuBarTest, LaserItemsFollowTheLinkTheJobAndTheRotary)
         {"connected", true, JobState::idle(), false, true, true, true, true},
         {"burning", true, JobState::running(10, 100), false, true, false, false, true},
         {"framing", true, JobState::framing(), false, true, false, false, true},
+        {"paused (also a job the laser was found holding)", true, JobState::paused(), false, true, false, false, true},
         {"rotary on", true, JobState::idle(), true, true, false, true, true},
         {"rotary on, not connected", false, JobState::idle(), true, false, false, false, false},
     };
