@@ -259,6 +259,8 @@ TEST(Validation, Messages)
          "Nothing to burn — the “A”, “B” and “C” layers are switched off. Tick their boxes in Layers to burn them."},
         {JobProblem::outsideWorkArea(QStringLiteral("Logo")), "“Logo” goes past the edge of the work area."},
         {JobProblem::imageDecodeFailed(QStringLiteral("Cat")), "Couldn't read the image “Cat”."},
+        {JobProblem::imageOverBudget(QStringLiteral("Cat"), QSize(16320, 12240)),
+         "The picture “Cat” is 16320 × 12240 pixels, larger than the 128 megapixels Kestrelcut can open."},
         {JobProblem::emptyDesign(), "Nothing to burn — add something to an enabled layer."},
         {JobProblem::allHidden(), "Nothing to burn — everything is hidden. Open the eye next to it in the Objects list."},
         {JobProblem::tooManyPasses(QStringLiteral("Cut")), "The “Cut” layer has too many passes. Set at most 20 passes in Layers."},
