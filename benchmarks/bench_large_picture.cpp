@@ -15,6 +15,10 @@
 // 6000 × 6000 (34 MB), read row by row; the JPEG's own bytes, held by the design (16 MB). Neither
 // decoder holds the photo at 32 bits at libjpeg's scale (90 MB for the canvas, 194 MB for the
 // preview) beside the shrunk result any more.
+//
+// At 200 MP (16320 × 12240, stored above the picture budget) nothing is held at its own size:
+// the canvas's picture, 4096 × 3072 (48 MB), and the preview's gray picture, 6000 × 4500 (27 MB),
+// are each read row by row from libjpeg's 3/8 scale; the design holds the JPEG's bytes (35 MB).
 #include "PeakMemory.h"
 #include "SyntheticPhoto.h"
 #include "app/model/canvas/PictureCache.h"
