@@ -27,20 +27,20 @@ struct JobProblem {
     QString name;      // the item or layer the problem is about
     QSize pixels;      // imageOverBudget: the picture's size in pixels
 
-    static JobProblem layersOff(QStringList layerNames) { return {Kind::layersOff, std::move(layerNames), {}}; }
-    static JobProblem outsideWorkArea(QString item) { return {Kind::outsideWorkArea, {}, std::move(item)}; }
-    static JobProblem imageDecodeFailed(QString item) { return {Kind::imageDecodeFailed, {}, std::move(item)}; }
-    static JobProblem emptyDesign() { return {Kind::empty, {}, {}}; }
-    static JobProblem allHidden() { return {Kind::allHidden, {}, {}}; }
-    static JobProblem invalidSpeed(QString layer) { return {Kind::invalidSpeed, {}, std::move(layer)}; }
-    static JobProblem imageTooLarge(QString item) { return {Kind::imageTooLarge, {}, std::move(item)}; }
+    static JobProblem layersOff(QStringList layerNames) { return {Kind::layersOff, std::move(layerNames), {}, {}}; }
+    static JobProblem outsideWorkArea(QString item) { return {Kind::outsideWorkArea, {}, std::move(item), {}}; }
+    static JobProblem imageDecodeFailed(QString item) { return {Kind::imageDecodeFailed, {}, std::move(item), {}}; }
+    static JobProblem emptyDesign() { return {Kind::empty, {}, {}, {}}; }
+    static JobProblem allHidden() { return {Kind::allHidden, {}, {}, {}}; }
+    static JobProblem invalidSpeed(QString layer) { return {Kind::invalidSpeed, {}, std::move(layer), {}}; }
+    static JobProblem imageTooLarge(QString item) { return {Kind::imageTooLarge, {}, std::move(item), {}}; }
     static JobProblem imageOverBudget(QString item, QSize pixels)
     {
         return {Kind::imageOverBudget, {}, std::move(item), pixels};
     }
-    static JobProblem tooManyPasses(QString layer) { return {Kind::tooManyPasses, {}, std::move(layer)}; }
-    static JobProblem unreachablePoints(QString item) { return {Kind::unreachablePoints, {}, std::move(item)}; }
-    static JobProblem invalidHatch(QString layer) { return {Kind::invalidHatch, {}, std::move(layer)}; }
+    static JobProblem tooManyPasses(QString layer) { return {Kind::tooManyPasses, {}, std::move(layer), {}}; }
+    static JobProblem unreachablePoints(QString item) { return {Kind::unreachablePoints, {}, std::move(item), {}}; }
+    static JobProblem invalidHatch(QString layer) { return {Kind::invalidHatch, {}, std::move(layer), {}}; }
 
     // The problem's message, names inserted as they are.
     QString description() const;

@@ -182,8 +182,7 @@ std::optional<QImage> decodeWithQt(QIODevice& device, const QByteArray& start, q
         // keeps every coefficient of the full picture, and a GIF or PNG is decoded whole before
         // it is scaled. The stored size must fit the budget as well, unless the picture is a
         // JPEG that libjpeg reads scaled a few rows at a time.
-        if (!withinBudget(stored.width(), stored.height())
-            && !admitted(stored, start, length))
+        if (!admitted(stored, start, length))
             return std::nullopt;
         const QSize target = decodingTarget(stored, maxPixelSize);
         if (target != stored)
@@ -211,7 +210,16 @@ std::optional<QImage> decodeUpright(const QByteArray& data, int maxPixelSize)
     if (data.isEmpty())
         return std::nullopt;
     try {
-        return isHeif(data) ? decodeHeif(data, maxPixelSize) : decodeWithQt(data, maxPixelSize);
+        if (isHeif(data))
+            return decodeHeif(data, maxPixelSize);
+        // A JPEG stored above the budget is read row by row straight at the size asked for where
+        // it can be: Qt's reader would hold it at libjpeg's larger scale beside the result.
+        if (const std::optional<QSize> stored = uprightSize(data);
+            stored && !withinBudget(stored->width(), stored->height())) {
+            if (std::optional<QImage> rows = decodeLargeJpegPixels(data, maxPixelSize))
+                return rows;
+        }
+        return decodeWithQt(data, maxPixelSize);
     } catch (const std::bad_alloc&) {
         // A picture that still does not fit in memory is treated like an unreadable one.
         return std::nullopt;
@@ -305,11 +313,10 @@ std::optional<QSize> oversizedPicture(const QByteArray& data)
 
 QString tooLargeSentence(const QString& subject, QSize size)
 {
+    // One pass over the placeholders: a picture's name may hold "%2" itself.
     return QStringLiteral("%1 is %2 \u00D7 %3 pixels, larger than the %4 megapixels Kestrelcut can open.")
-        .arg(subject)
-        .arg(size.width())
-        .arg(size.height())
-        .arg(maxPixelCount / 1'000'000);
+        .arg(subject, QString::number(size.width()), QString::number(size.height()),
+             QString::number(maxPixelCount / 1'000'000));
 }
 
 } // namespace kc::PictureDecoder

@@ -34,8 +34,9 @@ inline constexpr std::int64_t maxScaledJpegPixelCount = maxPixelCount * 64;
 
 // The picture with its orientation applied and its longer side at most `maxPixelSize` (smaller
 // pictures keep their size; 0 asks for no cap). A JPEG read scaled whose capped size is still
-// above maxPixelCount comes at the largest eighth of its size within it. Absent when the data is
-// no readable picture or is refused for its size (oversizedPicture).
+// above maxPixelCount comes at the largest eighth of its size within it. A JPEG stored above
+// maxPixelCount comes as decodeLargeJpegPixels gives it where it can. Absent when the data is no
+// readable picture or is refused for its size (oversizedPicture).
 std::optional<QImage> decodeUpright(const QByteArray& data, int maxPixelSize);
 
 // The same for the picture file at `path`. Formats other than HEIF are decoded as the file is

@@ -220,16 +220,18 @@ TEST(GrayBitmapDecoding, JpegsLargerThanTheBudgetAreDecodedScaled)
     EXPECT_EQ(PictureDecoder::oversizedPicture(portrait), std::nullopt);
     EXPECT_EQ(GrayBitmap::pixelSize(portrait), QSizeF(12240, 16320));
 
-    // The burn's decoding size, and the canvas's picture read row by row.
-    EXPECT_EQ(PictureDecoder::decodedSize(landscape, GrayBitmap::decodingSize), QSize(6000, 4500));
-    const std::optional<QImage> burned = PictureDecoder::decodeUpright(landscape, GrayBitmap::decodingSize);
+    // The burn's decoding size, through Qt's reader (a turned picture) and row by row.
+    EXPECT_EQ(PictureDecoder::decodedSize(portrait, GrayBitmap::decodingSize), QSize(4500, 6000));
+    const std::optional<QImage> burned = PictureDecoder::decodeUpright(portrait, GrayBitmap::decodingSize);
     ASSERT_TRUE(burned);
-    EXPECT_EQ(burned->size(), QSize(6000, 4500));
-    EXPECT_EQ(burned->pixel(3000, 2250), qRgb(128, 128, 128));
-    const std::optional<QImage> shown = PictureDecoder::decodeLargeJpegPixels(landscape, 4096);
-    ASSERT_TRUE(shown) << "read row by row";
-    EXPECT_EQ(shown->size(), QSize(4096, 3072));
-    EXPECT_EQ(shown->pixel(2048, 1536), qRgb(128, 128, 128));
+    EXPECT_EQ(burned->size(), QSize(4500, 6000));
+    EXPECT_EQ(burned->pixel(2250, 3000), qRgb(128, 128, 128));
+    EXPECT_FALSE(PictureDecoder::decodeLargeJpegPixels(portrait, 4096)) << "rows come as stored";
+    const std::optional<QImage> rows = PictureDecoder::decodeLargeJpegPixels(landscape, 2000);
+    ASSERT_TRUE(rows) << "read row by row";
+    EXPECT_EQ(rows->size(), QSize(2000, 1500));
+    EXPECT_EQ(rows->pixel(1000, 750), qRgb(128, 128, 128));
+    EXPECT_EQ(PictureDecoder::decodeUpright(landscape, 2000), rows);
 
     // Upright, from its bytes and from its file.
     const std::optional<QImage> upright = PictureDecoder::decodeUpright(portrait, 1600);
