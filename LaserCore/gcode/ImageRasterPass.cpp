@@ -5,6 +5,7 @@
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "LaserCore/gcode/GenerationError.h"
 #include "LaserCore/imaging/Dither.h"
+#include "LaserCore/imaging/PictureDecoder.h"
 
 #include <algorithm>
 #include <array>
@@ -376,6 +377,12 @@ ImageRasterCache::Picture ImageRasterCache::make(const QByteArray& data, const I
         result.status = Status::tooLarge;
         return result;
     }
+    // Read from the header: such a picture is never decoded.
+    if (const std::optional<QSize> stored = PictureDecoder::oversizedPicture(data)) {
+        result.status = Status::overBudget;
+        result.pixels = *stored;
+        return result;
+    }
     std::optional<PreparedImage> prepared = ImageRasterPass::prepare(data, adjustments, item, interval);
     if (!prepared) {
         result.status = Status::undecodable;
@@ -478,6 +485,8 @@ void GCodeGenerator::raster(const ImageContent& picture, const JobItem& item, co
         throw GenerationError(JobProblem::imageDecodeFailed(item.name));
     case ImageRasterCache::Status::tooLarge:
         throw GenerationError(JobProblem::imageTooLarge(item.name));
+    case ImageRasterCache::Status::overBudget:
+        throw GenerationError(JobProblem::imageOverBudget(item.name, prepared.pixels));
     case ImageRasterCache::Status::ready:
         break;
     }

@@ -9,6 +9,7 @@
 #include "LaserCore/imaging/GrayBitmap.h"
 
 #include <QByteArray>
+#include <QSize>
 
 #include <cstdint>
 #include <memory>
@@ -77,10 +78,13 @@ void writeRows(const BurnGrid& grid, const Rect& rect, const Layer& layer, const
 // burned bounds are kept.
 class ImageRasterCache {
 public:
-    enum class Status { ready, undecodable, tooLarge };
+    // tooLarge: the raster would need too many pixels; overBudget: the picture itself stores too
+    // many to be decoded.
+    enum class Status { ready, undecodable, tooLarge, overBudget };
 
     struct Picture {
         Status status = Status::undecodable;
+        QSize pixels;                     // the picture's own size, only when overBudget
         BurnGrid grid;                    // the dithered pixels, only when ready
         Rect rect;                        // the bed rectangle the grid covers
         std::optional<Rect> darkBounds;   // only when ready and something is dark

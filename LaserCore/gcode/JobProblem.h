@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,7 @@ struct JobProblem {
         allHidden,         // every item is hidden
         invalidSpeed,      // this layer's (`name`) speed is not a number from 1 to 1,000,000 mm/min
         imageTooLarge,     // this picture (`name`) needs more pixels than a raster may hold
+        imageOverBudget,   // this picture (`name`) stores more pixels (`pixels`) than may be decoded
         tooManyPasses,     // this layer (`name`) asks for more passes than a job may repeat
         unreachablePoints, // this item's (`name`) outline has points off the bed or not numbers
         invalidHatch,      // this layer's (`name`) line interval or scan angle cannot be hatched
@@ -23,17 +25,22 @@ struct JobProblem {
     Kind kind = Kind::empty;
     QStringList names; // layersOff: layer names in layer order, never empty
     QString name;      // the item or layer the problem is about
+    QSize pixels;      // imageOverBudget: the picture's size in pixels
 
-    static JobProblem layersOff(QStringList layerNames) { return {Kind::layersOff, std::move(layerNames), {}}; }
-    static JobProblem outsideWorkArea(QString item) { return {Kind::outsideWorkArea, {}, std::move(item)}; }
-    static JobProblem imageDecodeFailed(QString item) { return {Kind::imageDecodeFailed, {}, std::move(item)}; }
-    static JobProblem emptyDesign() { return {Kind::empty, {}, {}}; }
-    static JobProblem allHidden() { return {Kind::allHidden, {}, {}}; }
-    static JobProblem invalidSpeed(QString layer) { return {Kind::invalidSpeed, {}, std::move(layer)}; }
-    static JobProblem imageTooLarge(QString item) { return {Kind::imageTooLarge, {}, std::move(item)}; }
-    static JobProblem tooManyPasses(QString layer) { return {Kind::tooManyPasses, {}, std::move(layer)}; }
-    static JobProblem unreachablePoints(QString item) { return {Kind::unreachablePoints, {}, std::move(item)}; }
-    static JobProblem invalidHatch(QString layer) { return {Kind::invalidHatch, {}, std::move(layer)}; }
+    static JobProblem layersOff(QStringList layerNames) { return {Kind::layersOff, std::move(layerNames), {}, {}}; }
+    static JobProblem outsideWorkArea(QString item) { return {Kind::outsideWorkArea, {}, std::move(item), {}}; }
+    static JobProblem imageDecodeFailed(QString item) { return {Kind::imageDecodeFailed, {}, std::move(item), {}}; }
+    static JobProblem emptyDesign() { return {Kind::empty, {}, {}, {}}; }
+    static JobProblem allHidden() { return {Kind::allHidden, {}, {}, {}}; }
+    static JobProblem invalidSpeed(QString layer) { return {Kind::invalidSpeed, {}, std::move(layer), {}}; }
+    static JobProblem imageTooLarge(QString item) { return {Kind::imageTooLarge, {}, std::move(item), {}}; }
+    static JobProblem imageOverBudget(QString item, QSize pixels)
+    {
+        return {Kind::imageOverBudget, {}, std::move(item), pixels};
+    }
+    static JobProblem tooManyPasses(QString layer) { return {Kind::tooManyPasses, {}, std::move(layer), {}}; }
+    static JobProblem unreachablePoints(QString item) { return {Kind::unreachablePoints, {}, std::move(item), {}}; }
+    static JobProblem invalidHatch(QString layer) { return {Kind::invalidHatch, {}, std::move(layer), {}}; }
 
     // The problem's message, names inserted as they are.
     QString description() const;

@@ -103,7 +103,8 @@ std::optional<SourcePlanes> plainJpegGray(const QByteArray& data)
 std::optional<SourcePlanes> largePlainJpegGray(const QByteArray& data)
 {
     const std::optional<QSize> stored = PictureDecoder::uprightSize(data);
-    if (!stored || std::max(stored->width(), stored->height()) <= GrayBitmap::decodingSize)
+    if (!stored || std::max(stored->width(), stored->height()) <= GrayBitmap::decodingSize
+        || PictureDecoder::oversizedPicture(data))
         return std::nullopt;
     const std::optional<QSize> target = PictureDecoder::decodedSize(data, GrayBitmap::decodingSize);
     if (!target)
@@ -117,7 +118,7 @@ std::optional<SourcePlanes> largePlainJpegGray(const QByteArray& data)
         for (int x = 0; x < planes.width; ++x)
             out[x] = luminance(qRed(pixels[x]), qGreen(pixels[x]), qBlue(pixels[x]));
     };
-    if (!JpegRows::readShrunk(data, *target, PictureDecoder::maxPixelCount, readRow))
+    if (!JpegRows::readShrunk(data, *target, PictureDecoder::maxScaledJpegPixelCount, readRow))
         return std::nullopt;
     return planes;
 }

@@ -32,6 +32,10 @@ struct ErrorManager {
 
 void printNothing(j_common_ptr) {}
 
+// libjpeg's own buffers while it reads rows: a few rows of the widest JPEG at full scale, far
+// below a whole picture's coefficients.
+constexpr long maxBufferedBytes = 64L * 1024 * 1024;
+
 bool looksLikeJpeg(const QByteArray& data)
 {
     return data.size() > 3 && static_cast<unsigned char>(data[0]) == 0xFF
@@ -68,6 +72,12 @@ bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray
                  static_cast<unsigned long>(data.size()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.progressive_mode)
         return false;
+    // A scaled read is for pictures too large to hold: components in scans of their own would
+    // have libjpeg keep every coefficient of the full picture until the last scan.
+    if (target.isValid() && jpeg_has_multiple_scans(&info))
+        return false;
+    // Nor may anything else make libjpeg buffer the whole picture; it fails instead.
+    info.mem->max_memory_to_use = maxBufferedBytes;
     int components = 0;
     if (info.jpeg_color_space == JCS_YCbCr && info.num_components == 3) {
         info.out_color_space = JCS_RGB;
@@ -117,6 +127,38 @@ bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray
     return true;
 }
 
+// The header reading of singleScanSize(); the objects with destructors live there.
+bool readLayout(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray& start, QSize& stored,
+                std::int64_t& leastScanBits)
+{
+    if (setjmp(errors.escape))
+        return false;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(start.constData()),
+                 static_cast<unsigned long>(start.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.progressive_mode || info.arith_code
+        || jpeg_has_multiple_scans(&info) || info.num_components < 1)
+        return false;
+    stored = QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+    // Every block of a Huffman-coded scan takes at least two codes of at least one bit: its DC
+    // difference and its end of block (or its last coefficient).
+    std::int64_t blocks = 0;
+    if (info.num_components == 1) {
+        blocks = static_cast<std::int64_t>(info.comp_info[0].width_in_blocks) * info.comp_info[0].height_in_blocks;
+    } else {
+        const auto mcuColumns = (static_cast<std::int64_t>(info.image_width) + 8 * info.max_h_samp_factor - 1)
+            / (8 * info.max_h_samp_factor);
+        const auto mcuRows = (static_cast<std::int64_t>(info.image_height) + 8 * info.max_v_samp_factor - 1)
+            / (8 * info.max_v_samp_factor);
+        std::int64_t blocksPerUnit = 0;
+        for (int i = 0; i < info.num_components; ++i)
+            blocksPerUnit += info.comp_info[i].h_samp_factor * info.comp_info[i].v_samp_factor;
+        blocks = mcuColumns * mcuRows * blocksPerUnit;
+    }
+    leastScanBits = 2 * blocks;
+    return stored.width() > 0 && stored.height() > 0;
+}
+
 // The reading shared by read() and readScaled().
 std::optional<QSize> readRows(const QByteArray& data, int maxPixelSize, std::int64_t maxPixels, QSize target,
                               const RowCheck& wanted, const RowReader& reader)
@@ -138,6 +180,24 @@ std::optional<QSize> readRows(const QByteArray& data, int maxPixelSize, std::int
 }
 
 } // namespace
+
+std::optional<QSize> singleScanSize(const QByteArray& start, qint64 fileLength)
+{
+    if (!looksLikeJpeg(start))
+        return std::nullopt;
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = escapeOnError;
+    errors.base.output_message = printNothing;
+    QSize stored;
+    std::int64_t leastScanBits = 0;
+    const bool read = readLayout(info, errors, start, stored, leastScanBits);
+    jpeg_destroy_decompress(&info);
+    if (!read || fileLength < (leastScanBits + 7) / 8)
+        return std::nullopt;
+    return stored;
+}
 
 std::optional<QSize> read(const QByteArray& data, int maxPixelSize, std::int64_t maxPixels, const RowReader& reader)
 {

@@ -19,6 +19,15 @@ namespace kc {
 // and the caller goes through PictureDecoder::decodeUpright instead.
 namespace JpegRows {
 
+// The stored size of a JPEG that libjpeg can read scaled down while holding only a few rows of
+// it, read from its headers only (`start`: the file's first bytes, through its first scan header;
+// `fileLength`: the whole file's). That is one sequential, Huffman-coded scan with every
+// component in it: a progressive JPEG, or one whose components come in scans of their own, is
+// decoded whole in coefficients whatever size it is read at. The file must also be long enough
+// to hold that scan (two codes of at least one bit for every block), so that a few bytes claiming
+// a vast picture are refused before any pixel is decoded. Nothing for any other file.
+std::optional<QSize> singleScanSize(const QByteArray& start, qint64 fileLength);
+
 // Called for every row, top to bottom, of a picture of `size`: `pixels` holds `components` bytes
 // per pixel (R, G, B for three, the gray level for one).
 using RowReader = std::function<void(QSize size, int row, const std::uint8_t* pixels, int components)>;
@@ -30,7 +39,8 @@ std::optional<QSize> read(const QByteArray& data, int maxPixelSize, std::int64_t
 // The rows as Qt's reader decodes a plain JPEG when asked for `target` (smaller than the picture):
 // libjpeg scales it by the fewest eighths that still cover the target, and the reader shrinks
 // the result the rest of the way, which is left to the caller. The size of the rows handed over,
-// nothing as for read(); `maxPixels` bounds the picture's stored size.
+// nothing as for read(); `maxPixels` bounds the picture's stored size. A JPEG of several scans
+// gives nothing: libjpeg would hold all of it.
 std::optional<QSize> readScaled(const QByteArray& data, QSize target, std::int64_t maxPixels, const RowReader& reader);
 
 // Called for every row, top to bottom, of the picture at the size asked for, as opaque 32-bit

@@ -22,11 +22,26 @@ bool withinBudget(std::int64_t width, std::int64_t height)
     return width > 0 && height > 0 && width * height <= maxPixelCount;
 }
 
+// How much of a file is looked at before it is decoded: a HEIF file's type box comes first, and
+// a JPEG's EXIF, colour profile and other application data come before its first scan, each
+// segment at most 64 KB.
+constexpr qint64 headerBytes = 1 << 20;
+
+// Whether a picture stored at `stored` may be decoded: within the budget, or a JPEG that is only
+// ever read scaled (JpegRows::singleScanSize: `start` its first bytes, `length` the file's) whose
+// eighth-size decode fits the budget.
+bool admitted(QSize stored, const QByteArray& start, qint64 length)
+{
+    if (withinBudget(stored.width(), stored.height()))
+        return true;
+    if (std::int64_t(stored.width()) * stored.height() > maxScaledJpegPixelCount)
+        return false;
+    const std::optional<QSize> scanned = JpegRows::singleScanSize(start, length);
+    return scanned && (*scanned == stored || scanned->transposed() == stored);
+}
+
 // Longest side libheif may even parse; keeps its own buffers bounded before we see a size.
 constexpr int heifMaxSide = 65535;
-
-// The start of a file that isHeif needs to tell a HEIF file: its file-type box comes first.
-constexpr qint64 heifSniffBytes = 4096;
 
 bool isHeif(const QByteArray& data)
 {
@@ -48,6 +63,24 @@ QSize cappedSize(QSize size, int maxPixelSize)
     const int width = std::max(1, saturatingRound<int>(size.width() * factor));
     const int height = std::max(1, saturatingRound<int>(size.height() * factor));
     return {std::min(width, maxPixelSize), std::min(height, maxPixelSize)};
+}
+
+// The size a picture stored at `size` is decoded at: capped, and within the budget. Only a JPEG
+// read scaled can be larger than the budget; it is then decoded at the largest of libjpeg's
+// eighth scales that fits, which libjpeg makes straight, without a larger picture to shrink.
+QSize decodingTarget(QSize size, int maxPixelSize)
+{
+    const QSize target = cappedSize(size, maxPixelSize);
+    if (withinBudget(target.width(), target.height()))
+        return target;
+    QSize scaled;
+    for (int eighths = 7; eighths >= 1; --eighths) {
+        scaled = QSize(int((std::int64_t(size.width()) * eighths + 7) / 8),
+                       int((std::int64_t(size.height()) * eighths + 7) / 8));
+        if (withinBudget(scaled.width(), scaled.height()))
+            break;
+    }
+    return scaled;
 }
 
 std::optional<QImage> capped(QImage image, int maxPixelSize)
@@ -133,7 +166,9 @@ std::optional<QImage> decodeHeif(const QByteArray& data, int maxPixelSize)
     return capped(std::move(image), maxPixelSize);
 }
 
-std::optional<QImage> decodeWithQt(QIODevice& device, int maxPixelSize)
+// `start` holds the first bytes of the device's picture (at least its headers, where it has
+// them) and `length` its size, for telling a JPEG read scaled.
+std::optional<QImage> decodeWithQt(QIODevice& device, const QByteArray& start, qint64 length, int maxPixelSize)
 {
     QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
@@ -145,10 +180,11 @@ std::optional<QImage> decodeWithQt(QIODevice& device, int maxPixelSize)
     if (stored.isValid() && !stored.isEmpty()) {
         // A scaled decode does not bound the decoder's own memory or time: a progressive JPEG
         // keeps every coefficient of the full picture, and a GIF or PNG is decoded whole before
-        // it is scaled. The stored size must fit the budget as well.
-        if (!withinBudget(stored.width(), stored.height()))
+        // it is scaled. The stored size must fit the budget as well, unless the picture is a
+        // JPEG that libjpeg reads scaled a few rows at a time.
+        if (!admitted(stored, start, length))
             return std::nullopt;
-        const QSize target = cappedSize(stored, maxPixelSize);
+        const QSize target = decodingTarget(stored, maxPixelSize);
         if (target != stored)
             reader.setScaledSize(target);
     }
@@ -164,7 +200,7 @@ std::optional<QImage> decodeWithQt(const QByteArray& data, int maxPixelSize)
     buffer.setData(data);
     if (!buffer.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return decodeWithQt(buffer, maxPixelSize);
+    return decodeWithQt(buffer, data, data.size(), maxPixelSize);
 }
 
 } // namespace
@@ -174,7 +210,16 @@ std::optional<QImage> decodeUpright(const QByteArray& data, int maxPixelSize)
     if (data.isEmpty())
         return std::nullopt;
     try {
-        return isHeif(data) ? decodeHeif(data, maxPixelSize) : decodeWithQt(data, maxPixelSize);
+        if (isHeif(data))
+            return decodeHeif(data, maxPixelSize);
+        // A JPEG stored above the budget is read row by row straight at the size asked for where
+        // it can be: Qt's reader would hold it at libjpeg's larger scale beside the result.
+        if (const std::optional<QSize> stored = uprightSize(data);
+            stored && !withinBudget(stored->width(), stored->height())) {
+            if (std::optional<QImage> rows = decodeLargeJpegPixels(data, maxPixelSize))
+                return rows;
+        }
+        return decodeWithQt(data, maxPixelSize);
     } catch (const std::bad_alloc&) {
         // A picture that still does not fit in memory is treated like an unreadable one.
         return std::nullopt;
@@ -186,14 +231,14 @@ std::optional<QImage> decodeFileUpright(const QString& path, int maxPixelSize)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray start = file.peek(heifSniffBytes);
+    const QByteArray start = file.peek(headerBytes);
     if (start.isEmpty())
         return std::nullopt;
     try {
         // libheif reads its file from memory.
         if (isHeif(start))
             return decodeHeif(file.readAll(), maxPixelSize);
-        return decodeWithQt(file, maxPixelSize);
+        return decodeWithQt(file, start, file.size(), maxPixelSize);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
@@ -203,16 +248,16 @@ std::optional<QImage> decodeLargeJpegPixels(const QByteArray& data, int maxPixel
 {
     const std::optional<QSize> stored = uprightSize(data);
     if (!stored || maxPixelSize <= 0 || std::max(stored->width(), stored->height()) <= maxPixelSize ||
-        !withinBudget(stored->width(), stored->height()))
+        !admitted(*stored, data, data.size()))
         return std::nullopt;
     try {
-        QImage image(cappedSize(*stored, maxPixelSize), QImage::Format_RGB32);
+        QImage image(decodingTarget(*stored, maxPixelSize), QImage::Format_RGB32);
         if (image.isNull())
             return std::nullopt;
         const auto keepRow = [&image](int row, const QRgb* pixels) {
             std::copy_n(pixels, image.width(), reinterpret_cast<QRgb*>(image.scanLine(row)));
         };
-        if (!JpegRows::readShrunk(data, image.size(), maxPixelCount, keepRow))
+        if (!JpegRows::readShrunk(data, image.size(), maxScaledJpegPixelCount, keepRow))
             return std::nullopt;
         return image;
     } catch (const std::bad_alloc&) {
@@ -255,20 +300,23 @@ std::optional<QSize> decodedSize(const QByteArray& data, int maxPixelSize)
     const std::optional<QSize> size = uprightSize(data);
     if (!size)
         return std::nullopt;
-    return cappedSize(*size, maxPixelSize);
+    return decodingTarget(*size, maxPixelSize);
 }
 
 std::optional<QSize> oversizedPicture(const QByteArray& data)
 {
     const std::optional<QSize> size = uprightSize(data);
-    if (!size || withinBudget(size->width(), size->height()))
+    if (!size || admitted(*size, data, data.size()))
         return std::nullopt;
     return size;
 }
 
-QString budgetSentence()
+QString tooLargeSentence(const QString& subject, QSize size)
 {
-    return QStringLiteral("Kestrelcut uses pictures of up to %1 million pixels.").arg(maxPixelCount / 1'000'000);
+    // One pass over the placeholders: a picture's name may hold "%2" itself.
+    return QStringLiteral("%1 is %2 \u00D7 %3 pixels, larger than the %4 megapixels Kestrelcut can open.")
+        .arg(subject, QString::number(size.width()), QString::number(size.height()),
+             QString::number(maxPixelCount / 1'000'000));
 }
 
 } // namespace kc::PictureDecoder

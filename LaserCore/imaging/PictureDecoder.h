@@ -26,8 +26,17 @@ inline constexpr int allocationLimitMegabytes = 1024;
 // before any pixel is decoded.
 inline constexpr std::int64_t maxPixelCount = std::int64_t{16000} * 8000;
 
+// Most pixels a JPEG may store when libjpeg reads it scaled a few rows at a time
+// (JpegRows::singleScanSize), as a phone's 200-megapixel photo is: its eighth-size decode, the
+// smallest libjpeg makes, must fit maxPixelCount. Such a JPEG is decoded at a size within
+// maxPixelCount and never held whole; any larger picture is refused.
+inline constexpr std::int64_t maxScaledJpegPixelCount = maxPixelCount * 64;
+
 // The picture with its orientation applied and its longer side at most `maxPixelSize` (smaller
-// pictures keep their size); absent when the data is no readable picture.
+// pictures keep their size; 0 asks for no cap). A JPEG read scaled whose capped size is still
+// above maxPixelCount comes at the largest eighth of its size within it. A JPEG stored above
+// maxPixelCount comes as decodeLargeJpegPixels gives it where it can. Absent when the data is no
+// readable picture or is refused for its size (oversizedPicture).
 std::optional<QImage> decodeUpright(const QByteArray& data, int maxPixelSize);
 
 // The same for the picture file at `path`. Formats other than HEIF are decoded as the file is
@@ -46,12 +55,14 @@ std::optional<QSize> uprightSize(const QByteArray& data);
 // The size decodeUpright gives the picture at that cap, read from its header only.
 std::optional<QSize> decodedSize(const QByteArray& data, int maxPixelSize);
 
-// The picture's upright size when its header declares more than maxPixelCount pixels, so that
-// decodeUpright refuses it; nothing for a picture within the budget or no readable picture.
+// The picture's upright size when its header declares more than maxPixelCount pixels and it is
+// no JPEG read scaled, so that decodeUpright refuses it; nothing for a picture that may be
+// decoded or no readable picture.
 std::optional<QSize> oversizedPicture(const QByteArray& data);
 
-// The budget as a sentence, for the messages about pictures refused for their size.
-QString budgetSentence();
+// The sentence for a picture refused for its size: `subject` ("That picture", or the picture
+// named) is W × H pixels, larger than the budget.
+QString tooLargeSentence(const QString& subject, QSize size);
 
 } // namespace PictureDecoder
 

@@ -3,6 +3,7 @@
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/document/TextOutlines.h"
 #include "LaserCore/imaging/GrayBitmap.h"
+#include "LaserCore/imaging/PictureDecoder.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/LayerChoice.h"
 #include "app/model/editing/Selection.h"
@@ -112,6 +113,11 @@ void AddCommands::addPhoto(const QByteArray& data, const QString& name)
     const std::optional<QSizeF> pixels = GrayBitmap::pixelSize(data);
     if (!pixels) {
         model_.setLastError(QStringLiteral("Couldn't open that image."));
+        return;
+    }
+    // A picture that could never be shown or burned is not placed; a JPEG read scaled is.
+    if (const std::optional<QSize> stored = PictureDecoder::oversizedPicture(data)) {
+        model_.setLastError(PictureDecoder::tooLargeSentence(QStringLiteral("That picture"), *stored));
         return;
     }
     // A picture always has a pixel; a size below one counts as one.

@@ -87,12 +87,11 @@ std::optional<QString> tooLargePictures(const std::vector<JobItem>& items)
     }
     if (count == 0)
         return std::nullopt;
-    const QString size = QStringLiteral("%1 \u00D7 %2").arg(firstSize.width()).arg(firstSize.height());
     if (count == 1)
-        return QStringLiteral("The picture \u201C%1\u201D is too large to show or burn: it has %2 pixels. %3")
-            .arg(first->name, size, PictureDecoder::budgetSentence());
-    return QStringLiteral("%1 pictures in this design are too large to show or burn; the first, \u201C%2\u201D, has %3 pixels. %4")
-        .arg(QString::number(count), first->name, size, PictureDecoder::budgetSentence());
+        return PictureDecoder::tooLargeSentence(QStringLiteral("The picture \u201C%1\u201D").arg(first->name), firstSize)
+            + QStringLiteral(" It can\u2019t be shown or burned.");
+    return QStringLiteral("%1 pictures in this design can\u2019t be shown or burned. ").arg(count)
+        + PictureDecoder::tooLargeSentence(QStringLiteral("The first, \u201C%1\u201D,").arg(first->name), firstSize);
 }
 
 QString filter(const DesignFiles::FileKind& kind)

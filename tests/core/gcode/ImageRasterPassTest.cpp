@@ -4,6 +4,7 @@
 #include "LaserCore/gcode/ImageRasterPass.h"
 
 #include "GCodeFixtures.h"
+#include "tests/support/ClaimedPictures.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -313,6 +314,40 @@ TEST(ImageRaster, PictureBeyondThePixelBudgetIsRefusedByName)
     }
     // Framing still has a place for it: its whole frame.
     EXPECT_EQ(GCodeGenerator(huge).burnedBounds(document), Rect(0, 0, 1200, 1200));
+}
+
+// A picture refused for the pixels it stores is never decoded, and the job says why.
+TEST(ImageRaster, PictureStoringMorePixelsThanMayBeDecodedSaysItsSize)
+{
+    const Layer layer = imageLayer();
+    for (const QByteArray& picture : {test::pngClaiming(16320, 12240), test::truncatedGifClaiming(16320, 12240)}) {
+        const Document document = documentWith(layer, pictureItem(layer, picture, 10, 10, 40, 30));
+        try {
+            GCodeGenerator(testMachine()).generate(document);
+            FAIL() << "a picture beyond the budget must refuse the job";
+        } catch (const GenerationError& error) {
+            EXPECT_EQ(error.problem(), JobProblem::imageOverBudget(QStringLiteral("Portrait"), QSize(16320, 12240)));
+            EXPECT_EQ(error.sentence(), QStringLiteral("The picture “Portrait” is 16320 × 12240 pixels, larger than "
+                                                       "the 128 megapixels Kestrelcut can open."));
+        }
+        EXPECT_EQ(GCodeGenerator(testMachine()).burnedBounds(document), Rect(10, 10, 40, 30)) << "framed whole";
+    }
+}
+
+// A phone's 200-megapixel JPEG burns from its scaled pixels: flat mid-gray, every row burns at
+// half power.
+TEST(ImageRaster, PhonePhotoLargerThanThePictureBudgetBurns)
+{
+    Layer layer = imageLayer(DitherMethod::grayscale);
+    layer.lineInterval = 1;
+    layer.bidirectional = false;
+    const Document document =
+        documentWith(layer, pictureItem(layer, test::flatJpeg({QSize(16320, 12240), 6}), 10, 10, 30, 40));
+    const std::vector<std::string> moves = pictureMoves(GCodeGenerator(testMachine()), document);
+    const auto burning = std::count_if(moves.begin(), moves.end(), [](const std::string& move) {
+        return move.find(" S0") == std::string::npos && move.find('S') != std::string::npos;
+    });
+    EXPECT_EQ(burning, 40) << "one burning span in each of the 40 rows";
 }
 
 TEST(ImageRaster, BurnedBoundsOfPictures)

@@ -1,5 +1,6 @@
 #include "LaserCore/imaging/GrayBitmap.h"
 #include "LaserCore/imaging/PictureDecoder.h"
+#include "tests/support/ClaimedPictures.h"
 #include "tests/support/TestData.h"
 
 #include <QBuffer>
@@ -15,6 +16,8 @@
 #include <numeric>
 
 using namespace kc;
+using test::pngClaiming;
+using test::truncatedGifClaiming;
 
 namespace {
 
@@ -42,34 +45,6 @@ double meanOfColumns(const GrayBitmap& bitmap, int x0, int x1)
     return sum / (double(x1 - x0) * bitmap.height);
 }
 
-std::uint32_t crc32(const QByteArray& bytes)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (char byte : bytes) {
-        crc ^= static_cast<std::uint8_t>(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A real PNG whose header claims `width` × `height` pixels (checksum fixed so readers trust it).
-QByteArray pngClaiming(quint32 width, quint32 height)
-{
-    QImage small(4, 4, QImage::Format_Grayscale8);
-    small.fill(0);
-    QByteArray png = encoded(small, "PNG");
-    // Signature (8), chunk length (4), "IHDR" (4), then width and height, big-endian.
-    for (int i = 0; i < 4; ++i) {
-        png[16 + i] = char((width >> (24 - 8 * i)) & 0xFF);
-        png[20 + i] = char((height >> (24 - 8 * i)) & 0xFF);
-    }
-    const std::uint32_t crc = crc32(png.mid(12, 17));
-    for (int i = 0; i < 4; ++i)
-        png[29 + i] = char((crc >> (24 - 8 * i)) & 0xFF);
-    return png;
-}
-
 // A progressive JPEG whose frame header claims `width` × `height` pixels; its few scans end early,
 // which decoders accept as a damaged file.
 QByteArray progressiveJpegClaiming(int width, int height)
@@ -92,19 +67,6 @@ QByteArray progressiveJpegClaiming(int width, int height)
     jpeg[frame + 7] = char((width >> 8) & 0xFF);
     jpeg[frame + 8] = char(width & 0xFF);
     return jpeg;
-}
-
-// A GIF of 35 bytes whose screen and single image claim `width` × `height` pixels, cut off after
-// the first block of picture data.
-QByteArray truncatedGifClaiming(quint16 width, quint16 height)
-{
-    const auto littleEndian = [](quint16 value) {
-        return QByteArray{1, char(value & 0xFF)} + QByteArray{1, char(value >> 8)};
-    };
-    QByteArray gif = "GIF89a" + littleEndian(width) + littleEndian(height) + QByteArray("\x00\x00\x00", 3);
-    gif += QByteArray("\x2C\x00\x00\x00\x00", 5) + littleEndian(width) + littleEndian(height) + QByteArray(1, '\x00');
-    gif += QByteArray("\x08\x0A", 2) + QByteArray(10, '\x00');
-    return gif;
 }
 
 } // namespace
@@ -238,7 +200,101 @@ TEST(GrayBitmapDecoding, PicturesLargerThanTheLargestBurnAreRefusedFromTheirHead
     ASSERT_TRUE(within) << "a picture within the budget still decodes";
     EXPECT_EQ(PictureDecoder::oversizedPicture(encoded(*within, "PNG")), std::nullopt);
 
-    EXPECT_EQ(PictureDecoder::budgetSentence(), QStringLiteral("Kestrelcut uses pictures of up to 128 million pixels."));
+    EXPECT_EQ(PictureDecoder::tooLargeSentence(QStringLiteral("That picture"), QSize(16320, 12240)),
+              QStringLiteral("That picture is 16320 \u00D7 12240 pixels, larger than the 128 megapixels Kestrelcut can open."));
+}
+
+// A phone's 200-megapixel photo is a JPEG of one sequential scan: libjpeg reads it at an eighth,
+// a quarter or a half of its size a few rows at a time, so it is decoded scaled, never whole.
+TEST(GrayBitmapDecoding, JpegsLargerThanTheBudgetAreDecodedScaled)
+{
+    const QSize phone(16320, 12240);
+    const QByteArray landscape = test::flatJpeg({phone});
+    const QByteArray portrait = test::flatJpeg({phone, 6});
+    EXPECT_LT(landscape.size(), 1300 * 1000) << "the fixture stays small";
+    ASSERT_GT(std::int64_t(phone.width()) * phone.height(), PictureDecoder::maxPixelCount);
+
+    EXPECT_EQ(PictureDecoder::uprightSize(landscape), phone);
+    EXPECT_EQ(PictureDecoder::uprightSize(portrait), phone.transposed());
+    EXPECT_EQ(PictureDecoder::oversizedPicture(landscape), std::nullopt);
+    EXPECT_EQ(PictureDecoder::oversizedPicture(portrait), std::nullopt);
+    EXPECT_EQ(GrayBitmap::pixelSize(portrait), QSizeF(12240, 16320));
+
+    // The burn's decoding size, through Qt's reader (a turned picture) and row by row.
+    EXPECT_EQ(PictureDecoder::decodedSize(portrait, GrayBitmap::decodingSize), QSize(4500, 6000));
+    const std::optional<QImage> burned = PictureDecoder::decodeUpright(portrait, GrayBitmap::decodingSize);
+    ASSERT_TRUE(burned);
+    EXPECT_EQ(burned->size(), QSize(4500, 6000));
+    EXPECT_EQ(burned->pixel(2250, 3000), qRgb(128, 128, 128));
+    EXPECT_FALSE(PictureDecoder::decodeLargeJpegPixels(portrait, 4096)) << "rows come as stored";
+    const std::optional<QImage> rows = PictureDecoder::decodeLargeJpegPixels(landscape, 2000);
+    ASSERT_TRUE(rows) << "read row by row";
+    EXPECT_EQ(rows->size(), QSize(2000, 1500));
+    EXPECT_EQ(rows->pixel(1000, 750), qRgb(128, 128, 128));
+    EXPECT_EQ(PictureDecoder::decodeUpright(landscape, 2000), rows);
+
+    // Upright, from its bytes and from its file.
+    const std::optional<QImage> upright = PictureDecoder::decodeUpright(portrait, 1600);
+    ASSERT_TRUE(upright);
+    EXPECT_EQ(upright->size(), QSize(1200, 1600));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("phone.jpg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(portrait);
+    file.close();
+    const std::optional<QImage> fromFile = PictureDecoder::decodeFileUpright(file.fileName(), 1600);
+    ASSERT_TRUE(fromFile) << "a file is read scaled as its bytes are";
+    EXPECT_EQ(*fromFile, *upright);
+
+    // Asked for more than the budget, the picture comes at the largest eighth of its size that
+    // fits: libjpeg makes that size straight.
+    EXPECT_EQ(PictureDecoder::decodedSize(landscape, 0), QSize(12240, 9180));
+    EXPECT_EQ(PictureDecoder::decodedSize(portrait, 14000), QSize(9180, 12240));
+    const std::optional<QImage> largest = PictureDecoder::decodeUpright(landscape, 0);
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(largest->size(), QSize(12240, 9180));
+
+    // The gray levels for a burn, read row by row and through the general path (a thin picture
+    // just over the budget keeps the rows few).
+    const QSize thin(65000, 2000);
+    for (const QByteArray& data : {test::flatJpeg({thin}), test::flatJpeg({thin, 8})}) {
+        const QSize size = *PictureDecoder::uprightSize(data) / 50;
+        const std::optional<GrayBitmap> gray = GrayBitmap::decode(data, size.width(), size.height(), ImageAdjustments{});
+        ASSERT_TRUE(gray) << size.width() << " × " << size.height();
+        EXPECT_EQ(gray->pixels, std::vector<std::uint8_t>(gray->pixels.size(), 128));
+    }
+    EXPECT_EQ(PictureDecoder::decodedSize(test::flatJpeg({thin}), 0), QSize(56875, 1750));
+}
+
+// Every picture that would have to be held whole, or that claims more than its bytes can hold,
+// is still refused from its header, before any pixel is decoded.
+TEST(GrayBitmapDecoding, LargePicturesThatCannotBeReadScaledAreRefused)
+{
+    const QSize phone(16320, 12240);
+    const QByteArray flat = test::flatJpeg({phone});
+    const struct {
+        const char* what;
+        QByteArray data;
+        QSize declared;
+    } refused[] = {
+        {"GIF", truncatedGifClaiming(16320, 12240), phone},
+        {"PNG", pngClaiming(16320, 12240), phone},
+        {"progressive JPEG", progressiveJpegClaiming(16320, 12240), phone},
+        {"JPEG with a scan for each component", test::flatJpeg({phone, 1, true}), phone},
+        {"JPEG cut short of its scan", flat.left(flat.size() / 2), phone},
+        {"a few bytes claiming the largest JPEG", test::flatJpeg({QSize(65500, 65500)}).left(4000), QSize(65500, 65500)},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(PictureDecoder::oversizedPicture(c.data), c.declared) << c.what;
+        EXPECT_FALSE(PictureDecoder::decodeUpright(c.data, GrayBitmap::decodingSize)) << c.what;
+        EXPECT_FALSE(PictureDecoder::decodeLargeJpegPixels(c.data, 4096)) << c.what;
+        EXPECT_FALSE(GrayBitmap::decode(c.data, 408, 306, ImageAdjustments{})) << c.what;
+    }
+    // The same JPEG within the budget is read as before, one scan or several.
+    const QByteArray within = test::flatJpeg({QSize(16000, 8000), 1, true});
+    EXPECT_EQ(PictureDecoder::oversizedPicture(within), std::nullopt);
+    EXPECT_EQ(PictureDecoder::decodedSize(within, 4000), QSize(4000, 2000));
 }
 
 TEST(GrayBitmapDecoding, PictureFilesDecodeAsTheirBytesDo)

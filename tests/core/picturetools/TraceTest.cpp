@@ -2,6 +2,7 @@
 #include "LaserCore/imaging/PictureDecoder.h"
 
 #include "PictureFixtures.h"
+#include "tests/support/ClaimedPictures.h"
 
 #include <QPainterPath>
 
@@ -157,6 +158,17 @@ TEST(TraceTest, AspectIsOfTheUprightPicture)
     EXPECT_NEAR(*Trace::aspect(test::jpegWithOrientation(stored, 6)), 400.0 / 300.0, 1e-9);
     EXPECT_NEAR(*Trace::aspect(test::png(stored)), 0.75, 1e-9);
     EXPECT_FALSE(Trace::aspect(test::notAPicture).has_value());
+}
+
+// A phone's 200-megapixel JPEG, more than a picture may hold decoded, is traced from its scaled
+// pixels; a PNG of that size stays unreadable.
+TEST(TraceTest, PhotosLargerThanThePictureBudget)
+{
+    const QByteArray phone = test::flatJpeg({QSize(16320, 12240), 6});
+    EXPECT_NEAR(*Trace::aspect(phone), 16320.0 / 12240.0, 1e-3);
+    EXPECT_EQ(Trace::silhouette(phone, false, false).size(), 1u) << "an opaque photo's rectangle";
+    expectFailure([] { Trace::silhouette(test::pngClaiming(16320, 12240), false, false); },
+                  Trace::Failure::Kind::unreadable, "Couldn't read the image.");
 }
 
 TEST(TraceTest, AspectIsThatOfThePictureTheSilhouetteIsTracedFrom)

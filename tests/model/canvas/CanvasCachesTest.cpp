@@ -5,6 +5,7 @@
 #include "tests/model/editing/EditingFixture.h"
 
 #include "tests/support/BandedPicture.h"
+#include "tests/support/ClaimedPictures.h"
 #include "tests/support/EventLoop.h"
 
 #include <QPainterPath>
@@ -111,6 +112,13 @@ TEST(PictureCache, PicturesAreDecodedAwayFromTheDrawingPassAndBombsAreRefused)
     EXPECT_EQ(refused.pixelSize, QSize(16000, 16000));
     EXPECT_TRUE(refused.image.isNull());
     EXPECT_LE(cache.decodedBytes(), qsizetype(16 * 16 * 4 * 2 + 1)) << "nothing of the bomb was kept but its size";
+
+    // A phone's 200-megapixel JPEG, more than a picture may hold decoded, is read scaled to the
+    // size the canvas shows.
+    const PictureCache::Shown phone = decoded(cache, pictureItem(test::flatJpeg({QSize(16320, 12240), 6})));
+    ASSERT_EQ(phone.state, State::ready);
+    EXPECT_EQ(phone.image.size(), QSize(3072, 4096));
+    EXPECT_EQ(phone.image.pixel(1536, 2048), qRgb(128, 128, 128));
 
     test::pumpPosted();
     EXPECT_GE(arrivals, 1) << "the canvas hears when pictures arrive";

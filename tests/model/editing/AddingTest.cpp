@@ -2,6 +2,7 @@
 #include "app/model/editing/AddCommands.h"
 #include "app/model/editing/Selection.h"
 #include "tests/model/editing/EditingFixture.h"
+#include "tests/support/ClaimedPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,44 @@ TEST(Adding, PicturesOnALightMarkingMaterialAndUnreadableOnes)
     AddCommands(f.app).addPhoto("not a picture", "Junk");
     EXPECT_EQ(f.app.document(), before);
     EXPECT_EQ(f.app.lastError(), "Couldn't open that image.");
+}
+
+// A phone's 200-megapixel JPEG is placed as it is, read scaled wherever it is shown or burned;
+// pictures of other formats that size would have to be held whole and are refused, saying why.
+TEST(Adding, PhotosLargerThanThePictureBudget)
+{
+    EditingFixture f;
+    f.design({});
+    const QByteArray phone = test::flatJpeg({QSize(16320, 12240)});
+    AddCommands(f.app).addPhoto(phone, "Phone");
+    ASSERT_EQ(f.app.document().items.size(), 1u);
+    const JobItem& placed = f.app.document().items.back();
+    EXPECT_EQ(std::get<ImageContent>(placed.content).data, phone) << "the design keeps the file's own bytes";
+    EXPECT_DOUBLE_EQ(placed.width, 60);
+    EXPECT_DOUBLE_EQ(placed.height, 45);
+    EXPECT_EQ(f.app.lastError(), std::nullopt);
+
+    AddCommands(f.app).addPhoto(test::flatJpeg({QSize(16320, 12240), 6}), "Portrait");
+    EXPECT_DOUBLE_EQ(f.app.document().items.back().width / f.app.document().items.back().height, 0.75)
+        << "placed upright";
+
+    const struct {
+        const char* what;
+        QByteArray data;
+    } refused[] = {
+        {"PNG", test::pngClaiming(16320, 12240)},
+        {"GIF", test::truncatedGifClaiming(16320, 12240)},
+        {"JPEG cut short", phone.left(5000)},
+    };
+    for (const auto& c : refused) {
+        f.app.setLastError(std::nullopt);
+        const Document before = f.app.document();
+        AddCommands(f.app).addPhoto(c.data, "Too large");
+        EXPECT_EQ(f.app.document(), before) << c.what;
+        EXPECT_EQ(f.app.lastError(), QStringLiteral("That picture is 16320 \u00D7 12240 pixels, larger than the 128 "
+                                                    "megapixels Kestrelcut can open."))
+            << c.what;
+    }
 }
 
 TEST(Adding, BoxesAroundTheSelection)

@@ -10,6 +10,7 @@
 #include "app/model/editing/SheetFilter.h"
 #include "app/model/editing/UnsavedWork.h"
 #include "tests/model/editing/EditingFixture.h"
+#include "tests/support/ClaimedPictures.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QBuffer>
@@ -221,20 +222,24 @@ TEST_F(DesignFilesTest, ADesignWithPicturesTooLargeToDecodeOpensAndSaysWhyTheyAr
     design({});
     files().openFile(bombs);
     EXPECT_EQ(app.document().items.size(), 4u) << "the design opens, its pictures left blank";
-    EXPECT_EQ(app.lastError(), QStringLiteral("3 pictures in this design are too large to show or burn; the first, "
-                                              "\u201CBomb 1\u201D, has 16000 \u00D7 16000 pixels. Kestrelcut uses "
-                                              "pictures of up to 128 million pixels."));
+    EXPECT_EQ(app.lastError(), QStringLiteral("3 pictures in this design can\u2019t be shown or burned. The first, "
+                                              "\u201CBomb 1\u201D, is 16000 \u00D7 16000 pixels, larger than the 128 "
+                                              "megapixels Kestrelcut can open."));
 
     app.setLastError(std::nullopt);
     items.resize(2);
     files().importProject(saved(QStringLiteral("One.laserjob"), makeDesign(Document::defaultLayers(), items)));
-    EXPECT_EQ(app.lastError(), QStringLiteral("The picture \u201CBomb 1\u201D is too large to show or burn: it has "
-                                              "16000 \u00D7 16000 pixels. Kestrelcut uses pictures of up to 128 "
-                                              "million pixels."));
+    EXPECT_EQ(app.lastError(), QStringLiteral("The picture \u201CBomb 1\u201D is 16000 \u00D7 16000 pixels, larger "
+                                              "than the 128 megapixels Kestrelcut can open. It can\u2019t be shown "
+                                              "or burned."));
 
     app.setLastError(std::nullopt);
-    files().importProject(saved(QStringLiteral("Fine.laserjob"), makeDesign(Document::defaultLayers(), {fine})));
-    EXPECT_EQ(app.lastError(), std::nullopt) << "pictures within the budget say nothing";
+    JobItem phone = shapeAt(photo.id, 70, 10, 8, 6, QStringLiteral("Phone"));
+    phone.content = ImageContent{test::flatJpeg({QSize(16320, 12240)}), {}};
+    files().importProject(saved(QStringLiteral("Fine.laserjob"), makeDesign(Document::defaultLayers(), {fine, phone})));
+    EXPECT_EQ(app.lastError(), std::nullopt) << "pictures within the budget and JPEGs read scaled say nothing";
+    EXPECT_EQ(std::get<ImageContent>(app.document().items.back().content),
+              std::get<ImageContent>(phone.content)) << "the JPEG comes back as it was saved";
 }
 
 TEST_F(DesignFilesTest, ADesignOpenedOnAFullBedWaitsForTheAnswer)
