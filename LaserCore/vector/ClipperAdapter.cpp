@@ -406,38 +406,173 @@ std::vector<Polyline> uniteShapes(const std::vector<std::vector<Polyline>>& shap
     }
 }
 
-std::vector<Polyline> uniteFilledShapes(const std::vector<FilledShape>& shapes)
+void SweepBudget::throwIfStopped() const
 {
-    ClipperLib::Paths areas;
+    if (stop_.stop_requested())
+        throw Cancelled();
+}
+
+void SweepBudget::spend(std::uint64_t edgeVisits)
+{
+    throwIfStopped();
+    if (edgeVisits > left_)
+        throw TooMuchWork();
+    left_ -= edgeVisits;
+}
+
+namespace {
+
+// The edges one sweep over the closed paths visits: each edge once for every scan line from its
+// lower end up to its upper one, a scan line being a height at which some point lies.
+std::uint64_t sweepVisits(const ClipperLib::Paths& paths)
+{
+    std::vector<ClipperLib::cInt> heights;
+    for (const ClipperLib::Path& path : paths)
+        for (const ClipperLib::IntPoint& point : path)
+            heights.push_back(point.Y);
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    std::uint64_t visits = 0;
+    for (const ClipperLib::Path& path : paths) {
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            const ClipperLib::cInt a = path[i].Y;
+            const ClipperLib::cInt b = path[i + 1 < path.size() ? i + 1 : 0].Y;
+            const auto low = std::lower_bound(heights.begin(), heights.end(), std::min(a, b));
+            const auto high = std::lower_bound(low, heights.end(), std::max(a, b));
+            visits += static_cast<std::uint64_t>(high - low) + 1;
+        }
+    }
+    return visits;
+}
+
+// The union of the paths under `rule`, once the budget has allowed its sweep.
+ClipperLib::Paths unitedWithin(const ClipperLib::Paths& paths, ClipperLib::PolyFillType rule, SweepBudget& budget)
+{
+    budget.spend(sweepVisits(paths));
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    ClipperLib::Paths united;
+    if (!clipper.Execute(ClipperLib::ctUnion, united, rule, rule))
+        throw Failure();
+    return united;
+}
+
+// Areas united in one sweep at most: more are united a few neighbours at a time.
+constexpr std::size_t areasPerSweep = 256;
+// Neighbouring areas united together at each step of the stepwise union.
+constexpr std::size_t areasPerStep = 8;
+
+// The union of many areas, each non-overlapping with its outer outlines anticlockwise: in order
+// along a Z-order curve over their boxes' centres, each run of a few neighbours is united, then
+// each run of those unions, until one remains. Where the areas overlap, the unions lose the
+// edges inside them, and no sweep meets the edges of every area at once (a single sweep's time
+// grows with the edges crossing each scan line times the scan lines).
+ClipperLib::Paths uniteStepwise(std::vector<ClipperLib::Paths> areas, SweepBudget& budget)
+{
+    struct Placed {
+        std::uint64_t order;
+        std::size_t index;
+    };
+    std::vector<std::pair<ClipperLib::cInt, ClipperLib::cInt>> centres;
+    centres.reserve(areas.size());
+    ClipperLib::cInt minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        ClipperLib::cInt left = areas[i].front().front().X, right = left;
+        ClipperLib::cInt bottom = areas[i].front().front().Y, top = bottom;
+        for (const ClipperLib::Path& path : areas[i])
+            for (const ClipperLib::IntPoint& point : path) {
+                left = std::min(left, point.X);
+                right = std::max(right, point.X);
+                bottom = std::min(bottom, point.Y);
+                top = std::max(top, point.Y);
+            }
+        const ClipperLib::cInt x = left + (right - left) / 2;
+        const ClipperLib::cInt y = bottom + (top - bottom) / 2;
+        centres.emplace_back(x, y);
+        minX = i == 0 ? x : std::min(minX, x);
+        maxX = i == 0 ? x : std::max(maxX, x);
+        minY = i == 0 ? y : std::min(minY, y);
+        maxY = i == 0 ? y : std::max(maxY, y);
+    }
+    const auto scaled = [](ClipperLib::cInt value, ClipperLib::cInt low, ClipperLib::cInt high) {
+        if (high <= low)
+            return std::uint32_t{0};
+        const double share = (static_cast<double>(value) - static_cast<double>(low)) / (static_cast<double>(high) - static_cast<double>(low));
+        return static_cast<std::uint32_t>(std::clamp(share, 0.0, 1.0) * 65535.0);
+    };
+    std::vector<Placed> placed;
+    placed.reserve(areas.size());
+    for (std::size_t i = 0; i < areas.size(); ++i)
+        placed.push_back({zOrder(scaled(centres[i].first, minX, maxX), scaled(centres[i].second, minY, maxY)), i});
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.order < b.order; });
+
+    std::vector<ClipperLib::Paths> level;
+    level.reserve(areas.size());
+    for (const Placed& area : placed)
+        level.push_back(std::move(areas[area.index]));
+    while (level.size() > 1) {
+        std::vector<ClipperLib::Paths> next;
+        next.reserve(level.size() / areasPerStep + 1);
+        for (std::size_t first = 0; first < level.size(); first += areasPerStep) {
+            const std::size_t end = std::min(first + areasPerStep, level.size());
+            if (end - first == 1) {
+                next.push_back(std::move(level[first]));
+                continue;
+            }
+            ClipperLib::Paths run;
+            for (std::size_t i = first; i < end; ++i)
+                run.insert(run.end(), std::make_move_iterator(level[i].begin()), std::make_move_iterator(level[i].end()));
+            next.push_back(unitedWithin(run, ClipperLib::pftNonZero, budget));
+        }
+        level = std::move(next);
+    }
+    return level.empty() ? ClipperLib::Paths{} : std::move(level.front());
+}
+
+} // namespace
+
+std::vector<Polyline> uniteFilledShapes(const std::vector<FilledShape>& shapes, SweepBudget& budget)
+{
+    std::vector<ClipperLib::Paths> areas;
     try {
         for (const FilledShape& shape : shapes) {
             const ClipperLib::Paths paths = toClipper(*shape.outlines);
             if (paths.empty())
                 continue;
             // A single outline that does not cross itself is its own area under either rule.
-            if (addedAsItsOwnArea(paths, areas))
-                continue;
-            ClipperLib::Clipper clipper;
-            clipper.AddPaths(paths, ClipperLib::ptSubject, true);
             ClipperLib::Paths area;
-            const ClipperLib::PolyFillType rule = toClipper(shape.rule);
-            if (!clipper.Execute(ClipperLib::ctUnion, area, rule, rule))
-                throw Failure();
-            areas.insert(areas.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
+            if (!addedAsItsOwnArea(paths, area))
+                area = unitedWithin(paths, toClipper(shape.rule), budget);
+            if (!area.empty())
+                areas.push_back(std::move(area));
         }
         if (areas.empty())
             return {};
-        if (shapes.size() > 1) {
-            // Every area now winds once round its inside, so the non-zero rule over all of them
-            // is their union.
-            ClipperLib::Clipper clipper;
-            clipper.AddPaths(areas, ClipperLib::ptSubject, true);
-            ClipperLib::Paths united;
-            if (!clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
-                throw Failure();
-            areas = std::move(united);
-        }
-        return fromClipper(areas);
+        if (shapes.size() > 1 && areas.size() > areasPerSweep)
+            return fromClipper(uniteStepwise(std::move(areas), budget));
+        ClipperLib::Paths all;
+        for (ClipperLib::Paths& area : areas)
+            all.insert(all.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
+        // Every area now winds once round its inside, so the non-zero rule over all of them is
+        // their union.
+        if (shapes.size() > 1)
+            all = unitedWithin(all, ClipperLib::pftNonZero, budget);
+        return fromClipper(all);
+    } catch (const ClipperLib::clipperException&) {
+        throw Failure();
+    }
+}
+
+double filledArea(const Polyline& outline, FillRule rule, SweepBudget& budget)
+{
+    try {
+        const ClipperLib::Path path = toClipper(outline);
+        if (path.size() < 3)
+            return 0;
+        double area = 0;
+        for (const ClipperLib::Path& part : unitedWithin({path}, toClipper(rule), budget))
+            area += std::fabs(ClipperLib::Area(part));
+        return area / (unitsPerMillimetre * unitsPerMillimetre);
     } catch (const ClipperLib::clipperException&) {
         throw Failure();
     }
