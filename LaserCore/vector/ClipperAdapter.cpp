@@ -450,7 +450,8 @@ ClipperLib::Paths unitedWithin(const ClipperLib::Paths& paths, ClipperLib::PolyF
 {
     budget.spend(sweepVisits(paths));
     ClipperLib::Clipper clipper;
-    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    if (!clipper.AddPaths(paths, ClipperLib::ptSubject, true))
+        return {}; // every path lies along a line: no area (the clipper fails on an empty input)
     ClipperLib::Paths united;
     if (!clipper.Execute(ClipperLib::ctUnion, united, rule, rule))
         throw Failure();
