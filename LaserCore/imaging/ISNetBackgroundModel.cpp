@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -161,11 +162,13 @@ QCoro::Task<void> download(const ModelSource& source, const Progress& progress)
             buffer.resize(0);
         };
 
+        const QDeadlineTimer deadline(source.deadline());
         for (;;) {
             // Named: this compiler mishandles awaiter temporaries that own memory.
-            ReplyActivity activity{reply, source.stallLimit};
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+            ReplyActivity activity{reply, std::min(source.stallLimit, left)};
             const bool active = co_await activity;
-            if (!active)
+            if (!active || deadline.hasExpired())
                 throw Failure(Failure::Kind::download);
             if (!file.isOpen()) {
                 // The status after any redirects: the reply reports the last response's.
@@ -247,6 +250,12 @@ bool ModelSource::configured() const
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"))
         && !url.host().isEmpty() && byteSize > 0 && hexDigits.match(digest).hasMatch() && !path.isEmpty();
+}
+
+std::chrono::milliseconds ModelSource::deadline() const
+{
+    const qint64 rate = std::max<qint64>(slowestRate, 1);
+    return deadlineFloor + std::chrono::milliseconds(std::max<qint64>(byteSize, 0) * 1000 / rate);
 }
 
 QString ModelSource::standardPath()

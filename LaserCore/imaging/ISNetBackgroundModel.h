@@ -20,9 +20,16 @@ struct ModelSource {
     QString path;       // the finished model file
     // A download that receives nothing for this long has failed.
     std::chrono::milliseconds stallLimit{std::chrono::seconds(30)};
+    // A download that has not finished `deadline()` after it began has failed too, however
+    // steadily the bytes come: the floor for the exchange itself, plus the model's size at
+    // `slowestRate` bytes a second (a slow home or mobile line, about 0.5 Mbit/s). The size is the
+    // configured one, not what the server announces, so a server cannot lengthen its own time.
+    std::chrono::milliseconds deadlineFloor{std::chrono::seconds(60)};
+    qint64 slowestRate = 64 * 1024;
 
     // Address, size and digest are all set and well formed.
     bool configured() const;
+    std::chrono::milliseconds deadline() const;
     QString partialPath() const { return path + QStringLiteral(".part"); }
 
     // <AppDataLocation>/models/matte-v1.onnx

@@ -13,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 #include <qcoro/qcorofuture.h>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <cmath>
 #include <memory>
@@ -28,8 +30,9 @@ namespace kc::OnboardJob {
 
 namespace {
 
-constexpr int uploadTimeoutMilliseconds = 120'000;
 const QByteArray crlf("\r\n");
+// Enough bytes for the 120 characters a refused upload's reason quotes, in any UTF-8.
+constexpr qint64 quotedBytes = 120 * 4;
 
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
@@ -61,17 +64,91 @@ QUrl laserUrl(const QString& host, const QString& path, const QString& query = {
     return url;
 }
 
-// The HTTP status of the reply, or 0 when no HTTP reply came. A failure without any HTTP reply
-// (refused, unreachable, timed out) is the client's own error and is passed on as it is.
+// The HTTP status of the reply, or 0 when no HTTP reply came. A failure below HTTP (refused,
+// unreachable, timed out, or a reply broken off after it began, which did not arrive whole) is
+// the client's own error and is passed on as it is; Qt reports its own quiet-line time-out as a
+// cancelled operation, which nothing else here causes.
 int statusOrThrow(QNetworkReply& reply)
 {
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+        throw NetworkError(timedOut);
+    // HTTP's own refusals (4xx, 5xx) come as errors from ContentAccessDenied on, with a status.
+    if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        throw NetworkError(reply.errorString());
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (reply.error() != QNetworkReply::NoError)
-            throw NetworkError(reply.errorString());
-        return 0;
+    return status.isValid() ? status.toInt() : 0;
+}
+
+// How a bounded request ended.
+enum class Ending { finished, tooLarge, pastDeadline, stopped };
+
+// What a bounded request came to: how it ended, and as much of its body as was taken (at most
+// one byte past the limit; nothing of a body refused for the length it announced).
+struct Outcome {
+    Ending ending = Ending::finished;
+    QByteArray body;
+};
+
+// Waits for `reply` to finish, ending it at once when its body (announced or received) is longer
+// than `replyBytes`, when `deadline` has passed, or when `stop` is requested. The body is taken
+// out of the reply as it comes, so Qt's own buffer never waits on a reader, and at most one byte
+// past the limit is ever kept: enough to tell that the body is too long.
+QCoro::Task<Outcome> bounded(QNetworkReply* reply, qint64 replyBytes, std::chrono::milliseconds deadline,
+                             std::stop_token stop)
+{
+    struct State {
+        std::optional<Ending> ending;
+        QByteArray body;
+    };
+    auto state = std::make_shared<State>();
+    // Aborted from the reply's own signals, in place: a posted abort would wait behind every
+    // piece of body already queued for the reply.
+    const auto end = [reply, state](Ending ending) {
+        if (state->ending)
+            return;
+        state->ending = ending;
+        if (reply->isRunning())
+            reply->abort();
+    };
+    const auto take = [reply, replyBytes, state, end] {
+        if (state->ending)
+            return;
+        state->body += reply->read(replyBytes + 1 - state->body.size());
+        if (state->body.size() > replyBytes)
+            end(Ending::tooLarge);
+    };
+    // Qt's HTTP thread reads ahead of the reader into a buffer of this size. Said now, and again
+    // once the request has been handed to that thread: a request with a body is handed over from
+    // the event loop, and a setting made before that is lost, so the thread would read without
+    // bound. The second setting is queued behind the hand-over.
+    reply->setReadBufferSize(replyBytes + 1);
+    QMetaObject::invokeMethod(
+        reply, [reply, replyBytes] { reply->setReadBufferSize(replyBytes + 1); }, Qt::QueuedConnection);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, replyBytes, end] {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > replyBytes)
+            end(Ending::tooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, reply, [end] { end(Ending::pastDeadline); });
+    timer->start(std::min(deadline, std::chrono::milliseconds(INT_MAX)));
+    {
+        // The stopper is in the middle of its own work (and may be on another thread): the abort,
+        // which finishes the reply and so resumes this task, is posted to the reply. The callback
+        // is gone before the reply is, since it lives only while this waits.
+        const std::stop_callback onStop(stop, [reply, end] {
+            QMetaObject::invokeMethod(reply, [end] { end(Ending::stopped); }, Qt::QueuedConnection);
+        });
+        if (!reply->isFinished())
+            co_await qCoro(reply, &QNetworkReply::finished);
     }
-    return status.toInt();
+    timer->stop();
+    // What came with the end of the reply.
+    take();
+    co_return Outcome{state->ending.value_or(Ending::finished), std::move(state->body)};
 }
 
 QString wantedName(const QString& fileName)
@@ -124,13 +201,6 @@ private:
     std::array<QByteArray, 3> parts_;
 };
 
-// Waits for the reply's finished signal (unless it has already finished).
-QCoro::Task<void> finished(QNetworkReply* reply)
-{
-    if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
-}
-
 } // namespace
 
 Failure::Failure(Kind kind, const QString& reason, const QString& sentence)
@@ -151,6 +221,12 @@ Failure Failure::verifyFailed(const QString& reason)
 Failure Failure::startFailed(const QString& reason)
 {
     return Failure(Kind::startFailed, reason, QStringLiteral("The laser couldn't start the job on its SD card: ") + reason);
+}
+
+std::chrono::milliseconds Limits::uploadDeadline(qint64 bodyBytes) const
+{
+    const qint64 rate = std::max<qint64>(slowestUploadRate, 1);
+    return uploadFloor + std::chrono::milliseconds(std::max<qint64>(bodyBytes, 0) * 1000 / rate);
 }
 
 QByteArray fileContents(const QStringList& lines)
@@ -211,59 +287,97 @@ std::optional<double> sizeInBytes(const QString& sizeText)
 
 namespace {
 
-// Posts `contents` as the one file of a multipart upload and checks the laser's answer.
-QCoro::Task<void> uploadContents(QString host, QByteArray contents, QString fileName, QNetworkAccessManager& session)
+Failure refusedUpload(int status, const QByteArray& body)
 {
+    // The quoted start only: an over-long body is cut where a character may be split.
+    return Failure::uploadFailed(QStringLiteral("HTTP %1 %2").arg(
+        QString::number(status), UserText::firstCharacters(QString::fromUtf8(body.left(quotedBytes)), 120)));
+}
+
+// Posts `contents` as the one file of a multipart upload and checks the laser's answer.
+QCoro::Task<void> uploadContents(QString host, QByteArray contents, QString fileName, QNetworkAccessManager& session,
+                                 Limits limits, std::stop_token stop)
+{
+    if (stop.stop_requested())
+        throw Cancelled();
     const QString boundary = QStringLiteral("Kestrelcut-") + UuidText::canonical(UuidText::random());
 
     QNetworkRequest request(laserUrl(host, QStringLiteral("/upload")));
-    request.setTransferTimeout(uploadTimeoutMilliseconds);
+    request.setTransferTimeout(int(std::min(limits.quietLimit, std::chrono::milliseconds(INT_MAX)).count()));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("multipart/form-data; boundary=") + boundary);
 
     auto* upload = new JoinedBody(multipartHead(contents.size(), fileName, boundary), contents,
                                 multipartTail(boundary), nullptr);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, upload->size());
+    const qint64 bodyBytes = upload->size();
+    request.setHeader(QNetworkRequest::ContentLengthHeader, bodyBytes);
     ReplyHandle reply(session.post(request, upload));
     // The body must live until the reply is done with it.
     upload->setParent(reply.get());
-    co_await finished(reply.get());
+    // Named: g++ 12 destroys temporaries inside a co_await expression twice.
+    QCoro::Task<Outcome> answered = bounded(reply.get(), limits.replyBytes, limits.uploadDeadline(bodyBytes), stop);
+    const Outcome outcome = co_await std::move(answered);
+    switch (outcome.ending) {
+    case Ending::stopped: throw Cancelled();
+    case Ending::pastDeadline: throw NetworkError(timedOut);
+    case Ending::tooLarge: {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        throw refusedUpload(status.isValid() ? status.toInt() : 0, outcome.body);
+    }
+    case Ending::finished: break;
+    }
 
     const int status = statusOrThrow(*reply);
-    const QString body = QString::fromUtf8(reply->readAll());
-    if (status != 200 || body.toLower().contains(QStringLiteral("error")))
-        throw Failure::uploadFailed(
-            QStringLiteral("HTTP %1 %2").arg(QString::number(status), UserText::firstCharacters(body, 120)));
+    if (status != 200 || QString::fromUtf8(outcome.body).toLower().contains(QStringLiteral("error")))
+        throw refusedUpload(status, outcome.body);
 
-    co_await verify(host, fileName, contents.size(), session);
+    QCoro::Task<void> verifying = verify(host, fileName, contents.size(), session, limits, stop);
+    co_await std::move(verifying);
 }
 
 } // namespace
 
-QCoro::Task<void> upload(QString host, QStringList lines, QString fileName, QNetworkAccessManager& session)
+QCoro::Task<void> upload(QString host, QStringList lines, QString fileName, QNetworkAccessManager& session,
+                         Limits limits, std::stop_token stop)
 {
-    co_await uploadContents(std::move(host), fileContents(lines), std::move(fileName), session);
+    QCoro::Task<void> uploading =
+        uploadContents(std::move(host), fileContents(lines), std::move(fileName), session, limits, std::move(stop));
+    co_await std::move(uploading);
 }
 
-QCoro::Task<void> upload(QString host, GCodeLines lines, QString fileName, QNetworkAccessManager& session)
+QCoro::Task<void> upload(QString host, GCodeLines lines, QString fileName, QNetworkAccessManager& session,
+                         Limits limits, std::stop_token stop)
 {
-    co_await uploadContents(std::move(host), lines.text(), std::move(fileName), session);
+    QCoro::Task<void> uploading =
+        uploadContents(std::move(host), lines.text(), std::move(fileName), session, limits, std::move(stop));
+    co_await std::move(uploading);
 }
 
-QCoro::Task<void> verify(QString host, QString fileName, std::int64_t expectedBytes, QNetworkAccessManager& session)
+QCoro::Task<void> verify(QString host, QString fileName, std::int64_t expectedBytes, QNetworkAccessManager& session,
+                         Limits limits, std::stop_token stop)
 {
+    if (stop.stop_requested())
+        throw Cancelled();
+    const Failure unreadable = Failure::verifyFailed(QStringLiteral("couldn't read the SD card's file list"));
     const QNetworkRequest request(laserUrl(host, QStringLiteral("/upload"), QStringLiteral("path=/")));
     ReplyHandle reply(session.get(request));
-    co_await finished(reply.get());
+    QCoro::Task<Outcome> answered = bounded(reply.get(), limits.replyBytes, limits.fileListDeadline, stop);
+    const Outcome outcome = co_await std::move(answered);
+    switch (outcome.ending) {
+    case Ending::stopped: throw Cancelled();
+    case Ending::pastDeadline: throw NetworkError(timedOut);
+    case Ending::tooLarge: throw unreadable;
+    case Ending::finished: break;
+    }
     statusOrThrow(*reply); // only a transport failure matters here, not the status
 
-    const QJsonDocument json = QJsonDocument::fromJson(reply->readAll());
+    const QJsonDocument json = QJsonDocument::fromJson(outcome.body);
     const QJsonObject listing = json.object();
     const QJsonValue files = listing.value(QStringLiteral("files"));
     const bool readable = json.isObject() && !listing.isEmpty() && files.isArray()
         && std::ranges::all_of(files.toArray(), [](const QJsonValue& entry) { return entry.isObject(); });
     if (!readable)
-        throw Failure::verifyFailed(QStringLiteral("couldn't read the SD card's file list"));
+        throw unreadable;
 
     const QString wanted = wantedName(fileName);
     for (const QJsonValue& value : files.toArray()) {

@@ -9,8 +9,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 
 class QNetworkAccessManager;
 
@@ -45,6 +47,34 @@ private:
     QString m_reason;
 };
 
+// How much the laser's web server may send and how long it may take. Anything on the laser's
+// network can answer at its address, so every reply is bounded in size and in time. The
+// application runs the defaults; tests shorten them.
+struct Limits {
+    // The most of a reply's body that is read, the upload's answer and the file list alike: laser
+    // file servers commonly answer an upload with the card's file list. 256 KiB lists some
+    // thousands of files; a longer reply fails.
+    qint64 replyBytes = 256 * 1024;
+    // The upload fails when the line stays quiet this long: the card may take a while to store
+    // the last piece before the laser answers.
+    std::chrono::milliseconds quietLimit = std::chrono::seconds(120);
+    // The whole upload may take `uploadFloor` plus its body's time at `slowestUploadRate`
+    // (bytes a second). The floor is the quiet limit, which a working upload may use up once;
+    // the rate is that of a laser on weak Wi-Fi writing to a slow card, so only a server that
+    // holds the exchange open without really taking the job reaches the end.
+    std::chrono::milliseconds uploadFloor = std::chrono::seconds(120);
+    qint64 slowestUploadRate = 16 * 1024;
+    // The whole file-list request: a laser lists its card in a few seconds.
+    std::chrono::milliseconds fileListDeadline = std::chrono::seconds(30);
+
+    // The upload's whole deadline for a request body of `bodyBytes`.
+    std::chrono::milliseconds uploadDeadline(qint64 bodyBytes) const;
+};
+
+// The sentence of a request that ran out of time, whether the line went quiet or the exchange
+// outlasted its deadline.
+inline const QString timedOut = QStringLiteral("The request timed out.");
+
 // The lines joined with "\n", plus one final "\n", as UTF-8.
 QByteArray fileContents(const QStringList& lines);
 
@@ -56,14 +86,21 @@ std::optional<double> sizeInBytes(const QString& sizeText);
 
 // `host` is the laser's name or address, optionally with ":port".
 // Uploads the job to http://<host>/upload and verifies it against the card's file list.
-// Throws Failure, or NetworkError when the request itself failed.
-QCoro::Task<void> upload(QString host, QStringList lines, QString fileName, QNetworkAccessManager& session);
+// Throws Failure, or NetworkError when the request itself failed or ran past `limits` in time
+// (`timedOut`); an answer longer than `limits.replyBytes` is a refused upload. A stop requested
+// through `stop` aborts the request under way at once (the connection is closed) and throws
+// Cancelled; with the stop already requested nothing is sent.
+QCoro::Task<void> upload(QString host, QStringList lines, QString fileName, QNetworkAccessManager& session,
+                         Limits limits = {}, std::stop_token stop = {});
 // The same for a generated job: its shared text is sent as it is, read piece by piece while the
 // request goes out, so a photo job of millions of lines is never copied.
-QCoro::Task<void> upload(QString host, GCodeLines lines, QString fileName, QNetworkAccessManager& session);
+QCoro::Task<void> upload(QString host, GCodeLines lines, QString fileName, QNetworkAccessManager& session,
+                         Limits limits = {}, std::stop_token stop = {});
 
-// Checks http://<host>/upload?path=/ lists the file with a plausible size.
-QCoro::Task<void> verify(QString host, QString fileName, std::int64_t expectedBytes, QNetworkAccessManager& session);
+// Checks http://<host>/upload?path=/ lists the file with a plausible size. A list longer than
+// `limits.replyBytes` is unreadable; time and `stop` as for upload.
+QCoro::Task<void> verify(QString host, QString fileName, std::int64_t expectedBytes, QNetworkAccessManager& session,
+                         Limits limits = {}, std::stop_token stop = {});
 
 // How long start waits for the controller's answer to "$SD/Run=".
 inline constexpr double startAnswerWait = 2.0;

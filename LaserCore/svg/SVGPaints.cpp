@@ -1,6 +1,7 @@
 #include "LaserCore/svg/SVGPaints.h"
 
 #include "LaserCore/geometry/Rect.h"
+#include "LaserCore/svg/SVGDashes.h"
 #include "LaserCore/svg/SVGValues.h"
 #include "LaserCore/vector/ClipperAdapter.h"
 
@@ -401,6 +402,7 @@ std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, Cl
 {
     std::vector<Group> engraveGroups;
     std::vector<Group> cutGroups;
+    std::size_t dashPoints = maxPoints;
     for (SVGWalker::PaintedOutlines& entry : painted) {
         const bool drawable = std::any_of(entry.paths.begin(), entry.paths.end(),
                                           [](const Polyline& outline) { return outline.points.size() >= 2; });
@@ -419,6 +421,12 @@ std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, Cl
             // Filled but enclosing no area (a line): its stroke is what the file shows.
         } else if (fill && !stroke) {
             continue; // white on white: nothing to burn
+        }
+        if (entry.dashes) {
+            // A dashed stroke is cut as its dashes; dashes of length 0 leave nothing to cut.
+            entry.paths = SVGDashes::dashed(entry.paths, *entry.dashes, dashPoints);
+            if (entry.paths.empty())
+                continue;
         }
         Group& group = groupFor(cutGroups, stroke ? colorKey(*stroke) : colorKey(black));
         for (Polyline& outline : entry.paths)

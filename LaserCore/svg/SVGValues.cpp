@@ -115,6 +115,22 @@ std::optional<double> millimetresPerUnit(std::string_view unit)
     return std::nullopt;
 }
 
+std::optional<double> userLength(std::string_view text, double reference)
+{
+    const std::optional<NumberAndUnit> length = numberAndUnit(text);
+    if (!length)
+        return std::nullopt;
+    if (length->unit == "%")
+        return length->number / 100 * reference;
+    if (const std::optional<double> millimetres = millimetresPerUnit(length->unit)) {
+        // A pixel stays exact instead of going to millimetres and back.
+        if (*millimetres == millimetresPerPixel)
+            return length->number;
+        return length->number * *millimetres / millimetresPerPixel;
+    }
+    return length->number;
+}
+
 std::vector<std::string_view> tokens(std::string_view text)
 {
     std::vector<std::string_view> result;

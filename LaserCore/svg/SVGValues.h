@@ -40,6 +40,10 @@ std::optional<NumberAndUnit> numberAndUnit(std::string_view text);
 // Millimetres per unit (case-insensitive; empty is a CSS pixel); nothing for "%" or an unknown unit.
 std::optional<double> millimetresPerUnit(std::string_view unit);
 
+// A length text in user units, which are CSS pixels: a percentage of `reference`, a known unit
+// converted, an unknown unit taken as a plain number; nothing without a leading number.
+std::optional<double> userLength(std::string_view text, double reference);
+
 // The text cut at spaces and commas, empty pieces dropped.
 std::vector<std::string_view> tokens(std::string_view text);
 

@@ -91,6 +91,13 @@ SVGWalker::NodeFacts SVGWalker::factsOf(const SVGNode& node) const
         else if (*rule == "nonzero")
             facts.evenOdd = false;
     }
+    // Dashes inherit like the paints; "inherit" written out asks for just that.
+    facts.dashArray = SVGStyles::paintValue(node, "stroke-dasharray", classRules_);
+    if (facts.dashArray == "inherit")
+        facts.dashArray.reset();
+    facts.dashOffset = SVGStyles::paintValue(node, "stroke-dashoffset", classRules_);
+    if (facts.dashOffset == "inherit")
+        facts.dashOffset.reset();
     for (const char* property : {"clip-path", "mask"}) {
         const std::optional<std::string> value = SVGStyles::paintValue(node, property, classRules_);
         if (value && !value->empty() && *value != "none")
@@ -127,18 +134,7 @@ double SVGWalker::length(const SVGNode& node, std::string_view name, double refe
     const std::string* value = node.attribute(name);
     if (!value)
         return fallback;
-    const auto length = SVGImporter::numberAndUnit(*value);
-    if (!length)
-        return fallback;
-    if (length->unit == "%")
-        return length->number / 100 * reference;
-    if (const auto millimetres = SVGImporter::millimetresPerUnit(length->unit)) {
-        // User units are CSS pixels; a pixel stays exact instead of going to millimetres and back.
-        if (*millimetres == millimetresPerPixel)
-            return length->number;
-        return length->number * *millimetres / millimetresPerPixel;
-    }
-    return length->number;
+    return SVGImporter::userLength(*value, reference).value_or(fallback);
 }
 
 std::vector<Polyline> SVGWalker::output() const
@@ -190,6 +186,8 @@ void SVGWalker::walkRoot(std::stop_token stop)
     state.fill = facts.fill ? &*facts.fill : nullptr;
     state.stroke = facts.stroke ? &*facts.stroke : nullptr;
     state.evenOdd = facts.evenOdd.value_or(false);
+    state.dashArray = facts.dashArray ? &*facts.dashArray : nullptr;
+    state.dashOffset = facts.dashOffset ? &*facts.dashOffset : nullptr;
     if (facts.clipped)
         state.clip = 0;
 
@@ -241,6 +239,10 @@ void SVGWalker::visit(int index, State state)
         state.stroke = &*facts.stroke;
     if (facts.evenOdd)
         state.evenOdd = *facts.evenOdd;
+    if (facts.dashArray)
+        state.dashArray = &*facts.dashArray;
+    if (facts.dashOffset)
+        state.dashOffset = &*facts.dashOffset;
     if (facts.clipped && state.clip < 0)
         state.clip = std::ptrdiff_t(visits_);
     if (facts.transform)
@@ -335,6 +337,8 @@ void SVGWalker::draw(const SVGNode& node, const State& state)
     SVGPathBuilder builder(state.matrix, maxPoints_ - points_);
     const double viewportWidth = state.viewportWidth;
     const double viewportHeight = state.viewportHeight;
+    // The reference of lengths that are neither across nor up: the viewport's diagonal ÷ √2.
+    const double diagonal = std::sqrt(viewportWidth * viewportWidth + viewportHeight * viewportHeight) / 1.4142135623730951;
     auto lengthX = [&](std::string_view name) { return length(node, name, viewportWidth, 0); };
     auto lengthY = [&](std::string_view name) { return length(node, name, viewportHeight, 0); };
     auto ellipse = [&](double cx, double cy, double rx, double ry) {
@@ -390,7 +394,6 @@ void SVGWalker::draw(const SVGNode& node, const State& state)
             builder.finishSubpath(true);
         }
     } else if (name == "circle") {
-        const double diagonal = std::sqrt(viewportWidth * viewportWidth + viewportHeight * viewportHeight) / 1.4142135623730951;
         const double r = length(node, "r", diagonal, 0);
         ellipse(lengthX("cx"), lengthY("cy"), r, r);
     } else if (name == "ellipse") {
@@ -425,10 +428,17 @@ void SVGWalker::draw(const SVGNode& node, const State& state)
         return;
     if (state.clip >= 0)
         clipsDrawn_.insert(state.clip);
+    std::optional<SVGDashes::Pattern> dashes;
+    if (state.dashArray) {
+        if (std::optional<std::vector<double>> lengths = SVGDashes::dashLengths(*state.dashArray, diagonal))
+            dashes = SVGDashes::Pattern{std::move(*lengths),
+                                        state.dashOffset ? SVGDashes::dashOffset(*state.dashOffset, diagonal) : 0,
+                                        state.matrix};
+    }
     painted_.push_back(PaintedOutlines{std::move(outlines),
                                        Paint{state.fill ? std::optional(*state.fill) : std::nullopt,
                                              state.stroke ? std::optional(*state.stroke) : std::nullopt},
-                                       state.evenOdd});
+                                       state.evenOdd, std::move(dashes)});
 }
 
 } // namespace kc

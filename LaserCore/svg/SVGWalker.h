@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LaserCore/geometry/Polyline.h"
+#include "LaserCore/svg/SVGDashes.h"
 #include "LaserCore/svg/SVGImporter.h"
 #include "LaserCore/svg/SVGMatrix.h"
 #include "LaserCore/svg/SVGNode.h"
@@ -36,6 +37,8 @@ public:
         std::vector<Polyline> paths;
         Paint paint;
         bool evenOdd = false; // "fill-rule" in force is "evenodd"
+        // The stroke's dashes, when "stroke-dasharray" in force draws any; a cut part cuts them.
+        std::optional<SVGDashes::Pattern> dashes{};
     };
 
     // Collects the identifiers (the first element of each wins) and the style sheets' class rules.
@@ -80,6 +83,9 @@ private:
         std::optional<std::string> fill;
         std::optional<std::string> stroke;
         std::optional<bool> evenOdd; // its own "fill-rule", when it names one
+        // Its own "stroke-dasharray" and "stroke-dashoffset"; "inherit" counts as none of its own.
+        std::optional<std::string> dashArray;
+        std::optional<std::string> dashOffset;
         bool clipped = false;        // it has a clip path or a mask
         std::optional<SVGMatrix> transform;
     };
@@ -93,6 +99,9 @@ private:
         double viewportWidth = 0;  // user units, the reference of percentages
         double viewportHeight = 0;
         bool evenOdd = false;
+        // The dash texts in force, owned like the paint texts.
+        const std::string* dashArray = nullptr;
+        const std::string* dashOffset = nullptr;
         // The visit of the outermost clipped element this one lies in, or -1.
         std::ptrdiff_t clip = -1;
     };

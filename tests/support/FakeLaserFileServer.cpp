@@ -25,13 +25,37 @@ FakeLaserFileServer::FakeLaserFileServer()
 {
 }
 
+void FakeLaserFileServer::setFault(Fault fault)
+{
+    m_fault = fault;
+    m_server.setHolding(fault == Fault::uploadNeverAnswered);
+}
+
 LoopbackHttpServer::Response FakeLaserFileServer::handle(const LoopbackHttpServer::Request& request)
 {
-    if (request.method == "POST" && request.target == "/upload")
-        return receiveUpload(request);
+    if (request.method == "POST" && request.target == "/upload") {
+        LoopbackHttpServer::Response answer = receiveUpload(request);
+        // The list is the next request: it is taken in and left unanswered.
+        if (m_fault == Fault::listNeverAnswered)
+            m_server.setHolding(true);
+        return answer;
+    }
     if (request.method == "GET" && request.target == "/upload?path=/")
         return listFiles();
     return {404, "not found"};
+}
+
+LoopbackHttpServer::Response FakeLaserFileServer::misbehaving(LoopbackHttpServer::Response answer, bool endless,
+                                                              bool trickles, bool announcesAGigabyte)
+{
+    answer.endless = endless;
+    if (trickles)
+        answer.trickleMs = trickleMs;
+    if (announcesAGigabyte) {
+        answer.announcedLength = qint64(1) << 30;
+        answer.stallAfterBody = true;
+    }
+    return answer;
 }
 
 LoopbackHttpServer::Response FakeLaserFileServer::receiveUpload(const LoopbackHttpServer::Request& request)
@@ -55,10 +79,18 @@ LoopbackHttpServer::Response FakeLaserFileServer::receiveUpload(const LoopbackHt
     const qsizetype contentStart = body.indexOf("\r\n\r\n", fileHeader) + 4;
     const qsizetype contentEnd = body.indexOf("\r\n" + delimiter + "--", contentStart);
     m_storedContents = body.mid(contentStart, contentEnd - contentStart);
-    return {200, "OK"};
+    // Answered as many laser file servers answer an upload: with the card's file list.
+    return misbehaving(listing(), m_fault == Fault::uploadAnswerEndless, m_fault == Fault::uploadAnswerTrickles,
+                       m_fault == Fault::uploadAnswerAnnouncesAGigabyte);
 }
 
 LoopbackHttpServer::Response FakeLaserFileServer::listFiles() const
+{
+    return misbehaving(listing(), m_fault == Fault::listEndless, m_fault == Fault::listTrickles,
+                       m_fault == Fault::listAnnouncesAGigabyte);
+}
+
+LoopbackHttpServer::Response FakeLaserFileServer::listing() const
 {
     if (m_fault == Fault::listNotJson)
         return {200, "<html>files</html>", "text/html"};

@@ -20,14 +20,34 @@ public:
         wrongSize,                // the list reports a size far from the uploaded one
         listNotJson,              // the list is not JSON
         sizeNotText,              // the list gives the size as a number, not text
+        // A hostile or broken server at the laser's address: the upload's answer or the list
+        // never ends, comes a byte every `trickleMs`, announces a body of a gigabyte, or never
+        // comes at all (the request is taken in and the connection kept open).
+        uploadAnswerEndless,
+        uploadAnswerTrickles,
+        uploadAnswerAnnouncesAGigabyte,
+        uploadNeverAnswered,
+        listEndless,
+        listTrickles,
+        listAnnouncesAGigabyte,
+        listNeverAnswered,
     };
 
     FakeLaserFileServer();
 
-    void setFault(Fault fault) { m_fault = fault; }
+    void setFault(Fault fault);
 
     QString host() const { return m_server.host(); }
     const QList<LoopbackHttpServer::Request>& requests() const { return m_server.requests(); }
+    // The request left unanswered by a "never answered" fault, and whether its client keeps the
+    // connection open.
+    qsizetype unansweredCount() const { return m_server.heldCount(); }
+    bool unansweredOpen() const { return m_server.heldOpen(); }
+    // The bytes of endless answers sent so far.
+    qint64 streamed() const { return m_server.streamed(); }
+
+    // The pause between the bytes of a trickled answer.
+    static constexpr int trickleMs = 20;
 
     QString storedName() const { return m_storedName; }
     QByteArray storedContents() const { return m_storedContents; }
@@ -36,6 +56,9 @@ private:
     LoopbackHttpServer::Response handle(const LoopbackHttpServer::Request& request);
     LoopbackHttpServer::Response receiveUpload(const LoopbackHttpServer::Request& request);
     LoopbackHttpServer::Response listFiles() const;
+    LoopbackHttpServer::Response listing() const;
+    static LoopbackHttpServer::Response misbehaving(LoopbackHttpServer::Response answer, bool endless, bool trickles,
+                                                    bool announcesAGigabyte);
 
     Fault m_fault = Fault::none;
     QString m_storedName;

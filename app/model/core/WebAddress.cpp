@@ -26,6 +26,14 @@ std::optional<QUrl> webBase(const QString& text)
 
 } // namespace
 
+bool isBrowserLink(const QUrl& link)
+{
+    // The authority holds "@" whenever the address has a user part, even an empty one, which
+    // QUrl::userInfo() cannot tell from none.
+    return link.isValid() && link.scheme() == QLatin1String("https") && !link.host().isEmpty()
+        && !link.authority().contains(QLatin1Char('@'));
+}
+
 QUrl WebAddress::base(const Defaults& defaults, const QProcessEnvironment& environment) const
 {
     if (const auto fromEnvironment = webBase(environment.value(QString::fromLatin1(environmentVariable))))

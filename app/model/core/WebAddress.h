@@ -26,6 +26,12 @@ struct WebAddress {
               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const;
 };
 
+// Whether a link that came from outside (a feed, a configuration) may be handed to the browser:
+// an https address with a host and no user part. A user name or password in a link is a disguise
+// ("https://kestrelcut.org@example.com/") or a secret; an empty one ("https://@…") is refused with
+// them, since no page of ours needs one.
+bool isBrowserLink(const QUrl& link);
+
 namespace WebAddresses {
 
 // The maker's web site, where the Help menu's pages live.

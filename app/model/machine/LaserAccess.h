@@ -4,6 +4,7 @@
 #include "LaserCore/machine/GrblConnection.h"
 #include "LaserCore/machine/GrblStreamer.h"
 #include "LaserCore/machine/MachineDetector.h"
+#include "LaserCore/machine/OnboardJob.h"
 #include "LaserCore/machine/SerialPort.h"
 
 #include <QList>
@@ -56,6 +57,8 @@ struct LaserAccess {
 
     // The port of the laser's web server for card jobs; none: HTTP's own.
     std::optional<quint16> fileServerPort;
+    // How much that server may send and how long a card upload may take.
+    OnboardJob::Limits cardUploadLimits;
 
     // The serial probe, with `detect` when set, else the detector with `detectorTiming`.
     std::optional<DetectedMachine> detectSerial(const QStringList& ports, double timeout) const;

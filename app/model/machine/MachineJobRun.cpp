@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <stop_token>
 
 namespace kc {
 
@@ -57,6 +58,27 @@ public:
 
 private:
     std::shared_ptr<GrblConnection> connection_;
+};
+
+// Hands a job's cancellation on to work of the core, which is told to stop through a
+// std::stop_token, for as long as this lives.
+class StopOnCancel {
+public:
+    explicit StopOnCancel(const CancelToken& token)
+        : token_(token),
+          wake_(token.whenCancelled([source = source_]() mutable { source.request_stop(); }))
+    {
+    }
+    ~StopOnCancel() { token_.forget(wake_); }
+    StopOnCancel(const StopOnCancel&) = delete;
+    StopOnCancel& operator=(const StopOnCancel&) = delete;
+
+    std::stop_token stopToken() const { return source_.get_token(); }
+
+private:
+    const CancelToken& token_;
+    std::stop_source source_;
+    std::uint64_t wake_;
 };
 
 bool isCancellation(std::exception_ptr failure)
@@ -138,7 +160,14 @@ QCoro::Task<void> MachineControl::runCardJob(QPointer<AppModel> model, std::shar
     model_.log(QStringLiteral("Sending the job to the laser's SD card…"));
     // The upload's long silence on the link is not a lost laser.
     connection->setSilenceLimit(0);
-    co_await OnboardJob::upload(host, std::move(lines), OnboardJob::defaultFileName, model_.network());
+    {
+        // Stop ends the upload at once: the request is aborted, not waited out.
+        const StopOnCancel stopping(token);
+        QCoro::Task<void> uploading = OnboardJob::upload(host, std::move(lines), OnboardJob::defaultFileName,
+                                                         model_.network(), access_.cardUploadLimits,
+                                                         stopping.stopToken());
+        co_await std::move(uploading);
+    }
     // A stop during the upload must never let the job start.
     token.throwIfCancelled();
     if (!model)

@@ -6,6 +6,7 @@
 #include "app/model/core/Sleeper.h"
 #include "app/model/core/Tasks.h"
 #include "app/model/core/UrlOpener.h"
+#include "app/model/core/WebAddress.h"
 #include "app/model/lasers/WebService.h"
 
 #include <QJsonDocument>
@@ -56,11 +57,11 @@ std::optional<QUrl> ReviewPrompt::reviewLink(const QByteArray& appConfig, const 
     if (!on.isBool() || !on.toBool() || !url.isString())
         return std::nullopt;
     const QUrl link(url.toString(), QUrl::StrictMode);
-    if (!link.isValid() || link.scheme() != QLatin1String("https"))
+    if (!isBrowserLink(link))
         return std::nullopt;
-    // Compared on the parsed host, so "alternativeto.net.evil.example" or a user part cannot pass.
+    // Compared on the parsed host, so "alternativeto.net.evil.example" cannot pass.
     const QString linkHost = link.host();
-    if (linkHost.isEmpty() || (linkHost != host && linkHost != QLatin1String("www.") + host))
+    if (linkHost != host && linkHost != QLatin1String("www.") + host)
         return std::nullopt;
     return link;
 }

@@ -99,9 +99,7 @@ std::optional<UpdateRecord> UpdateController::parseFeed(const QByteArray& body, 
         return std::nullopt;
     // The page opens in the browser: only an https address, never a file or another handler.
     const QUrl url(page.toString(), QUrl::StrictMode);
-    // An address with a user name or password in it is a disguise ("https://kestrelcut.org@…")
-    // or a secret; neither belongs in a download link.
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !url.userInfo().isEmpty())
+    if (!isBrowserLink(url))
         return std::nullopt;
     if (failed)
         *failed = false;

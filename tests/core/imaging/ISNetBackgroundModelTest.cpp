@@ -169,6 +169,50 @@ TEST_F(ModelDownload, FailuresLeaveNoPartialFileAndKeepAnOldWrongSizedModel)
     }
 }
 
+TEST_F(ModelDownload, ADownloadThatTricklesPastItsDeadlineFails)
+{
+    // A byte every 20 ms never trips the stall limit; only the whole deadline ends it.
+    struct Case {
+        const char* name;
+        qint64 size;
+        std::chrono::milliseconds floor;
+        std::optional<Failure::Kind> failure;
+    };
+    const Case cases[] = {
+        {"past the deadline", 40, 300ms, Failure::Kind::download},
+        {"within it", 5, 20s, std::nullopt},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        QTemporaryDir own;
+        const QByteArray model = bodyOf(item.size);
+        ModelSource source = sourceFor(model);
+        source.path = own.filePath(QStringLiteral("models/matte-v1.onnx"));
+        source.stallLimit = 10s;
+        source.deadlineFloor = item.floor;
+        response = {};
+        response.body = model;
+        response.trickleMs = 20;
+
+        const Outcome outcome = ensure(source);
+        EXPECT_EQ(outcome.failure, item.failure);
+        EXPECT_FALSE(QFileInfo::exists(source.partialPath()));
+        EXPECT_EQ(QFileInfo::exists(source.path), !item.failure);
+    }
+}
+
+TEST_F(ModelDownload, TheDeadlineGrowsWithTheModelsSizeFromItsFloor)
+{
+    ModelSource source;
+    source.byteSize = 46'717'806;
+    // About thirteen minutes for the model this was made against.
+    EXPECT_EQ(source.deadline(), 60s + 712857ms);
+    source.byteSize = 64 * 1024;
+    EXPECT_EQ(source.deadline(), 61s);
+    source.byteSize = 0;
+    EXPECT_EQ(source.deadline(), 60s);
+}
+
 TEST_F(ModelDownload, FailureSentences)
 {
     EXPECT_EQ(Failure(Failure::Kind::download).sentence(),

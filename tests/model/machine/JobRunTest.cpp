@@ -198,22 +198,61 @@ TEST(JobRun, ACardJobThatLosesItsLinkSaysTheLaserCarriesOn)
 
 TEST(JobRun, AStopDuringTheUploadNeverStartsTheCardJob)
 {
-    CardBench bench;
-    bench.connect();
-    AppModel& model = bench.model;
-    model.setHomedThisSession(true);
-    model.setDocument(smallJob());
-    const std::shared_ptr<GrblConnection> connection = model.connection();
-    model.machine().startBurn(false);
-    EXPECT_EQ(connection->silenceLimit(), 0); // uploading
-    model.machine().stop();
+    // A laser whose web server takes the job in and never answers, or answers a byte at a time:
+    // Stop ends the wait at once, with the application's own limits still far off.
+    using Fault = test::FakeLaserFileServer::Fault;
+    for (Fault fault : {Fault::uploadNeverAnswered, Fault::uploadAnswerTrickles, Fault::listNeverAnswered}) {
+        SCOPED_TRACE(int(fault));
+        CardBench bench;
+        bench.server.setFault(fault);
+        bench.connect();
+        AppModel& model = bench.model;
+        model.setHomedThisSession(true);
+        model.setDocument(smallJob());
+        const std::shared_ptr<GrblConnection> connection = model.connection();
+        model.machine().startBurn(false);
+        EXPECT_EQ(connection->silenceLimit(), 0); // uploading
+        const qsizetype requests = fault == Fault::listNeverAnswered ? 2 : 1;
+        ASSERT_TRUE(test::pumpUntil([&] { return bench.server.requests().size() == requests; }));
+        test::pumpUntil([] { return false; }, 0.05); // the answer has begun to come, or not
 
-    // The job ends once the upload has come back, and puts the link's watch back.
-    ASSERT_TRUE(test::pumpUntil([&] { return connection->silenceLimit() == 10; }));
-    EXPECT_EQ(bench.server.requests().size(), 2);
-    EXPECT_FALSE(bench.fake.snapshot().lines.contains("$SD/Run=/kestrelcut.gcode"));
-    EXPECT_FALSE(model.lastError());
-    EXPECT_EQ(bench.reports->events(), std::vector<Event>{Event::connected});
+        model.machine().stop();
+        // The request is aborted by the stop, and the job ends, putting the link's watch back.
+        ASSERT_TRUE(test::pumpUntil([&] { return connection->silenceLimit() == 10; }));
+        EXPECT_FALSE(model.isBusy());
+        if (bench.server.unansweredCount() > 0) {
+            EXPECT_TRUE(test::pumpUntil([&] { return !bench.server.unansweredOpen(); }));
+        }
+        EXPECT_EQ(bench.server.requests().size(), requests);
+        EXPECT_FALSE(bench.fake.snapshot().lines.contains("$SD/Run=/kestrelcut.gcode"));
+        EXPECT_FALSE(model.lastError());
+        EXPECT_EQ(bench.reports->events(), std::vector<Event>{Event::connected});
+    }
+}
+
+TEST(JobRun, ALaserServerThatHoldsTheUploadFailsTheBurnWithinItsDeadline)
+{
+    using Fault = test::FakeLaserFileServer::Fault;
+    for (Fault fault : {Fault::uploadAnswerTrickles, Fault::listNeverAnswered}) {
+        SCOPED_TRACE(int(fault));
+        CardBench bench;
+        LaserAccess access = bench.machine().access();
+        access.cardUploadLimits.uploadFloor = std::chrono::milliseconds(250);
+        access.cardUploadLimits.fileListDeadline = std::chrono::milliseconds(250);
+        bench.machine().setAccess(access);
+        bench.server.setFault(fault);
+        bench.connect();
+        AppModel& model = bench.model;
+        model.setHomedThisSession(true);
+        model.setDocument(smallJob());
+        model.machine().startBurn(false);
+
+        ASSERT_TRUE(bench.waitUntilIdle());
+        EXPECT_EQ(model.lastError(), OnboardJob::timedOut);
+        EXPECT_FALSE(bench.fake.snapshot().lines.contains("$SD/Run=/kestrelcut.gcode"));
+        EXPECT_EQ(bench.reports->events(), (std::vector<Event>{Event::connected, Event::burnFailed}));
+        EXPECT_EQ(model.connection()->silenceLimit(), 10);
+    }
 }
 
 TEST(JobRun, AControllerThatFreezesMidJobEndsItWithinTheSilenceLimit)

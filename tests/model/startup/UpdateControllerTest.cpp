@@ -59,6 +59,9 @@ TEST(UpdateController, ReadsTheFeed)
          std::nullopt},
         {"page with a password", R"({"version":"2.5","build":150,"page":"https://user:pw@example.com/d"})", true,
          std::nullopt},
+        {"page with an empty user part", R"({"version":"2.5","build":150,"page":"https://@example.com/d"})", true,
+         std::nullopt},
+        {"an at sign in the path", R"({"version":"2.5","build":150,"page":"https://example.com/d@2.5"})", false, 150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
