@@ -403,7 +403,10 @@ std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, Cl
     std::vector<Group> engraveGroups;
     std::vector<Group> cutGroups;
     std::size_t dashPoints = maxPoints;
+    std::size_t entries = 0;
     for (SVGWalker::PaintedOutlines& entry : painted) {
+        if (++entries % 1024 == 0)
+            budget.throwIfStopped();
         const bool drawable = std::any_of(entry.paths.begin(), entry.paths.end(),
                                           [](const Polyline& outline) { return outline.points.size() >= 2; });
         if (!drawable)
