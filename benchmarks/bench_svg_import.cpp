@@ -111,8 +111,9 @@ void fanOut(benchmark::State& state)
     }
 }
 
-// Closed scribbles of 25 points each, every point within 30 units of its scribble's centre, the
-// centres spread over a square of 1 000 units: each scribble overlaps dozens of others.
+// Closed scribbles of 25 points each at whole units, every point within 30 units of its
+// scribble's centre, the centres spread over a square of 1 000 units: each scribble overlaps
+// dozens of others (5 000 of them make a file of 1.2 MB).
 QByteArray overlappingScribbles(int paths)
 {
     Numbers random;
@@ -126,8 +127,7 @@ QByteArray overlappingScribbles(int paths)
         for (int k = 0; k < 25; ++k) {
             if (k > 0)
                 text += " L";
-            text += QByteArray::number(x + random.next(-30, 30), 'f', 1).toStdString() + ' '
-                  + QByteArray::number(y + random.next(-30, 30), 'f', 1).toStdString();
+            text += std::to_string(int(x + random.next(-30, 30))) + ' ' + std::to_string(int(y + random.next(-30, 30)));
         }
         text += "Z\"/>\n";
     }

@@ -423,24 +423,31 @@ void SweepBudget::spend(std::uint64_t edgeVisits)
 namespace {
 
 // The edges one sweep over the closed paths visits: each edge once for every scan line from its
-// lower end up to its upper one, a scan line being a height at which some point lies.
+// lower end up to its upper one, a scan line being a height at which some point lies. Counted
+// through each point's rank among the distinct heights, so one sort does it.
 std::uint64_t sweepVisits(const ClipperLib::Paths& paths)
 {
-    std::vector<ClipperLib::cInt> heights;
+    std::vector<std::pair<ClipperLib::cInt, std::size_t>> heights; // height, point's place
     for (const ClipperLib::Path& path : paths)
         for (const ClipperLib::IntPoint& point : path)
-            heights.push_back(point.Y);
+            heights.emplace_back(point.Y, heights.size());
     std::sort(heights.begin(), heights.end());
-    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    std::vector<std::uint32_t> rank(heights.size());
+    std::uint32_t distinct = 0;
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+        if (i > 0 && heights[i].first != heights[i - 1].first)
+            ++distinct;
+        rank[heights[i].second] = distinct;
+    }
     std::uint64_t visits = 0;
+    std::size_t first = 0;
     for (const ClipperLib::Path& path : paths) {
         for (std::size_t i = 0; i < path.size(); ++i) {
-            const ClipperLib::cInt a = path[i].Y;
-            const ClipperLib::cInt b = path[i + 1 < path.size() ? i + 1 : 0].Y;
-            const auto low = std::lower_bound(heights.begin(), heights.end(), std::min(a, b));
-            const auto high = std::lower_bound(low, heights.end(), std::max(a, b));
-            visits += static_cast<std::uint64_t>(high - low) + 1;
+            const std::uint32_t a = rank[first + i];
+            const std::uint32_t b = rank[first + (i + 1 < path.size() ? i + 1 : 0)];
+            visits += (a < b ? b - a : a - b) + 1;
         }
+        first += path.size();
     }
     return visits;
 }
