@@ -465,29 +465,31 @@ ClipperLib::Paths unitedWithin(const ClipperLib::Paths& paths, ClipperLib::PolyF
     return united;
 }
 
-// Areas united in one sweep at most: more are united a few neighbours at a time.
+// Shapes united in one sweep at most: more are united stepwise. Up to here a drawing unites
+// exactly as it always did.
 constexpr std::size_t areasPerSweep = 256;
-// Neighbouring areas united together at each step of the stepwise union.
-constexpr std::size_t areasPerStep = 8;
+// Neighbouring unions united together at each step of the stepwise union after the first, which
+// unites pairs (four measured fastest on overlapping scribbles; two and eight are slower).
+constexpr std::size_t areasPerStep = 4;
 
-// The union of many areas, each non-overlapping with its outer outlines anticlockwise: in order
-// along a Z-order curve over their boxes' centres, each run of a few neighbours is united, then
-// each run of those unions, until one remains. Where the areas overlap, the unions lose the
-// edges inside them, and no sweep meets the edges of every area at once (a single sweep's time
-// grows with the edges crossing each scan line times the scan lines).
-ClipperLib::Paths uniteStepwise(std::vector<ClipperLib::Paths> areas, SweepBudget& budget)
+// One shape on its way into a stepwise union: its paths and the rule that decides its inside.
+struct RuledPaths {
+    ClipperLib::Paths paths;
+    ClipperLib::PolyFillType rule = ClipperLib::pftNonZero;
+    bool ownArea = false; // one outline that never meets itself, turned anticlockwise: an area as it is
+};
+
+// The shapes in order along a Z-order curve over their boxes' centres, so that shapes next to
+// each other in the list lie close together on the bed.
+std::vector<RuledPaths> inNeighbourOrder(std::vector<RuledPaths> shapes)
 {
-    struct Placed {
-        std::uint64_t order;
-        std::size_t index;
-    };
     std::vector<std::pair<ClipperLib::cInt, ClipperLib::cInt>> centres;
-    centres.reserve(areas.size());
+    centres.reserve(shapes.size());
     ClipperLib::cInt minX = 0, maxX = 0, minY = 0, maxY = 0;
-    for (std::size_t i = 0; i < areas.size(); ++i) {
-        ClipperLib::cInt left = areas[i].front().front().X, right = left;
-        ClipperLib::cInt bottom = areas[i].front().front().Y, top = bottom;
-        for (const ClipperLib::Path& path : areas[i])
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        ClipperLib::cInt left = shapes[i].paths.front().front().X, right = left;
+        ClipperLib::cInt bottom = shapes[i].paths.front().front().Y, top = bottom;
+        for (const ClipperLib::Path& path : shapes[i].paths)
             for (const ClipperLib::IntPoint& point : path) {
                 left = std::min(left, point.X);
                 right = std::max(right, point.X);
@@ -508,16 +510,57 @@ ClipperLib::Paths uniteStepwise(std::vector<ClipperLib::Paths> areas, SweepBudge
         const double share = (static_cast<double>(value) - static_cast<double>(low)) / (static_cast<double>(high) - static_cast<double>(low));
         return static_cast<std::uint32_t>(std::clamp(share, 0.0, 1.0) * 65535.0);
     };
-    std::vector<Placed> placed;
-    placed.reserve(areas.size());
-    for (std::size_t i = 0; i < areas.size(); ++i)
-        placed.push_back({zOrder(scaled(centres[i].first, minX, maxX), scaled(centres[i].second, minY, maxY)), i});
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.order < b.order; });
+    std::vector<std::pair<std::uint64_t, std::size_t>> placed; // place on the curve, shape
+    placed.reserve(shapes.size());
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        placed.emplace_back(zOrder(scaled(centres[i].first, minX, maxX), scaled(centres[i].second, minY, maxY)), i);
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<RuledPaths> ordered;
+    ordered.reserve(shapes.size());
+    for (const auto& [order, index] : placed)
+        ordered.push_back(std::move(shapes[index]));
+    return ordered;
+}
 
+// The union of two shapes, each under its own rule, in one sweep (the clipper reads the subject
+// and the clip each under its own rule), once the budget has allowed it.
+ClipperLib::Paths pairWithin(const RuledPaths& first, const RuledPaths& second, SweepBudget& budget)
+{
+    ClipperLib::Paths both = first.paths;
+    both.insert(both.end(), second.paths.begin(), second.paths.end());
+    budget.spend(sweepVisits(both));
+    ClipperLib::Clipper clipper;
+    const bool subject = clipper.AddPaths(first.paths, ClipperLib::ptSubject, true);
+    const bool clip = clipper.AddPaths(second.paths, ClipperLib::ptClip, true);
+    if (!subject && !clip)
+        return {};
+    ClipperLib::Paths united;
+    if (!clipper.Execute(ClipperLib::ctUnion, united, first.rule, second.rule))
+        throw Failure();
+    return united;
+}
+
+// The union of many shapes, each under its own rule: in order along a Z-order curve over their
+// boxes' centres, each two neighbours are united in one sweep, then each run of a few of those
+// unions, and so on until one remains. Where the shapes overlap, the unions lose the edges
+// inside them, and no sweep meets the edges of every shape at once (a single sweep's time grows
+// with the edges crossing each scan line times the scan lines).
+ClipperLib::Paths uniteStepwise(std::vector<RuledPaths> shapes, SweepBudget& budget)
+{
+    shapes = inNeighbourOrder(std::move(shapes));
     std::vector<ClipperLib::Paths> level;
-    level.reserve(areas.size());
-    for (const Placed& area : placed)
-        level.push_back(std::move(areas[area.index]));
+    level.reserve(shapes.size() / 2 + 1);
+    for (std::size_t first = 0; first < shapes.size(); first += 2) {
+        if (first + 1 < shapes.size())
+            level.push_back(pairWithin(shapes[first], shapes[first + 1], budget));
+        else if (shapes[first].ownArea)
+            level.push_back(std::move(shapes[first].paths));
+        else
+            level.push_back(unitedWithin(shapes[first].paths, shapes[first].rule, budget));
+    }
+    shapes.clear();
+    // Every union now winds once round its inside: the non-zero rule over several is their union.
     while (level.size() > 1) {
         std::vector<ClipperLib::Paths> next;
         next.reserve(level.size() / areasPerStep + 1);
@@ -541,23 +584,29 @@ ClipperLib::Paths uniteStepwise(std::vector<ClipperLib::Paths> areas, SweepBudge
 
 std::vector<Polyline> uniteFilledShapes(const std::vector<FilledShape>& shapes, SweepBudget& budget)
 {
-    std::vector<ClipperLib::Paths> areas;
     try {
+        std::vector<RuledPaths> drawn;
         for (const FilledShape& shape : shapes) {
-            const ClipperLib::Paths paths = toClipper(*shape.outlines);
-            if (paths.empty())
+            RuledPaths ruled{toClipper(*shape.outlines), toClipper(shape.rule)};
+            if (ruled.paths.empty())
                 continue;
             // A single outline that does not cross itself is its own area under either rule.
             ClipperLib::Paths area;
-            if (!addedAsItsOwnArea(paths, area))
-                area = unitedWithin(paths, toClipper(shape.rule), budget);
+            if (addedAsItsOwnArea(ruled.paths, area))
+                ruled = RuledPaths{std::move(area), ClipperLib::pftNonZero, true};
+            drawn.push_back(std::move(ruled));
+        }
+        if (shapes.size() > 1 && drawn.size() > areasPerSweep)
+            return fromClipper(uniteStepwise(std::move(drawn), budget));
+
+        std::vector<ClipperLib::Paths> areas;
+        for (RuledPaths& shape : drawn) {
+            ClipperLib::Paths area = shape.ownArea ? std::move(shape.paths) : unitedWithin(shape.paths, shape.rule, budget);
             if (!area.empty())
                 areas.push_back(std::move(area));
         }
         if (areas.empty())
             return {};
-        if (shapes.size() > 1 && areas.size() > areasPerSweep)
-            return fromClipper(uniteStepwise(std::move(areas), budget));
         ClipperLib::Paths all;
         for (ClipperLib::Paths& area : areas)
             all.insert(all.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));

@@ -91,10 +91,10 @@ public:
 
 // The union of the shapes' areas, each read under its own rule, so that no shape cuts a hole
 // into another: non-overlapping outlines, outer ones anticlockwise and holes clockwise. A lone
-// shape is not united again after its own rule is applied. Many shapes are united a few close
-// neighbours at a time and those unions again, so that no sweep holds every edge at once (the
-// same area, and a fraction of the work where the shapes overlap). Throws Failure when a
-// coordinate is out of range, TooMuchWork or Cancelled as `budget` says.
+// shape is not united again after its own rule is applied. Many shapes are united two close
+// neighbours at a time, then a few of those unions at a time, and so on, so that no sweep holds
+// every edge at once (the same area, and a fraction of the work where the shapes overlap).
+// Throws Failure when a coordinate is out of range, TooMuchWork or Cancelled as `budget` says.
 std::vector<Polyline> uniteFilledShapes(const std::vector<FilledShape>& shapes, SweepBudget& budget);
 
 // The area (mm²) the closed outline covers under `rule`, whatever its direction or the way its

@@ -206,7 +206,10 @@ TEST(ClipperAdapterUniteFilledShapes, ManyShapesUnitedStepwiseCoverWhatOneSweepC
 {
     for (const int count : {40, 300, 800}) {
         SCOPED_TRACE(count);
-        const std::vector<std::vector<Polyline>> outlines = scribbles(count);
+        // With squares among them, wound either way: areas as they are drawn.
+        std::vector<std::vector<Polyline>> outlines = scribbles(count);
+        for (int k = 0; k < count / 10; ++k)
+            outlines.push_back({square(k * 97 % 100, k * 31 % 100, 6, k % 2 == 0)});
         std::vector<FilledShape> shapes;
         std::vector<Polyline> areas;
         for (std::size_t i = 0; i < outlines.size(); ++i) {
