@@ -1,8 +1,14 @@
 // SVG import of a large drawing: a generated 5 MB file of 20 000 paths with curves, arcs,
 // transforms and a style sheet (about 2 million points after flattening), and the time a hostile
 // file takes to run into the import's budgets. Reports the peak memory one import adds.
+//
+// Also the time to import 5 000, 10 000 and 20 000 random closed scribbles of 25 points that
+// overlap each other in one fill colour, every one crossing itself: the worst case of uniting
+// same-coloured fills. Such a drawing is either imported or refused as too complex; the figure
+// says which (`refused`).
 #include "LaserCore/svg/SVGImporter.h"
 
+#include "GoalReporter.h"
 #include "PeakMemory.h"
 #include "SeededNumbers.h"
 
@@ -105,9 +111,67 @@ void fanOut(benchmark::State& state)
     }
 }
 
+// Closed scribbles of 25 points each at whole units, every point within 30 units of its
+// scribble's centre, the centres spread over a square of 1 000 units: each scribble overlaps
+// dozens of others (5 000 of them make a file of 1.2 MB).
+QByteArray overlappingScribbles(int paths)
+{
+    Numbers random;
+    std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="250mm" height="250mm" viewBox="0 0 1000 1000">
+)";
+    text.reserve(std::size_t(paths) * 300 + 256);
+    for (int i = 0; i < paths; ++i) {
+        const double x = random.next(30, 970);
+        const double y = random.next(30, 970);
+        text += "<path d=\"M";
+        for (int k = 0; k < 25; ++k) {
+            if (k > 0)
+                text += " L";
+            text += std::to_string(int(x + random.next(-30, 30))) + ' ' + std::to_string(int(y + random.next(-30, 30)));
+        }
+        text += "Z\"/>\n";
+    }
+    text += "</svg>\n";
+    return QByteArray::fromStdString(text);
+}
+
+void importScribbles(benchmark::State& state)
+{
+    const QByteArray bytes = overlappingScribbles(int(state.range(0)));
+    bool refused = false;
+    std::size_t points = 0;
+    for (auto _ : state) {
+        try {
+            const kc::SVGImporter::Result result = kc::SVGImporter::importSVG(bytes);
+            refused = false;
+            points = 0;
+            for (const kc::Polyline& outline : result.paths)
+                points += outline.points.size();
+            benchmark::DoNotOptimize(result.paths.data());
+        } catch (const kc::SVGImporter::ImportError& error) {
+            refused = error.kind() == kc::SVGImporter::ImportError::Kind::tooComplex;
+            if (!refused) {
+                state.SkipWithError("the scribbles were refused for another reason");
+                return;
+            }
+        }
+    }
+    state.counters["fileMB"] = double(bytes.size()) / 1e6;
+    state.counters["refused"] = refused ? 1 : 0;
+    state.counters["points"] = double(points);
+}
+
+const kc::bench::GoalOf scribblesGoal{
+    {"importScribbles/10000/iterations:1", "Importing 10 000 overlapping scribbles:", 2000}};
+
 } // namespace
 
 BENCHMARK(importLargeDrawing)->Arg(20'000)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(fanOut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(importScribbles)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    kc::bench::runWithGoals(&argc, argv);
+    return 0;
+}

@@ -186,8 +186,12 @@ std::vector<Polyline> uniqueOutlines(std::vector<Polyline>&& outlines)
     return result;
 }
 
-Result importSVG(const QByteArray& bytes)
+Result importSVG(const QByteArray& bytes, std::stop_token stop)
 {
+    const auto throwIfStopped = [&stop] {
+        if (stop.stop_requested())
+            throw Cancelled();
+    };
     std::vector<SVGWalker::PaintedOutlines> painted;
     int skippedText = 0;
     int clippedElements = 0;
@@ -195,14 +199,16 @@ Result importSVG(const QByteArray& bytes)
         const SVGTree tree = SVGTreeParser::parse(bytes, maxElements);
         if (tree.root().name != "svg")
             throw ImportError::notSVG(QString::fromStdString(tree.root().name));
+        throwIfStopped();
         SVGWalker walker(tree);
-        walker.walkRoot();
+        walker.walkRoot(stop);
         painted = walker.takePainted();
         skippedText = walker.skippedText();
         clippedElements = walker.clippedElements();
     }
 
-    std::vector<Part> found = takeParts(painted);
+    throwIfStopped();
+    std::vector<Part> found = takeParts(painted, stop);
     if (found.empty()) {
         // Everything was white on white: cut the drawing's outlines in black rather than nothing.
         std::vector<Polyline> outlines;

@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -66,12 +68,16 @@ private:
 };
 
 // Budgets of one import, far above any real drawing: element visits of the walk (each `use`
-// expansion counts its elements again) and elements of the file, and points after flattening.
+// expansion counts its elements again) and elements of the file, points after flattening, and
+// the edges the clipper's sweeps visit while the fills of a colour are united
+// (ClipperAdapter::SweepBudget; about half a minute of sweeping).
 inline constexpr std::size_t maxElements = 2'000'000;
 inline constexpr std::size_t maxPoints = 10'000'000;
+inline constexpr std::uint64_t maxSweepVisits = 500'000'000;
 
-// The whole file's bytes to its parts; throws ImportError.
-Result importSVG(const QByteArray& bytes);
+// The whole file's bytes to its parts; throws ImportError. Once `stop` is requested it throws
+// Cancelled instead, soon: between the stages and before each sweep that unites fills.
+Result importSVG(const QByteArray& bytes, std::stop_token stop = {});
 
 // The same text for two outlines that visit the same points, to 0.01 mm, in the same cyclic order
 // (closed) or along the same chain (open), whatever the start and the direction.

@@ -123,15 +123,37 @@ std::optional<Polyline> closedForFill(Polyline outline)
     return outline;
 }
 
-// The element's subpaths, moved out and closed for filling, when together they enclose some
-// area; otherwise nothing, and the outlines stay where they were.
-std::optional<FilledElement> filledElement(std::vector<Polyline>& outlines, bool evenOdd)
+// Whether some closed subpath covers area under the element's rule, measured by what its fill
+// covers: the signed areas of the loops of a figure eight or a bow-tie, wound opposite ways,
+// cancel, yet both loops are filled.
+bool coversAreaWhenFilled(const std::vector<Polyline>& outlines, bool evenOdd, ClipperAdapter::SweepBudget& budget)
+{
+    const ClipperAdapter::FillRule rule = evenOdd ? ClipperAdapter::FillRule::evenOdd : ClipperAdapter::FillRule::nonZero;
+    double area = 0;
+    for (const Polyline& outline : outlines) {
+        if (outline.points.size() < 3)
+            continue;
+        try {
+            area += ClipperAdapter::filledArea(outline, rule, budget);
+        } catch (const ClipperAdapter::Failure&) {
+            continue; // beyond the clipper's range: taken by its signed area alone, as it was
+        }
+        if (area > leastArea)
+            return true;
+    }
+    return false;
+}
+
+// The element's subpaths, moved out and closed for filling, when they enclose some area;
+// otherwise nothing, and the outlines stay where they were.
+std::optional<FilledElement> filledElement(std::vector<Polyline>& outlines, bool evenOdd,
+                                           ClipperAdapter::SweepBudget& budget)
 {
     double area = 0;
     for (const Polyline& outline : outlines)
         if (outline.points.size() >= 3)
             area += std::fabs(outline.signedArea()); // a repeated end point adds nothing
-    if (!(area > leastArea))
+    if (!(area > leastArea) && !coversAreaWhenFilled(outlines, evenOdd, budget))
         return std::nullopt;
 
     FilledElement element;
@@ -209,7 +231,7 @@ std::vector<std::size_t> overlappingSets(const std::vector<FilledElement>& eleme
 // what the elements fill each under its own rule: an element never cuts a hole into another.
 // Elements apart from all others, or overlapping only others wound the same way without
 // crossing themselves, keep their outlines as drawn; the others are united.
-std::vector<Polyline> filledOutlines(std::vector<FilledElement>& elements)
+std::vector<Polyline> filledOutlines(std::vector<FilledElement>& elements, ClipperAdapter::SweepBudget& budget)
 {
     const std::vector<std::size_t> sets = overlappingSets(elements);
     const std::size_t count = elements.size();
@@ -251,7 +273,7 @@ std::vector<Polyline> filledOutlines(std::vector<FilledElement>& elements)
                                                                              : ClipperAdapter::FillRule::nonZero});
         std::vector<Polyline> united;
         try {
-            united = ClipperAdapter::uniteFilledShapes(shapes);
+            united = ClipperAdapter::uniteFilledShapes(shapes, budget);
         } catch (const ClipperAdapter::Failure&) {
             // Beyond the clipper's range: keep what was drawn rather than lose it.
             for (std::size_t j = i; j < count; ++j)
@@ -263,9 +285,9 @@ std::vector<Polyline> filledOutlines(std::vector<FilledElement>& elements)
     return result;
 }
 
-Part makePart(Group& group, bool engrave)
+Part makePart(Group& group, bool engrave, ClipperAdapter::SweepBudget& budget)
 {
-    std::vector<Polyline> outlines = engrave ? filledOutlines(group.elements) : std::move(group.paths);
+    std::vector<Polyline> outlines = engrave ? filledOutlines(group.elements, budget) : std::move(group.paths);
     return Part{uniqueOutlines(std::move(outlines)), engrave, QString::fromStdString(group.key),
                 colorName(std::string_view(group.key))};
 }
@@ -366,12 +388,25 @@ std::vector<Part> parts(const std::vector<SVGWalker::PaintedOutlines>& painted)
     return takeParts(copy);
 }
 
-std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted)
+std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, std::stop_token stop)
+{
+    ClipperAdapter::SweepBudget budget(maxSweepVisits, std::move(stop));
+    try {
+        return takeParts(painted, budget);
+    } catch (const ClipperAdapter::TooMuchWork&) {
+        throw ImportError::tooComplex();
+    }
+}
+
+std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, ClipperAdapter::SweepBudget& budget)
 {
     std::vector<Group> engraveGroups;
     std::vector<Group> cutGroups;
     std::size_t dashPoints = maxPoints;
+    std::size_t entries = 0;
     for (SVGWalker::PaintedOutlines& entry : painted) {
+        if (++entries % 1024 == 0)
+            budget.throwIfStopped();
         const bool drawable = std::any_of(entry.paths.begin(), entry.paths.end(),
                                           [](const Polyline& outline) { return outline.points.size() >= 2; });
         if (!drawable)
@@ -382,7 +417,7 @@ std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted)
         const std::optional<Color> stroke =
             parseColor(entry.paint.stroke ? std::optional<std::string_view>(*entry.paint.stroke) : std::nullopt);
         if (fill && (fill->red < 245 || fill->green < 245 || fill->blue < 245)) {
-            if (std::optional<FilledElement> element = filledElement(entry.paths, entry.evenOdd)) {
+            if (std::optional<FilledElement> element = filledElement(entry.paths, entry.evenOdd, budget)) {
                 groupFor(engraveGroups, colorKey(*fill)).elements.push_back(std::move(*element));
                 continue;
             }
@@ -408,9 +443,9 @@ std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted)
     std::vector<Part> result;
     result.reserve(engraveGroups.size() + cutGroups.size());
     for (Group& group : engraveGroups)
-        result.push_back(makePart(group, true));
+        result.push_back(makePart(group, true, budget));
     for (Group& group : cutGroups)
-        result.push_back(makePart(group, false));
+        result.push_back(makePart(group, false, budget));
     return result;
 }
 

@@ -2,10 +2,12 @@
 
 #include "LaserCore/svg/SVGImporter.h"
 #include "LaserCore/svg/SVGWalker.h"
+#include "LaserCore/vector/ClipperAdapter.h"
 
 #include <QString>
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,12 +47,18 @@ std::string colorKey(const Color& color);
 // The painted outlines of a walk to parts: engrave parts darkest first (a tie keeps the order
 // met), then cut parts in the order met, each without repeated outlines. A filled element's
 // subpaths are closed, and an engrave part's outlines fill, under the non-zero rule, what its
-// elements fill each under its own rule. A filled element that encloses no area (a line) keeps
-// its stroke: it is cut in its stroke colour, or in black without one.
+// elements fill each under its own rule. A filled element that encloses no area (a line: none
+// of its subpaths covers any area under its fill rule) keeps its stroke: it is cut in its stroke
+// colour, or in black without one. Throws ImportError::tooComplex when uniting the fills would
+// take more than `maxSweepVisits`.
 std::vector<Part> parts(const std::vector<SVGWalker::PaintedOutlines>& painted);
 
 // The same, moving the outlines that go into parts out of `painted`; those left out (white on
-// white) stay where they were.
-std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted);
+// white) stay where they were. Throws Cancelled once `stop` is requested (looked at before every
+// sweep of the clipper).
+std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, std::stop_token stop = {});
+
+// The same within `budget`, which throws what it says.
+std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, ClipperAdapter::SweepBudget& budget);
 
 } // namespace kc::SVGImporter

@@ -145,7 +145,7 @@ std::vector<Polyline> SVGWalker::output() const
     return all;
 }
 
-void SVGWalker::walkRoot()
+void SVGWalker::walkRoot(std::stop_token stop)
 {
     const SVGNode& root = tree_.root();
     const std::optional<SVGImporter::ViewBox> box = SVGImporter::viewBox(attributeText(root, "viewBox"));
@@ -194,7 +194,10 @@ void SVGWalker::walkRoot()
     useStack_.clear();
     frames_.clear();
     pushChildren(root, state);
+    std::size_t steps = 0;
     while (!frames_.empty()) {
+        if (++steps % 256 == 0 && stop.stop_requested())
+            throw Cancelled();
         const Frame frame = frames_.back();
         frames_.pop_back();
         // Every frame pushed after a reference's marker is taken off before it, so the markers

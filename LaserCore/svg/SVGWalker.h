@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,8 +46,8 @@ public:
                        std::size_t maxPoints = SVGImporter::maxPoints);
 
     // Walks the root `svg` element and everything it draws; throws ImportError::tooComplex past
-    // a budget.
-    void walkRoot();
+    // a budget, and Cancelled soon after `stop` is requested.
+    void walkRoot(std::stop_token stop = {});
 
     // Every drawn element that gave outlines, in drawing order.
     const std::vector<PaintedOutlines>& painted() const { return painted_; }

@@ -406,38 +406,230 @@ std::vector<Polyline> uniteShapes(const std::vector<std::vector<Polyline>>& shap
     }
 }
 
-std::vector<Polyline> uniteFilledShapes(const std::vector<FilledShape>& shapes)
+void SweepBudget::throwIfStopped() const
 {
-    ClipperLib::Paths areas;
+    if (stop_.stop_requested())
+        throw Cancelled();
+}
+
+void SweepBudget::spend(std::uint64_t edgeVisits)
+{
+    throwIfStopped();
+    if (edgeVisits > left_)
+        throw TooMuchWork();
+    left_ -= edgeVisits;
+}
+
+namespace {
+
+// The edges one sweep over the closed paths visits: each edge once for every scan line from its
+// lower end up to its upper one, a scan line being a height at which some point lies. Counted
+// through each point's rank among the distinct heights, so one sort does it.
+std::uint64_t sweepVisits(const ClipperLib::Paths& paths)
+{
+    std::vector<std::pair<ClipperLib::cInt, std::size_t>> heights; // height, point's place
+    for (const ClipperLib::Path& path : paths)
+        for (const ClipperLib::IntPoint& point : path)
+            heights.emplace_back(point.Y, heights.size());
+    std::sort(heights.begin(), heights.end());
+    std::vector<std::uint32_t> rank(heights.size());
+    std::uint32_t distinct = 0;
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+        if (i > 0 && heights[i].first != heights[i - 1].first)
+            ++distinct;
+        rank[heights[i].second] = distinct;
+    }
+    std::uint64_t visits = 0;
+    std::size_t first = 0;
+    for (const ClipperLib::Path& path : paths) {
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            const std::uint32_t a = rank[first + i];
+            const std::uint32_t b = rank[first + (i + 1 < path.size() ? i + 1 : 0)];
+            visits += (a < b ? b - a : a - b) + 1;
+        }
+        first += path.size();
+    }
+    return visits;
+}
+
+// The union of the paths under `rule`, once the budget has allowed its sweep.
+ClipperLib::Paths unitedWithin(const ClipperLib::Paths& paths, ClipperLib::PolyFillType rule, SweepBudget& budget)
+{
+    budget.spend(sweepVisits(paths));
+    ClipperLib::Clipper clipper;
+    if (!clipper.AddPaths(paths, ClipperLib::ptSubject, true))
+        return {}; // every path lies along a line: no area (the clipper fails on an empty input)
+    ClipperLib::Paths united;
+    if (!clipper.Execute(ClipperLib::ctUnion, united, rule, rule))
+        throw Failure();
+    return united;
+}
+
+// Shapes united in one sweep at most: more are united stepwise. Up to here a drawing unites
+// exactly as it always did.
+constexpr std::size_t areasPerSweep = 256;
+// Neighbouring unions united together at each step of the stepwise union after the first, which
+// unites pairs (four measured fastest on overlapping scribbles; two and eight are slower).
+constexpr std::size_t areasPerStep = 4;
+
+// One shape on its way into a stepwise union: its paths and the rule that decides its inside.
+struct RuledPaths {
+    ClipperLib::Paths paths;
+    ClipperLib::PolyFillType rule = ClipperLib::pftNonZero;
+    bool ownArea = false; // one outline that never meets itself, turned anticlockwise: an area as it is
+};
+
+// The shapes in order along a Z-order curve over their boxes' centres, so that shapes next to
+// each other in the list lie close together on the bed.
+std::vector<RuledPaths> inNeighbourOrder(std::vector<RuledPaths> shapes)
+{
+    std::vector<std::pair<ClipperLib::cInt, ClipperLib::cInt>> centres;
+    centres.reserve(shapes.size());
+    ClipperLib::cInt minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        ClipperLib::cInt left = shapes[i].paths.front().front().X, right = left;
+        ClipperLib::cInt bottom = shapes[i].paths.front().front().Y, top = bottom;
+        for (const ClipperLib::Path& path : shapes[i].paths)
+            for (const ClipperLib::IntPoint& point : path) {
+                left = std::min(left, point.X);
+                right = std::max(right, point.X);
+                bottom = std::min(bottom, point.Y);
+                top = std::max(top, point.Y);
+            }
+        const ClipperLib::cInt x = left + (right - left) / 2;
+        const ClipperLib::cInt y = bottom + (top - bottom) / 2;
+        centres.emplace_back(x, y);
+        minX = i == 0 ? x : std::min(minX, x);
+        maxX = i == 0 ? x : std::max(maxX, x);
+        minY = i == 0 ? y : std::min(minY, y);
+        maxY = i == 0 ? y : std::max(maxY, y);
+    }
+    const auto scaled = [](ClipperLib::cInt value, ClipperLib::cInt low, ClipperLib::cInt high) {
+        if (high <= low)
+            return std::uint32_t{0};
+        const double share = (static_cast<double>(value) - static_cast<double>(low)) / (static_cast<double>(high) - static_cast<double>(low));
+        return static_cast<std::uint32_t>(std::clamp(share, 0.0, 1.0) * 65535.0);
+    };
+    std::vector<std::pair<std::uint64_t, std::size_t>> placed; // place on the curve, shape
+    placed.reserve(shapes.size());
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        placed.emplace_back(zOrder(scaled(centres[i].first, minX, maxX), scaled(centres[i].second, minY, maxY)), i);
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<RuledPaths> ordered;
+    ordered.reserve(shapes.size());
+    for (const auto& [order, index] : placed)
+        ordered.push_back(std::move(shapes[index]));
+    return ordered;
+}
+
+// The union of two shapes, each under its own rule, in one sweep (the clipper reads the subject
+// and the clip each under its own rule), once the budget has allowed it.
+ClipperLib::Paths pairWithin(const RuledPaths& first, const RuledPaths& second, SweepBudget& budget)
+{
+    ClipperLib::Paths both = first.paths;
+    both.insert(both.end(), second.paths.begin(), second.paths.end());
+    budget.spend(sweepVisits(both));
+    ClipperLib::Clipper clipper;
+    const bool subject = clipper.AddPaths(first.paths, ClipperLib::ptSubject, true);
+    const bool clip = clipper.AddPaths(second.paths, ClipperLib::ptClip, true);
+    if (!subject && !clip)
+        return {};
+    ClipperLib::Paths united;
+    if (!clipper.Execute(ClipperLib::ctUnion, united, first.rule, second.rule))
+        throw Failure();
+    return united;
+}
+
+// The union of many shapes, each under its own rule: in order along a Z-order curve over their
+// boxes' centres, each two neighbours are united in one sweep, then each run of a few of those
+// unions, and so on until one remains. Where the shapes overlap, the unions lose the edges
+// inside them, and no sweep meets the edges of every shape at once (a single sweep's time grows
+// with the edges crossing each scan line times the scan lines).
+ClipperLib::Paths uniteStepwise(std::vector<RuledPaths> shapes, SweepBudget& budget)
+{
+    shapes = inNeighbourOrder(std::move(shapes));
+    std::vector<ClipperLib::Paths> level;
+    level.reserve(shapes.size() / 2 + 1);
+    for (std::size_t first = 0; first < shapes.size(); first += 2) {
+        if (first + 1 < shapes.size())
+            level.push_back(pairWithin(shapes[first], shapes[first + 1], budget));
+        else if (shapes[first].ownArea)
+            level.push_back(std::move(shapes[first].paths));
+        else
+            level.push_back(unitedWithin(shapes[first].paths, shapes[first].rule, budget));
+    }
+    shapes.clear();
+    // Every union now winds once round its inside: the non-zero rule over several is their union.
+    while (level.size() > 1) {
+        std::vector<ClipperLib::Paths> next;
+        next.reserve(level.size() / areasPerStep + 1);
+        for (std::size_t first = 0; first < level.size(); first += areasPerStep) {
+            const std::size_t end = std::min(first + areasPerStep, level.size());
+            if (end - first == 1) {
+                next.push_back(std::move(level[first]));
+                continue;
+            }
+            ClipperLib::Paths run;
+            for (std::size_t i = first; i < end; ++i)
+                run.insert(run.end(), std::make_move_iterator(level[i].begin()), std::make_move_iterator(level[i].end()));
+            next.push_back(unitedWithin(run, ClipperLib::pftNonZero, budget));
+        }
+        level = std::move(next);
+    }
+    return level.empty() ? ClipperLib::Paths{} : std::move(level.front());
+}
+
+} // namespace
+
+std::vector<Polyline> uniteFilledShapes(const std::vector<FilledShape>& shapes, SweepBudget& budget)
+{
     try {
+        std::vector<RuledPaths> drawn;
         for (const FilledShape& shape : shapes) {
-            const ClipperLib::Paths paths = toClipper(*shape.outlines);
-            if (paths.empty())
+            RuledPaths ruled{toClipper(*shape.outlines), toClipper(shape.rule)};
+            if (ruled.paths.empty())
                 continue;
             // A single outline that does not cross itself is its own area under either rule.
-            if (addedAsItsOwnArea(paths, areas))
-                continue;
-            ClipperLib::Clipper clipper;
-            clipper.AddPaths(paths, ClipperLib::ptSubject, true);
             ClipperLib::Paths area;
-            const ClipperLib::PolyFillType rule = toClipper(shape.rule);
-            if (!clipper.Execute(ClipperLib::ctUnion, area, rule, rule))
-                throw Failure();
-            areas.insert(areas.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
+            if (addedAsItsOwnArea(ruled.paths, area))
+                ruled = RuledPaths{std::move(area), ClipperLib::pftNonZero, true};
+            drawn.push_back(std::move(ruled));
+        }
+        if (shapes.size() > 1 && drawn.size() > areasPerSweep)
+            return fromClipper(uniteStepwise(std::move(drawn), budget));
+
+        std::vector<ClipperLib::Paths> areas;
+        for (RuledPaths& shape : drawn) {
+            ClipperLib::Paths area = shape.ownArea ? std::move(shape.paths) : unitedWithin(shape.paths, shape.rule, budget);
+            if (!area.empty())
+                areas.push_back(std::move(area));
         }
         if (areas.empty())
             return {};
-        if (shapes.size() > 1) {
-            // Every area now winds once round its inside, so the non-zero rule over all of them
-            // is their union.
-            ClipperLib::Clipper clipper;
-            clipper.AddPaths(areas, ClipperLib::ptSubject, true);
-            ClipperLib::Paths united;
-            if (!clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
-                throw Failure();
-            areas = std::move(united);
-        }
-        return fromClipper(areas);
+        ClipperLib::Paths all;
+        for (ClipperLib::Paths& area : areas)
+            all.insert(all.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
+        // Every area now winds once round its inside, so the non-zero rule over all of them is
+        // their union.
+        if (shapes.size() > 1)
+            all = unitedWithin(all, ClipperLib::pftNonZero, budget);
+        return fromClipper(all);
+    } catch (const ClipperLib::clipperException&) {
+        throw Failure();
+    }
+}
+
+double filledArea(const Polyline& outline, FillRule rule, SweepBudget& budget)
+{
+    try {
+        const ClipperLib::Path path = toClipper(outline);
+        if (path.size() < 3)
+            return 0;
+        double area = 0;
+        for (const ClipperLib::Path& part : unitedWithin({path}, toClipper(rule), budget))
+            area += std::fabs(ClipperLib::Area(part));
+        return area / (unitsPerMillimetre * unitsPerMillimetre);
     } catch (const ClipperLib::clipperException&) {
         throw Failure();
     }

@@ -4,7 +4,9 @@
 #include "LaserCore/geometry/Polyline.h"
 
 #include <cstdint>
+#include <exception>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 // The one place where outlines meet the Clipper polygon library: millimetres become integer
@@ -60,11 +62,45 @@ struct FilledShape {
     FillRule rule = FillRule::nonZero;
 };
 
+// The work a run of area operations may still do, and the request to stop them. The clipper's
+// time follows the edges each of its sweeps visits: every edge once for each scan line (a
+// distinct height of a point) that crosses it. Each sweep's visits are counted before it runs
+// and taken from what is left; the stop request is looked at before every sweep, since one
+// sweep cannot be interrupted.
+class SweepBudget {
+public:
+    explicit SweepBudget(std::uint64_t edgeVisits, std::stop_token stop = {}) : left_(edgeVisits), stop_(std::move(stop)) {}
+
+    // Throws Cancelled once a stop was requested, and TooMuchWork when `edgeVisits` is more
+    // than is left.
+    void spend(std::uint64_t edgeVisits);
+    std::uint64_t left() const { return left_; }
+    // Throws Cancelled once a stop was requested.
+    void throwIfStopped() const;
+
+private:
+    std::uint64_t left_;
+    std::stop_token stop_;
+};
+
+// The operation would take more work than its SweepBudget has left; nothing was computed.
+class TooMuchWork : public std::exception {
+public:
+    const char* what() const noexcept override { return "The shapes take too much work to combine."; }
+};
+
 // The union of the shapes' areas, each read under its own rule, so that no shape cuts a hole
 // into another: non-overlapping outlines, outer ones anticlockwise and holes clockwise. A lone
-// shape is not united again after its own rule is applied. Throws Failure when a coordinate is
-// out of range.
-std::vector<Polyline> uniteFilledShapes(const std::vector<FilledShape>& shapes);
+// shape is not united again after its own rule is applied. Many shapes are united two close
+// neighbours at a time, then a few of those unions at a time, and so on, so that no sweep holds
+// every edge at once (the same area, and a fraction of the work where the shapes overlap).
+// Throws Failure when a coordinate is out of range, TooMuchWork or Cancelled as `budget` says.
+std::vector<Polyline> uniteFilledShapes(const std::vector<FilledShape>& shapes, SweepBudget& budget);
+
+// The area (mm²) the closed outline covers under `rule`, whatever its direction or the way its
+// loops wind: a figure eight covers both its loops. Throws Failure when a coordinate is out of
+// range, TooMuchWork or Cancelled as `budget` says.
+double filledArea(const Polyline& outline, FillRule rule, SweepBudget& budget);
 
 // Whether the closed outline bounds its region exactly once (it never meets or crosses itself),
 // so that every fill rule gives the same area. A polyline that is too expensive to check, or

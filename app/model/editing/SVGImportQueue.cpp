@@ -10,16 +10,75 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <utility>
 
 namespace kc {
 
+namespace {
+
+// The workers of every queue that have not ended, and the wait for them to end.
+struct Workers {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+Workers& workers()
+{
+    static Workers* all = new Workers; // never destroyed: a worker may still end while the process exits
+    return *all;
+}
+
+// Counts one worker from before it is handed to the thread pool until it returns or throws.
+class WorkerCount {
+public:
+    WorkerCount()
+    {
+        const std::lock_guard lock(workers().mutex);
+        ++workers().running;
+    }
+    WorkerCount(const WorkerCount&) = delete;
+    WorkerCount& operator=(const WorkerCount&) = delete;
+    ~WorkerCount()
+    {
+        {
+            const std::lock_guard lock(workers().mutex);
+            --workers().running;
+        }
+        workers().ended.notify_all();
+    }
+};
+
+} // namespace
+
+int SVGImportQueue::runningWorkers()
+{
+    const std::lock_guard lock(workers().mutex);
+    return workers().running;
+}
+
+bool SVGImportQueue::waitForWorkers(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(workers().mutex);
+    return workers().ended.wait_for(lock, limit, [] { return workers().running == 0; });
+}
+
 SVGImportQueue::SVGImportQueue(AppModel& model)
     : QObject(&model)
-    , worker([](const QString& path) { return SVGImporter::importSVG(SVGImport::readFile(path)); })
+    , worker([](const QString& path, std::stop_token stop) {
+        return SVGImporter::importSVG(SVGImport::readFile(path), std::move(stop));
+    })
 {
+}
+
+SVGImportQueue::~SVGImportQueue()
+{
+    stop_.request_stop();
 }
 
 SVGImportQueue& SVGImportQueue::of(AppModel& model)
@@ -52,20 +111,29 @@ QCoro::Task<void> SVGImportQueue::run(QPointer<AppModel> model)
         // "my.logo.svg" is named "my.logo": only the last extension goes.
         const QString name = QFileInfo(path).completeBaseName();
         const auto done = std::make_shared<CancelToken>();
+        queue.announcing_ = done;
         model->tasks().startCommand(announce(model, name, done), done);
+
+        queue.stop_ = std::stop_source();
+        const std::stop_token stop = queue.stop_.get_token();
 
         std::optional<SVGImporter::Result> result;
         std::exception_ptr failure;
         try {
             // The task is made before it is awaited: a temporary inside the await expression
             // would be destroyed twice by the compiler's coroutine code.
-            auto running = runWorker([work = queue.worker, path] { return work(path); });
+            auto counted = std::make_shared<WorkerCount>();
+            auto running = runWorker([work = queue.worker, path, stop, counted = std::move(counted)]() mutable {
+                const std::shared_ptr<WorkerCount> ending = std::move(counted); // ends the count on return
+                return work(path, stop);
+            });
             result = co_await std::move(running);
         } catch (...) {
             failure = std::current_exception();
         }
         done->cancel();
-        if (!model)
+        // A stopped import leaves the design as it was, even when its worker finished first.
+        if (!model || stop.stop_requested())
             co_return;
         of(*model).paths_.pop_front();
         if (result)
@@ -75,6 +143,22 @@ QCoro::Task<void> SVGImportQueue::run(QPointer<AppModel> model)
     }
 }
 
+void SVGImportQueue::cancel()
+{
+    if (paths_.empty())
+        return;
+    const QString name = QFileInfo(paths_.front()).completeBaseName();
+    stop_.request_stop();
+    if (announcing_)
+        announcing_->cancel();
+    // The running import ends at its worker's next look at the request; the queue is free at once.
+    paths_.clear();
+    running_ = false;
+    auto* model = static_cast<AppModel*>(parent());
+    model->log(QStringLiteral("Stopped importing \u201C%1\u201D.").arg(name));
+    emit drained();
+}
+
 QCoro::Task<void> SVGImportQueue::announce(QPointer<AppModel> model, QString name, std::shared_ptr<CancelToken> done)
 {
     if (!model)
@@ -82,7 +166,7 @@ QCoro::Task<void> SVGImportQueue::announce(QPointer<AppModel> model, QString nam
     const std::shared_ptr<Sleeper> sleeper = model->tasks().sharedSleeper();
     const bool wholeTime = co_await sleeper->sleep(announceDelay, done);
     if (wholeTime && model && !done->isCancelled())
-        model->log(QStringLiteral("Importing \u201C%1\u201D\u2026").arg(name));
+        model->log(QStringLiteral("Importing \u201C%1\u201D\u2026 Press Escape to stop.").arg(name));
 }
 
 } // namespace kc

@@ -3,7 +3,9 @@
 #include "app/model/core/AppModel.h"
 #include "app/model/core/FileDialogs.h"
 #include "app/model/editing/DesignFiles.h"
+#include "app/ui/editing/ImportStopKey.h"
 #include "app/ui/shell/KestrelcutApp.h"
+#include "app/ui/shell/MainWindow.h"
 #include "app/ui/shell/MenuRegistry.h"
 #include "app/ui/shell/MenuTable.h"
 
@@ -82,6 +84,10 @@ void registerWith(KestrelcutApp& app)
 
     // Every file the desktop hands over or a drop brings opens by its kind.
     app.setFileOpener([application](const QUrl& file) { DesignFiles(application->model()).openFile(file); });
+
+    // Escape stops an SVG import while one runs.
+    QObject::connect(&app, &KestrelcutApp::windowShown, &app,
+                     [](MainWindow& window) { ImportStopKey::install(window.model(), window); });
 }
 
 } // namespace kc::FileCommands

@@ -1,4 +1,5 @@
 // The application: one window on one model for the life of the process.
+#include "app/model/editing/SVGImportQueue.h"
 #include "app/ui/canvas/CanvasViews.h"
 #include "app/ui/editing/DesignViews.h"
 #include "app/ui/editing/EditingCommands.h"
@@ -27,11 +28,36 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Everything of the application but the QApplication itself; returns the event loop's code.
+int runApplication(QApplication& application);
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    const int code = runApplication(application);
+    // The model stopped any SVG import as it went, but a worker only sees that between the steps
+    // of its work, and one step (a single sweep of the clipper) can take seconds; Qt would wait
+    // for it on the way out. Everything that matters is done by now (windows, settings, the
+    // laser stopped), and a worker only computes on its own copies: end the process at once.
+    if (!kc::SVGImportQueue::waitForWorkers(std::chrono::milliseconds(300))) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
+}
+
+namespace {
+
+int runApplication(QApplication& application)
+{
     kc::applyApplicationIdentity();
     // Closing the window leaves the application running; only Quit (or a signal) ends it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -98,3 +124,5 @@ int main(int argc, char** argv)
     app.showWindow();
     return application.exec();
 }
+
+} // namespace

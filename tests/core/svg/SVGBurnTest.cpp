@@ -178,6 +178,57 @@ TEST(SVGBurn, FillsLinesAndOverlapsBurnWhatTheFileShows)
     }
 }
 
+TEST(SVGBurn, FillsWhoseLoopsWindOppositeWaysAreEngraved)
+{
+    // Loops wound opposite ways have signed areas that cancel; each is still filled, under
+    // either rule. A line, or a closed outline enclosing nothing, is still cut.
+    const struct {
+        const char* what;
+        std::string body;
+        bool engrave;
+        const char* color;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"a figure eight", R"x(<path d="M50 50 C10 10 90 10 50 50 C10 90 90 90 50 50 Z"/>)x", true, "#000000",
+         {{{50, 30}, true}, {{50, 70}, true}, {{20, 50}, false}}},
+        {"a figure eight without Z", R"x(<path d="M50 50 C10 10 90 10 50 50 C10 90 90 90 50 50"/>)x", true,
+         "#000000", {{{50, 30}, true}, {{50, 70}, true}}},
+        {"a red infinity sign", R"x(<path fill="red" stroke="#00f"
+            d="M50 50 C60 30 90 30 90 50 C90 70 60 70 50 50 C40 30 10 30 10 50 C10 70 40 70 50 50 Z"/>)x", true,
+         "#ff0000", {{{75, 50}, true}, {{25, 50}, true}, {{50, 30}, false}}},
+        {"a bow-tie", R"x(<path d="M20 20 L180 180 L180 20 L20 180 Z" transform="scale(0.5)"/>)x", true,
+         "#000000", {{{25, 50}, true}, {{75, 50}, true}, {{50, 25}, false}, {{50, 75}, false}}},
+        {"a bow-tie drawn the other way", R"x(<path d="M10 90 L90 10 L90 90 L10 10 Z"/>)x", true, "#000000",
+         {{{25, 50}, true}, {{75, 50}, true}, {{50, 25}, false}}},
+        {"an even-odd bow-tie", R"x(<path fill-rule="evenodd" d="M10 10 L90 90 L90 10 L10 90 Z"/>)x", true,
+         "#000000", {{{25, 50}, true}, {{75, 50}, true}, {{50, 75}, false}}},
+        {"an even-odd bow-tie as a polygon", R"x(<polygon fill="#0000ff" fill-rule="evenodd"
+            points="10,10 90,90 90,10 10,90"/>)x", true, "#0000ff", {{{25, 50}, true}, {{75, 50}, true}}},
+        {"a stroked open line", R"x(<path fill="none" stroke="#00f" d="M10 50 L90 50"/>)x", false, "#0000ff",
+         {{{50, 50}, true}, {{50, 40}, false}}},
+        {"a filled line", R"x(<path stroke="#00f" d="M10 50 L90 50"/>)x", false, "#0000ff", {{{50, 50}, true}}},
+        {"a closed path enclosing nothing", R"x(<path stroke="#f00" d="M10 50 L90 50 L30 50 Z"/>)x", false,
+         "#ff0000", {{{50, 50}, true}, {{50, 45}, false}}},
+        {"a closed path doubling back, without a stroke", R"x(<path d="M10 10 L90 90 L10 10 Z"/>)x", false,
+         "#000000", {{{50, 50}, true}, {{30, 70}, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string document = millimetreSVG(c.body);
+        const Result result = importText(document);
+        ASSERT_EQ(result.parts.size(), 1u);
+        const Part& part = result.parts.front();
+        EXPECT_EQ(part.engrave, c.engrave);
+        EXPECT_EQ(part.color.toStdString(), c.color);
+
+        const GeneratedJob job = jobOf(result);
+        const std::vector<Move> moves = burningMoves(job.lines);
+        for (const Probe& probe : c.probes)
+            EXPECT_EQ(burnsNear(moves, onBed(probe.inFile, document), hatchInterval), probe.burns)
+                << "at " << probe.inFile.x << ", " << probe.inFile.y;
+    }
+}
+
 TEST(SVGBurn, AnOutlineDrawnTwiceIsCutOnce)
 {
     const std::string once = R"x(<rect x="10" y="10" width="40" height="40" fill="none" stroke="#000"/>)x";

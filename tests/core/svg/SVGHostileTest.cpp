@@ -12,7 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <exception>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 using namespace kc;
 using namespace kc::SVGImporter;
@@ -175,4 +179,104 @@ TEST(SVGHostileFiles, NumbersBeyondTheDoubleRange)
     const Result wide = test::importText(test::millimetreSVG("<line x1='-1e299' x2='1e299' stroke='red'/>"));
     expectFinite(wide);
     EXPECT_EQ(wide.widthMM, 2e299);
+}
+
+namespace {
+
+// Closed scribbles of 25 points, every point within 30 units of its scribble's centre, the
+// centres spread over a square of 1 000 units, all filled black: each overlaps dozens of others
+// and crosses itself.
+std::string overlappingScribbles(int count)
+{
+    std::uint64_t state = 0x5eed;
+    const auto next = [&state](double low, double high) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return low + (high - low) * double(state >> 11) / double(1ULL << 53);
+    };
+    std::string text = "<svg xmlns='http://www.w3.org/2000/svg' width='250mm' height='250mm' viewBox='0 0 1000 1000'>";
+    for (int i = 0; i < count; ++i) {
+        const double x = next(30, 970);
+        const double y = next(30, 970);
+        text += "<path d='M";
+        for (int k = 0; k < 25; ++k)
+            text += (k > 0 ? " L" : "") + std::to_string(int(x + next(-30, 30))) + ' ' + std::to_string(int(y + next(-30, 30)));
+        text += "Z'/>";
+    }
+    return text + "</svg>";
+}
+
+} // namespace
+
+TEST(SVGHostileFiles, ManyOverlappingScribblesAreUnitedOrRefusedAsTooComplex)
+{
+    const std::string document = overlappingScribbles(10'000);
+    try {
+        const Result result = test::importText(document);
+        ASSERT_EQ(result.parts.size(), 1u);
+        const Part& part = result.parts.front();
+        EXPECT_TRUE(part.engrave);
+        // United: the scribbles cover most of the drawing, and no outline crosses another.
+        double area = 0;
+        for (const Polyline& outline : part.paths)
+            area += outline.signedArea();
+        const double drawn = result.widthMM * result.heightMM;
+        EXPECT_GT(area, 0.8 * drawn);
+        EXPECT_LE(area, drawn * (1 + 1e-9));
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error, ImportError::tooComplex());
+    }
+}
+
+TEST(SVGHostileFiles, UnitingFillsBeyondTheBudgetIsTooComplex)
+{
+    // One even-odd path of 25 000 tall thin triangles side by side, each with a corner at its
+    // own height: every sweep line crosses about every long edge. Far fewer points than the point
+    // budget.
+    std::string d;
+    for (int i = 0; i < 25'000; ++i) {
+        const std::string x = std::to_string(i);
+        d += "M" + x + " 0 L" + x + ".5 100000 L" + x + ".9 " + std::to_string(10'000 + 3 * i) + " Z";
+    }
+    const std::string document = "<svg xmlns='http://www.w3.org/2000/svg' width='200mm' height='200mm' "
+                                 "viewBox='0 0 25000 100000'><path fill-rule='evenodd' d='" + d + "'/></svg>";
+    const ImportError error = test::importError(document);
+    EXPECT_EQ(error, ImportError::tooComplex());
+    EXPECT_EQ(QString::fromUtf8(error.what()),
+              QStringLiteral("The SVG is too complex to import. Simplify it in your design app and export again."));
+
+    // The same shape, a hundred triangles of it, imports.
+    std::string few;
+    for (int i = 0; i < 100; ++i) {
+        const std::string x = std::to_string(i);
+        few += "M" + x + " 0 L" + x + ".5 1000 L" + x + ".9 50 Z";
+    }
+    const Result result = test::importText("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 1000'>"
+                                           "<path fill-rule='evenodd' d='" + few + "'/></svg>");
+    ASSERT_EQ(result.parts.size(), 1u);
+    EXPECT_TRUE(result.parts.front().engrave);
+}
+
+TEST(SVGHostileFiles, AStopRequestEndsTheImport)
+{
+    const QByteArray small = QByteArray::fromStdString(test::millimetreSVG("<rect width='10' height='10'/>"));
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(importSVG(small, stopped.get_token()), Cancelled);
+    EXPECT_EQ(importSVG(small, std::stop_source().get_token()).parts.size(), 1u);
+
+    // Asked to stop while it unites thousands of overlapping scribbles.
+    const QByteArray large = QByteArray::fromStdString(overlappingScribbles(10'000));
+    std::stop_source stop;
+    std::exception_ptr outcome;
+    std::thread importing([&] {
+        try {
+            importSVG(large, stop.get_token());
+        } catch (...) {
+            outcome = std::current_exception();
+        }
+    });
+    stop.request_stop();
+    importing.join();
+    ASSERT_TRUE(outcome);
+    EXPECT_THROW(std::rethrow_exception(outcome), Cancelled);
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <stop_token>
+#include <vector>
 
 namespace kc {
 namespace {
@@ -176,6 +178,112 @@ TEST(ClipperAdapterUniteShapes, EachShapeIsReadEvenOddBeforeTheUnion)
         for (const Polyline& outline : united)
             EXPECT_TRUE(outline.closed);
     }
+}
+
+// Closed scribbles of 25 points within 6 mm of centres spread over a 100 mm square, some under
+// each rule, every one crossing itself.
+std::vector<std::vector<Polyline>> scribbles(int count)
+{
+    std::uint64_t state = 0x5eed;
+    const auto next = [&state](double low, double high) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return low + (high - low) * double(state >> 11) / double(1ULL << 53);
+    };
+    std::vector<std::vector<Polyline>> shapes;
+    for (int i = 0; i < count; ++i) {
+        const double x = next(0, 100);
+        const double y = next(0, 100);
+        Polyline outline;
+        outline.closed = true;
+        for (int k = 0; k < 25; ++k)
+            outline.points.push_back({x + next(-6, 6), y + next(-6, 6)});
+        shapes.push_back({outline});
+    }
+    return shapes;
+}
+
+TEST(ClipperAdapterUniteFilledShapes, ManyShapesUnitedStepwiseCoverWhatOneSweepCovers)
+{
+    for (const int count : {40, 300, 800}) {
+        SCOPED_TRACE(count);
+        // With squares among them, wound either way: areas as they are drawn.
+        std::vector<std::vector<Polyline>> outlines = scribbles(count);
+        for (int k = 0; k < count / 10; ++k)
+            outlines.push_back({square(k * 97 % 100, k * 31 % 100, 6, k % 2 == 0)});
+        std::vector<FilledShape> shapes;
+        std::vector<Polyline> areas;
+        for (std::size_t i = 0; i < outlines.size(); ++i) {
+            const FillRule rule = i % 3 == 0 ? FillRule::evenOdd : FillRule::nonZero;
+            shapes.push_back({&outlines[i], rule});
+            const std::vector<Polyline> area = unite(outlines[i], rule);
+            areas.insert(areas.end(), area.begin(), area.end());
+        }
+        // Each shape under its own rule, then all of them in one sweep.
+        const std::vector<Polyline> expected = unite(areas, FillRule::nonZero);
+        SweepBudget budget(std::numeric_limits<std::uint64_t>::max());
+        const std::vector<Polyline> united = uniteFilledShapes(shapes, budget);
+        EXPECT_LT(budget.left(), std::numeric_limits<std::uint64_t>::max());
+        EXPECT_NEAR(totalArea(united), totalArea(expected), 1e-6 * totalArea(expected));
+        // Nothing but the rounding of crossing points (a unit, 10 nm) tells the two apart: points
+        // anywhere in the drawing lie inside both or neither.
+        const auto inside = [](const std::vector<Polyline>& outlines, Point2 point) {
+            int winding = 0;
+            for (const Polyline& outline : outlines)
+                winding += outline.windingNumber(point);
+            return winding != 0;
+        };
+        int differing = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const Point2 point(-6 + 112 * ((i * 7919) % 1000) / 1000.0, -6 + 112 * ((i * 104729) % 997) / 997.0);
+            differing += inside(united, point) != inside(expected, point) ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(united.size(), expected.size());
+        // A union keeps no edge inside it: the same area again under even-odd.
+        EXPECT_NEAR(totalArea(unite(united, FillRule::evenOdd)), totalArea(united), 1e-6 * totalArea(united));
+    }
+}
+
+TEST(ClipperAdapterUniteFilledShapes, TheBudgetAndAStopEndTheUnionBeforeASweep)
+{
+    const std::vector<std::vector<Polyline>> outlines = scribbles(600);
+    std::vector<FilledShape> shapes;
+    for (const std::vector<Polyline>& outline : outlines)
+        shapes.push_back({&outline, FillRule::nonZero});
+
+    // Measure the work, then allow a little less than it takes.
+    SweepBudget measure(std::numeric_limits<std::uint64_t>::max());
+    uniteFilledShapes(shapes, measure);
+    const std::uint64_t work = std::numeric_limits<std::uint64_t>::max() - measure.left();
+    SweepBudget exact(work);
+    EXPECT_FALSE(uniteFilledShapes(shapes, exact).empty());
+    EXPECT_EQ(exact.left(), 0u);
+    SweepBudget short_(work - 1);
+    EXPECT_THROW(uniteFilledShapes(shapes, short_), TooMuchWork);
+
+    std::stop_source stop;
+    stop.request_stop();
+    SweepBudget stopped(std::numeric_limits<std::uint64_t>::max(), stop.get_token());
+    EXPECT_THROW(uniteFilledShapes(shapes, stopped), Cancelled);
+    EXPECT_THROW(filledArea(square(0, 0, 10), FillRule::nonZero, stopped), Cancelled);
+}
+
+TEST(ClipperAdapterUniteFilledShapes, FilledAreaCountsEveryLoopWhateverItsWinding)
+{
+    SweepBudget budget(std::numeric_limits<std::uint64_t>::max());
+    const Polyline bowTie = through({{0, 0}, {10, 10}, {10, 0}, {0, 10}});
+    EXPECT_NEAR(bowTie.signedArea(), 0, 1e-12);
+    EXPECT_NEAR(filledArea(bowTie, FillRule::nonZero, budget), 50, 1e-6);
+    EXPECT_NEAR(filledArea(bowTie, FillRule::evenOdd, budget), 50, 1e-6);
+    EXPECT_NEAR(filledArea(square(0, 0, 10, false), FillRule::nonZero, budget), 100, 1e-6);
+    // Twice round: everything under non-zero, nothing under even-odd.
+    Polyline twiceRound = square(0, 0, 10);
+    twiceRound.points.insert(twiceRound.points.end(), twiceRound.points.begin(), twiceRound.points.end());
+    EXPECT_NEAR(filledArea(twiceRound, FillRule::nonZero, budget), 100, 1e-6);
+    EXPECT_NEAR(filledArea(twiceRound, FillRule::evenOdd, budget), 0, 1e-6);
+    EXPECT_EQ(filledArea(Polyline{{{0, 0}, {10, 0}, {5, 0}}, true}, FillRule::nonZero, budget), 0);
+    EXPECT_EQ(filledArea(Polyline{{{0, 0}, {10, 0}}, true}, FillRule::nonZero, budget), 0);
+    EXPECT_THROW(filledArea(square(0, 0, 1e15), FillRule::nonZero, budget), Failure);
 }
 
 TEST(ClipperAdapterUniteShapes, NothingToUniteGivesNothingAndOutOfRangeFails)

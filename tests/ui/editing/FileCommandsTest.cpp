@@ -215,9 +215,10 @@ TEST_F(FileCommandsTest, ADroppedDrawingImportsWhileTheWindowAnswers)
     model.tasks().setSleeper(sleeper);
     SVGImportQueue& queue = SVGImportQueue::of(model);
     std::promise<void> gate;
-    queue.worker = [standard = queue.worker, opened = gate.get_future().share()](const QString& path) {
+    queue.worker = [standard = queue.worker, opened = gate.get_future().share()](const QString& path,
+                                                                                 std::stop_token stop) {
         opened.wait();
-        return standard(path);
+        return standard(path, stop);
     };
     // However the case ends, the worker is let go.
     const auto letGo = [&gate] {
@@ -237,7 +238,7 @@ TEST_F(FileCommandsTest, ADroppedDrawingImportsWhileTheWindowAnswers)
     EXPECT_EQ(queue.waiting(), 1);
     sleeper->advance(SVGImportQueue::announceDelay);
     ASSERT_FALSE(model.console().empty());
-    EXPECT_EQ(model.console().back().text, "Importing \u201Cbadge\u201D\u2026");
+    EXPECT_EQ(model.console().back().text, "Importing \u201Cbadge\u201D\u2026 Press Escape to stop.");
 
     // The window answers while the file is still being read: Ctrl+S asks where to save.
     press(window, Qt::Key_S, Qt::ControlModifier);
@@ -262,6 +263,54 @@ TEST_F(FileCommandsTest, ADroppedDrawingImportsWhileTheWindowAnswers)
     // One undo step takes the whole drawing away again.
     model.undo();
     EXPECT_EQ(model.document(), before);
+}
+
+TEST_F(FileCommandsTest, EscapeStopsAnImportWhileOneRuns)
+{
+    const QUrl badge = write("badge.svg", R"x(<svg width="60mm" height="30mm" viewBox="0 0 60 30">)x"
+                                          R"x(<rect x="30" width="20" height="10" fill="red"/></svg>)x");
+    MainWindow& window = start();
+    AppModel& model = app->model();
+    auto sleeper = std::make_shared<FakeSleeper>();
+    model.tasks().setSleeper(sleeper);
+    SVGImportQueue& queue = SVGImportQueue::of(model);
+    std::promise<void> gate;
+    queue.worker = [standard = queue.worker, opened = gate.get_future().share()](const QString& path,
+                                                                                 std::stop_token stop) {
+        opened.wait();
+        return standard(path, stop);
+    };
+    const std::shared_ptr<void> lettingGo(nullptr, [&gate](void*) {
+        try {
+            gate.set_value();
+        } catch (const std::future_error&) {
+        }
+    });
+    putShape();
+    const Document before = model.document();
+
+    // No import: Escape leaves the console alone.
+    const std::size_t lines = model.console().size();
+    press(window, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(model.console().size(), lines);
+
+    drop(window, {badge});
+    settle();
+    sleeper->advance(SVGImportQueue::announceDelay);
+    ASSERT_EQ(queue.waiting(), 1);
+    EXPECT_EQ(model.console().back().text, "Importing \u201Cbadge\u201D\u2026 Press Escape to stop.");
+    // A modifier makes it another key.
+    press(window, Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_EQ(queue.waiting(), 1);
+
+    press(window, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(queue.waiting(), 0);
+    EXPECT_EQ(model.console().back().text, "Stopped importing \u201Cbadge\u201D.");
+    gate.set_value();
+    ASSERT_TRUE(waitUntil([] { return SVGImportQueue::runningWorkers() == 0; }));
+    settle();
+    EXPECT_EQ(model.document(), before);
+    EXPECT_FALSE(model.lastError());
 }
 
 } // namespace
