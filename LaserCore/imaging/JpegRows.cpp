@@ -32,6 +32,13 @@ struct ErrorManager {
 
 void printNothing(j_common_ptr) {}
 
+void useErrorManager(jpeg_decompress_struct& info, ErrorManager& errors)
+{
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = escapeOnError;
+    errors.base.output_message = printNothing;
+}
+
 // libjpeg's own buffers while it reads rows: a few rows of the widest JPEG at full scale, far
 // below a whole picture's coefficients.
 constexpr long maxBufferedBytes = 64L * 1024 * 1024;
@@ -167,9 +174,7 @@ std::optional<QSize> readRows(const QByteArray& data, int maxPixelSize, std::int
         return std::nullopt;
     jpeg_decompress_struct info{};
     ErrorManager errors{};
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = escapeOnError;
-    errors.base.output_message = printNothing;
+    useErrorManager(info, errors);
     std::vector<unsigned char> rows;
     QSize size;
     const bool decoded = decode(info, errors, data, maxPixelSize, maxPixels, target, wanted, rows, reader, size);
@@ -187,9 +192,7 @@ std::optional<QSize> singleScanSize(const QByteArray& start, qint64 fileLength)
         return std::nullopt;
     jpeg_decompress_struct info{};
     ErrorManager errors{};
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = escapeOnError;
-    errors.base.output_message = printNothing;
+    useErrorManager(info, errors);
     QSize stored;
     std::int64_t leastScanBits = 0;
     const bool read = readLayout(info, errors, start, stored, leastScanBits);

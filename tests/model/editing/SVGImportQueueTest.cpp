@@ -185,6 +185,8 @@ TEST(SVGImportQueue, AStoppedImportLeavesTheDesignAsItWas)
     ASSERT_TRUE(test::waitUntil([&] { return f.queue.waiting() == 0; }));
     ASSERT_EQ(f.app.document().items.size(), 3u);
     EXPECT_EQ(f.app.document().items[1].name, "logo engrave");
+    // The finished import's notice wakes through the event loop; it ends before the model goes.
+    EXPECT_TRUE(test::waitUntil([&] { return f.sleeper->sleeping() == 0; }));
 }
 
 TEST(SVGImportQueue, AnImportStoppedBeforeItsNoticeNeverSaysItIsImporting)
