@@ -1,5 +1,6 @@
 #include "LaserCore/machine/OnboardJob.h"
 
+#include "LaserCore/base/BoundedReply.h"
 #include "LaserCore/base/NetworkError.h"
 #include "LaserCore/base/NumberText.h"
 #include "LaserCore/base/UserText.h"
@@ -13,11 +14,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <array>
@@ -78,77 +77,6 @@ int statusOrThrow(QNetworkReply& reply)
         throw NetworkError(reply.errorString());
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     return status.isValid() ? status.toInt() : 0;
-}
-
-// How a bounded request ended.
-enum class Ending { finished, tooLarge, pastDeadline, stopped };
-
-// What a bounded request came to: how it ended, and as much of its body as was taken (at most
-// one byte past the limit; nothing of a body refused for the length it announced).
-struct Outcome {
-    Ending ending = Ending::finished;
-    QByteArray body;
-};
-
-// Waits for `reply` to finish, ending it at once when its body (announced or received) is longer
-// than `replyBytes`, when `deadline` has passed, or when `stop` is requested. The body is taken
-// out of the reply as it comes, so Qt's own buffer never waits on a reader, and at most one byte
-// past the limit is ever kept: enough to tell that the body is too long.
-QCoro::Task<Outcome> bounded(QNetworkReply* reply, qint64 replyBytes, std::chrono::milliseconds deadline,
-                             std::stop_token stop)
-{
-    struct State {
-        std::optional<Ending> ending;
-        QByteArray body;
-    };
-    auto state = std::make_shared<State>();
-    // Aborted from the reply's own signals, in place: a posted abort would wait behind every
-    // piece of body already queued for the reply.
-    const auto end = [reply, state](Ending ending) {
-        if (state->ending)
-            return;
-        state->ending = ending;
-        if (reply->isRunning())
-            reply->abort();
-    };
-    const auto take = [reply, replyBytes, state, end] {
-        if (state->ending)
-            return;
-        state->body += reply->read(replyBytes + 1 - state->body.size());
-        if (state->body.size() > replyBytes)
-            end(Ending::tooLarge);
-    };
-    // Qt's HTTP thread reads ahead of the reader into a buffer of this size. Said now, and again
-    // once the request has been handed to that thread: a request with a body is handed over from
-    // the event loop, and a setting made before that is lost, so the thread would read without
-    // bound. The second setting is queued behind the hand-over.
-    reply->setReadBufferSize(replyBytes + 1);
-    QMetaObject::invokeMethod(
-        reply, [reply, replyBytes] { reply->setReadBufferSize(replyBytes + 1); }, Qt::QueuedConnection);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, replyBytes, end] {
-        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (announced.isValid() && announced.toLongLong() > replyBytes)
-            end(Ending::tooLarge);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
-    auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, reply, [end] { end(Ending::pastDeadline); });
-    timer->start(std::min(deadline, std::chrono::milliseconds(INT_MAX)));
-    {
-        // The stopper is in the middle of its own work (and may be on another thread): the abort,
-        // which finishes the reply and so resumes this task, is posted to the reply. The callback
-        // is gone before the reply is, since it lives only while this waits.
-        const std::stop_callback onStop(stop, [reply, end] {
-            QMetaObject::invokeMethod(reply, [end] { end(Ending::stopped); }, Qt::QueuedConnection);
-        });
-        if (!reply->isFinished())
-            co_await qCoro(reply, &QNetworkReply::finished);
-    }
-    timer->stop();
-    // What came with the end of the reply.
-    take();
-    co_return Outcome{state->ending.value_or(Ending::finished), std::move(state->body)};
 }
 
 QString wantedName(const QString& fileName)
@@ -315,16 +243,16 @@ QCoro::Task<void> uploadContents(QString host, QByteArray contents, QString file
     // The body must live until the reply is done with it.
     upload->setParent(reply.get());
     // Named: g++ 12 destroys temporaries inside a co_await expression twice.
-    QCoro::Task<Outcome> answered = bounded(reply.get(), limits.replyBytes, limits.uploadDeadline(bodyBytes), stop);
-    const Outcome outcome = co_await std::move(answered);
+    QCoro::Task<BoundedReply::Outcome> answered = BoundedReply::read(reply.get(), limits.replyBytes, limits.uploadDeadline(bodyBytes), stop);
+    const BoundedReply::Outcome outcome = co_await std::move(answered);
     switch (outcome.ending) {
-    case Ending::stopped: throw Cancelled();
-    case Ending::pastDeadline: throw NetworkError(timedOut);
-    case Ending::tooLarge: {
+    case BoundedReply::Ending::stopped: throw Cancelled();
+    case BoundedReply::Ending::pastDeadline: throw NetworkError(timedOut);
+    case BoundedReply::Ending::tooLarge: {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         throw refusedUpload(status.isValid() ? status.toInt() : 0, outcome.body);
     }
-    case Ending::finished: break;
+    case BoundedReply::Ending::finished: break;
     }
 
     const int status = statusOrThrow(*reply);
@@ -361,13 +289,13 @@ QCoro::Task<void> verify(QString host, QString fileName, std::int64_t expectedBy
     const Failure unreadable = Failure::verifyFailed(QStringLiteral("couldn't read the SD card's file list"));
     const QNetworkRequest request(laserUrl(host, QStringLiteral("/upload"), QStringLiteral("path=/")));
     ReplyHandle reply(session.get(request));
-    QCoro::Task<Outcome> answered = bounded(reply.get(), limits.replyBytes, limits.fileListDeadline, stop);
-    const Outcome outcome = co_await std::move(answered);
+    QCoro::Task<BoundedReply::Outcome> answered = BoundedReply::read(reply.get(), limits.replyBytes, limits.fileListDeadline, stop);
+    const BoundedReply::Outcome outcome = co_await std::move(answered);
     switch (outcome.ending) {
-    case Ending::stopped: throw Cancelled();
-    case Ending::pastDeadline: throw NetworkError(timedOut);
-    case Ending::tooLarge: throw unreadable;
-    case Ending::finished: break;
+    case BoundedReply::Ending::stopped: throw Cancelled();
+    case BoundedReply::Ending::pastDeadline: throw NetworkError(timedOut);
+    case BoundedReply::Ending::tooLarge: throw unreadable;
+    case BoundedReply::Ending::finished: break;
     }
     statusOrThrow(*reply); // only a transport failure matters here, not the status
 

@@ -3,16 +3,18 @@
 #include "app/model/core/CancelToken.h"
 #include "app/model/core/Defaults.h"
 
+#include "LaserCore/base/BoundedReply.h"
+
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTimer>
 
-#include <qcoro/qcoronetworkreply.h>
 
 #include <cstdint>
+#include <memory>
+#include <stop_token>
 
 namespace kc::WebService {
 
@@ -99,76 +101,33 @@ QCoro::Task<Reply> send(QNetworkAccessManager& network, std::optional<QUrl> addr
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         reply = network.get(request);
     }
-    // A reply past its limits is aborted at once, from the reply's own signal (a posted abort
-    // would wait behind every piece of body already queued for the reply); the flag tells that
-    // abort from a finished exchange.
+    // A redirect the rules refuse ends the exchange; the flag tells that abort from a finished one.
     auto refused = std::make_shared<bool>(false);
     QNetworkReply* const running = reply.get();
-    const auto refuse = [running, refused] {
-        if (*refused)
-            return;
-        *refused = true;
-        if (running->isRunning())
-            running->abort();
-    };
     const QUrl origin = *address;
-    QObject::connect(running, &QNetworkReply::redirected, running, [running, origin, refuse](const QUrl& target) {
-        if (mayFollowRedirect(origin, target))
+    QObject::connect(running, &QNetworkReply::redirected, running, [running, origin, refused](const QUrl& target) {
+        if (mayFollowRedirect(origin, target)) {
             emit running->redirectAllowed();
-        else
-            refuse();
+        } else if (!*refused) {
+            *refused = true;
+            if (running->isRunning())
+                running->abort();
+        }
     });
-    // More than the call can use is never kept: the read buffer holds at most one byte past the
-    // limit (the rest stays on the line), which is enough to tell that the body is too large.
-    running->setReadBufferSize(limits.replyBytes + 1);
-    const qint64 replyBytes = limits.replyBytes;
-    const auto checkSize = [running, replyBytes, refuse] {
-        const QVariant announced = running->header(QNetworkRequest::ContentLengthHeader);
-        if ((announced.isValid() && announced.toLongLong() > replyBytes) || running->bytesAvailable() > replyBytes)
-            refuse();
-    };
-    QObject::connect(running, &QNetworkReply::metaDataChanged, running, [running, replyBytes, checkSize] {
-        // Said again once the reply has begun: Qt's HTTP thread can miss the first setting when
-        // it arrives before that thread has taken the request up, and then reads without bound.
-        running->setReadBufferSize(replyBytes + 1);
-        checkSize();
-    });
-    QObject::connect(running, &QNetworkReply::readyRead, running, checkSize);
-    QObject::connect(running, &QNetworkReply::downloadProgress, running,
-                     [refuse, replyBytes](qint64 received, qint64) {
-                         if (received > replyBytes)
-                             refuse();
-                     });
-    auto* deadline = new QTimer(running);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, running, refuse);
-    deadline->start(limits.deadline);
-
-    // The canceller may be in the middle of its own work: the abort, which finishes the reply and
-    // so resumes this task, is posted to the reply rather than made in place.
+    // Cancelling the token stops the bounded read, which aborts the request under way.
+    std::stop_source stopping;
     std::uint64_t wakeKey = 0;
-    if (token) {
-        wakeKey = token->whenCancelled([reply] {
-            if (QNetworkReply* running = reply.get()) {
-                QMetaObject::invokeMethod(
-                    running,
-                    [reply] {
-                        if (reply && reply->isRunning())
-                            reply->abort();
-                    },
-                    Qt::QueuedConnection);
-            }
-        });
-    }
-    co_await reply.get();
+    if (token)
+        wakeKey = token->whenCancelled([stopping]() mutable { stopping.request_stop(); });
+    QCoro::Task<BoundedReply::Outcome> answered =
+        BoundedReply::read(running, limits.replyBytes, limits.deadline, stopping.get_token());
+    BoundedReply::Outcome outcome = co_await std::move(answered);
     if (token)
         token->forget(wakeKey);
     if (!reply)
         co_return Reply{};
     reply->deleteLater();
-    if (token && token->isCancelled())
-        co_return Reply{};
-    if (*refused)
+    if ((token && token->isCancelled()) || *refused || outcome.ending != BoundedReply::Ending::finished)
         co_return Reply{};
     // Replies of 4xx and 5xx come back as errors too; a reply that carries a status arrived. One
     // whose transfer broke off (time-out, dropped connection) did not arrive whole.
@@ -178,10 +137,7 @@ QCoro::Task<Reply> send(QNetworkAccessManager& network, std::optional<QUrl> addr
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         co_return Reply{};
-    QByteArray received = reply->readAll();
-    if (received.size() > limits.replyBytes)
-        co_return Reply{};
-    co_return Reply{status.toInt(), std::move(received)};
+    co_return Reply{status.toInt(), std::move(outcome.body)};
 }
 
 } // namespace kc::WebService
