@@ -14,6 +14,11 @@
 
 namespace kc::BoundedReply {
 
+std::chrono::milliseconds transferDeadline(std::chrono::milliseconds floor, qint64 bytes, qint64 bytesPerSecond)
+{
+    return floor + std::chrono::milliseconds(std::max<qint64>(bytes, 0) * 1000 / std::max<qint64>(bytesPerSecond, 1));
+}
+
 QCoro::Task<Outcome> read(QNetworkReply* reply, qint64 replyBytes, std::chrono::milliseconds deadline,
                           std::stop_token stop)
 {

@@ -28,6 +28,9 @@ struct Outcome {
 // past the limit is ever kept: enough to tell that the body is too long. Anything else that ends
 // the reply (an abort of the caller's, a failure) ends the wait as `finished`, with the reply's
 // error for the caller to read. The reply stays the caller's.
+// A whole transfer's deadline: `floor`, plus the time `bytes` take at `bytesPerSecond`.
+std::chrono::milliseconds transferDeadline(std::chrono::milliseconds floor, qint64 bytes, qint64 bytesPerSecond);
+
 QCoro::Task<Outcome> read(QNetworkReply* reply, qint64 replyBytes, std::chrono::milliseconds deadline,
                           std::stop_token stop);
 

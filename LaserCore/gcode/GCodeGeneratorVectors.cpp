@@ -105,45 +105,24 @@ bool isContainer(const Outlines& outlines, std::size_t outline)
     return outlines.closed(outline) && outlines.pointCount(outline) > 2;
 }
 
-// Containers (closed outlines of more than two points) in a tree of boxes, so that a point is
-// tested only against the containers whose boxes lie around it.
-class ContainerTree {
-public:
-    // `kept` holds the positions in `outlines` of the outlines to look at, `boxes` their boxes.
-    template <typename Outlines>
-    ContainerTree(const Outlines& outlines, const std::vector<std::uint32_t>& kept, const std::vector<Box>& boxes)
-        : tree_(boxes, containersOf(outlines, kept))
-    {
+// The positions in `kept` of the containers (closed outlines of more than two points), which go
+// into a tree of boxes so that a point is tested only against the containers around it.
+template <typename Outlines>
+std::vector<std::uint32_t> containersOf(const Outlines& outlines, const std::vector<std::uint32_t>& kept)
+{
+    std::vector<std::uint32_t> containers;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (isContainer(outlines, kept[i]))
+            containers.push_back(static_cast<std::uint32_t>(i));
     }
-
-    // Calls `visit` with the position in `kept` of every container whose box may hold p (each at
-    // most once).
-    template <typename Visit>
-    void forEachNear(Point2 p, Visit visit) const
-    {
-        tree_.forEachNear(p, visit);
-    }
-
-private:
-    template <typename Outlines>
-    static std::vector<std::uint32_t> containersOf(const Outlines& outlines, const std::vector<std::uint32_t>& kept)
-    {
-        std::vector<std::uint32_t> containers;
-        for (std::size_t i = 0; i < kept.size(); ++i) {
-            if (isContainer(outlines, kept[i]))
-                containers.push_back(static_cast<std::uint32_t>(i));
-        }
-        return containers;
-    }
-
-    BoxTree tree_;
-};
+    return containers;
+}
 
 // The number of containers other than kept outline `index` around its first point; an exact
 // copy of a closed outline does not count as its container.
 template <typename Outlines>
 int depthOf(std::size_t index, const Outlines& outlines, const std::vector<std::uint32_t>& kept,
-            const std::vector<Box>& boxes, const ContainerTree& containers)
+            const BoxTree& containers)
 {
     const std::uint32_t outline = kept[index];
     const Point2 p = outlines.point(outline, 0);
@@ -152,9 +131,6 @@ int depthOf(std::size_t index, const Outlines& outlines, const std::vector<std::
         if (other == index)
             return;
         const std::uint32_t container = kept[other];
-        // A point outside a container's box has winding 0; boxes that are not finite decide nothing.
-        if (boxes[other].isFinite() && !boxes[other].contains(p))
-            return;
         if (outlines.closed(outline) && samePoints(outlines, container, outline))
             return;
         if (windingNumber(outlines, container, p) != 0)
@@ -378,13 +354,13 @@ std::vector<std::uint32_t> cutSequence(const Outlines& outlines)
     boxes.reserve(kept.size());
     for (const std::uint32_t outline : kept)
         boxes.push_back(boxOf(outlines, outline));
-    const ContainerTree containers(outlines, kept, boxes);
+    const BoxTree containers(boxes, containersOf(outlines, kept));
 
     // Outlines grouped by depth, deepest first, each group in its kept order.
     std::vector<std::pair<int, std::uint32_t>> byDepth;
     byDepth.reserve(kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i)
-        byDepth.emplace_back(depthOf(i, outlines, kept, boxes, containers), static_cast<std::uint32_t>(i));
+        byDepth.emplace_back(depthOf(i, outlines, kept, containers), static_cast<std::uint32_t>(i));
     std::stable_sort(byDepth.begin(), byDepth.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
     std::vector<std::uint32_t> result;

@@ -204,18 +204,6 @@ bool isNeutral(const std::array<std::uint8_t, 256>& table)
     return true;
 }
 
-// Tone table, then sharpening; the neutral table leaves the pixels alone.
-void adjustInPlace(GrayBitmap& bitmap, const ImageAdjustments& adjustments)
-{
-    const std::array<std::uint8_t, 256> table = toneTable(adjustments);
-    if (!isNeutral(table)) {
-        for (std::uint8_t& pixel : bitmap.pixels)
-            pixel = table[pixel];
-    }
-    if (adjustments.sharpen > 0)
-        bitmap = bitmap.sharpened(adjustments.sharpen);
-}
-
 // The tone table applied to the picture's own gray rather than to the picture flattened onto
 // white: a pixel of opacity a (of 255) laid on white shows 255 − a × (255 − gray) ÷ 255, so its
 // gray is taken back out of the flattened level, looked up, and laid on white again. Transparent
@@ -239,6 +227,26 @@ void toneUnderOpacity(GrayBitmap& bitmap, const std::vector<std::uint8_t>& opaci
             pixel = static_cast<std::uint8_t>(std::clamp(roundHalfAwayFromZero(shown), 0.0, 255.0));
         }
     }
+}
+
+// Tone table, then sharpening; the neutral table leaves the pixels alone. With `opacity`, the
+// table is applied under it (toneUnderOpacity).
+void adjustInPlace(GrayBitmap& bitmap, const std::array<std::uint8_t, 256>& table, double sharpen,
+                   const std::vector<std::uint8_t>* opacity = nullptr)
+{
+    if (opacity) {
+        toneUnderOpacity(bitmap, *opacity, table);
+    } else if (!isNeutral(table)) {
+        for (std::uint8_t& pixel : bitmap.pixels)
+            pixel = table[pixel];
+    }
+    if (sharpen > 0)
+        bitmap = bitmap.sharpened(sharpen);
+}
+
+void adjustInPlace(GrayBitmap& bitmap, const ImageAdjustments& adjustments)
+{
+    adjustInPlace(bitmap, toneTable(adjustments), adjustments.sharpen);
 }
 
 } // namespace
@@ -304,15 +312,9 @@ std::optional<GrayBitmap> GrayBitmap::decode(const QByteArray& data, int width, 
     if (!planes.gray)
         return std::nullopt;
     GrayBitmap result = std::move(*planes.gray);
-    if (toneUnderTransparency) {
-        if (!planes.opacity)
-            return std::nullopt;
-        toneUnderOpacity(result, *planes.opacity, table);
-        if (adjustments.sharpen > 0)
-            result = result.sharpened(adjustments.sharpen);
-        return result;
-    }
-    adjustInPlace(result, adjustments);
+    if (toneUnderTransparency && !planes.opacity)
+        return std::nullopt;
+    adjustInPlace(result, table, adjustments.sharpen, toneUnderTransparency ? &*planes.opacity : nullptr);
     if (restoreTransparency && planes.opacity) {
         const std::vector<std::uint8_t>& opacity = *planes.opacity;
         for (std::size_t i = 0; i < result.pixels.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "LaserCore/imaging/ISNetBackgroundModel.h"
 
+#include "LaserCore/base/BoundedReply.h"
 #include "LaserCore/base/UserError.h"
 #include "LaserCore/imaging/ISNetBackgroundFailure.h"
 
@@ -254,8 +255,7 @@ bool ModelSource::configured() const
 
 std::chrono::milliseconds ModelSource::deadline() const
 {
-    const qint64 rate = std::max<qint64>(slowestRate, 1);
-    return deadlineFloor + std::chrono::milliseconds(std::max<qint64>(byteSize, 0) * 1000 / rate);
+    return BoundedReply::transferDeadline(deadlineFloor, byteSize, slowestRate);
 }
 
 QString ModelSource::standardPath()

@@ -662,7 +662,7 @@ void GrblConnection::statusArrived(const GrblStatus& report)
             }
         }
     }
-    setPaused(ownerPaused_, report.state == State::hold || report.state == State::door);
+    setPaused(ownerPaused_, isHeld(report.state));
 }
 
 void GrblConnection::setPaused(bool byOwner, bool byController)
@@ -857,6 +857,11 @@ bool GrblConnection::isWorking(GrblStatus::State state)
     return state == State::run || state == State::hold || state == State::jog;
 }
 
+bool GrblConnection::isHeld(GrblStatus::State state)
+{
+    return state == GrblStatus::State::hold || state == GrblStatus::State::door;
+}
+
 QFuture<GrblConnection::WorkWait> GrblConnection::awaitNotWorking(double silenceSeconds, double deadlineSeconds)
 {
     auto promise = startedPromise<WorkWait>();
@@ -911,6 +916,14 @@ void GrblConnection::startStatusWaiter(const std::shared_ptr<StatusWaiter>& wait
     askForStatus(waiter);
 }
 
+// While the status is polled, the poll's own "?" brings the waiters their reports: a second
+// asker would only double the traffic for as long as they wait (a job's whole length).
+void GrblConnection::askUnlessPolling()
+{
+    if (!pollTimer_)
+        writeRealtime('?');
+}
+
 void GrblConnection::askForStatus(const std::shared_ptr<StatusWaiter>& waiter)
 {
     const auto now = clock_.now();
@@ -924,7 +937,7 @@ void GrblConnection::askForStatus(const std::shared_ptr<StatusWaiter>& waiter)
             finishStatusWaiter(waiter, false, true);
             return;
         }
-        writeRealtime('?');
+        askUnlessPolling();
         waiter->timer->start(timerMilliseconds(timing_.statusAskInterval));
         return;
     }
@@ -932,7 +945,7 @@ void GrblConnection::askForStatus(const std::shared_ptr<StatusWaiter>& waiter)
         finishStatusWaiter(waiter, heardStatus_);
         return;
     }
-    writeRealtime('?');
+    askUnlessPolling();
     const auto pause = std::min(Clock::fromSeconds(timing_.statusAskInterval), waiter->deadline - now);
     waiter->timer->start(timerMilliseconds(Clock::toSeconds(pause)));
 }

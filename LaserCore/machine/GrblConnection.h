@@ -158,6 +158,8 @@ public:
     // Whether a report in this state says the controller is working through lines (running,
     // holding or jogging): it will still answer lines written before, by whoever wrote them.
     static bool isWorking(GrblStatus::State state);
+    // Whether a report in this state says the controller holds its motion (a pause or an open door).
+    static bool isHeld(GrblStatus::State state);
     // How a wait for the controller to stop working ended.
     enum class WorkWait {
         notWorking,   // a status report said it is not working (see isWorking)
@@ -271,6 +273,7 @@ private:
     void endOfLink();
     void pollTick();
     void startStatusWaiter(const std::shared_ptr<StatusWaiter>& waiter);
+    void askUnlessPolling();
     void askForStatus(const std::shared_ptr<StatusWaiter>& waiter);
     // `heard`: a report came (for a work waiter: one that says not working); `stillWorking`: a
     // work waiter's deadline passed while the controller worked.

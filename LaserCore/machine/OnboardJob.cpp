@@ -153,8 +153,7 @@ Failure Failure::startFailed(const QString& reason)
 
 std::chrono::milliseconds Limits::uploadDeadline(qint64 bodyBytes) const
 {
-    const qint64 rate = std::max<qint64>(slowestUploadRate, 1);
-    return uploadFloor + std::chrono::milliseconds(std::max<qint64>(bodyBytes, 0) * 1000 / rate);
+    return BoundedReply::transferDeadline(uploadFloor, bodyBytes, slowestUploadRate);
 }
 
 QByteArray fileContents(const QStringList& lines)

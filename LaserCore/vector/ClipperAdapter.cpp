@@ -5,6 +5,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -106,7 +107,6 @@ double pointsPerTurn(double radius)
 struct StrokedPath {
     ClipperLib::Path path;
     ClipperLib::EndType end;
-    std::uint64_t order; // place along a Z-order curve over the paths' common box
 };
 
 // Interleaves the bits of two 32-bit numbers: points close on the bed get close numbers.
@@ -120,15 +120,17 @@ std::uint64_t zOrder(std::uint32_t x, std::uint32_t y)
     return code;
 }
 
-void sortByNeighbourhood(std::vector<StrokedPath>& paths)
+// The positions of `keys` in order along a Z-order curve over their common box, so that keys
+// next to each other in the order lie close together on the bed; equal places keep their order.
+std::vector<std::size_t> neighbourOrder(const std::vector<ClipperLib::IntPoint>& keys)
 {
-    ClipperLib::cInt minX = paths.front().path.front().X, maxX = minX;
-    ClipperLib::cInt minY = paths.front().path.front().Y, maxY = minY;
-    for (const StrokedPath& path : paths) {
-        minX = std::min(minX, path.path.front().X);
-        maxX = std::max(maxX, path.path.front().X);
-        minY = std::min(minY, path.path.front().Y);
-        maxY = std::max(maxY, path.path.front().Y);
+    ClipperLib::cInt minX = keys.front().X, maxX = minX;
+    ClipperLib::cInt minY = keys.front().Y, maxY = minY;
+    for (const ClipperLib::IntPoint& key : keys) {
+        minX = std::min(minX, key.X);
+        maxX = std::max(maxX, key.X);
+        minY = std::min(minY, key.Y);
+        maxY = std::max(maxY, key.Y);
     }
     const auto scaled = [](ClipperLib::cInt value, ClipperLib::cInt low, ClipperLib::cInt high) {
         if (high <= low)
@@ -136,9 +138,36 @@ void sortByNeighbourhood(std::vector<StrokedPath>& paths)
         const double share = (static_cast<double>(value) - static_cast<double>(low)) / (static_cast<double>(high) - static_cast<double>(low));
         return static_cast<std::uint32_t>(std::clamp(share, 0.0, 1.0) * 65535.0);
     };
-    for (StrokedPath& path : paths)
-        path.order = zOrder(scaled(path.path.front().X, minX, maxX), scaled(path.path.front().Y, minY, maxY));
-    std::stable_sort(paths.begin(), paths.end(), [](const StrokedPath& a, const StrokedPath& b) { return a.order < b.order; });
+    std::vector<std::pair<std::uint64_t, std::size_t>> placed; // place on the curve, key
+    placed.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        placed.emplace_back(zOrder(scaled(keys[i].X, minX, maxX), scaled(keys[i].Y, minY, maxY)), i);
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::size_t> order;
+    order.reserve(keys.size());
+    for (const auto& [place, index] : placed)
+        order.push_back(index);
+    return order;
+}
+
+// `items` put in the order `neighbourOrder` gives their keys.
+template <typename Item>
+std::vector<Item> inOrder(std::vector<Item> items, const std::vector<std::size_t>& order)
+{
+    std::vector<Item> ordered;
+    ordered.reserve(items.size());
+    for (const std::size_t index : order)
+        ordered.push_back(std::move(items[index]));
+    return ordered;
+}
+
+void sortByNeighbourhood(std::vector<StrokedPath>& paths)
+{
+    std::vector<ClipperLib::IntPoint> starts;
+    starts.reserve(paths.size());
+    for (const StrokedPath& path : paths)
+        starts.push_back(path.path.front());
+    paths = inOrder(std::move(paths), neighbourOrder(starts));
 }
 
 // The band around a few neighbouring paths at a time. The offsetter unites its raw bands in one
@@ -425,12 +454,13 @@ namespace {
 // The edges one sweep over the closed paths visits: each edge once for every scan line from its
 // lower end up to its upper one, a scan line being a height at which some point lies. Counted
 // through each point's rank among the distinct heights, so one sort does it.
-std::uint64_t sweepVisits(const ClipperLib::Paths& paths)
+std::uint64_t sweepVisits(std::initializer_list<const ClipperLib::Paths*> swept)
 {
     std::vector<std::pair<ClipperLib::cInt, std::size_t>> heights; // height, point's place
-    for (const ClipperLib::Path& path : paths)
-        for (const ClipperLib::IntPoint& point : path)
-            heights.emplace_back(point.Y, heights.size());
+    for (const ClipperLib::Paths* paths : swept)
+        for (const ClipperLib::Path& path : *paths)
+            for (const ClipperLib::IntPoint& point : path)
+                heights.emplace_back(point.Y, heights.size());
     std::sort(heights.begin(), heights.end());
     std::vector<std::uint32_t> rank(heights.size());
     std::uint32_t distinct = 0;
@@ -441,21 +471,22 @@ std::uint64_t sweepVisits(const ClipperLib::Paths& paths)
     }
     std::uint64_t visits = 0;
     std::size_t first = 0;
-    for (const ClipperLib::Path& path : paths) {
-        for (std::size_t i = 0; i < path.size(); ++i) {
-            const std::uint32_t a = rank[first + i];
-            const std::uint32_t b = rank[first + (i + 1 < path.size() ? i + 1 : 0)];
-            visits += (a < b ? b - a : a - b) + 1;
+    for (const ClipperLib::Paths* paths : swept)
+        for (const ClipperLib::Path& path : *paths) {
+            for (std::size_t i = 0; i < path.size(); ++i) {
+                const std::uint32_t a = rank[first + i];
+                const std::uint32_t b = rank[first + (i + 1 < path.size() ? i + 1 : 0)];
+                visits += (a < b ? b - a : a - b) + 1;
+            }
+            first += path.size();
         }
-        first += path.size();
-    }
     return visits;
 }
 
 // The union of the paths under `rule`, once the budget has allowed its sweep.
 ClipperLib::Paths unitedWithin(const ClipperLib::Paths& paths, ClipperLib::PolyFillType rule, SweepBudget& budget)
 {
-    budget.spend(sweepVisits(paths));
+    budget.spend(sweepVisits({&paths}));
     ClipperLib::Clipper clipper;
     if (!clipper.AddPaths(paths, ClipperLib::ptSubject, true))
         return {}; // every path lies along a line: no area (the clipper fails on an empty input)
@@ -483,53 +514,28 @@ struct RuledPaths {
 // each other in the list lie close together on the bed.
 std::vector<RuledPaths> inNeighbourOrder(std::vector<RuledPaths> shapes)
 {
-    std::vector<std::pair<ClipperLib::cInt, ClipperLib::cInt>> centres;
+    std::vector<ClipperLib::IntPoint> centres;
     centres.reserve(shapes.size());
-    ClipperLib::cInt minX = 0, maxX = 0, minY = 0, maxY = 0;
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-        ClipperLib::cInt left = shapes[i].paths.front().front().X, right = left;
-        ClipperLib::cInt bottom = shapes[i].paths.front().front().Y, top = bottom;
-        for (const ClipperLib::Path& path : shapes[i].paths)
+    for (const RuledPaths& shape : shapes) {
+        ClipperLib::cInt left = shape.paths.front().front().X, right = left;
+        ClipperLib::cInt bottom = shape.paths.front().front().Y, top = bottom;
+        for (const ClipperLib::Path& path : shape.paths)
             for (const ClipperLib::IntPoint& point : path) {
                 left = std::min(left, point.X);
                 right = std::max(right, point.X);
                 bottom = std::min(bottom, point.Y);
                 top = std::max(top, point.Y);
             }
-        const ClipperLib::cInt x = left + (right - left) / 2;
-        const ClipperLib::cInt y = bottom + (top - bottom) / 2;
-        centres.emplace_back(x, y);
-        minX = i == 0 ? x : std::min(minX, x);
-        maxX = i == 0 ? x : std::max(maxX, x);
-        minY = i == 0 ? y : std::min(minY, y);
-        maxY = i == 0 ? y : std::max(maxY, y);
+        centres.emplace_back(left + (right - left) / 2, bottom + (top - bottom) / 2);
     }
-    const auto scaled = [](ClipperLib::cInt value, ClipperLib::cInt low, ClipperLib::cInt high) {
-        if (high <= low)
-            return std::uint32_t{0};
-        const double share = (static_cast<double>(value) - static_cast<double>(low)) / (static_cast<double>(high) - static_cast<double>(low));
-        return static_cast<std::uint32_t>(std::clamp(share, 0.0, 1.0) * 65535.0);
-    };
-    std::vector<std::pair<std::uint64_t, std::size_t>> placed; // place on the curve, shape
-    placed.reserve(shapes.size());
-    for (std::size_t i = 0; i < shapes.size(); ++i)
-        placed.emplace_back(zOrder(scaled(centres[i].first, minX, maxX), scaled(centres[i].second, minY, maxY)), i);
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<RuledPaths> ordered;
-    ordered.reserve(shapes.size());
-    for (const auto& [order, index] : placed)
-        ordered.push_back(std::move(shapes[index]));
-    return ordered;
+    return inOrder(std::move(shapes), neighbourOrder(centres));
 }
 
 // The union of two shapes, each under its own rule, in one sweep (the clipper reads the subject
 // and the clip each under its own rule), once the budget has allowed it.
 ClipperLib::Paths pairWithin(const RuledPaths& first, const RuledPaths& second, SweepBudget& budget)
 {
-    ClipperLib::Paths both = first.paths;
-    both.insert(both.end(), second.paths.begin(), second.paths.end());
-    budget.spend(sweepVisits(both));
+    budget.spend(sweepVisits({&first.paths, &second.paths}));
     ClipperLib::Clipper clipper;
     const bool subject = clipper.AddPaths(first.paths, ClipperLib::ptSubject, true);
     const bool clip = clipper.AddPaths(second.paths, ClipperLib::ptClip, true);
@@ -662,7 +668,7 @@ void addPenPaths(std::vector<StrokedPath>& paths, const std::vector<Polyline>& p
                 ClipperLib::ReversePath(path);
             end = ClipperLib::etClosedPolygon;
         }
-        paths.push_back({std::move(path), end, 0});
+        paths.push_back({std::move(path), end});
     }
 }
 

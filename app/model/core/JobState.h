@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LaserCore/base/Rounding.h"
+
 #include <QtGlobal>
 
 namespace kc {
@@ -22,6 +24,11 @@ struct JobState {
     bool operator==(const JobState&) const = default;
 
     static constexpr JobState running(qint64 sent, qint64 total) { return {Kind::running, sent, total}; }
+    // A job on the laser's SD card, as far as its status report's share done (0 … 1) says.
+    static JobState card(double shareDone)
+    {
+        return running(checkedTruncate<qint64>(shareDone * 1000).value_or(0), 1000);
+    }
     static constexpr JobState idle() { return {}; }
     static constexpr JobState framing() { return {Kind::framing, 0, 0}; }
     static constexpr JobState paused() { return {Kind::paused, 0, 0}; }

@@ -1,6 +1,5 @@
 #include "app/model/machine/MachineControl.h"
 
-#include "LaserCore/base/Rounding.h"
 #include "LaserCore/base/UserError.h"
 #include "LaserCore/machine/GrblConnection.h"
 #include "LaserCore/machine/GrblError.h"
@@ -193,9 +192,8 @@ QCoro::Task<void> MachineControl::runCardJob(QPointer<AppModel> model, std::shar
         if (!status)
             continue;
         if (status->sdProgress) {
-            const qint64 thousandths = checkedTruncate<qint64>(*status->sdProgress * 1000).value_or(0);
             if (model->jobTask() == job)
-                model->setJobState(JobState::running(thousandths, 1000));
+                model->setJobState(JobState::card(*status->sdProgress));
             seenRunning = true;
         } else if (status->state == GrblStatus::State::run || status->state == GrblStatus::State::hold) {
             seenRunning = true;

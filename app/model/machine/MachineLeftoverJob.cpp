@@ -1,6 +1,5 @@
 #include "app/model/machine/MachineControl.h"
 
-#include "LaserCore/base/Rounding.h"
 #include "LaserCore/machine/GrblConnection.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/core/Sleeper.h"
@@ -11,16 +10,11 @@ namespace kc {
 
 namespace {
 
-bool isHeld(GrblStatus::State state)
-{
-    return state == GrblStatus::State::hold || state == GrblStatus::State::door;
-}
-
 // How far the job is, from the report's SD-card field when it has one, else as it was.
 JobState progressOf(const GrblStatus& status, const JobState& before)
 {
     if (status.sdProgress)
-        return JobState::running(checkedTruncate<qint64>(*status.sdProgress * 1000).value_or(0), 1000);
+        return JobState::card(*status.sdProgress);
     return before.kind == JobState::Kind::running ? before : JobState::running(0, 0);
 }
 
@@ -30,7 +24,7 @@ void showLeftoverJob(AppModel& model, const GrblStatus& status, const JobState& 
 {
     const JobState progress = progressOf(status, before);
     const AppModel::Batch batch(model);
-    if (isHeld(status.state)) {
+    if (GrblConnection::isHeld(status.state)) {
         model.setPausedProgress(progress);
         model.setJobState(JobState::paused());
     } else {
@@ -50,7 +44,7 @@ void MachineControl::followLeftoverJob(const std::shared_ptr<GrblConnection>& co
 {
     AppModel& model = model_;
     const std::optional<GrblStatus> status = connection->lastStatus();
-    const bool held = status && isHeld(status->state);
+    const bool held = status && GrblConnection::isHeld(status->state);
     {
         // Nothing of this job was sent from here: it is followed, never credited with a line.
         const AppModel::Batch batch(model);
@@ -86,7 +80,7 @@ QCoro::Task<void> MachineControl::runLeftoverJob(QPointer<AppModel> model, std::
                 break;
             }
             // Checking, homing and sleeping are left as they are until the laser says more.
-            if (!GrblConnection::isWorking(status->state) && !isHeld(status->state))
+            if (!GrblConnection::isWorking(status->state) && !GrblConnection::isHeld(status->state))
                 continue;
             const JobState shown = model->jobState();
             showLeftoverJob(*model, *status,

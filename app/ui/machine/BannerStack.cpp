@@ -32,7 +32,6 @@ bool readByStack(Field field)
     case Field::chosenLaserID:
     case Field::hideAddLaserBanner:
     case Field::leftoverJob:
-    case Field::jobState:
         return true;
     default:
         return false;
@@ -61,7 +60,9 @@ BannerStack::BannerStack(AppModel& model, Options options, QWidget* parent)
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     connect(&model_, &AppModel::changed, this, [this](Field field) {
-        if (readByStack(field))
+        // A job's state changes with every piece of progress: only the row of a job the laser was
+        // found with reads it.
+        if (readByStack(field) || (field == Field::jobState && model_.leftoverJob()))
             refresh();
     });
     connect(&model_.laserCheck(), &LaserCheckState::changed, this, &BannerStack::refresh);
