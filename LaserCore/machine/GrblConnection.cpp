@@ -22,10 +22,9 @@ struct GrblConnection::StatusWaiter {
     std::shared_ptr<QPromise<bool>> promise;
     Clock::TimePoint deadline;
     QTimer* timer = nullptr;
-    // Waits for a report saying the controller is not working, for as long as bytes keep coming
-    // (at most `silence` seconds without any) and, with `hasDeadline`, until `deadline`;
-    // otherwise for the first report, until `deadline`.
-    bool untilNotWorking = false;
+    // With `workPromise` (and no `promise`): waits for a report saying the controller is not
+    // working, for as long as bytes keep coming (at most `silence` seconds without any) and, with
+    // `hasDeadline`, until `deadline`; otherwise for the first report, until `deadline`.
     std::shared_ptr<QPromise<WorkWait>> workPromise;
     bool hasDeadline = false;
     double silence = 0;
@@ -175,7 +174,7 @@ GrblConnection::~GrblConnection()
         eventHandler_ = nullptr;
         closeOnQueue();
         for (const auto& waiter : std::vector(statusWaiters_))
-            finishStatusWaiter(waiter, heardStatus_ && !waiter->untilNotWorking);
+            finishStatusWaiter(waiter, heardStatus_ && !waiter->workPromise);
         failHeld([](const QString&) { return GrblError::disconnected(); });
         // Timers belong to the queue's thread and must go there, before it ends.
         const QObjectList children = context_->children();
@@ -352,7 +351,7 @@ void GrblConnection::handleLine(const QString& line)
         emitEvent(GrblEvents::Status{*report});
         statusArrived(*report);
         for (const auto& waiter : std::vector(statusWaiters_)) {
-            if (!waiter->untilNotWorking || !isWorking(report->state))
+            if (!waiter->workPromise || !isWorking(report->state))
                 finishStatusWaiter(waiter, true);
         }
         return;
@@ -876,7 +875,6 @@ QFuture<GrblConnection::WorkWait> GrblConnection::awaitNotWorking(double silence
         }
         auto waiter = std::make_shared<StatusWaiter>();
         waiter->workPromise = promise;
-        waiter->untilNotWorking = true;
         waiter->silence = silenceSeconds;
         waiter->since = clock_.now();
         // A wait of more than a year is a wait without a deadline (and no time point overflows).
@@ -927,7 +925,7 @@ void GrblConnection::askUnlessPolling()
 void GrblConnection::askForStatus(const std::shared_ptr<StatusWaiter>& waiter)
 {
     const auto now = clock_.now();
-    if (waiter->untilNotWorking) {
+    if (waiter->workPromise) {
         // The working controller keeps answering "?", so only a link that goes quiet ends this.
         if (!transport_ || !transport_->isOpen() || Clock::toSeconds(now - std::max(lastHeard_, waiter->since)) > waiter->silence) {
             finishStatusWaiter(waiter, false);
