@@ -6,6 +6,11 @@
 // overlap each other in one fill colour, every one crossing itself: the worst case of uniting
 // same-coloured fills. Such a drawing is either imported or refused as too complex; the figure
 // says which (`refused`).
+//
+// And a line of 2.25 million dashes (about 9 million points of the budget of 10 million): the
+// time to import it, and how long the import runs on after a stop requested 50 ms into the
+// dashing (`stopToEndMs`, well under half a second).
+#include "LaserCore/base/UserError.h"
 #include "LaserCore/svg/SVGImporter.h"
 
 #include "GoalReporter.h"
@@ -16,8 +21,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <future>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -161,6 +171,47 @@ void importScribbles(benchmark::State& state)
     state.counters["points"] = double(points);
 }
 
+// One line of 4.5 million user units dashed 1 1.
+QByteArray fineDashedLine()
+{
+    return QByteArray::fromStdString(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="10mm" viewBox="0 0 4500000 450000">)"
+        R"(<path d="M0 10 H4500000" fill="none" stroke="#000" stroke-dasharray="1"/></svg>)");
+}
+
+void importFineDashes(benchmark::State& state)
+{
+    const QByteArray bytes = fineDashedLine();
+    for (auto _ : state) {
+        const kc::SVGImporter::Result result = kc::SVGImporter::importSVG(bytes);
+        benchmark::DoNotOptimize(result.paths.data());
+    }
+}
+
+void stopWhileDashing(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const QByteArray bytes = fineDashedLine();
+    double longest = 0;
+    for (auto _ : state) {
+        std::stop_source source;
+        std::future<void> import = std::async(std::launch::async, [&] {
+            try {
+                kc::SVGImporter::importSVG(bytes, source.get_token());
+            } catch (const kc::Cancelled&) {
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const Clock::time_point stopped = Clock::now();
+        source.request_stop();
+        import.get();
+        const double seconds = std::chrono::duration<double>(Clock::now() - stopped).count();
+        state.SetIterationTime(seconds);
+        longest = std::max(longest, seconds);
+    }
+    state.counters["stopToEndMs"] = longest * 1000;
+}
+
 const kc::bench::GoalOf scribblesGoal{
     {"importScribbles/10000/iterations:1", "Importing 10 000 overlapping scribbles:", 2000}};
 
@@ -169,6 +220,8 @@ const kc::bench::GoalOf scribblesGoal{
 BENCHMARK(importLargeDrawing)->Arg(20'000)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(fanOut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(importScribbles)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(importFineDashes)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(stopWhileDashing)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,29 +1,51 @@
 #include "LaserCore/svg/SVGDashes.h"
 
-#include "LaserCore/svg/SVGImporter.h"
 #include "LaserCore/svg/SVGValues.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kc::SVGDashes {
 
 namespace {
 
-// The list cut at commas and white space, empty pieces dropped.
-std::vector<std::string_view> listItems(std::string_view text)
+bool isListSpace(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f'; }
+
+// The items of a list apart by white space or by one comma: the pieces between commas, each cut
+// at white space. Nothing when a piece between commas (or before the first, or after the last)
+// holds no item.
+std::optional<std::vector<std::string_view>> listItems(std::string_view text)
 {
     std::vector<std::string_view> items;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == ',' || text[i] == ' ' || text[i] == '\t' || text[i] == '\n'
-            || text[i] == '\r' || text[i] == '\f') {
-            if (i > start)
-                items.push_back(text.substr(start, i - start));
-            start = i + 1;
+    std::size_t pieceStart = 0;
+    while (true) {
+        const std::size_t comma = std::min(text.find(',', pieceStart), text.size());
+        const std::string_view piece = text.substr(pieceStart, comma - pieceStart);
+        const std::size_t itemsBefore = items.size();
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= piece.size(); ++i) {
+            if (i == piece.size() || isListSpace(piece[i])) {
+                if (i > start)
+                    items.push_back(piece.substr(start, i - start));
+                start = i + 1;
+            }
         }
+        const bool last = comma == text.size();
+        // A list of white space alone is empty, not invalid.
+        if (items.size() == itemsBefore && !(last && items.empty()))
+            return std::nullopt;
+        if (last)
+            return items;
+        pieceStart = comma + 1;
     }
-    return items;
 }
+
+// How many steps of dashing go by between two looks at the stop.
+constexpr std::size_t stepsBetweenStopChecks = 4096;
+
+// A stroke's dashes would take more points than the budget has left.
+struct OutOfBudget {};
 
 // Lengths in millimetres measured in the user units they were mapped from.
 class UserMeasure {
@@ -55,7 +77,8 @@ private:
 // Walks the pattern along one outline after another, collecting the dashes.
 class Dasher {
 public:
-    Dasher(const Pattern& pattern, std::size_t& pointBudget) : pattern_(pattern), budget_(pointBudget)
+    Dasher(const Pattern& pattern, std::size_t& pointBudget, const std::function<void()>& checkStop)
+        : pattern_(pattern), budget_(pointBudget), checkStop_(checkStop)
     {
         double total = 0;
         for (double length : pattern.lengths)
@@ -86,8 +109,10 @@ public:
         if (on())
             addPoint(points.front());
         const std::size_t segments = outline.closed ? points.size() : points.size() - 1;
-        for (std::size_t i = 0; i < segments; ++i)
+        for (std::size_t i = 0; i < segments; ++i) {
+            step();
             addSegment(points[i], points[(i + 1) % points.size()]);
+        }
         if (on())
             finishDash();
     }
@@ -97,11 +122,18 @@ public:
 private:
     bool on() const { return index_ % 2 == 0; }
 
+    void step()
+    {
+        if (++steps_ % stepsBetweenStopChecks == 0 && checkStop_)
+            checkStop_();
+    }
+
     void spend()
     {
         if (budget_ == 0)
-            throw SVGImporter::ImportError::tooComplex();
+            throw OutOfBudget();
         --budget_;
+        step();
     }
 
     void addPoint(Point2 point)
@@ -167,6 +199,8 @@ private:
 
     const Pattern& pattern_;
     std::size_t& budget_;
+    const std::function<void()>& checkStop_;
+    std::size_t steps_ = 0;
     UserMeasure measure_{pattern_.matrix};
     std::size_t startIndex_ = 0;
     double startLeft_ = 0;
@@ -178,16 +212,16 @@ private:
 
 } // namespace
 
-std::optional<std::vector<double>> dashLengths(std::string_view text, double percentReference)
+std::optional<std::vector<double>> dashLengths(std::string_view text, double percentReference, double fontSize)
 {
-    const std::vector<std::string_view> items = listItems(text);
-    if (items.empty())
-        return std::nullopt; // "none" reads as no item at all
+    const std::optional<std::vector<std::string_view>> items = listItems(text);
+    if (!items || items->empty())
+        return std::nullopt;
     std::vector<double> lengths;
-    lengths.reserve(items.size() * 2);
+    lengths.reserve(items->size() * 2);
     double total = 0;
-    for (std::string_view item : items) {
-        const std::optional<double> length = SVGImporter::userLength(item, percentReference);
+    for (std::string_view item : *items) {
+        const std::optional<double> length = SVGImporter::userLength(item, percentReference, fontSize);
         if (!length || !(*length >= 0))
             return std::nullopt;
         lengths.push_back(*length);
@@ -200,22 +234,26 @@ std::optional<std::vector<double>> dashLengths(std::string_view text, double per
     return lengths;
 }
 
-double dashOffset(std::string_view text, double percentReference)
+double dashOffset(std::string_view text, double percentReference, double fontSize)
 {
-    const std::optional<double> offset = SVGImporter::userLength(text, percentReference);
+    const std::optional<double> offset = SVGImporter::userLength(text, percentReference, fontSize);
     return offset && std::isfinite(*offset) ? *offset : 0;
 }
 
-std::vector<Polyline> dashed(const std::vector<Polyline>& outlines, const Pattern& pattern, std::size_t& pointBudget)
+std::optional<std::vector<Polyline>> dashed(const std::vector<Polyline>& outlines, const Pattern& pattern,
+                                            std::size_t& pointBudget, const std::function<void()>& checkStop)
 {
-    // A pattern far finer than its outlines is refused before any dash is made: every change
+    // A pattern far finer than its outlines is given up before any dash is made: every change
     // between dash and gap costs a point of the budget.
     const UserMeasure measure(pattern.matrix);
     double length = 0;
+    std::size_t steps = 0;
     for (const Polyline& outline : outlines) {
         const std::size_t count = outline.points.size();
         const std::size_t segments = count < 2 ? 0 : (outline.closed ? count : count - 1);
         for (std::size_t i = 0; i < segments; ++i) {
+            if (++steps % stepsBetweenStopChecks == 0 && checkStop)
+                checkStop();
             const double piece = measure(outline.points[i], outline.points[(i + 1) % count]);
             if (std::isfinite(piece))
                 length += piece;
@@ -225,12 +263,18 @@ std::vector<Polyline> dashed(const std::vector<Polyline>& outlines, const Patter
     for (double entry : pattern.lengths)
         period += entry;
     if (!(length / period * double(pattern.lengths.size()) <= double(pointBudget)))
-        throw SVGImporter::ImportError::tooComplex();
+        return std::nullopt;
 
-    Dasher dasher(pattern, pointBudget);
-    for (const Polyline& outline : outlines)
-        dasher.add(outline);
-    return dasher.take();
+    const std::size_t budgetBefore = pointBudget;
+    try {
+        Dasher dasher(pattern, pointBudget, checkStop);
+        for (const Polyline& outline : outlines)
+            dasher.add(outline);
+        return dasher.take();
+    } catch (const OutOfBudget&) {
+        pointBudget = budgetBefore;
+        return std::nullopt;
+    }
 }
 
 } // namespace kc::SVGDashes

@@ -208,7 +208,8 @@ Result importSVG(const QByteArray& bytes, std::stop_token stop)
     }
 
     throwIfStopped();
-    std::vector<Part> found = takeParts(painted, stop);
+    int solidDashedStrokes = 0;
+    std::vector<Part> found = takeParts(painted, stop, &solidDashedStrokes);
     if (found.empty()) {
         // Everything was white on white: cut the drawing's outlines in black rather than nothing.
         std::vector<Polyline> outlines;
@@ -236,6 +237,7 @@ Result importSVG(const QByteArray& bytes, std::stop_token stop)
     result.heightMM = bounds.height;
     result.skippedText = skippedText;
     result.clippedElements = clippedElements;
+    result.solidDashedStrokes = solidDashedStrokes;
     std::vector<Polyline> all;
     for (Part& part : found) {
         moveBy(part.paths, bounds.x, bounds.y);

@@ -33,6 +33,7 @@ struct Result {
     double heightMM = 0;
     int skippedText = 0;         // `text` elements met; their content is never imported
     int clippedElements = 0;     // clipped or masked elements drawn whole (clipping is not applied)
+    int solidDashedStrokes = 0;  // dashed strokes cut solid: their dashes were too fine for the budget
     std::vector<Part> parts;     // engrave parts darkest first, then cut parts in the order met
 
     bool operator==(const Result&) const = default;
@@ -76,7 +77,8 @@ inline constexpr std::size_t maxPoints = 10'000'000;
 inline constexpr std::uint64_t maxSweepVisits = 500'000'000;
 
 // The whole file's bytes to its parts; throws ImportError. Once `stop` is requested it throws
-// Cancelled instead, soon: between the stages and before each sweep that unites fills.
+// Cancelled instead, soon: between the stages, before each sweep that unites fills and while
+// strokes are dashed.
 Result importSVG(const QByteArray& bytes, std::stop_token stop = {});
 
 // The same text for two outlines that visit the same points, to 0.01 mm, in the same cyclic order

@@ -388,17 +388,19 @@ std::vector<Part> parts(const std::vector<SVGWalker::PaintedOutlines>& painted)
     return takeParts(copy);
 }
 
-std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, std::stop_token stop)
+std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, std::stop_token stop,
+                            int* solidDashedStrokes)
 {
     ClipperAdapter::SweepBudget budget(maxSweepVisits, std::move(stop));
     try {
-        return takeParts(painted, budget);
+        return takeParts(painted, budget, solidDashedStrokes);
     } catch (const ClipperAdapter::TooMuchWork&) {
         throw ImportError::tooComplex();
     }
 }
 
-std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, ClipperAdapter::SweepBudget& budget)
+std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, ClipperAdapter::SweepBudget& budget,
+                            int* solidDashedStrokes)
 {
     std::vector<Group> engraveGroups;
     std::vector<Group> cutGroups;
@@ -426,10 +428,17 @@ std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, Cl
             continue; // white on white: nothing to burn
         }
         if (entry.dashes) {
-            // A dashed stroke is cut as its dashes; dashes of length 0 leave nothing to cut.
-            entry.paths = SVGDashes::dashed(entry.paths, *entry.dashes, dashPoints);
-            if (entry.paths.empty())
-                continue;
+            // A dashed stroke is cut as its dashes; dashes of length 0 leave nothing to cut. One
+            // whose dashes don't fit in what is left of the budget is cut solid.
+            std::optional<std::vector<Polyline>> dashes =
+                SVGDashes::dashed(entry.paths, *entry.dashes, dashPoints, [&budget] { budget.throwIfStopped(); });
+            if (dashes) {
+                entry.paths = std::move(*dashes);
+                if (entry.paths.empty())
+                    continue;
+            } else if (solidDashedStrokes) {
+                ++*solidDashedStrokes;
+            }
         }
         Group& group = groupFor(cutGroups, stroke ? colorKey(*stroke) : colorKey(black));
         for (Polyline& outline : entry.paths)

@@ -54,11 +54,15 @@ std::string colorKey(const Color& color);
 std::vector<Part> parts(const std::vector<SVGWalker::PaintedOutlines>& painted);
 
 // The same, moving the outlines that go into parts out of `painted`; those left out (white on
-// white) stay where they were. Throws Cancelled once `stop` is requested (looked at before every
-// sweep of the clipper).
-std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, std::stop_token stop = {});
+// white) stay where they were. A dashed stroke is cut as its dashes, or solid when they would take
+// more points than the import's budget has left; `solidDashedStrokes`, when given, counts those.
+// Throws Cancelled once `stop` is requested (looked at before every sweep of the clipper, and
+// every few thousand steps while dashing).
+std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, std::stop_token stop = {},
+                            int* solidDashedStrokes = nullptr);
 
 // The same within `budget`, which throws what it says.
-std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, ClipperAdapter::SweepBudget& budget);
+std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, ClipperAdapter::SweepBudget& budget,
+                            int* solidDashedStrokes = nullptr);
 
 } // namespace kc::SVGImporter

@@ -131,6 +131,54 @@ std::optional<double> userLength(std::string_view text, double reference)
     return length->number;
 }
 
+std::optional<double> userLength(std::string_view text, double reference, double fontSize)
+{
+    const std::optional<NumberAndUnit> length = numberAndUnit(text);
+    if (length && equalsIgnoringCase(length->unit, "em"))
+        return length->number * fontSize;
+    if (length && equalsIgnoringCase(length->unit, "ex"))
+        return length->number * fontSize / 2;
+    return userLength(text, reference);
+}
+
+std::optional<FontSize> fontSize(std::string_view text)
+{
+    text = trimmed(text, whiteSpace);
+    // CSS's absolute size keywords in pixels, and the factor of the relative ones.
+    static const std::array<std::pair<std::string_view, double>, 8> keywords{{
+        {"xx-small", 9},
+        {"x-small", 10},
+        {"small", 13},
+        {"medium", 16},
+        {"large", 18},
+        {"x-large", 24},
+        {"xx-large", 32},
+        {"xxx-large", 48},
+    }};
+    for (const auto& [name, pixels] : keywords)
+        if (equalsIgnoringCase(text, name))
+            return FontSize{pixels, false};
+    if (equalsIgnoringCase(text, "larger"))
+        return FontSize{1.2, true};
+    if (equalsIgnoringCase(text, "smaller"))
+        return FontSize{1 / 1.2, true};
+
+    const std::optional<NumberAndUnit> length = numberAndUnit(text);
+    if (!length || !(length->number >= 0) || !std::isfinite(length->number))
+        return std::nullopt;
+    if (length->unit == "%")
+        return FontSize{length->number / 100, true};
+    if (equalsIgnoringCase(length->unit, "em"))
+        return FontSize{length->number, true};
+    if (equalsIgnoringCase(length->unit, "ex"))
+        return FontSize{length->number / 2, true};
+    const std::optional<double> millimetres = millimetresPerUnit(length->unit);
+    if (!millimetres)
+        return std::nullopt;
+    return FontSize{*millimetres == millimetresPerPixel ? length->number : length->number * *millimetres / millimetresPerPixel,
+                    false};
+}
+
 std::vector<std::string_view> tokens(std::string_view text)
 {
     std::vector<std::string_view> result;

@@ -44,6 +44,28 @@ std::optional<double> millimetresPerUnit(std::string_view unit);
 // converted, an unknown unit taken as a plain number; nothing without a leading number.
 std::optional<double> userLength(std::string_view text, double reference);
 
+// The same, with "em" the element's font size (user units) and "ex" half of it, where a length
+// belongs to one element's drawing rather than to the whole file.
+std::optional<double> userLength(std::string_view text, double reference, double fontSize);
+
+// The font size of an element with no "font-size" anywhere above it: CSS "medium", in user units.
+inline constexpr double defaultFontSize = 16;
+
+// A "font-size" value: a size of its own in user units, or a factor of the size inherited.
+struct FontSize {
+    double value = defaultFontSize;
+    bool relative = false; // `value` multiplies the inherited size ("2em", "150%", "larger")
+
+    double of(double inherited) const { return relative ? value * inherited : value; }
+    bool operator==(const FontSize&) const = default;
+};
+
+// A "font-size" text: a length (a plain number in user units), a percentage or "em" of the
+// inherited size, "ex" half of that, one of the size keywords ("xx-small" … "xxx-large") or
+// "larger"/"smaller". Nothing for anything else, a negative size or "inherit", which all leave
+// the inherited size in force.
+std::optional<FontSize> fontSize(std::string_view text);
+
 // The text cut at spaces and commas, empty pieces dropped.
 std::vector<std::string_view> tokens(std::string_view text);
 

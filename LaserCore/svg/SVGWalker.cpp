@@ -98,6 +98,8 @@ SVGWalker::NodeFacts SVGWalker::factsOf(const SVGNode& node) const
     facts.dashOffset = SVGStyles::paintValue(node, "stroke-dashoffset", classRules_);
     if (facts.dashOffset == "inherit")
         facts.dashOffset.reset();
+    if (const std::optional<std::string> size = SVGStyles::paintValue(node, "font-size", classRules_))
+        facts.fontSize = SVGImporter::fontSize(*size);
     for (const char* property : {"clip-path", "mask"}) {
         const std::optional<std::string> value = SVGStyles::paintValue(node, property, classRules_);
         if (value && !value->empty() && *value != "none")
@@ -188,6 +190,8 @@ void SVGWalker::walkRoot(std::stop_token stop)
     state.evenOdd = facts.evenOdd.value_or(false);
     state.dashArray = facts.dashArray ? &*facts.dashArray : nullptr;
     state.dashOffset = facts.dashOffset ? &*facts.dashOffset : nullptr;
+    if (facts.fontSize)
+        state.fontSize = facts.fontSize->of(state.fontSize);
     if (facts.clipped)
         state.clip = 0;
 
@@ -243,6 +247,8 @@ void SVGWalker::visit(int index, State state)
         state.dashArray = &*facts.dashArray;
     if (facts.dashOffset)
         state.dashOffset = &*facts.dashOffset;
+    if (facts.fontSize)
+        state.fontSize = facts.fontSize->of(state.fontSize);
     if (facts.clipped && state.clip < 0)
         state.clip = std::ptrdiff_t(visits_);
     if (facts.transform)
@@ -430,10 +436,12 @@ void SVGWalker::draw(const SVGNode& node, const State& state)
         clipsDrawn_.insert(state.clip);
     std::optional<SVGDashes::Pattern> dashes;
     if (state.dashArray) {
-        if (std::optional<std::vector<double>> lengths = SVGDashes::dashLengths(*state.dashArray, diagonal))
-            dashes = SVGDashes::Pattern{std::move(*lengths),
-                                        state.dashOffset ? SVGDashes::dashOffset(*state.dashOffset, diagonal) : 0,
-                                        state.matrix};
+        if (std::optional<std::vector<double>> lengths =
+                SVGDashes::dashLengths(*state.dashArray, diagonal, state.fontSize))
+            dashes = SVGDashes::Pattern{
+                std::move(*lengths),
+                state.dashOffset ? SVGDashes::dashOffset(*state.dashOffset, diagonal, state.fontSize) : 0,
+                state.matrix};
     }
     painted_.push_back(PaintedOutlines{std::move(outlines),
                                        Paint{state.fill ? std::optional(*state.fill) : std::nullopt,

@@ -6,6 +6,7 @@
 #include "LaserCore/svg/SVGMatrix.h"
 #include "LaserCore/svg/SVGNode.h"
 #include "LaserCore/svg/SVGStyles.h"
+#include "LaserCore/svg/SVGValues.h"
 
 #include <cstddef>
 #include <optional>
@@ -86,6 +87,7 @@ private:
         // Its own "stroke-dasharray" and "stroke-dashoffset"; "inherit" counts as none of its own.
         std::optional<std::string> dashArray;
         std::optional<std::string> dashOffset;
+        std::optional<SVGImporter::FontSize> fontSize; // its own "font-size", when one can be read
         bool clipped = false;        // it has a clip path or a mask
         std::optional<SVGMatrix> transform;
     };
@@ -102,6 +104,7 @@ private:
         // The dash texts in force, owned like the paint texts.
         const std::string* dashArray = nullptr;
         const std::string* dashOffset = nullptr;
+        double fontSize = SVGImporter::defaultFontSize; // user units; "em" in a dash list
         // The visit of the outermost clipped element this one lies in, or -1.
         std::ptrdiff_t clip = -1;
     };

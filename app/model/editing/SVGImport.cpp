@@ -170,6 +170,11 @@ void SVGImport::place(SVGImporter::Result result, const QString& name)
                                   "laser burns what the clip or mask hides. In your design app, apply the clip or "
                                   "mask to the shapes and export again.")
                        .arg(result.clippedElements));
+    if (result.solidDashedStrokes > 0)
+        model_.log(QStringLiteral("This design has %1 dashed line(s) whose dashes are too fine to cut: they were "
+                                  "imported as solid lines. In your design app, make the dashes longer and export "
+                                  "again.")
+                       .arg(result.solidDashedStrokes));
     if (result.skippedText > 0)
         model_.setLastError(QStringLiteral("This design has %1 text element(s) that weren't imported. In your design "
                                            "app, convert text to outlines/paths and export again.")

@@ -13,7 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <stop_token>
+#include <thread>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -269,6 +273,45 @@ TEST(SVGDashes, DashedStrokesAreCutAsTheirDashes)
          R"x(<line x1="10" y1="50" x2="240" y2="50" stroke="#000" stroke-dasharray="30 -20"/>)x", along(50, {{10, 240}})},
         {"an unreadable list cuts solid",
          R"x(<line x1="10" y1="50" x2="240" y2="50" stroke="#000" stroke-dasharray="thirty"/>)x", along(50, {{10, 240}})},
+        {"a comma with white space about it separates as a space does",
+         R"x(<line x1="10" y1="50" x2="240" y2="50" stroke="#000" stroke-dasharray="30 , 20"/>
+            <line x1="10" y1="60" x2="240" y2="60" stroke="#000" stroke-dasharray=" 30,&#10;20 "/>)x",
+         [] {
+             std::vector<Dash> dashes = along(50, {{10, 40}, {60, 90}, {110, 140}, {160, 190}, {210, 240}});
+             for (const Dash& dash : along(60, {{10, 40}, {60, 90}, {110, 140}, {160, 190}, {210, 240}}))
+                 dashes.push_back(dash);
+             return dashes;
+         }()},
+        {"a list with an empty item is ignored: two commas in a row, or one at either end, cut solid",
+         R"x(<line x1="10" y1="50" x2="240" y2="50" stroke="#000" stroke-dasharray="5,,5"/>
+            <line x1="10" y1="60" x2="240" y2="60" stroke="#000" stroke-dasharray="30 20,"/>
+            <line x1="10" y1="70" x2="240" y2="70" stroke="#000" stroke-dasharray=", 30 20"/>)x",
+         [] {
+             std::vector<Dash> dashes = along(50, {{10, 240}});
+             for (double y : {60.0, 70.0})
+                 dashes.push_back(along(y, {{10, 240}}).front());
+             return dashes;
+         }()},
+        {"an invalid list of its own cuts solid inside a dashed group",
+         R"x(<g stroke-dasharray="30 20"><line stroke-dasharray="30,,20" x1="10" y1="50" x2="240" y2="50" stroke="#000"/></g>)x",
+         along(50, {{10, 240}})},
+        {"em is the element's own font size",
+         R"x(<line font-size="15" x1="10" y1="50" x2="240" y2="50" stroke="#000" stroke-dasharray="2em 1.3333333333333333em"/>)x",
+         along(50, thirtyTwenty)},
+        {"a font size inherited from a group, in points",
+         R"x(<g font-size="22.5pt"><line x1="10" y1="50" x2="240" y2="50" stroke="#000" stroke-dasharray="1em 20"/></g>)x",
+         along(50, thirtyTwenty)},
+        {"font sizes relative to the inherited one: 10, twice that, then 150 % of it",
+         R"x(<g font-size="10"><g style="font-size:2em"><line font-size="150%" x1="10" y1="50" x2="240" y2="50"
+             stroke="#000" stroke-dasharray="1em 20"/></g></g>)x",
+         along(50, thirtyTwenty)},
+        {"a font size from a class rule; ex is half of em, in the offset too",
+         R"x(<style>.small { font-size: 20px }</style>
+            <line class="small" x1="10" y1="50" x2="240" y2="50" stroke="#000" stroke-dasharray="3ex 2ex" stroke-dashoffset="1ex"/>)x",
+         along(50, {{10, 30}, {50, 80}, {100, 130}, {150, 180}, {200, 230}})},
+        {"a font size that cannot be read leaves the inherited one",
+         R"x(<g font-size="15"><line font-size="big" x1="10" y1="50" x2="240" y2="50" stroke="#000" stroke-dasharray="2em 20"/></g>)x",
+         along(50, thirtyTwenty)},
         {"a filled shape is engraved, not dashed: its dashes do not count",
          R"x(<rect x="10" y="10" width="60" height="40" fill="#f00" stroke="#000" stroke-dasharray="5 5"/>)x", {}},
     };
@@ -341,46 +384,134 @@ TEST(SVGDashes, DashValuesAreRead)
         {"-0 5", std::vector<double>{0, 5}},
         {"5 x", std::nullopt},
         {"1e308 1e308", std::nullopt}, // no finite sum
+        {"5, 5", std::vector<double>{5, 5}},
+        {"5 ,5", std::vector<double>{5, 5}},
+        {"5,,5", std::nullopt},
+        {"5 , , 5", std::nullopt},
+        {"5,", std::nullopt},
+        {",5", std::nullopt},
+        {",", std::nullopt},
+        {"2em 1ex", std::vector<double>{20, 5}}, // a font size of 10
+        {"1EM", std::vector<double>{10, 10}},
     };
     for (const auto& c : arrays) {
-        EXPECT_EQ(SVGDashes::dashLengths(c.text, 200), c.lengths) << c.text;
+        EXPECT_EQ(SVGDashes::dashLengths(c.text, 200, 10), c.lengths) << c.text;
     }
 
     const struct {
         const char* text;
         double offset;
-    } offsets[] = {{"10", 10}, {"-5.5", -5.5}, {"50%", 100}, {"2mm", 2 * mm}, {"", 0}, {"ten", 0}};
+    } offsets[] = {{"10", 10}, {"-5.5", -5.5}, {"50%", 100}, {"2mm", 2 * mm}, {"", 0}, {"ten", 0},
+                   {"1em", 10}, {"-2ex", -10}};
     for (const auto& c : offsets)
-        EXPECT_DOUBLE_EQ(SVGDashes::dashOffset(c.text, 200), c.offset) << c.text;
+        EXPECT_DOUBLE_EQ(SVGDashes::dashOffset(c.text, 200, 10), c.offset) << c.text;
 }
 
 TEST(SVGDashes, DashesStopAtTheirBudget)
 {
     const std::vector<Polyline> line{Polyline{{{0, 0}, {1000, 0}}, false}};
-    // A pattern far too fine for its outline is refused before any dash is made.
+    // A pattern far too fine for its outline is given up before any dash is made.
     const SVGDashes::Pattern fine{{0.001, 0.001}, 0, SVGMatrix{}};
     std::size_t budget = 10'000;
-    EXPECT_THROW(SVGDashes::dashed(line, fine, budget), ImportError);
+    EXPECT_EQ(SVGDashes::dashed(line, fine, budget), std::nullopt);
+    EXPECT_EQ(budget, 10'000u);
 
     // Dashes of length 0 make no points, but each still counts.
     const SVGDashes::Pattern dots{{0, 0.001}, 0, SVGMatrix{}};
-    budget = 10'000;
-    EXPECT_THROW(SVGDashes::dashed(line, dots, budget), ImportError);
+    EXPECT_EQ(SVGDashes::dashed(line, dots, budget), std::nullopt);
+    EXPECT_EQ(budget, 10'000u);
 
-    // Few dashes along an outline of many points: the points inside the dashes count too.
+    // Few dashes along an outline of many points: the points inside the dashes count too. Given
+    // up halfway, the budget is as it was.
     Polyline zigzag;
     for (int i = 0; i <= 1000; ++i)
         zigzag.points.push_back(Point2(i, i % 2));
     const SVGDashes::Pattern wide{{5000, 1}, 0, SVGMatrix{}};
     budget = 500;
-    EXPECT_THROW(SVGDashes::dashed({zigzag}, wide, budget), ImportError);
+    EXPECT_EQ(SVGDashes::dashed({zigzag}, wide, budget), std::nullopt);
+    EXPECT_EQ(budget, 500u);
     budget = 1001;
-    EXPECT_EQ(SVGDashes::dashed({zigzag}, wide, budget).size(), 1u);
+    EXPECT_EQ(SVGDashes::dashed({zigzag}, wide, budget).value_or(std::vector<Polyline>{}).size(), 1u);
 
     const SVGDashes::Pattern coarse{{100, 100}, 0, SVGMatrix{}};
     budget = 100;
-    EXPECT_EQ(SVGDashes::dashed(line, coarse, budget).size(), 5u);
+    EXPECT_EQ(SVGDashes::dashed(line, coarse, budget).value_or(std::vector<Polyline>{}).size(), 5u);
     EXPECT_EQ(budget, 100u - 5 * 2 - 9); // two points a dash, and nine changes between dash and gap
+}
+
+TEST(SVGDashes, APatternTooFineToCutIsCutSolidAndTheRestImports)
+{
+    // A red square beside a line dashed far finer than the laser or the point budget allows.
+    const Result result = test::importText(halfMillimetreSVG(
+        R"x(<rect x="10" y="10" width="40" height="40" fill="red"/>
+            <line x1="60" y1="30" x2="240" y2="30" stroke="#000" stroke-dasharray="0.00001"/>)x"));
+    ASSERT_EQ(result.parts.size(), 2u);
+    EXPECT_TRUE(result.parts[0].engrave);
+    EXPECT_EQ(result.parts[0].color.toStdString(), "#ff0000");
+    ASSERT_EQ(result.parts[0].paths.size(), 1u);
+    const Part& cut = result.parts[1];
+    EXPECT_FALSE(cut.engrave);
+    ASSERT_EQ(cut.paths.size(), 1u);
+    EXPECT_FALSE(cut.paths.front().closed);
+    EXPECT_NEAR(cut.paths.front().length(), 90, 1e-9); // 180 user units of half a millimetre
+    EXPECT_EQ(result.solidDashedStrokes, 1);
+
+    // Each stroke cut solid counts; a coarse pattern beside them is still cut as its dashes.
+    const Result several = test::importText(halfMillimetreSVG(
+        R"x(<line x1="10" y1="10" x2="240" y2="10" stroke="#000" stroke-dasharray="0.00001"/>
+            <path d="M10 20 H240 M10 30 H240" fill="none" stroke="#00f" stroke-dasharray="0.00002 0.00001"/>
+            <line x1="10" y1="50" x2="240" y2="50" stroke="#000" stroke-dasharray="30 20"/>)x"));
+    EXPECT_EQ(several.solidDashedStrokes, 2);
+    ASSERT_EQ(several.parts.size(), 2u);
+    EXPECT_EQ(several.parts[0].paths.size(), 1u + 5u);
+    EXPECT_EQ(several.parts[1].paths.size(), 2u);
+
+    // Dashes that fit are not noted.
+    EXPECT_EQ(test::importText(halfMillimetreSVG(
+                  R"x(<line x1="10" y1="50" x2="240" y2="50" stroke="#000" stroke-dasharray="30 20"/>)x"))
+                  .solidDashedStrokes,
+              0);
+}
+
+TEST(SVGDashes, AStopEndsTheDashingOfAFinePatternSoon)
+{
+    // 2.25 million dashes of one user unit: within the point budget, seconds of dashing in a
+    // debug build. The stop comes from another thread once the work is under way.
+    const QByteArray document = QByteArray::fromStdString(
+        R"x(<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="10mm" viewBox="0 0 4500000 450000">)x"
+        R"x(<path d="M0 10 H4500000" fill="none" stroke="#000" stroke-dasharray="1"/></svg>)x");
+    std::stop_source source;
+    std::atomic<std::chrono::steady_clock::time_point::rep> stoppedAt{0};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stoppedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+        source.request_stop();
+    });
+    bool cancelled = false;
+    try {
+        importSVG(document, source.get_token());
+    } catch (const Cancelled&) {
+        cancelled = true;
+    }
+    const auto returnedAt = std::chrono::steady_clock::now();
+    stopper.join();
+    EXPECT_TRUE(cancelled);
+    const auto afterStop = returnedAt - std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(stoppedAt.load()));
+    EXPECT_LT(afterStop, std::chrono::milliseconds(500))
+        << std::chrono::duration<double>(afterStop).count() << " s from the stop to the import's end";
+
+    // The dashing itself looks at the stop every few thousand steps, however fine the pattern.
+    const std::vector<Polyline> line{Polyline{{{0, 0}, {1e9, 0}}, false}};
+    const SVGDashes::Pattern pattern{{1, 1}, 0, SVGMatrix{}};
+    std::size_t budget = std::size_t(1) << 40;
+    int looks = 0;
+    EXPECT_THROW(SVGDashes::dashed(line, pattern, budget,
+                                   [&looks] {
+                                       if (++looks == 10)
+                                           throw Cancelled();
+                                   }),
+                 Cancelled);
+    EXPECT_EQ(looks, 10);
 }
 
 TEST(SVGDashes, AMatrixWithoutInverseMeasuresByItsLargestScale)
@@ -389,7 +520,7 @@ TEST(SVGDashes, AMatrixWithoutInverseMeasuresByItsLargestScale)
     const std::vector<Polyline> line{Polyline{{{0, 0}, {100, 0}}, false}};
     const SVGDashes::Pattern pattern{{10, 15}, 0, SVGMatrix::scale(2, 0)};
     std::size_t budget = 1000;
-    const std::vector<Polyline> dashes = SVGDashes::dashed(line, pattern, budget);
+    const std::vector<Polyline> dashes = SVGDashes::dashed(line, pattern, budget).value_or(std::vector<Polyline>{});
     ASSERT_EQ(dashes.size(), 2u);
     EXPECT_EQ(dashes[0].points, (std::vector<Point2>{{0, 0}, {20, 0}}));
     EXPECT_EQ(dashes[1].points, (std::vector<Point2>{{50, 0}, {70, 0}}));

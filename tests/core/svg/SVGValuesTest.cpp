@@ -103,6 +103,49 @@ TEST(SVGValues, LengthsAndUnits)
     }
 }
 
+TEST(SVGValues, FontSizes)
+{
+    // Each text over an inherited size of 20 user units; nothing leaves the 20 in force.
+    const struct {
+        const char* text;
+        std::optional<double> size;
+    } cases[] = {
+        {"12", 12},
+        {"12px", 12},
+        {" 9pt ", 12},
+        {"2mm", 2 / millimetresPerPixel},
+        {"1.5em", 30},
+        {"1.5EM", 30},
+        {"2ex", 20},
+        {"150%", 30},
+        {"medium", 16},
+        {"X-Large", 24},
+        {"larger", 24},
+        {"smaller", 20 / 1.2},
+        {"0", 0},
+        {"-3", std::nullopt},
+        {"inherit", std::nullopt},
+        {"big", std::nullopt},
+        {"12furlong", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<FontSize> size = fontSize(c.text);
+        ASSERT_EQ(size.has_value(), c.size.has_value()) << c.text;
+        if (size) {
+            EXPECT_NEAR(size->of(20), *c.size, 1e-12) << c.text;
+        }
+    }
+
+    // Lengths of one element's drawing: em and ex follow its font size, anything else as before.
+    EXPECT_EQ(userLength("2em", 100, 12), 24);
+    EXPECT_EQ(userLength("2EX", 100, 12), 12);
+    EXPECT_EQ(userLength("50%", 100, 12), 50);
+    EXPECT_EQ(userLength("3", 100, 12), 3);
+    EXPECT_EQ(userLength("2em", 100), 32); // a length of the whole file: 16 pixels to the em
+    EXPECT_EQ(userLength("em", 100, 12), std::nullopt);
+}
+
 TEST(SVGValues, Tokens)
 {
     EXPECT_EQ(tokens(" xMinYMax,, slice "), (std::vector<std::string_view>{"xMinYMax", "slice"}));

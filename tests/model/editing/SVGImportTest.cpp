@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,42 @@ TEST(SVGImport, SkippedTextIsExplainedAfterTheImport)
     EXPECT_LT(position(AppModel::Field::document), position(AppModel::Field::selection));
     EXPECT_LT(position(AppModel::Field::selection), position(AppModel::Field::console));
     EXPECT_LT(position(AppModel::Field::console), position(AppModel::Field::lastError));
+}
+
+TEST(SVGImport, DashesTooFineToCutAreExplainedInOneConsoleLine)
+{
+    ImportFixture f;
+    f.design({});
+    f.importFile("folds.svg", R"(<svg viewBox="0 0 100 50" width="100mm">)"
+                              R"(<rect width="20" height="20" fill="red"/>)"
+                              R"(<line x1="30" y1="10" x2="100" y2="10" stroke="#000" stroke-dasharray="0.000001"/>)"
+                              R"(<line x1="30" y1="30" x2="100" y2="30" stroke="#000" stroke-dasharray="0.00001 1e-6"/>)"
+                              R"(<line x1="30" y1="40" x2="100" y2="40" stroke="#000" stroke-dasharray="5 5"/></svg>)");
+
+    // The square is engraved; both fine lines are cut solid beside the dashed one.
+    const std::vector<JobItem>& items = f.app.document().items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].name, "folds engrave");
+    EXPECT_EQ(items[1].name, "folds cut");
+    const auto* cut = std::get_if<ShapeContent>(&items[1].content);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->paths.size(), 2u + 7u);
+    EXPECT_EQ(f.app.lastError(), "");
+
+    const std::vector<QString> console = f.consoleTexts();
+    EXPECT_EQ(std::count(console.begin(), console.end(),
+                         QStringLiteral("This design has 2 dashed line(s) whose dashes are too fine to cut: they were "
+                                        "imported as solid lines. In your design app, make the dashes longer and "
+                                        "export again.")),
+              1);
+
+    // A file whose dashes are all cut says nothing about them.
+    f.importFile("plain.svg", R"(<svg viewBox="0 0 100 50" width="100mm"><rect width="20" height="20" fill="red"/>)"
+                              R"(<line x1="30" y1="40" x2="100" y2="40" stroke="#000" stroke-dasharray="5 5"/></svg>)");
+    const std::vector<QString> after = f.consoleTexts();
+    EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                            [](const QString& text) { return text.contains(QStringLiteral("dashed line")); }),
+              1);
 }
 
 TEST(SVGImport, FilesThatCannotBeImportedChangeNothing)
