@@ -8,8 +8,8 @@
 // says which (`refused`).
 //
 // And a line of 2.25 million dashes (about 9 million points of the budget of 10 million): the
-// time to import it, and how long the import runs on after a stop requested 50 ms into the
-// dashing (`stopToEndMs`, well under half a second).
+// time to import it, and how long the import runs on after a stop requested 50, 500, 1 000 or
+// 1 500 ms into it (`stopToEndMs`, well under half a second wherever the import is).
 #include "LaserCore/base/UserError.h"
 #include "LaserCore/svg/SVGImporter.h"
 
@@ -201,7 +201,7 @@ void stopWhileDashing(benchmark::State& state)
             } catch (const kc::Cancelled&) {
             }
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
         const Clock::time_point stopped = Clock::now();
         source.request_stop();
         import.get();
@@ -221,7 +221,7 @@ BENCHMARK(importLargeDrawing)->Arg(20'000)->Unit(benchmark::kMillisecond)->MinTi
 BENCHMARK(fanOut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(importScribbles)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(importFineDashes)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(stopWhileDashing)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(stopWhileDashing)->Arg(50)->Arg(500)->Arg(1000)->Arg(1500)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

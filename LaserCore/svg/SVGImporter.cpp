@@ -178,11 +178,25 @@ std::vector<Polyline> uniqueOutlines(const std::vector<Polyline>& outlines)
 
 std::vector<Polyline> uniqueOutlines(std::vector<Polyline>&& outlines)
 {
+    return uniqueOutlines(std::move(outlines), {});
+}
+
+std::vector<Polyline> uniqueOutlines(std::vector<Polyline>&& outlines, const std::function<void()>& checkStop)
+{
+    // Millions of dashes take seconds to key: a stop is looked at every so many points.
+    constexpr std::size_t pointsBetweenStopChecks = 16'384;
+    std::size_t pointsSinceCheck = 0;
     std::unordered_set<std::string> seen;
     std::vector<Polyline> result;
-    for (Polyline& outline : outlines)
+    for (Polyline& outline : outlines) {
+        pointsSinceCheck += outline.points.size() + 1;
+        if (pointsSinceCheck >= pointsBetweenStopChecks && checkStop) {
+            pointsSinceCheck = 0;
+            checkStop();
+        }
         if (seen.insert(outlineKey(outline)).second)
             result.push_back(std::move(outline));
+    }
     return result;
 }
 
@@ -217,11 +231,12 @@ Result importSVG(const QByteArray& bytes, std::stop_token stop)
             for (Polyline& outline : entry.paths)
                 if (outline.points.size() >= 2)
                     outlines.push_back(std::move(outline));
-        outlines = uniqueOutlines(std::move(outlines));
+        outlines = uniqueOutlines(std::move(outlines), throwIfStopped);
         if (!outlines.empty())
             found.push_back(Part{std::move(outlines), false, QStringLiteral("#000000"), QStringLiteral("black")});
     }
     painted = {};
+    throwIfStopped();
 
     // Shapes::bounds of the parts' outlines in part order, without gathering them first.
     Rect bounds = Rect::nullRect();
@@ -243,7 +258,7 @@ Result importSVG(const QByteArray& bytes, std::stop_token stop)
         moveBy(part.paths, bounds.x, bounds.y);
         all.insert(all.end(), part.paths.begin(), part.paths.end());
     }
-    result.paths = uniqueOutlines(std::move(all));
+    result.paths = uniqueOutlines(std::move(all), throwIfStopped);
     result.parts = std::move(found);
     return result;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -88,5 +89,7 @@ std::string outlineKey(const Polyline& outline);
 // The outlines without repeats by outlineKey; the first of each is kept, in order.
 std::vector<Polyline> uniqueOutlines(const std::vector<Polyline>& outlines);
 std::vector<Polyline> uniqueOutlines(std::vector<Polyline>&& outlines);
+// The same, calling `checkStop` every few thousand points; it may throw to end the work.
+std::vector<Polyline> uniqueOutlines(std::vector<Polyline>&& outlines, const std::function<void()>& checkStop);
 
 } // namespace kc::SVGImporter

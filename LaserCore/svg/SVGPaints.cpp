@@ -288,7 +288,8 @@ std::vector<Polyline> filledOutlines(std::vector<FilledElement>& elements, Clipp
 Part makePart(Group& group, bool engrave, ClipperAdapter::SweepBudget& budget)
 {
     std::vector<Polyline> outlines = engrave ? filledOutlines(group.elements, budget) : std::move(group.paths);
-    return Part{uniqueOutlines(std::move(outlines)), engrave, QString::fromStdString(group.key),
+    return Part{uniqueOutlines(std::move(outlines), [&budget] { budget.throwIfStopped(); }), engrave,
+                QString::fromStdString(group.key),
                 colorName(std::string_view(group.key))};
 }
 
@@ -441,9 +442,15 @@ std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, Cl
             }
         }
         Group& group = groupFor(cutGroups, stroke ? colorKey(*stroke) : colorKey(black));
-        for (Polyline& outline : entry.paths)
+        // A stroke may have become millions of dashes: the stop is looked at while they move.
+        group.paths.reserve(group.paths.size() + entry.paths.size());
+        std::size_t moved = 0;
+        for (Polyline& outline : entry.paths) {
+            if (++moved % 65'536 == 0)
+                budget.throwIfStopped();
             if (outline.points.size() >= 2)
                 group.paths.push_back(std::move(outline));
+        }
     }
 
     std::stable_sort(engraveGroups.begin(), engraveGroups.end(), [](const Group& a, const Group& b) {

@@ -512,6 +512,19 @@ TEST(SVGDashes, AStopEndsTheDashingOfAFinePatternSoon)
                                    }),
                  Cancelled);
     EXPECT_EQ(looks, 10);
+
+    // So does keying the dashes to drop repeats: a stop there ends it too.
+    std::vector<Polyline> dashes;
+    for (int i = 0; i < 100'000; ++i)
+        dashes.push_back(Polyline{{{double(i), 0}, {i + 0.5, 0}}, false});
+    looks = 0;
+    EXPECT_THROW(uniqueOutlines(std::move(dashes),
+                                [&looks] {
+                                    if (++looks == 3)
+                                        throw Cancelled();
+                                }),
+                 Cancelled);
+    EXPECT_EQ(looks, 3);
 }
 
 TEST(SVGDashes, AMatrixWithoutInverseMeasuresByItsLargestScale)

@@ -252,7 +252,7 @@ TEST(SVGImport, DashesTooFineToCutAreExplainedInOneConsoleLine)
     const auto* cut = std::get_if<ShapeContent>(&items[1].content);
     ASSERT_NE(cut, nullptr);
     EXPECT_EQ(cut->paths.size(), 2u + 7u);
-    EXPECT_EQ(f.app.lastError(), "");
+    EXPECT_EQ(f.app.lastError(), std::nullopt) << "a note for the console, not an alert";
 
     const std::vector<QString> console = f.consoleTexts();
     EXPECT_EQ(std::count(console.begin(), console.end(),
