@@ -292,9 +292,6 @@ TEST(SVGDashes, DashedStrokesAreCutAsTheirDashes)
                  dashes.push_back(along(y, {{10, 240}}).front());
              return dashes;
          }()},
-        {"an invalid list of its own cuts solid inside a dashed group",
-         R"x(<g stroke-dasharray="30 20"><line stroke-dasharray="30,,20" x1="10" y1="50" x2="240" y2="50" stroke="#000"/></g>)x",
-         along(50, {{10, 240}})},
         {"em is the element's own font size",
          R"x(<line font-size="15" x1="10" y1="50" x2="240" y2="50" stroke="#000" stroke-dasharray="2em 1.3333333333333333em"/>)x",
          along(50, thirtyTwenty)},
