@@ -443,7 +443,6 @@ std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, Cl
         }
         Group& group = groupFor(cutGroups, stroke ? colorKey(*stroke) : colorKey(black));
         // A stroke may have become millions of dashes: the stop is looked at while they move.
-        group.paths.reserve(group.paths.size() + entry.paths.size());
         std::size_t moved = 0;
         for (Polyline& outline : entry.paths) {
             if (++moved % 65'536 == 0)
