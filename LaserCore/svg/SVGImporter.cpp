@@ -178,11 +178,24 @@ std::vector<Polyline> uniqueOutlines(const std::vector<Polyline>& outlines)
 
 std::vector<Polyline> uniqueOutlines(std::vector<Polyline>&& outlines)
 {
+    return uniqueOutlines(std::move(outlines), std::stop_token());
+}
+
+std::vector<Polyline> uniqueOutlines(std::vector<Polyline>&& outlines, const std::stop_token& stop)
+{
     std::unordered_set<std::string> seen;
     std::vector<Polyline> result;
-    for (Polyline& outline : outlines)
+    std::size_t points = 0;
+    for (Polyline& outline : outlines) {
+        points += outline.points.size() + 1;
+        if (points >= 65536) {
+            points = 0;
+            if (stop.stop_requested())
+                throw Cancelled();
+        }
         if (seen.insert(outlineKey(outline)).second)
             result.push_back(std::move(outline));
+    }
     return result;
 }
 
@@ -241,7 +254,7 @@ Result importSVG(const QByteArray& bytes, std::stop_token stop)
         moveBy(part.paths, bounds.x, bounds.y);
         all.insert(all.end(), part.paths.begin(), part.paths.end());
     }
-    result.paths = uniqueOutlines(std::move(all));
+    result.paths = uniqueOutlines(std::move(all), stop);
     result.parts = std::move(found);
     return result;
 }

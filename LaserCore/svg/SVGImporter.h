@@ -68,15 +68,21 @@ private:
 };
 
 // Budgets of one import, far above any real drawing: element visits of the walk (each `use`
-// expansion counts its elements again) and elements of the file, points after flattening, and
-// the edges the clipper's sweeps visit while the fills of a colour are united
-// (ClipperAdapter::SweepBudget; about half a minute of sweeping).
+// expansion counts its elements again) and elements of the file, points after flattening and in
+// the result, the edges the clipper's sweeps visit while the fills of a colour are united, and the
+// places where the edges of those sweeps cross, in all and in any one sweep
+// (ClipperAdapter::SweepBudget). A sweep's time grows faster than its crossings: the most one
+// sweep may meet take a few seconds on one core and give about 2 million points; 20 000
+// overlapping scribbles meet about 3.6 million in many small sweeps.
 inline constexpr std::size_t maxElements = 2'000'000;
 inline constexpr std::size_t maxPoints = 10'000'000;
 inline constexpr std::uint64_t maxSweepVisits = 500'000'000;
+inline constexpr std::uint64_t maxCrossings = 8'000'000;
+inline constexpr std::uint64_t maxCrossingsPerSweep = 1'000'000;
 
 // The whole file's bytes to its parts; throws ImportError. Once `stop` is requested it throws
-// Cancelled instead, soon: between the stages and before each sweep that unites fills.
+// Cancelled instead, soon: between the stages, while counting a sweep's crossings and during
+// each sweep that unites fills.
 Result importSVG(const QByteArray& bytes, std::stop_token stop = {});
 
 // The same text for two outlines that visit the same points, to 0.01 mm, in the same cyclic order
@@ -86,5 +92,7 @@ std::string outlineKey(const Polyline& outline);
 // The outlines without repeats by outlineKey; the first of each is kept, in order.
 std::vector<Polyline> uniqueOutlines(const std::vector<Polyline>& outlines);
 std::vector<Polyline> uniqueOutlines(std::vector<Polyline>&& outlines);
+// The same; throws Cancelled once `stop` is requested (looked at every few thousand points).
+std::vector<Polyline> uniqueOutlines(std::vector<Polyline>&& outlines, const std::stop_token& stop);
 
 } // namespace kc::SVGImporter
