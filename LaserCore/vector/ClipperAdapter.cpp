@@ -4,7 +4,12 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <tuple>
 #include <cstdlib>
 #include <new>
 #include <initializer_list>
@@ -683,28 +688,32 @@ std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swe
 // A sweep that can be ended while it runs. The clipper has no hook inside its sweep, but every
 // step of its work that grows allocates one of its records: a crossing of two edges (32 bytes, as
 // is a join of two outlines) or a point of an outline (40 bytes, as is an outline). While a sweep
-// of this clipper runs, the allocation functions below look at the thread's guard: once the stop
-// is requested, or the sweep has made more points than allowed, they refuse such a record. The
-// clipper catches what its scan loop throws, gives back everything it made and answers that it
-// failed; the guard then says why.
+// of this clipper runs, the allocation functions below look at the thread's guard, which counts
+// the records: once the stop is requested, or the sweep has met more crossings or made more
+// points than allowed, it refuses the next record the clipper makes where a refusal is safe.
+// The clipper catches what its scan loop throws, gives back everything it made and answers that
+// it failed; the guard then says why. (A stop or an allowance spent too late for a refusal is
+// answered once the sweep ends.)
 //
-// A refusal must leave nothing behind. The clipper makes a record, then puts it in a growing list
-// whose growth allocates too: a refusal there would lose the record. A list of pointers grows to
-// 8 × 2ᵏ bytes, so 40 is never its growth, and 32 only right after a record was made; so a
-// 32-byte allocation is refused only when the allocation before it was not a record's. And only
-// inside the scan loop (while scan lines or edges remain), whose exceptions the clipper catches:
-// the tidying after it is never interrupted.
+// Safe is only the first crossing the clipper records for a scan line, where it lists the
+// crossings (Clipper::BuildIntersectList, found by its symbol): its handler frees the crossings
+// listed so far, none of which is freed yet. Anywhere else a refusal could lose a record made
+// just before and not yet listed, or free twice the crossings it is working through, whose
+// handler frees the whole list again. The first crossing of a scan line, not any later one: a
+// build of the library whose list grows inside that function, by 32 bytes from two pointers to
+// four, does so right after a crossing. Every scan line where edges cross starts with one, so a
+// stop lands within one scan line's work.
 class GuardedClipper;
 
 struct SweepGuard {
-    const GuardedClipper* clipper = nullptr;
     const std::stop_token* stop = nullptr;
     std::uint64_t pointsLeft = SweepBudget::unlimited;
     std::uint64_t crossingsAllowed = SweepBudget::unlimited;
     std::uint64_t crossings = 0; // 32-byte records made: the crossings met, and the joins
-    bool lastWasRecord = false;
-    bool stopped = false;   // the stop was requested during the sweep
-    bool exhausted = false; // the sweep made more points than allowed
+    std::uintptr_t listingFrom = 0, listingTo = 0; // where the clipper lists a scan line's crossings
+    bool lastWasListed = false; // the allocation before was a crossing listed there
+    bool stopped = false;       // the stop was requested during the sweep
+    bool exhausted = false;     // the sweep met more crossings or made more points than allowed
     std::uint32_t untilStopLook = 0;
 };
 
@@ -713,24 +722,37 @@ constinit thread_local SweepGuard* activeGuard = nullptr;
 constexpr std::size_t crossingRecordSize = 32;
 constexpr std::size_t pointRecordSize = 40;
 
+// The code of the function where the clipper lists a scan line's crossings; nothing where the
+// library does not name it (a sweep then ends at its end).
+std::pair<std::uintptr_t, std::uintptr_t> crossingListing()
+{
+    static const std::pair<std::uintptr_t, std::uintptr_t> range = [] {
+        std::pair<std::uintptr_t, std::uintptr_t> code{0, 0};
+        void* address = dlsym(RTLD_DEFAULT, "_ZN10ClipperLib7Clipper18BuildIntersectListEx");
+        Dl_info info;
+        ElfW(Sym)* symbol = nullptr;
+        if (address && dladdr1(address, &info, reinterpret_cast<void**>(&symbol), RTLD_DL_SYMENT) != 0 && symbol
+            && symbol->st_size > 0) {
+            code.first = reinterpret_cast<std::uintptr_t>(address);
+            code.second = code.first + symbol->st_size;
+        }
+        return code;
+    }();
+    return range;
+}
+
 class GuardedClipper : public ClipperLib::Clipper {
 public:
-    // Whether the scan loop still has work: edges in its list, scan lines or minima to come.
-    bool scanning() const
-    {
-        return m_ActiveEdges != nullptr || !m_Scanbeam.empty() || m_CurrentLM != m_MinimaList.end();
-    }
-
     // Throws Cancelled or TooMuchWork where the guard ended the sweep, Failure where the
     // clipper failed of itself.
     void execute(ClipperLib::ClipType operation, ClipperLib::Paths& solution, ClipperLib::PolyFillType subjectRule,
                  ClipperLib::PolyFillType clipRule, SweepBudget& budget)
     {
         SweepGuard guard;
-        guard.clipper = this;
         guard.stop = &budget.stopToken();
         guard.pointsLeft = budget.points();
         guard.crossingsAllowed = budget.crossingsAllowed();
+        std::tie(guard.listingFrom, guard.listingTo) = crossingListing();
         guard_ = &guard;
         const bool succeeded = Execute(operation, solution, subjectRule, clipRule);
         guard_ = nullptr;
@@ -753,7 +775,7 @@ protected:
         try {
             succeeded = ClipperLib::Clipper::ExecuteInternal();
         } catch (...) {
-            // Never expected: the guard refuses nothing outside the scan loop.
+            // Never expected: the guard refuses nothing where the scan loop does not catch it.
             succeeded = false;
         }
         activeGuard = nullptr;
@@ -764,36 +786,33 @@ private:
     SweepGuard* guard_ = nullptr;
 };
 
-// Whether an allocation of `size` bytes is to be refused, under an armed guard.
-bool refused(SweepGuard& guard, std::size_t size)
+// Whether an allocation of `size` bytes, called from `caller`, is to be refused under an armed
+// guard.
+bool refused(SweepGuard& guard, std::size_t size, const void* caller)
 {
-    const bool record = size == crossingRecordSize || size == pointRecordSize;
-    const bool afterRecord = guard.lastWasRecord;
-    guard.lastWasRecord = record;
-    if (!record)
-        return false;
+    const bool listed = size == crossingRecordSize && reinterpret_cast<std::uintptr_t>(caller) >= guard.listingFrom
+                        && reinterpret_cast<std::uintptr_t>(caller) < guard.listingTo;
+    const bool firstListed = listed && !guard.lastWasListed;
+    guard.lastWasListed = listed;
     if (size == pointRecordSize) {
         if (guard.pointsLeft == 0)
             guard.exhausted = true;
         else if (guard.pointsLeft != SweepBudget::unlimited)
             --guard.pointsLeft;
-    } else if (++guard.crossings > guard.crossingsAllowed) {
-        guard.exhausted = true;
+    } else if (size == crossingRecordSize) {
+        if (++guard.crossings > guard.crossingsAllowed)
+            guard.exhausted = true;
+    } else {
+        return false;
     }
     if (guard.untilStopLook-- == 0) {
         guard.untilStopLook = 255;
         if (guard.stop->stop_requested())
             guard.stopped = true;
     }
-    if (!guard.stopped && !guard.exhausted)
-        return false;
-    if (size == crossingRecordSize && afterRecord)
-        return false;
-    return guard.clipper->scanning();
+    return firstListed && (guard.stopped || guard.exhausted);
 }
 
-// The union of the paths under `rule`, once the budget has allowed its sweep.
-// Takes a sweep over the paths from the budget: its edge visits, then its crossings.
 // Takes a sweep's edge visits from the budget, and refuses it when its edges cross more often
 // than the budget allows. (The crossings it meets are taken once it has run: see GuardedClipper.)
 // Edges too few to cross that often are not counted, which spares the many small sweeps of a
@@ -1048,13 +1067,13 @@ std::vector<Polyline> drawAround(const std::vector<Polyline>& lines, const std::
 
 // The program's allocation functions, all on malloc and free, so that each form frees what any
 // other allocated. Outside a guarded sweep (activeGuard unset) they cost one thread-local load
-// more than the library's own; inside one they may refuse a record of the clipper (see
-// GuardedClipper). They live here because every program that sweeps links this file.
+// more than the library's own; inside one they count the clipper's records and may refuse one
+// (see GuardedClipper). They live here because every program that sweeps links this file.
 namespace {
 
-void* allocate(std::size_t size)
+void* allocate(std::size_t size, const void* caller)
 {
-    if (kc::ClipperAdapter::activeGuard && kc::ClipperAdapter::refused(*kc::ClipperAdapter::activeGuard, size))
+    if (kc::ClipperAdapter::activeGuard && kc::ClipperAdapter::refused(*kc::ClipperAdapter::activeGuard, size, caller))
         throw std::bad_alloc();
     if (size == 0)
         size = 1;
@@ -1068,9 +1087,9 @@ void* allocate(std::size_t size)
     }
 }
 
-void* allocateAligned(std::size_t size, std::align_val_t alignment)
+void* allocateAligned(std::size_t size, std::align_val_t alignment, const void* caller)
 {
-    if (kc::ClipperAdapter::activeGuard && kc::ClipperAdapter::refused(*kc::ClipperAdapter::activeGuard, size))
+    if (kc::ClipperAdapter::activeGuard && kc::ClipperAdapter::refused(*kc::ClipperAdapter::activeGuard, size, caller))
         throw std::bad_alloc();
     const std::size_t align = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
     if (size == 0)
@@ -1089,18 +1108,18 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment)
 void release(void* memory) noexcept
 {
     if (kc::ClipperAdapter::activeGuard)
-        kc::ClipperAdapter::activeGuard->lastWasRecord = false;
+        kc::ClipperAdapter::activeGuard->lastWasListed = false;
     std::free(memory);
 }
 
 } // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size) { return allocate(size, __builtin_return_address(0)); }
+void* operator new[](std::size_t size) { return allocate(size, __builtin_return_address(0)); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     try {
-        return allocate(size);
+        return allocate(size, __builtin_return_address(0));
     } catch (...) {
         return nullptr;
     }
@@ -1108,17 +1127,17 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
     try {
-        return allocate(size);
+        return allocate(size, __builtin_return_address(0));
     } catch (...) {
         return nullptr;
     }
 }
-void* operator new(std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment, __builtin_return_address(0)); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment, __builtin_return_address(0)); }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
     try {
-        return allocateAligned(size, alignment);
+        return allocateAligned(size, alignment, __builtin_return_address(0));
     } catch (...) {
         return nullptr;
     }
@@ -1126,7 +1145,7 @@ void* operator new(std::size_t size, std::align_val_t alignment, const std::noth
 void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
     try {
-        return allocateAligned(size, alignment);
+        return allocateAligned(size, alignment, __builtin_return_address(0));
     } catch (...) {
         return nullptr;
     }

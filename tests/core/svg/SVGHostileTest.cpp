@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -322,7 +323,7 @@ std::size_t pointsOf(const std::vector<Part>& parts)
 TEST(SVGHostileFiles, FillsWhoseOutlinesCrossTooOftenAreTooComplex)
 {
     // Refused while counting the crossings, before any sweep: these took minutes and gigabytes.
-    for (const std::string& document : {barLattice(2000), randomEvenOddPath(10'000)}) {
+    for (const std::string& document : {barLattice(1200), randomEvenOddPath(5000)}) {
         const ImportError error = test::importError(document);
         EXPECT_EQ(error, ImportError::tooComplex());
     }
@@ -366,6 +367,24 @@ TEST(SVGHostileFiles, NoImportPlacesMorePointsThanItsBudget)
         ClipperAdapter::SweepBudget short_(fewer);
         EXPECT_THROW(takeParts(copy, short_), ClipperAdapter::TooMuchWork);
     }
+}
+
+TEST(SVGHostileFiles, AStopEndsAnImportWhileItsFillsAreUnited)
+{
+    // Within the budgets, but seconds of counting and sweeping.
+    const QByteArray lattice = QByteArray::fromStdString(barLattice(600));
+    std::stop_source stop;
+    std::chrono::steady_clock::time_point stopped;
+    std::thread stopping([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stopped = std::chrono::steady_clock::now();
+        stop.request_stop();
+    });
+    EXPECT_THROW(importSVG(lattice, stop.get_token()), Cancelled);
+    const auto ended = std::chrono::steady_clock::now();
+    stopping.join();
+    // Half a second is the goal; the margin is for a loaded machine under the sanitizers.
+    EXPECT_LT(std::chrono::duration<double>(ended - stopped).count(), 1.5);
 }
 
 TEST(SVGHostileFiles, AStopRequestEndsTheImport)
