@@ -71,14 +71,15 @@ private:
 // expansion counts its elements again) and elements of the file, points after flattening and in
 // the result, the edges the clipper's sweeps visit while the fills of a colour are united, and the
 // places where the edges of those sweeps cross, in all and in any one sweep
-// (ClipperAdapter::SweepBudget). A sweep's time grows faster than its crossings: the most one
-// sweep may meet take a few seconds on one core and give about 2 million points; 20 000
-// overlapping scribbles meet about 3.6 million in many small sweeps.
+// (ClipperAdapter::SweepBudget). A sweep's time grows faster than its crossings, and about half
+// of it goes into tidying its outlines after the scan, where a stop cannot end it: the most one
+// sweep may meet take well under a second on one core and give about half a million points;
+// 20 000 overlapping scribbles meet about 3.6 million in many small sweeps.
 inline constexpr std::size_t maxElements = 2'000'000;
 inline constexpr std::size_t maxPoints = 10'000'000;
 inline constexpr std::uint64_t maxSweepVisits = 500'000'000;
 inline constexpr std::uint64_t maxCrossings = 8'000'000;
-inline constexpr std::uint64_t maxCrossingsPerSweep = 1'000'000;
+inline constexpr std::uint64_t maxCrossingsPerSweep = 250'000;
 
 // The whole file's bytes to its parts; throws ImportError. Once `stop` is requested it throws
 // Cancelled instead, soon: between the stages, while counting a sweep's crossings and during

@@ -779,7 +779,10 @@ protected:
             succeeded = false;
         }
         activeGuard = nullptr;
-        return succeeded;
+        if (!guard_->stopped && guard_->stop->stop_requested())
+            guard_->stopped = true;
+        // Answered as a failure, a stopped sweep's outlines are freed without being copied out.
+        return succeeded && !guard_->stopped && !guard_->exhausted;
     }
 
 private:

@@ -372,7 +372,7 @@ TEST(SVGHostileFiles, NoImportPlacesMorePointsThanItsBudget)
 TEST(SVGHostileFiles, AStopEndsAnImportWhileItsFillsAreUnited)
 {
     // Within the budgets, but seconds of counting and sweeping.
-    const QByteArray lattice = QByteArray::fromStdString(barLattice(600));
+    const QByteArray lattice = QByteArray::fromStdString(barLattice(300));
     std::stop_source stop;
     std::chrono::steady_clock::time_point stopped;
     std::thread stopping([&] {
