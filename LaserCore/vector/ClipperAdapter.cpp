@@ -818,8 +818,9 @@ bool refused(SweepGuard& guard, std::size_t size, const void* caller)
 
 // Takes a sweep's edge visits from the budget, and refuses it when its edges cross more often
 // than the budget allows. (The crossings it meets are taken once it has run: see GuardedClipper.)
-// Edges too few to cross that often are not counted, which spares the many small sweeps of a
-// stepwise union the count.
+// Only edges many enough to cross far more often than allowed are counted: fewer could keep a
+// sweep busy only until it has met what is allowed, where its own count ends it, and the many
+// sweeps of a stepwise union, each over a few thousand edges at most, are spared the count.
 void spendOnSweep(std::initializer_list<const ClipperLib::Paths*> swept, SweepBudget& budget)
 {
     budget.spend(sweepVisits(swept));
@@ -830,7 +831,8 @@ void spendOnSweep(std::initializer_list<const ClipperLib::Paths*> swept, SweepBu
         for (const ClipperLib::Path& path : *paths)
             edges += path.size();
     const std::uint64_t allowed = budget.crossingsAllowed();
-    if (edges > 1U << 31 || edges * (edges - 1) / 2 > allowed) {
+    constexpr std::uint64_t farMore = 64;
+    if (edges > 1U << 31 || edges * (edges - 1) / 2 / farMore > allowed) {
         if (countCrossings(swept, allowed, budget.stopToken()) > allowed)
             throw TooMuchWork();
     }

@@ -323,7 +323,7 @@ std::size_t pointsOf(const std::vector<Part>& parts)
 TEST(SVGHostileFiles, FillsWhoseOutlinesCrossTooOftenAreTooComplex)
 {
     // Refused while counting the crossings, before any sweep: these took minutes and gigabytes.
-    for (const std::string& document : {barLattice(1200), randomEvenOddPath(5000)}) {
+    for (const std::string& document : {barLattice(2000), randomEvenOddPath(10'000)}) {
         const ImportError error = test::importError(document);
         EXPECT_EQ(error, ImportError::tooComplex());
     }

@@ -322,7 +322,7 @@ SweepBudget::Limits pointLimits(std::uint64_t points)
     return limits;
 }
 
-TEST(ClipperAdapterUniteFilledShapes, OutlinesCrossingEachOtherTooOftenAreRefusedBeforeTheSweep)
+TEST(ClipperAdapterUniteFilledShapes, OutlinesCrossingEachOtherTooOftenAreRefused)
 {
     // Lattices and random outlines, with the crossings each one's sweep meets (counted in a grid,
     // so within a few of the true count).
@@ -356,7 +356,8 @@ TEST(ClipperAdapterUniteFilledShapes, OutlinesCrossingEachOtherTooOftenAreRefuse
         EXPECT_LE(budget.crossingsSpent(), c.high);
     }
 
-    // The crossings of every sweep count against what is left: the second lattice is refused.
+    // The crossings of every sweep count against what is left: the second lattice is refused while
+    // its sweep runs (too few edges to be counted beforehand).
     SweepBudget twice(SweepBudget::Limits{SweepBudget::unlimited, 150'000, 150'000});
     EXPECT_NO_THROW(uniteFilledShapes({{&lattice250, FillRule::evenOdd}}, twice));
     EXPECT_THROW(uniteFilledShapes({{&lattice250, FillRule::evenOdd}}, twice), TooMuchWork);
