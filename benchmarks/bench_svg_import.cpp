@@ -2,6 +2,11 @@
 // transforms and a style sheet (about 2 million points after flattening), and the time a hostile
 // file takes to run into the import's budgets. Reports the peak memory one import adds.
 //
+// Also the time and peak memory of fills whose outlines cross each other millions of times: 2 000
+// long thin bars through the middle of a page as one even-odd path (about 8 million crossings),
+// and one even-odd path through 10 000 random points (about 12 million). Each is imported or
+// refused as too complex within 10 s on one core and under 1 GB.
+//
 // Also the time to import 5 000, 10 000 and 20 000 random closed scribbles of 25 points that
 // overlap each other in one fill colour, every one crossing itself: the worst case of uniting
 // same-coloured fills. Such a drawing is either imported or refused as too complex; the figure
@@ -23,8 +28,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <future>
+#include <numbers>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -212,6 +220,91 @@ void stopWhileDashing(benchmark::State& state)
     state.counters["stopToEndMs"] = longest * 1000;
 }
 
+// `count` bars 3 000 × 3 units through the middle of a 4 000-unit page at random angles, as the
+// subpaths of one even-odd path (2 000 of them make a file of 136 KB).
+QByteArray barLattice(int count)
+{
+    Numbers random;
+    std::string d;
+    for (int i = 0; i < count; ++i) {
+        const double angle = random.next(0, std::numbers::pi);
+        const double x = random.next(1900, 2100), y = random.next(1900, 2100);
+        const double dx = std::cos(angle) * 1500, dy = std::sin(angle) * 1500;
+        const double nx = -std::sin(angle) * 1.5, ny = std::cos(angle) * 1.5;
+        d += "M" + decimal(x - dx - nx) + ' ' + decimal(y - dy - ny) + " L" + decimal(x + dx - nx) + ' ' + decimal(y + dy - ny)
+           + ' ' + decimal(x + dx + nx) + ' ' + decimal(y + dy + ny) + ' ' + decimal(x - dx + nx) + ' ' + decimal(y - dy + ny) + "Z";
+    }
+    return QByteArray::fromStdString("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400mm\" height=\"400mm\" viewBox=\"0 0 4000 4000\">"
+                                     "<path fill-rule=\"evenodd\" d=\"" + d + "\"/></svg>\n");
+}
+
+// One even-odd path through `count` random points of a 1 000-unit square.
+QByteArray randomEvenOddPath(int count)
+{
+    Numbers random;
+    std::string d = "M";
+    for (int i = 0; i < count; ++i)
+        d += std::to_string(int(random.next(0, 1000))) + ' ' + std::to_string(int(random.next(0, 1000))) + ' ';
+    return QByteArray::fromStdString("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"100mm\" viewBox=\"0 0 1000 1000\">"
+                                     "<path fill-rule=\"evenodd\" d=\"" + d + "Z\"/></svg>\n");
+}
+
+// Lines printed after the table: the peak memory of each crossing fill beside its goal.
+std::string& memoryLines()
+{
+    static std::string lines;
+    return lines;
+}
+
+void importCrossingFill(benchmark::State& state, const QByteArray& bytes, const char* figure)
+{
+    bool refused = false;
+    std::size_t points = 0;
+    long peakAddedKB = 0;
+    for (auto _ : state) {
+        const long before = memoryKB("VmRSS:");
+        resetPeak();
+        try {
+            const kc::SVGImporter::Result result = kc::SVGImporter::importSVG(bytes);
+            refused = false;
+            points = 0;
+            for (const kc::Polyline& outline : result.paths)
+                points += outline.points.size();
+            benchmark::DoNotOptimize(result.paths.data());
+        } catch (const kc::SVGImporter::ImportError& error) {
+            refused = error.kind() == kc::SVGImporter::ImportError::Kind::tooComplex;
+            if (!refused) {
+                state.SkipWithError("the fill was refused for another reason");
+                return;
+            }
+        }
+        peakAddedKB = memoryKB("VmHWM:") - before;
+    }
+    state.counters["fileKB"] = double(bytes.size()) / 1e3;
+    state.counters["refused"] = refused ? 1 : 0;
+    state.counters["points"] = double(points);
+    state.counters["peakAddedMB"] = double(peakAddedKB) / 1024;
+    char line[256];
+    std::snprintf(line, sizeof line, "%s peak memory %.0f MB, %s (goal under 1024 MB): %s\n", figure, double(peakAddedKB) / 1024,
+                  refused ? "refused" : "imported", peakAddedKB < 1024 * 1024 ? "met" : "NOT met");
+    memoryLines() += line;
+}
+
+void importBarLattice(benchmark::State& state)
+{
+    importCrossingFill(state, barLattice(int(state.range(0))), "Importing 2 000 crossing bars:");
+}
+
+void importRandomEvenOddPath(benchmark::State& state)
+{
+    importCrossingFill(state, randomEvenOddPath(int(state.range(0))), "Importing a 10 000-point even-odd path:");
+}
+
+const kc::bench::GoalOf barLatticeGoal{
+    {"importBarLattice/2000/iterations:1", "Importing 2 000 crossing bars (imported or refused):", 10000}};
+const kc::bench::GoalOf randomPathGoal{
+    {"importRandomEvenOddPath/10000/iterations:1", "Importing a 10 000-point even-odd path (imported or refused):", 10000}};
+
 const kc::bench::GoalOf scribblesGoal{
     {"importScribbles/10000/iterations:1", "Importing 10 000 overlapping scribbles:", 2000}};
 
@@ -222,9 +315,12 @@ BENCHMARK(fanOut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(importScribbles)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(importFineDashes)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(stopWhileDashing)->Arg(50)->Arg(500)->Arg(1000)->Arg(1500)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(importBarLattice)->Arg(2'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(importRandomEvenOddPath)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     kc::bench::runWithGoals(&argc, argv);
+    std::fputs(memoryLines().c_str(), stdout);
     return 0;
 }

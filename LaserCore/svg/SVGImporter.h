@@ -70,16 +70,22 @@ private:
 };
 
 // Budgets of one import, far above any real drawing: element visits of the walk (each `use`
-// expansion counts its elements again) and elements of the file, points after flattening, and
-// the edges the clipper's sweeps visit while the fills of a colour are united
-// (ClipperAdapter::SweepBudget; about half a minute of sweeping).
+// expansion counts its elements again) and elements of the file, points after flattening and in
+// the result, the edges the clipper's sweeps visit while the fills of a colour are united, and the
+// places where the edges of those sweeps cross, in all and in any one sweep
+// (ClipperAdapter::SweepBudget). A sweep's time grows faster than its crossings, and about half
+// of it goes into tidying its outlines after the scan, where a stop cannot end it: the most one
+// sweep may meet take well under a second on one core and give about half a million points;
+// 20 000 overlapping scribbles meet about 3.6 million in many small sweeps.
 inline constexpr std::size_t maxElements = 2'000'000;
 inline constexpr std::size_t maxPoints = 10'000'000;
 inline constexpr std::uint64_t maxSweepVisits = 500'000'000;
+inline constexpr std::uint64_t maxCrossings = 8'000'000;
+inline constexpr std::uint64_t maxCrossingsPerSweep = 250'000;
 
 // The whole file's bytes to its parts; throws ImportError. Once `stop` is requested it throws
-// Cancelled instead, soon: between the stages, before each sweep that unites fills and while
-// strokes are dashed.
+// Cancelled instead, soon: between the stages, while strokes are dashed, while counting a sweep's
+// crossings and during each sweep that unites fills.
 Result importSVG(const QByteArray& bytes, std::stop_token stop = {});
 
 // The same text for two outlines that visit the same points, to 0.01 mm, in the same cyclic order

@@ -392,7 +392,8 @@ std::vector<Part> parts(const std::vector<SVGWalker::PaintedOutlines>& painted)
 std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, std::stop_token stop,
                             int* solidDashedStrokes)
 {
-    ClipperAdapter::SweepBudget budget(maxSweepVisits, std::move(stop));
+    ClipperAdapter::SweepBudget budget(
+        ClipperAdapter::SweepBudget::Limits{maxSweepVisits, maxCrossings, maxCrossingsPerSweep, maxPoints}, std::move(stop));
     try {
         return takeParts(painted, budget, solidDashedStrokes);
     } catch (const ClipperAdapter::TooMuchWork&) {
@@ -457,10 +458,20 @@ std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, Cl
     });
     std::vector<Part> result;
     result.reserve(engraveGroups.size() + cutGroups.size());
+    // No more points are placed than the budget allows, however many the unions made.
+    std::uint64_t points = 0;
+    const auto counted = [&](Part part) {
+        for (const Polyline& outline : part.paths)
+            points += outline.points.size();
+        if (points > budget.points())
+            throw ClipperAdapter::TooMuchWork();
+        return part;
+    };
     for (Group& group : engraveGroups)
-        result.push_back(makePart(group, true, budget));
+        result.push_back(counted(makePart(group, true, budget)));
+    budget.throwIfStopped();
     for (Group& group : cutGroups)
-        result.push_back(makePart(group, false, budget));
+        result.push_back(counted(makePart(group, false, budget)));
     return result;
 }
 

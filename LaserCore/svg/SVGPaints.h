@@ -50,18 +50,20 @@ std::string colorKey(const Color& color);
 // elements fill each under its own rule. A filled element that encloses no area (a line: none
 // of its subpaths covers any area under its fill rule) keeps its stroke: it is cut in its stroke
 // colour, or in black without one. Throws ImportError::tooComplex when uniting the fills would
-// take more than `maxSweepVisits`.
+// take more than `maxSweepVisits`, `maxCrossings` or `maxCrossingsPerSweep`, or the parts would
+// hold more than `maxPoints`.
 std::vector<Part> parts(const std::vector<SVGWalker::PaintedOutlines>& painted);
 
 // The same, moving the outlines that go into parts out of `painted`; those left out (white on
 // white) stay where they were. A dashed stroke is cut as its dashes, or solid when they would take
 // more points than the import's budget has left; `solidDashedStrokes`, when given, counts those.
-// Throws Cancelled once `stop` is requested (looked at before every sweep of the clipper, and
-// every few thousand steps while dashing).
+// Throws Cancelled once `stop` is requested (looked at before and during every sweep of the
+// clipper, and every few thousand steps while dashing).
 std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, std::stop_token stop = {},
                             int* solidDashedStrokes = nullptr);
 
-// The same within `budget`, which throws what it says.
+// The same within `budget`, which throws what it says; TooMuchWork too when the parts would hold
+// more points than its `points`.
 std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, ClipperAdapter::SweepBudget& budget,
                             int* solidDashedStrokes = nullptr);
 

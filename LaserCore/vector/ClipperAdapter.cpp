@@ -4,7 +4,14 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <tuple>
+#include <cstdlib>
+#include <new>
 #include <initializer_list>
 #include <cmath>
 #include <numbers>
@@ -449,6 +456,15 @@ void SweepBudget::spend(std::uint64_t edgeVisits)
     left_ -= edgeVisits;
 }
 
+void SweepBudget::spendCrossings(std::uint64_t crossings)
+{
+    if (crossings > crossingsAllowed())
+        throw TooMuchWork();
+    if (crossingsLeft_ != unlimited)
+        crossingsLeft_ -= crossings;
+    crossingsSpent_ += crossings;
+}
+
 namespace {
 
 // The edges one sweep over the closed paths visits: each edge once for every scan line from its
@@ -483,16 +499,353 @@ std::uint64_t sweepVisits(std::initializer_list<const ClipperLib::Paths*> swept)
     return visits;
 }
 
-// The union of the paths under `rule`, once the budget has allowed its sweep.
+
+// Twice the signed area of the triangle a, b, c, for any coordinates the clipper takes.
+__int128 wideTurn(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c)
+{
+    return static_cast<__int128>(b.X - a.X) * (c.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - a.X);
+}
+
+int sign(__int128 value) { return value > 0 ? 1 : (value < 0 ? -1 : 0); }
+
+// The places where edges of the closed paths cross each other properly (each meeting inside both
+// edges, not at an end), counted up to a little past `limit`. The clipper's time and memory go
+// into these: each is a point where its scan lines swap two edges, and gives the result up to two
+// points. A few edges are compared pair by pair. More are laid into a grid of about two cells
+// per edge, each edge into the cells it passes through, and only edges sharing a cell are
+// compared; a crossing is counted in the cell that holds it, so once. The counting's own work is
+// bounded by the edges and `limit`: past that, the crossings are estimated from the share of the
+// pairs compared so far, and a walk through more cells than that is answered 0 (the sweep's own
+// count still ends it). The stop request is looked at every few thousand steps.
+std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swept, std::uint64_t limit, const std::stop_token& stop)
+{
+    struct Edge {
+        ClipperLib::IntPoint a, b;
+        ClipperLib::cInt left, right, bottom, top;
+    };
+    std::vector<Edge> edges;
+    for (const ClipperLib::Paths* paths : swept)
+        for (const ClipperLib::Path& path : *paths)
+            for (std::size_t i = 0; i < path.size(); ++i) {
+                const ClipperLib::IntPoint& a = path[i];
+                const ClipperLib::IntPoint& b = path[i + 1 < path.size() ? i + 1 : 0];
+                if (!(a == b))
+                    edges.push_back({a, b, std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y)});
+            }
+    const std::size_t count = edges.size();
+    if (count < 4)
+        return 0;
+    // Whether p and q cross inside both; `at` is then the fraction along q where they do.
+    const auto cross = [](const Edge& p, const Edge& q, double& at) {
+        if (p.right <= q.left || q.right <= p.left || p.top <= q.bottom || q.top <= p.bottom)
+            return false;
+        const __int128 c1 = wideTurn(p.a, p.b, q.a), c2 = wideTurn(p.a, p.b, q.b);
+        if (sign(c1) * sign(c2) >= 0 || sign(wideTurn(q.a, q.b, p.a)) * sign(wideTurn(q.a, q.b, p.b)) >= 0)
+            return false;
+        at = static_cast<double>(c1) / static_cast<double>(c1 - c2);
+        return true;
+    };
+    double at = 0;
+
+    // A few edges (two small shapes) are compared pair by pair.
+    constexpr std::size_t fewEdges = 96;
+    if (count <= fewEdges) {
+        std::uint64_t crossings = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            for (std::size_t j = i + 1; j < count; ++j)
+                crossings += cross(edges[i], edges[j], at) ? 1 : 0;
+        return crossings;
+    }
+
+    ClipperLib::cInt minX = edges.front().left, maxX = edges.front().right;
+    ClipperLib::cInt minY = edges.front().bottom, maxY = edges.front().top;
+    for (const Edge& edge : edges) {
+        minX = std::min(minX, edge.left);
+        maxX = std::max(maxX, edge.right);
+        minY = std::min(minY, edge.bottom);
+        maxY = std::max(maxY, edge.top);
+    }
+    // Square cells, about two per edge, at most a few per edge along a long thin box.
+    const double width = std::max(1.0, static_cast<double>(maxX) - static_cast<double>(minX));
+    const double height = std::max(1.0, static_cast<double>(maxY) - static_cast<double>(minY));
+    double cell = std::sqrt(width * height / static_cast<double>(2 * count));
+    cell = std::max({cell, std::max(width, height) / static_cast<double>(2 * count), 1.0});
+    const std::size_t columns = std::min<std::size_t>(static_cast<std::size_t>(width / cell) + 1, 2 * count);
+    const std::size_t rows = std::min<std::size_t>(static_cast<std::size_t>(height / cell) + 1, 2 * count);
+    const auto column = [&](double x) {
+        return static_cast<std::size_t>(std::clamp((x - static_cast<double>(minX)) / cell, 0.0, static_cast<double>(columns - 1)));
+    };
+    const auto row = [&](double y) {
+        return static_cast<std::size_t>(std::clamp((y - static_cast<double>(minY)) / cell, 0.0, static_cast<double>(rows - 1)));
+    };
+
+    const std::uint64_t workLimit = 16 * static_cast<std::uint64_t>(count) + 16 * std::min<std::uint64_t>(limit, UINT64_MAX / 32) + (1U << 20);
+    std::uint64_t work = 0;
+    constexpr std::uint64_t stopEvery = 4096;
+    std::uint64_t nextStopLook = stopEvery;
+    const auto worked = [&](std::uint64_t steps) {
+        work += steps;
+        if (work >= nextStopLook) {
+            nextStopLook = work + stopEvery;
+            if (stop.stop_requested())
+                throw Cancelled();
+        }
+        return work <= workLimit;
+    };
+
+    // Every cell each edge passes through, walked from its start cell to its end cell.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> entries; // cell, edge
+    entries.reserve(count * 3);
+    for (std::size_t e = 0; e < count; ++e) {
+        const std::size_t before = entries.size();
+        const double ax = static_cast<double>(edges[e].a.X), ay = static_cast<double>(edges[e].a.Y);
+        const double bx = static_cast<double>(edges[e].b.X), by = static_cast<double>(edges[e].b.Y);
+        std::size_t cx = column(ax), cy = row(ay);
+        const std::size_t endX = column(bx), endY = row(by);
+        std::size_t steps = (cx > endX ? cx - endX : endX - cx) + (cy > endY ? cy - endY : endY - cy);
+        if (steps > 0) {
+            // The fraction of the edge at which it leaves the present cell sideways, and up or down.
+            const double dx = bx - ax, dy = by - ay;
+            const int stepX = dx > 0 ? 1 : -1, stepY = dy > 0 ? 1 : -1;
+            const auto boundary = [&](std::size_t c, int step, ClipperLib::cInt origin, double from) {
+                return static_cast<double>(origin) + cell * static_cast<double>(step > 0 ? c + 1 : c) - from;
+            };
+            double nextX = dx != 0 ? boundary(cx, stepX, minX, ax) / dx : HUGE_VAL;
+            double nextY = dy != 0 ? boundary(cy, stepY, minY, ay) / dy : HUGE_VAL;
+            const double deltaX = dx != 0 ? cell / std::fabs(dx) : HUGE_VAL;
+            const double deltaY = dy != 0 ? cell / std::fabs(dy) : HUGE_VAL;
+            for (; steps > 0; --steps) {
+                entries.emplace_back(static_cast<std::uint32_t>(cy * columns + cx), static_cast<std::uint32_t>(e));
+                if (nextX < nextY ? cx != endX : cy == endY) {
+                    cx = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cx) + stepX);
+                    nextX += deltaX;
+                } else {
+                    cy = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cy) + stepY);
+                    nextY += deltaY;
+                }
+            }
+        }
+        entries.emplace_back(static_cast<std::uint32_t>(cy * columns + cx), static_cast<std::uint32_t>(e));
+        if (!worked(entries.size() - before))
+            return 0;
+    }
+    // The entries by cell: a counting sort.
+    std::vector<std::uint32_t> firstOf(columns * rows + 1, 0);
+    for (const auto& [c, e] : entries)
+        ++firstOf[c + 1];
+    for (std::size_t c = 0; c + 1 < firstOf.size(); ++c)
+        firstOf[c + 1] += firstOf[c];
+    std::vector<std::uint32_t> inCell(entries.size());
+    for (const auto& [c, e] : entries)
+        inCell[firstOf[c]++] = e;
+    // Each cell's start moved to the next one's: shift back.
+    for (std::size_t c = firstOf.size() - 1; c > 0; --c)
+        firstOf[c] = firstOf[c - 1];
+    firstOf[0] = 0;
+    entries = {};
+
+    // The pairs there are to compare; past the work allowed, the crossings found in the pairs
+    // compared so far are taken as the share of all of them.
+    std::uint64_t pairs = 0;
+    for (std::size_t c = 0; c + 1 < firstOf.size(); ++c) {
+        const std::uint64_t inThisCell = firstOf[c + 1] - firstOf[c];
+        pairs += inThisCell * (inThisCell - (inThisCell > 0 ? 1 : 0)) / 2;
+    }
+    std::uint64_t crossings = 0;
+    std::uint64_t compared = 0;
+    for (std::size_t c = 0; c + 1 < firstOf.size(); ++c) {
+        const std::uint32_t first = firstOf[c], end = firstOf[c + 1];
+        if (end - first < 2)
+            continue;
+        const std::uint64_t inThisCell = static_cast<std::uint64_t>(end - first) * (end - first - 1) / 2;
+        if (!worked(inThisCell)) {
+            if (compared == 0)
+                return 0;
+            const long double share = static_cast<long double>(crossings) * static_cast<long double>(pairs) / static_cast<long double>(compared);
+            return share >= static_cast<long double>(UINT64_MAX / 2) ? UINT64_MAX / 2 : static_cast<std::uint64_t>(share);
+        }
+        compared += inThisCell;
+        for (std::uint32_t i = first; i < end; ++i) {
+            const Edge& p = edges[inCell[i]];
+            for (std::uint32_t j = i + 1; j < end; ++j) {
+                const Edge& q = edges[inCell[j]];
+                if (!cross(p, q, at))
+                    continue;
+                // Counted in the cell that holds the crossing.
+                const double x = static_cast<double>(q.a.X) + at * (static_cast<double>(q.b.X) - static_cast<double>(q.a.X));
+                const double y = static_cast<double>(q.a.Y) + at * (static_cast<double>(q.b.Y) - static_cast<double>(q.a.Y));
+                if (row(y) * columns + column(x) != c)
+                    continue;
+                if (++crossings > limit)
+                    return crossings;
+            }
+        }
+    }
+    return crossings;
+}
+
+
+// A sweep that can be ended while it runs. The clipper has no hook inside its sweep, but every
+// step of its work that grows allocates one of its records: a crossing of two edges (32 bytes, as
+// is a join of two outlines) or a point of an outline (40 bytes, as is an outline). While a sweep
+// of this clipper runs, the allocation functions below look at the thread's guard, which counts
+// the records: once the stop is requested, or the sweep has met more crossings or made more
+// points than allowed, it refuses the next record the clipper makes where a refusal is safe.
+// The clipper catches what its scan loop throws, gives back everything it made and answers that
+// it failed; the guard then says why. (A stop or an allowance spent too late for a refusal is
+// answered once the sweep ends.)
+//
+// Safe is only the first crossing the clipper records for a scan line, where it lists the
+// crossings (Clipper::BuildIntersectList, found by its symbol): its handler frees the crossings
+// listed so far, none of which is freed yet. Anywhere else a refusal could lose a record made
+// just before and not yet listed, or free twice the crossings it is working through, whose
+// handler frees the whole list again. The first crossing of a scan line, not any later one: a
+// build of the library whose list grows inside that function, by 32 bytes from two pointers to
+// four, does so right after a crossing. Every scan line where edges cross starts with one, so a
+// stop lands within one scan line's work.
+class GuardedClipper;
+
+struct SweepGuard {
+    const std::stop_token* stop = nullptr;
+    std::uint64_t pointsLeft = SweepBudget::unlimited;
+    std::uint64_t crossingsAllowed = SweepBudget::unlimited;
+    std::uint64_t crossings = 0; // 32-byte records made: the crossings met, and the joins
+    std::uintptr_t listingFrom = 0, listingTo = 0; // where the clipper lists a scan line's crossings
+    bool lastWasListed = false; // the allocation before was a crossing listed there
+    bool stopped = false;       // the stop was requested during the sweep
+    bool exhausted = false;     // the sweep met more crossings or made more points than allowed
+    std::uint32_t untilStopLook = 0;
+};
+
+constinit thread_local SweepGuard* activeGuard = nullptr;
+
+constexpr std::size_t crossingRecordSize = 32;
+constexpr std::size_t pointRecordSize = 40;
+
+// The code of the function where the clipper lists a scan line's crossings; nothing where the
+// library does not name it (a sweep then ends at its end).
+std::pair<std::uintptr_t, std::uintptr_t> crossingListing()
+{
+    static const std::pair<std::uintptr_t, std::uintptr_t> range = [] {
+        std::pair<std::uintptr_t, std::uintptr_t> code{0, 0};
+        void* address = dlsym(RTLD_DEFAULT, "_ZN10ClipperLib7Clipper18BuildIntersectListEx");
+        Dl_info info;
+        ElfW(Sym)* symbol = nullptr;
+        if (address && dladdr1(address, &info, reinterpret_cast<void**>(&symbol), RTLD_DL_SYMENT) != 0 && symbol
+            && symbol->st_size > 0) {
+            code.first = reinterpret_cast<std::uintptr_t>(address);
+            code.second = code.first + symbol->st_size;
+        }
+        return code;
+    }();
+    return range;
+}
+
+class GuardedClipper : public ClipperLib::Clipper {
+public:
+    // Throws Cancelled or TooMuchWork where the guard ended the sweep, Failure where the
+    // clipper failed of itself.
+    void execute(ClipperLib::ClipType operation, ClipperLib::Paths& solution, ClipperLib::PolyFillType subjectRule,
+                 ClipperLib::PolyFillType clipRule, SweepBudget& budget)
+    {
+        SweepGuard guard;
+        guard.stop = &budget.stopToken();
+        guard.pointsLeft = budget.points();
+        guard.crossingsAllowed = budget.crossingsAllowed();
+        std::tie(guard.listingFrom, guard.listingTo) = crossingListing();
+        guard_ = &guard;
+        const bool succeeded = Execute(operation, solution, subjectRule, clipRule);
+        guard_ = nullptr;
+        if (guard.stopped)
+            throw Cancelled();
+        if (guard.exhausted)
+            throw TooMuchWork();
+        if (!succeeded)
+            throw Failure();
+        budget.spendCrossings(guard.crossings);
+    }
+
+protected:
+    bool ExecuteInternal() override
+    {
+        if (!guard_)
+            return ClipperLib::Clipper::ExecuteInternal();
+        activeGuard = guard_;
+        bool succeeded = false;
+        try {
+            succeeded = ClipperLib::Clipper::ExecuteInternal();
+        } catch (...) {
+            // Never expected: the guard refuses nothing where the scan loop does not catch it.
+            succeeded = false;
+        }
+        activeGuard = nullptr;
+        if (!guard_->stopped && guard_->stop->stop_requested())
+            guard_->stopped = true;
+        // Answered as a failure, a stopped sweep's outlines are freed without being copied out.
+        return succeeded && !guard_->stopped && !guard_->exhausted;
+    }
+
+private:
+    SweepGuard* guard_ = nullptr;
+};
+
+// Whether an allocation of `size` bytes, called from `caller`, is to be refused under an armed
+// guard.
+bool refused(SweepGuard& guard, std::size_t size, const void* caller)
+{
+    const bool listed = size == crossingRecordSize && reinterpret_cast<std::uintptr_t>(caller) >= guard.listingFrom
+                        && reinterpret_cast<std::uintptr_t>(caller) < guard.listingTo;
+    const bool firstListed = listed && !guard.lastWasListed;
+    guard.lastWasListed = listed;
+    if (size == pointRecordSize) {
+        if (guard.pointsLeft == 0)
+            guard.exhausted = true;
+        else if (guard.pointsLeft != SweepBudget::unlimited)
+            --guard.pointsLeft;
+    } else if (size == crossingRecordSize) {
+        if (++guard.crossings > guard.crossingsAllowed)
+            guard.exhausted = true;
+    } else {
+        return false;
+    }
+    if (guard.untilStopLook-- == 0) {
+        guard.untilStopLook = 255;
+        if (guard.stop->stop_requested())
+            guard.stopped = true;
+    }
+    return firstListed && (guard.stopped || guard.exhausted);
+}
+
+// Takes a sweep's edge visits from the budget, and refuses it when its edges cross more often
+// than the budget allows. (The crossings it meets are taken once it has run: see GuardedClipper.)
+// Only edges many enough to cross far more often than allowed are counted: fewer could keep a
+// sweep busy only until it has met what is allowed, where its own count ends it, and the many
+// sweeps of a stepwise union, each over a few thousand edges at most, are spared the count.
+void spendOnSweep(std::initializer_list<const ClipperLib::Paths*> swept, SweepBudget& budget)
+{
+    budget.spend(sweepVisits(swept));
+    if (!budget.countsCrossings())
+        return;
+    std::uint64_t edges = 0;
+    for (const ClipperLib::Paths* paths : swept)
+        for (const ClipperLib::Path& path : *paths)
+            edges += path.size();
+    const std::uint64_t allowed = budget.crossingsAllowed();
+    constexpr std::uint64_t farMore = 64;
+    if (edges > 1U << 31 || edges * (edges - 1) / 2 / farMore > allowed) {
+        if (countCrossings(swept, allowed, budget.stopToken()) > allowed)
+            throw TooMuchWork();
+    }
+}
+
 ClipperLib::Paths unitedWithin(const ClipperLib::Paths& paths, ClipperLib::PolyFillType rule, SweepBudget& budget)
 {
-    budget.spend(sweepVisits({&paths}));
-    ClipperLib::Clipper clipper;
+    spendOnSweep({&paths}, budget);
+    GuardedClipper clipper;
     if (!clipper.AddPaths(paths, ClipperLib::ptSubject, true))
         return {}; // every path lies along a line: no area (the clipper fails on an empty input)
     ClipperLib::Paths united;
-    if (!clipper.Execute(ClipperLib::ctUnion, united, rule, rule))
-        throw Failure();
+    clipper.execute(ClipperLib::ctUnion, united, rule, rule, budget);
     return united;
 }
 
@@ -535,15 +888,14 @@ std::vector<RuledPaths> inNeighbourOrder(std::vector<RuledPaths> shapes)
 // and the clip each under its own rule), once the budget has allowed it.
 ClipperLib::Paths pairWithin(const RuledPaths& first, const RuledPaths& second, SweepBudget& budget)
 {
-    budget.spend(sweepVisits({&first.paths, &second.paths}));
-    ClipperLib::Clipper clipper;
+    spendOnSweep({&first.paths, &second.paths}, budget);
+    GuardedClipper clipper;
     const bool subject = clipper.AddPaths(first.paths, ClipperLib::ptSubject, true);
     const bool clip = clipper.AddPaths(second.paths, ClipperLib::ptClip, true);
     if (!subject && !clip)
         return {};
     ClipperLib::Paths united;
-    if (!clipper.Execute(ClipperLib::ctUnion, united, first.rule, second.rule))
-        throw Failure();
+    clipper.execute(ClipperLib::ctUnion, united, first.rule, second.rule, budget);
     return united;
 }
 
@@ -716,3 +1068,103 @@ std::vector<Polyline> drawAround(const std::vector<Polyline>& lines, const std::
 }
 
 } // namespace kc::ClipperAdapter
+
+
+// The program's allocation functions, all on malloc and free, so that each form frees what any
+// other allocated. Outside a guarded sweep (activeGuard unset) they cost one thread-local load
+// more than the library's own; inside one they count the clipper's records and may refuse one
+// (see GuardedClipper). They live here because every program that sweeps links this file.
+namespace {
+
+void* allocate(std::size_t size, const void* caller)
+{
+    if (kc::ClipperAdapter::activeGuard && kc::ClipperAdapter::refused(*kc::ClipperAdapter::activeGuard, size, caller))
+        throw std::bad_alloc();
+    if (size == 0)
+        size = 1;
+    while (true) {
+        if (void* memory = std::malloc(size))
+            return memory;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* allocateAligned(std::size_t size, std::align_val_t alignment, const void* caller)
+{
+    if (kc::ClipperAdapter::activeGuard && kc::ClipperAdapter::refused(*kc::ClipperAdapter::activeGuard, size, caller))
+        throw std::bad_alloc();
+    const std::size_t align = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
+    if (size == 0)
+        size = 1;
+    while (true) {
+        void* memory = nullptr;
+        if (posix_memalign(&memory, align, size) == 0)
+            return memory;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+
+void release(void* memory) noexcept
+{
+    if (kc::ClipperAdapter::activeGuard)
+        kc::ClipperAdapter::activeGuard->lastWasListed = false;
+    std::free(memory);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size, __builtin_return_address(0)); }
+void* operator new[](std::size_t size) { return allocate(size, __builtin_return_address(0)); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocate(size, __builtin_return_address(0));
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocate(size, __builtin_return_address(0));
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new(std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment, __builtin_return_address(0)); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment, __builtin_return_address(0)); }
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocateAligned(size, alignment, __builtin_return_address(0));
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocateAligned(size, alignment, __builtin_return_address(0));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void operator delete(void* memory) noexcept { release(memory); }
+void operator delete[](void* memory) noexcept { release(memory); }
+void operator delete(void* memory, std::size_t) noexcept { release(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { release(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { release(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { release(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { release(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept { release(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { release(memory); }
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { release(memory); }
+void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept { release(memory); }
+void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept { release(memory); }

@@ -4,6 +4,7 @@
 #include "LaserCore/geometry/Polyline.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <stop_token>
@@ -63,23 +64,52 @@ struct FilledShape {
 };
 
 // The work a run of area operations may still do, and the request to stop them. The clipper's
-// time follows the edges each of its sweeps visits: every edge once for each scan line (a
-// distinct height of a point) that crosses it. Each sweep's visits are counted before it runs
-// and taken from what is left; the stop request is looked at before every sweep, since one
-// sweep cannot be interrupted.
+// time follows the edges each of its sweeps visits (every edge once for each scan line, a distinct
+// height of a point, that crosses it) and the places where edges cross, each of which costs it
+// work and memory and gives its result points; a sweep's time grows faster than its crossings.
+// Before each sweep its edge visits are counted and taken from what is left, and where its edges
+// are many enough to cross more often than is allowed, their crossings are counted, up to just
+// past that, and the sweep refused when they pass it. While a sweep runs, the crossings it meets
+// and the points it makes are counted, and it ends as soon as a stop is requested or either
+// passes what is allowed; the crossings it met are then taken from what is left.
 class SweepBudget {
 public:
-    explicit SweepBudget(std::uint64_t edgeVisits, std::stop_token stop = {}) : left_(edgeVisits), stop_(std::move(stop)) {}
+    static constexpr std::uint64_t unlimited = UINT64_MAX;
+
+    struct Limits {
+        std::uint64_t edgeVisits = unlimited;
+        std::uint64_t crossings = unlimited;         // over every sweep
+        std::uint64_t crossingsPerSweep = unlimited; // in any one sweep
+        std::uint64_t points = unlimited;            // made by any one sweep, and in the result
+    };
+
+    explicit SweepBudget(std::uint64_t edgeVisits, std::stop_token stop = {}) : SweepBudget(Limits{edgeVisits}, std::move(stop)) {}
+    explicit SweepBudget(const Limits& limits, std::stop_token stop = {})
+        : left_(limits.edgeVisits), crossingsLeft_(limits.crossings), crossingsPerSweep_(limits.crossingsPerSweep),
+          points_(limits.points), stop_(std::move(stop)) {}
 
     // Throws Cancelled once a stop was requested, and TooMuchWork when `edgeVisits` is more
     // than is left.
     void spend(std::uint64_t edgeVisits);
+    // Throws TooMuchWork when `crossings` is more than one more sweep may meet.
+    void spendCrossings(std::uint64_t crossings);
+    // The edge visits left.
     std::uint64_t left() const { return left_; }
+    // The crossings one more sweep may meet: the lesser of what is left and the limit of a sweep.
+    std::uint64_t crossingsAllowed() const { return crossingsLeft_ < crossingsPerSweep_ ? crossingsLeft_ : crossingsPerSweep_; }
+    bool countsCrossings() const { return crossingsLeft_ != unlimited || crossingsPerSweep_ != unlimited; }
+    std::uint64_t crossingsSpent() const { return crossingsSpent_; }
+    std::uint64_t points() const { return points_; }
+    const std::stop_token& stopToken() const { return stop_; }
     // Throws Cancelled once a stop was requested.
     void throwIfStopped() const;
 
 private:
     std::uint64_t left_;
+    std::uint64_t crossingsLeft_;
+    std::uint64_t crossingsPerSweep_;
+    std::uint64_t crossingsSpent_ = 0;
+    std::uint64_t points_;
     std::stop_token stop_;
 };
 

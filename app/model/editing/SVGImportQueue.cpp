@@ -17,6 +17,10 @@
 #include <optional>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kc {
 
 namespace {
@@ -53,6 +57,15 @@ public:
         workers().ended.notify_all();
     }
 };
+
+// Hands the memory a stopped or refused import freed back to the system: the allocator keeps freed
+// memory for the process otherwise, and a large import may have used a gigabyte of it.
+void giveBackMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -125,7 +138,12 @@ QCoro::Task<void> SVGImportQueue::run(QPointer<AppModel> model)
             auto counted = std::make_shared<WorkerCount>();
             auto running = runWorker([work = queue.worker, path, stop, counted = std::move(counted)]() mutable {
                 const std::shared_ptr<WorkerCount> ending = std::move(counted); // ends the count on return
-                return work(path, stop);
+                try {
+                    return work(path, stop);
+                } catch (...) {
+                    giveBackMemory();
+                    throw;
+                }
             });
             result = co_await std::move(running);
         } catch (...) {
@@ -133,8 +151,13 @@ QCoro::Task<void> SVGImportQueue::run(QPointer<AppModel> model)
         }
         done->cancel();
         // A stopped import leaves the design as it was, even when its worker finished first.
-        if (!model || stop.stop_requested())
+        if (!model || stop.stop_requested()) {
+            if (result) {
+                result.reset();
+                giveBackMemory();
+            }
             co_return;
+        }
         of(*model).paths_.pop_front();
         if (result)
             SVGImport(*model).place(std::move(*result), name);

@@ -1,4 +1,5 @@
 #include "LaserCore/svg/SVGImporter.h"
+#include "LaserCore/svg/SVGPaints.h"
 #include "LaserCore/svg/SVGPathBuilder.h"
 
 #include "SVGTestSupport.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -254,6 +256,135 @@ TEST(SVGHostileFiles, UnitingFillsBeyondTheBudgetIsTooComplex)
                                            "<path fill-rule='evenodd' d='" + few + "'/></svg>");
     ASSERT_EQ(result.parts.size(), 1u);
     EXPECT_TRUE(result.parts.front().engrave);
+}
+
+namespace {
+
+// Random numbers in [0, 1) from a fixed seed.
+class Seeded {
+public:
+    explicit Seeded(std::uint64_t seed) : state_(seed) {}
+    double next()
+    {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(state_ >> 11) / double(1ULL << 53);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+// `count` bars 3 000 × 3 units through the middle of a 4 000-unit page at random angles, as the
+// subpaths of one even-odd path: each bar crosses nearly every other one four times.
+std::string barLattice(int count)
+{
+    Seeded random(0xba55);
+    std::string d;
+    const auto point = [&d](double x, double y) { d += std::to_string(int(std::lround(x * 10))) + ' ' + std::to_string(int(std::lround(y * 10))) + ' '; };
+    for (int i = 0; i < count; ++i) {
+        const double angle = random.next() * 3.141592653589793;
+        const double x = 2000 + (random.next() - 0.5) * 200, y = 2000 + (random.next() - 0.5) * 200;
+        const double dx = std::cos(angle) * 1500, dy = std::sin(angle) * 1500;
+        const double nx = -std::sin(angle) * 1.5, ny = std::cos(angle) * 1.5;
+        d += 'M';
+        point(x - dx - nx, y - dy - ny);
+        d += 'L';
+        point(x + dx - nx, y + dy - ny);
+        point(x + dx + nx, y + dy + ny);
+        point(x - dx + nx, y - dy + ny);
+        d += 'Z';
+    }
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='400mm' height='400mm' viewBox='0 0 40000 40000'>"
+           "<path fill-rule='evenodd' d='" + d + "'/></svg>";
+}
+
+// One even-odd path through `count` random points of a 1 000-unit square.
+std::string randomEvenOddPath(int count)
+{
+    Seeded random(0x3a1c);
+    std::string d = "M";
+    for (int i = 0; i < count; ++i)
+        d += std::to_string(int(random.next() * 1000)) + ' ' + std::to_string(int(random.next() * 1000)) + ' ';
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='100mm' viewBox='0 0 1000 1000'>"
+           "<path fill-rule='evenodd' d='" + d + "Z'/></svg>";
+}
+
+std::size_t pointsOf(const std::vector<Part>& parts)
+{
+    std::size_t points = 0;
+    for (const Part& part : parts)
+        for (const Polyline& outline : part.paths)
+            points += outline.points.size();
+    return points;
+}
+
+} // namespace
+
+TEST(SVGHostileFiles, FillsWhoseOutlinesCrossTooOftenAreTooComplex)
+{
+    // Refused while counting the crossings, before any sweep: these took minutes and gigabytes.
+    for (const std::string& document : {barLattice(2000), randomEvenOddPath(10'000)}) {
+        const ImportError error = test::importError(document);
+        EXPECT_EQ(error, ImportError::tooComplex());
+    }
+    // Fewer of them unite.
+    const Result few = test::importText(barLattice(100));
+    ASSERT_EQ(few.parts.size(), 1u);
+    EXPECT_GT(pointsOf(few.parts), 10'000u);
+    EXPECT_EQ(test::importText(randomEvenOddPath(200)).parts.size(), 1u);
+}
+
+TEST(SVGHostileFiles, NoImportPlacesMorePointsThanItsBudget)
+{
+    // United fills and strokes alike count towards the points of the result. (A sweep makes a few
+    // points more than its result keeps: the fills are allowed some slack.)
+    std::string strokes;
+    for (int i = 0; i < 20; ++i) {
+        strokes += "<polyline fill='none' stroke='red' points='";
+        for (int k = 0; k < 100; ++k)
+            strokes += std::to_string(k) + ',' + std::to_string((k * 7 + i) % 50) + ' ';
+        strokes += "'/>";
+    }
+    struct Case {
+        std::string drawing;
+        std::size_t slack;
+    };
+    for (const Case& c : {Case{barLattice(60), 2}, Case{test::millimetreSVG(strokes), 1}}) {
+        const std::vector<SVGWalker::PaintedOutlines> painted = test::walk(c.drawing).painted;
+        std::vector<SVGWalker::PaintedOutlines> copy = painted;
+        ClipperAdapter::SweepBudget unlimited(ClipperAdapter::SweepBudget::unlimited);
+        const std::size_t points = pointsOf(takeParts(copy, unlimited));
+        ASSERT_GT(points, 1'000u);
+
+        ClipperAdapter::SweepBudget::Limits enough;
+        enough.points = c.slack * points;
+        copy = painted;
+        ClipperAdapter::SweepBudget within(enough);
+        EXPECT_EQ(pointsOf(takeParts(copy, within)), points);
+        ClipperAdapter::SweepBudget::Limits fewer;
+        fewer.points = points - 1;
+        copy = painted;
+        ClipperAdapter::SweepBudget short_(fewer);
+        EXPECT_THROW(takeParts(copy, short_), ClipperAdapter::TooMuchWork);
+    }
+}
+
+TEST(SVGHostileFiles, AStopEndsAnImportWhileItsFillsAreUnited)
+{
+    // Within the budgets, but seconds of counting and sweeping.
+    const QByteArray lattice = QByteArray::fromStdString(barLattice(300));
+    std::stop_source stop;
+    std::chrono::steady_clock::time_point stopped;
+    std::thread stopping([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stopped = std::chrono::steady_clock::now();
+        stop.request_stop();
+    });
+    EXPECT_THROW(importSVG(lattice, stop.get_token()), Cancelled);
+    const auto ended = std::chrono::steady_clock::now();
+    stopping.join();
+    // Half a second is the goal; the margin is for a loaded machine under the sanitizers.
+    EXPECT_LT(std::chrono::duration<double>(ended - stopped).count(), 1.5);
 }
 
 TEST(SVGHostileFiles, AStopRequestEndsTheImport)

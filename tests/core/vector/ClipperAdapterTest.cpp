@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <stop_token>
+#include <thread>
 #include <vector>
 
 namespace kc {
@@ -266,6 +268,151 @@ TEST(ClipperAdapterUniteFilledShapes, TheBudgetAndAStopEndTheUnionBeforeASweep)
     SweepBudget stopped(std::numeric_limits<std::uint64_t>::max(), stop.get_token());
     EXPECT_THROW(uniteFilledShapes(shapes, stopped), Cancelled);
     EXPECT_THROW(filledArea(square(0, 0, 10), FillRule::nonZero, stopped), Cancelled);
+}
+
+// `count` bars 300 × 0.3 mm through the middle of a 400 mm square at random angles: each crosses
+// nearly every other one four times.
+std::vector<Polyline> barLattice(int count)
+{
+    std::uint64_t state = 0xba55;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(state >> 11) / double(1ULL << 53);
+    };
+    std::vector<Polyline> bars;
+    for (int i = 0; i < count; ++i) {
+        const double angle = next() * std::numbers::pi;
+        const double x = 200 + (next() - 0.5) * 20, y = 200 + (next() - 0.5) * 20;
+        const double dx = std::cos(angle) * 150, dy = std::sin(angle) * 150;
+        const double nx = -std::sin(angle) * 0.15, ny = std::cos(angle) * 0.15;
+        bars.push_back(Polyline{{{x - dx - nx, y - dy - ny}, {x + dx - nx, y + dy - ny}, {x + dx + nx, y + dy + ny},
+                                 {x - dx + nx, y - dy + ny}},
+                                true});
+    }
+    return bars;
+}
+
+// One closed outline through `count` random points of a 100 mm square.
+Polyline randomWalk(int count)
+{
+    std::uint64_t state = 0x3a1c;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return 100 * double(state >> 11) / double(1ULL << 53);
+    };
+    Polyline outline;
+    outline.closed = true;
+    for (int i = 0; i < count; ++i)
+        outline.points.push_back({next(), next()});
+    return outline;
+}
+
+SweepBudget::Limits crossingLimits(std::uint64_t perSweep)
+{
+    SweepBudget::Limits limits;
+    limits.crossings = 4 * perSweep;
+    limits.crossingsPerSweep = perSweep;
+    return limits;
+}
+
+SweepBudget::Limits pointLimits(std::uint64_t points)
+{
+    SweepBudget::Limits limits;
+    limits.points = points;
+    return limits;
+}
+
+TEST(ClipperAdapterUniteFilledShapes, OutlinesCrossingEachOtherTooOftenAreRefused)
+{
+    // Lattices and random outlines, with the crossings each one's sweep meets (counted in a grid,
+    // so within a few of the true count).
+    const std::vector<Polyline> lattice250 = barLattice(250);
+    const std::vector<Polyline> lattice2000 = barLattice(2000);
+    const std::vector<Polyline> walk300{randomWalk(300)};
+    const std::vector<Polyline> walk10000{randomWalk(10'000)};
+    struct Case {
+        const char* name;
+        const std::vector<Polyline>* outlines;
+        std::uint64_t low, high; // the crossings of the sweep; 0 where it is refused
+    };
+    const Case cases[] = {
+        {"250 bars", &lattice250, 110'000, 125'000},
+        {"2 000 bars", &lattice2000, 0, 0},
+        {"300 random points", &walk300, 8'000, 12'000},
+        {"10 000 random points", &walk10000, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SweepBudget budget(crossingLimits(200'000));
+        const FilledShape shape{c.outlines, FillRule::evenOdd};
+        if (c.high == 0) {
+            EXPECT_THROW(uniteFilledShapes({shape}, budget), TooMuchWork);
+            EXPECT_EQ(budget.crossingsSpent(), 0u) << "nothing is taken for a refused sweep";
+            continue;
+        }
+        const std::vector<Polyline> united = uniteFilledShapes({shape}, budget);
+        EXPECT_FALSE(united.empty());
+        EXPECT_GE(budget.crossingsSpent(), c.low);
+        EXPECT_LE(budget.crossingsSpent(), c.high);
+    }
+
+    // The crossings of every sweep count against what is left: the second lattice is refused while
+    // its sweep runs (too few edges to be counted beforehand).
+    SweepBudget twice(SweepBudget::Limits{SweepBudget::unlimited, 150'000, 150'000});
+    EXPECT_NO_THROW(uniteFilledShapes({{&lattice250, FillRule::evenOdd}}, twice));
+    EXPECT_THROW(uniteFilledShapes({{&lattice250, FillRule::evenOdd}}, twice), TooMuchWork);
+
+    // Rings side by side, each a square with a square hole, meet no crossing however many they are
+    // (a sweep counts the joins of its outlines and a few other records of that size too).
+    std::vector<std::vector<Polyline>> rings;
+    for (int i = 0; i < 400; ++i)
+        rings.push_back({square(i % 20 * 10, i / 20 * 10, 5), square(i % 20 * 10 + 1, i / 20 * 10 + 1, 3)});
+    std::vector<FilledShape> apart;
+    for (const std::vector<Polyline>& ring : rings)
+        apart.push_back({&ring, FillRule::evenOdd});
+    SweepBudget none(crossingLimits(100'000));
+    EXPECT_EQ(uniteFilledShapes(apart, none).size(), 400u * 2);
+    EXPECT_LT(none.crossingsSpent(), 400u * 32);
+}
+
+TEST(ClipperAdapterUniteFilledShapes, ASweepMakingMorePointsThanAllowedEnds)
+{
+    const std::vector<Polyline> lattice = barLattice(200);
+    SweepBudget measure(SweepBudget::unlimited);
+    std::size_t points = 0;
+    for (const Polyline& outline : uniteFilledShapes({{&lattice, FillRule::evenOdd}}, measure))
+        points += outline.points.size();
+    ASSERT_GT(points, 50'000u);
+
+    SweepBudget enough(pointLimits(2 * points));
+    EXPECT_NO_THROW(uniteFilledShapes({{&lattice, FillRule::evenOdd}}, enough));
+    SweepBudget few(pointLimits(points / 2));
+    EXPECT_THROW(uniteFilledShapes({{&lattice, FillRule::evenOdd}}, few), TooMuchWork);
+    // The clipper is whole after an ended sweep: the same shapes unite again.
+    SweepBudget again(SweepBudget::unlimited);
+    EXPECT_EQ(uniteFilledShapes({{&lattice, FillRule::evenOdd}}, again).size(),
+              uniteFilledShapes({{&lattice, FillRule::evenOdd}}, measure).size());
+}
+
+TEST(ClipperAdapterUniteFilledShapes, AStopEndsASweepThatIsRunning)
+{
+    // A sweep of many seconds (no crossing budget), asked to stop once it runs.
+    const std::vector<Polyline> lattice = barLattice(1500);
+    for (const FillRule rule : {FillRule::evenOdd, FillRule::nonZero}) {
+        std::stop_source stop;
+        std::chrono::steady_clock::time_point stopped;
+        std::thread stopping([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stopped = std::chrono::steady_clock::now();
+            stop.request_stop();
+        });
+        SweepBudget budget(SweepBudget::unlimited, stop.get_token());
+        EXPECT_THROW(uniteFilledShapes({{&lattice, rule}}, budget), Cancelled);
+        const auto ended = std::chrono::steady_clock::now();
+        stopping.join();
+        // Half a second is the goal; the margin is for a loaded machine under the sanitizers.
+        EXPECT_LT(std::chrono::duration<double>(ended - stopped).count(), 1.5);
+    }
 }
 
 TEST(ClipperAdapterUniteFilledShapes, FilledAreaCountsEveryLoopWhateverItsWinding)
