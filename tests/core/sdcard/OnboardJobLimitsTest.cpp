@@ -279,7 +279,8 @@ TEST(OnboardJobLimits, ARedirectFailsWithItsStatusAndNothingGoesElsewhere)
             laser.setRedirect(exchange, status, location);
             QNetworkAccessManager session;
             Running upload(OnboardJob::upload(laser.host(), job, OnboardJob::defaultFileName, session));
-            EXPECT_EQ(upload.finish().toStdString(), (refused + "HTTP " + QString::number(status) + " Moved").toStdString());
+            const QString sentence = refused + "HTTP " + QString::number(status) + " Moved";
+            EXPECT_EQ(upload.finish().toStdString(), sentence.toStdString());
             // The list is not asked for after a redirected upload.
             EXPECT_EQ(laser.requests().size(), exchange == Exchange::upload ? 1 : 2);
             EXPECT_EQ(elsewhere.connectionCount(), 0);
@@ -294,7 +295,7 @@ TEST(OnboardJobLimits, AnUploadThatBreaksBelowHttpNamesTheCardAndWhatHappened)
     const QString closedPort = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
     probe.close();
 
-    // Longer than the cut-off point and than what the line holds, so it is still being sent.
+    // Many times longer than the cut-off point: the server goes away part-way through it.
     GCodeLines large;
     for (int index = 0; index < 100'000; ++index)
         large.append("G1 X" + std::to_string(index % 400) + ".125 Y" + std::to_string(index % 397) + ".5 S1000");
@@ -321,7 +322,6 @@ TEST(OnboardJobLimits, AnUploadThatBreaksBelowHttpNamesTheCardAndWhatHappened)
     EXPECT_GT(cutting.droppedCount(), 0);
     EXPECT_TRUE(cutting.storedContents().isEmpty());
 }
-
 
 TEST(OnboardJobLimits, TheUploadDeadlineGrowsWithTheJobFromItsFloor)
 {
