@@ -63,20 +63,70 @@ QUrl laserUrl(const QString& host, const QString& path, const QString& query = {
     return url;
 }
 
-// The HTTP status of the reply, or 0 when no HTTP reply came. A failure below HTTP (refused,
-// unreachable, timed out, or a reply broken off after it began, which did not arrive whole) is
-// the client's own error and is passed on as it is; Qt reports its own quiet-line time-out as a
-// cancelled operation, which nothing else here causes.
-int statusOrThrow(QNetworkReply& reply)
+const QString uploadFailedLead = QStringLiteral("Couldn't send the job to the laser's SD card: ");
+
+// The job goes to the laser's own file server and nowhere else. Qt would follow a redirect on its
+// own: with 307 or 308 it posts the whole job to whatever server the answer names, and with 301,
+// 302 or 303 it turns the upload into a GET whose answer would pass for a stored job. Not
+// followed, a redirect is answered by its status, as any status but 200 is.
+QNetworkRequest laserRequest(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+bool isRedirect(int status)
+{
+    return status >= 300 && status < 400;
+}
+
+// The HTTP status of the reply, or 0 when no HTTP reply came.
+int statusOf(const QNetworkReply& reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() ? status.toInt() : 0;
+}
+
+// Whether the request failed below HTTP: refused, unreachable, timed out, or a reply broken off
+// after it began, which did not arrive whole. HTTP's own refusals (4xx, 5xx) come as errors from
+// ContentAccessDenied on, with a status.
+bool failedBelowHttp(const QNetworkReply& reply)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+// Qt reports its own quiet-line time-out as a cancelled operation, which nothing else here causes.
+void throwIfTimedOut(const QNetworkReply& reply)
 {
     const QNetworkReply::NetworkError error = reply.error();
     if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
         throw NetworkError(timedOut);
-    // HTTP's own refusals (4xx, 5xx) come as errors from ContentAccessDenied on, with a status.
-    if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        throw NetworkError(reply.errorString());
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    return status.isValid() ? status.toInt() : 0;
+}
+
+// Why the upload failed below HTTP, told as what happened where Qt's own text ("Connection
+// refused", "Connection closed", "Unknown error") leaves the user guessing which connection.
+QString brokenUploadReason(const QNetworkReply& reply)
+{
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("the laser's file server refused the connection");
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::UnknownNetworkError:
+        return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+            ? QStringLiteral("the connection broke off during the laser's answer")
+            : QStringLiteral("the connection broke off while the job was being sent");
+    default:
+        return reply.errorString();
+    }
+}
+
+// "256 KB" for a cap in whole kibibytes, else the bytes.
+QString capText(qint64 bytes)
+{
+    return bytes > 0 && bytes % 1024 == 0 ? QStringLiteral("%1 KB").arg(bytes / 1024)
+                                          : QStringLiteral("%1 bytes").arg(bytes);
 }
 
 QString wantedName(const QString& fileName)
@@ -138,7 +188,7 @@ Failure::Failure(Kind kind, const QString& reason, const QString& sentence)
 
 Failure Failure::uploadFailed(const QString& reason)
 {
-    return Failure(Kind::uploadFailed, reason, QStringLiteral("Couldn't send the job to the laser's SD card: ") + reason);
+    return Failure(Kind::uploadFailed, reason, uploadFailedLead + reason);
 }
 
 Failure Failure::verifyFailed(const QString& reason)
@@ -229,7 +279,7 @@ QCoro::Task<void> uploadContents(QString host, QByteArray contents, QString file
         throw Cancelled();
     const QString boundary = QStringLiteral("Kestrelcut-") + UuidText::canonical(UuidText::random());
 
-    QNetworkRequest request(laserUrl(host, QStringLiteral("/upload")));
+    QNetworkRequest request = laserRequest(laserUrl(host, QStringLiteral("/upload")));
     request.setTransferTimeout(int(std::min(limits.quietLimit, std::chrono::milliseconds(INT_MAX)).count()));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("multipart/form-data; boundary=") + boundary);
@@ -247,14 +297,16 @@ QCoro::Task<void> uploadContents(QString host, QByteArray contents, QString file
     switch (outcome.ending) {
     case BoundedReply::Ending::stopped: throw Cancelled();
     case BoundedReply::Ending::pastDeadline: throw NetworkError(timedOut);
-    case BoundedReply::Ending::tooLarge: {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        throw refusedUpload(status.isValid() ? status.toInt() : 0, outcome.body);
-    }
+    case BoundedReply::Ending::tooLarge:
+        throw Failure::uploadFailed(QStringLiteral("the laser's answer was longer than ") + capText(limits.replyBytes));
     case BoundedReply::Ending::finished: break;
     }
 
-    const int status = statusOrThrow(*reply);
+    throwIfTimedOut(*reply);
+    // A failure below HTTP is the client's own (not a refused upload), told as the upload's.
+    if (failedBelowHttp(*reply))
+        throw NetworkError(uploadFailedLead + brokenUploadReason(*reply));
+    const int status = statusOf(*reply);
     if (status != 200 || QString::fromUtf8(outcome.body).toLower().contains(QStringLiteral("error")))
         throw refusedUpload(status, outcome.body);
 
@@ -286,7 +338,7 @@ QCoro::Task<void> verify(QString host, QString fileName, std::int64_t expectedBy
     if (stop.stop_requested())
         throw Cancelled();
     const Failure unreadable = Failure::verifyFailed(QStringLiteral("couldn't read the SD card's file list"));
-    const QNetworkRequest request(laserUrl(host, QStringLiteral("/upload"), QStringLiteral("path=/")));
+    const QNetworkRequest request = laserRequest(laserUrl(host, QStringLiteral("/upload"), QStringLiteral("path=/")));
     ReplyHandle reply(session.get(request));
     QCoro::Task<BoundedReply::Outcome> answered = BoundedReply::read(reply.get(), limits.replyBytes, limits.fileListDeadline, stop);
     const BoundedReply::Outcome outcome = co_await std::move(answered);
@@ -296,7 +348,13 @@ QCoro::Task<void> verify(QString host, QString fileName, std::int64_t expectedBy
     case BoundedReply::Ending::tooLarge: throw unreadable;
     case BoundedReply::Ending::finished: break;
     }
-    statusOrThrow(*reply); // only a transport failure matters here, not the status
+    throwIfTimedOut(*reply);
+    if (failedBelowHttp(*reply))
+        throw NetworkError(reply->errorString());
+    // The list's status is not looked at, but one that sends the list elsewhere fails the upload
+    // as a redirected upload does: whatever answers there is not the laser's card.
+    if (const int status = statusOf(*reply); isRedirect(status))
+        throw refusedUpload(status, outcome.body);
 
     const QJsonDocument json = QJsonDocument::fromJson(outcome.body);
     const QJsonObject listing = json.object();

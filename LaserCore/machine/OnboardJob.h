@@ -86,8 +86,10 @@ std::optional<double> sizeInBytes(const QString& sizeText);
 
 // `host` is the laser's name or address, optionally with ":port".
 // Uploads the job to http://<host>/upload and verifies it against the card's file list.
-// Throws Failure, or NetworkError when the request itself failed or ran past `limits` in time
-// (`timedOut`); an answer longer than `limits.replyBytes` is a refused upload. A stop requested
+// Throws Failure, or NetworkError when the request itself failed (told as the upload's failure:
+// refused, or the connection broken off) or ran past `limits` in time (`timedOut`); an answer
+// longer than `limits.replyBytes` is a refused upload that says so. Redirects are never followed:
+// one answering the upload or the file list fails the upload with its status. A stop requested
 // through `stop` aborts the request under way at once (the connection is closed) and throws
 // Cancelled; with the stop already requested nothing is sent.
 QCoro::Task<void> upload(QString host, QStringList lines, QString fileName, QNetworkAccessManager& session,
@@ -98,7 +100,7 @@ QCoro::Task<void> upload(QString host, GCodeLines lines, QString fileName, QNetw
                          Limits limits = {}, std::stop_token stop = {});
 
 // Checks http://<host>/upload?path=/ lists the file with a plausible size. A list longer than
-// `limits.replyBytes` is unreadable; time and `stop` as for upload.
+// `limits.replyBytes` is unreadable; a redirect fails as for upload; time and `stop` as for upload.
 QCoro::Task<void> verify(QString host, QString fileName, std::int64_t expectedBytes, QNetworkAccessManager& session,
                          Limits limits = {}, std::stop_token stop = {});
 

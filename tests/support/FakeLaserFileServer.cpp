@@ -29,18 +29,31 @@ void FakeLaserFileServer::setFault(Fault fault)
 {
     m_fault = fault;
     m_server.setHolding(fault == Fault::uploadNeverAnswered);
+    m_server.setDropAfter(fault == Fault::uploadCutOff ? cutOffBytes : -1);
+}
+
+void FakeLaserFileServer::setRedirect(Exchange exchange, int status, const QByteArray& location)
+{
+    m_redirect = Redirect{exchange, status, location};
 }
 
 LoopbackHttpServer::Response FakeLaserFileServer::handle(const LoopbackHttpServer::Request& request)
 {
-    if (request.method == "POST" && request.target == "/upload") {
+    const bool upload = request.method == "POST" && request.target == "/upload";
+    const bool list = request.method == "GET" && request.target == "/upload?path=/";
+    if (m_redirect && (m_redirect->exchange == Exchange::upload ? upload : list)) {
+        LoopbackHttpServer::Response moved{m_redirect->status, "Moved"};
+        moved.headers.append({"Location", m_redirect->location});
+        return moved;
+    }
+    if (upload) {
         LoopbackHttpServer::Response answer = receiveUpload(request);
         // The list is the next request: it is taken in and left unanswered.
         if (m_fault == Fault::listNeverAnswered)
             m_server.setHolding(true);
         return answer;
     }
-    if (request.method == "GET" && request.target == "/upload?path=/")
+    if (list)
         return listFiles();
     return {404, "not found"};
 }

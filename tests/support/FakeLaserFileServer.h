@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace kc::test {
 
 // Plays the laser's own HTTP file server: POST /upload stores the multipart file part, and
@@ -31,11 +33,19 @@ public:
         listTrickles,
         listAnnouncesAGigabyte,
         listNeverAnswered,
+        // The server goes away while the upload is being sent: the connection is reset once
+        // `cutOffBytes` of it have arrived.
+        uploadCutOff,
     };
+
+    // The exchange a redirect answers.
+    enum class Exchange { upload, list };
 
     FakeLaserFileServer();
 
     void setFault(Fault fault);
+    // Answers `exchange` with `status` (a redirect's) naming `location`, and the body "Moved".
+    void setRedirect(Exchange exchange, int status, const QByteArray& location);
 
     QString host() const { return m_server.host(); }
     const QList<LoopbackHttpServer::Request>& requests() const { return m_server.requests(); }
@@ -48,6 +58,13 @@ public:
 
     // The pause between the bytes of a trickled answer.
     static constexpr int trickleMs = 20;
+    // How much of an upload arrives before a cut-off one is dropped: a job larger than this (and
+    // than what the line holds) is still being sent then.
+    static constexpr qint64 cutOffBytes = 64 * 1024;
+    // The connections taken in so far.
+    int connectionCount() const { return m_server.connectionCount(); }
+    // The connections dropped by a cut-off fault.
+    int droppedCount() const { return m_server.droppedCount(); }
 
     QString storedName() const { return m_storedName; }
     QByteArray storedContents() const { return m_storedContents; }
@@ -61,6 +78,12 @@ private:
                                                     bool announcesAGigabyte);
 
     Fault m_fault = Fault::none;
+    struct Redirect {
+        Exchange exchange;
+        int status;
+        QByteArray location;
+    };
+    std::optional<Redirect> m_redirect;
     QString m_storedName;
     QByteArray m_storedContents;
     LoopbackHttpServer m_server;

@@ -15,7 +15,11 @@ QByteArray reasonPhrase(int status)
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
     case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -79,13 +83,20 @@ QString LoopbackHttpServer::host() const
 void LoopbackHttpServer::accept()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        ++m_connections;
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->readAll());
             Request request;
-            if (!parseRequest(*buffer, request))
+            if (!parseRequest(*buffer, request)) {
+                if (m_dropAfter >= 0 && buffer->size() >= m_dropAfter) {
+                    ++m_dropped;
+                    buffer->clear();
+                    socket->abort();
+                }
                 return;
+            }
             buffer->clear();
             m_requests.append(request);
             if (m_holding) {

@@ -56,6 +56,14 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     QString host() const;                      // "127.0.0.1:<port>"
     const QList<Request>& requests() const { return m_requests; }
+    // The connections accepted so far, whether or not a whole request came over them.
+    int connectionCount() const { return m_connections; }
+
+    // Resets every connection once this many bytes of a request have arrived before it is whole:
+    // a server that goes away while a request is being sent. Negative: never.
+    void setDropAfter(qint64 bytes) { m_dropAfter = bytes; }
+    // The connections dropped so.
+    int droppedCount() const { return m_dropped; }
 
     // While holding, requests are recorded but not answered until released, so that a test can
     // change things while a client waits. Releasing answers with what the handler returns then.
@@ -88,6 +96,9 @@ private:
     bool m_holding = false;
     QList<Held> m_held;
     qint64 m_streamed = 0;
+    int m_connections = 0;
+    qint64 m_dropAfter = -1;
+    int m_dropped = 0;
 };
 
 } // namespace kc::test

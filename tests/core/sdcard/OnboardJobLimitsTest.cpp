@@ -1,5 +1,6 @@
 // The laser's web server as a hostile or broken peer: answers that never end, trickle, announce
-// too much or never come, against the upload's and the file list's bounds and the user's Stop.
+// too much, never come, break off or point elsewhere, against the upload's and the file list's
+// bounds and the user's Stop.
 #include "LaserCore/base/NetworkError.h"
 #include "LaserCore/machine/OnboardJob.h"
 #include "tests/support/EventLoop.h"
@@ -8,12 +9,14 @@
 #include "tests/support/WaitUntil.h"
 
 #include <QNetworkAccessManager>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <stop_token>
+#include <string>
 
 using namespace kc;
 using namespace std::chrono_literals;
@@ -26,6 +29,8 @@ namespace {
 const QString refused = QStringLiteral("Couldn't send the job to the laser's SD card: ");
 const QString unreadable =
     QStringLiteral("The job didn't arrive on the laser complete: couldn't read the SD card's file list");
+// An answer to the upload past the cap says so: its status (200) would tell nothing.
+const QString tooLong = refused + "the laser's answer was longer than ";
 const QStringList job{QStringLiteral("G21"), QStringLiteral("M5")};
 
 // A deadline short enough for a test on the request under test, the other request's long
@@ -100,9 +105,9 @@ TEST(OnboardJobLimits, AHostileLaserServerIsBoundedInMemoryAndTime)
         QString sentence;
     };
     const Case cases[] = {
-        {"endless upload answer", Fault::uploadAnswerEndless, refused + "HTTP 200 " + QString(120, u'x')},
+        {"endless upload answer", Fault::uploadAnswerEndless, tooLong + "256 KB"},
         {"trickled upload answer", Fault::uploadAnswerTrickles, OnboardJob::timedOut},
-        {"upload answer of a gigabyte", Fault::uploadAnswerAnnouncesAGigabyte, refused + "HTTP 200 "},
+        {"upload answer of a gigabyte", Fault::uploadAnswerAnnouncesAGigabyte, tooLong + "256 KB"},
         {"upload never answered", Fault::uploadNeverAnswered, OnboardJob::timedOut},
         {"endless file list", Fault::listEndless, unreadable},
         {"trickled file list", Fault::listTrickles, OnboardJob::timedOut},
@@ -130,7 +135,7 @@ TEST(OnboardJobLimits, TheDefaultCapStopsAnEndlessAnswer)
         laser.setFault(fault);
         QNetworkAccessManager session;
         Running upload(OnboardJob::upload(laser.host(), job, OnboardJob::defaultFileName, session));
-        const QString sentence = fault == Fault::listEndless ? unreadable : refused + "HTTP 200 " + QString(120, u'x');
+        const QString sentence = fault == Fault::listEndless ? unreadable : tooLong + "256 KB";
         EXPECT_EQ(upload.finish().toStdString(), sentence.toStdString());
         EXPECT_LT(laser.streamed(), 16 << 20);
     }
@@ -153,7 +158,7 @@ TEST(OnboardJobLimits, AnAnswerUpToTheCapIsReadAndOneByteMoreIsRefused)
     const Case cases[] = {
         {"both at the cap", cap, cap, QString()},
         // Refused for the length it announces, before any of it is read.
-        {"the upload's answer a byte over", cap + 1, cap, refused + "HTTP 200 "},
+        {"the upload's answer a byte over", cap + 1, cap, tooLong + "1 KB"},
         {"the list a byte over", cap, cap + 1, unreadable},
     };
     for (const Case& c : cases) {
@@ -193,9 +198,9 @@ TEST(OnboardJobLimits, AQuietLineOrABrokenAnswerIsTheClientsOwnFailure)
         });
         QNetworkAccessManager session;
         Running upload(OnboardJob::upload(laser.host(), job, OnboardJob::defaultFileName, session));
-        const QString sentence = upload.finish();
-        EXPECT_FALSE(sentence.isEmpty());
-        EXPECT_FALSE(sentence.startsWith(refused)) << sentence.toStdString();
+        // Named as the upload's failure, and as a broken connection, never as a status of the laser's.
+        EXPECT_EQ(upload.finish().toStdString(),
+                  (refused + "the connection broke off during the laser's answer").toStdString());
         EXPECT_EQ(laser.requests().size(), 1) << "a broken-off answer must not count as a stored job";
     }
 }
@@ -255,6 +260,67 @@ TEST(OnboardJobLimits, AStopAlreadyRequestedSendsNothing)
     EXPECT_EQ(verify.finish(), "Cancelled");
     test::pumpUntil([] { return false; }, 0.05);
     EXPECT_TRUE(laser.requests().isEmpty());
+}
+
+TEST(OnboardJobLimits, ARedirectFailsWithItsStatusAndNothingGoesElsewhere)
+{
+    // Another server that would take any job and list it as stored: following the laser's
+    // redirect to it would post the job there, or turn the upload into a GET whose answer
+    // passes for a stored job, and the card would then run whatever it holds under that name.
+    LoopbackHttpServer elsewhere([](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response{200, R"({"files":[{"name":"/kestrelcut.gcode"}]})", "application/json"};
+    });
+    const QByteArray location = "http://" + elsewhere.host().toUtf8() + "/upload";
+    using Exchange = FakeLaserFileServer::Exchange;
+    for (Exchange exchange : {Exchange::upload, Exchange::list}) {
+        for (int status : {301, 302, 303, 307, 308}) {
+            SCOPED_TRACE((exchange == Exchange::upload ? "upload " : "file list ") + std::to_string(status));
+            FakeLaserFileServer laser;
+            laser.setRedirect(exchange, status, location);
+            QNetworkAccessManager session;
+            Running upload(OnboardJob::upload(laser.host(), job, OnboardJob::defaultFileName, session));
+            const QString sentence = refused + "HTTP " + QString::number(status) + " Moved";
+            EXPECT_EQ(upload.finish().toStdString(), sentence.toStdString());
+            // The list is not asked for after a redirected upload.
+            EXPECT_EQ(laser.requests().size(), exchange == Exchange::upload ? 1 : 2);
+            EXPECT_EQ(elsewhere.connectionCount(), 0);
+        }
+    }
+}
+
+TEST(OnboardJobLimits, AnUploadThatBreaksBelowHttpNamesTheCardAndWhatHappened)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString closedPort = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+
+    // Many times longer than the cut-off point: the server goes away part-way through it.
+    GCodeLines large;
+    for (int index = 0; index < 100'000; ++index)
+        large.append("G1 X" + std::to_string(index % 400) + ".125 Y" + std::to_string(index % 397) + ".5 S1000");
+    ASSERT_GT(large.text().size(), 16 * FakeLaserFileServer::cutOffBytes);
+
+    FakeLaserFileServer cutting;
+    cutting.setFault(Fault::uploadCutOff);
+
+    struct Case {
+        const char* name;
+        QString host;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {"nothing listening", closedPort, refused + "the laser's file server refused the connection"},
+        {"cut off while sent", cutting.host(), refused + "the connection broke off while the job was being sent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QNetworkAccessManager session;
+        Running upload(OnboardJob::upload(c.host, large, OnboardJob::defaultFileName, session));
+        EXPECT_EQ(upload.finish().toStdString(), c.sentence.toStdString());
+    }
+    EXPECT_GT(cutting.droppedCount(), 0);
+    EXPECT_TRUE(cutting.storedContents().isEmpty());
 }
 
 TEST(OnboardJobLimits, TheUploadDeadlineGrowsWithTheJobFromItsFloor)

@@ -3,14 +3,17 @@
 #include "app/model/editing/SheetFilter.h"
 #include "tests/model/machine/MachineBench.h"
 #include "tests/support/FakeLaserFileServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <QRegularExpression>
+#include <QTcpServer>
 
 namespace kc {
 namespace {
 
 using Event = LaserReport::Event;
 using test::FakeGrbl;
+using test::LoopbackHttpServer;
 using test::MachineBench;
 
 // A 10 mm square on the line layer: a job of a few lines.
@@ -250,6 +253,55 @@ TEST(JobRun, ALaserServerThatHoldsTheUploadFailsTheBurnWithinItsDeadline)
         ASSERT_TRUE(bench.waitUntilIdle());
         EXPECT_EQ(model.lastError(), OnboardJob::timedOut);
         EXPECT_FALSE(bench.fake.snapshot().lines.contains("$SD/Run=/kestrelcut.gcode"));
+        EXPECT_EQ(bench.reports->events(), (std::vector<Event>{Event::connected, Event::burnFailed}));
+        EXPECT_EQ(model.connection()->silenceLimit(), 10);
+    }
+}
+
+TEST(JobRun, ACardServerThatRedirectsOrRefusesFailsTheBurnByNameAndNothingRuns)
+{
+    // Another server that would take the job and list it as stored.
+    LoopbackHttpServer elsewhere([](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response{200, R"({"files":[{"name":"/kestrelcut.gcode"}]})", "application/json"};
+    });
+    const QByteArray location = "http://" + elsewhere.host().toUtf8() + "/upload";
+    using Exchange = test::FakeLaserFileServer::Exchange;
+    struct Case {
+        const char* name;
+        std::optional<Exchange> redirected;
+        int status;
+        QString sentence;
+    };
+    const QString failed = QStringLiteral("Couldn't send the job to the laser's SD card: ");
+    const Case cases[] = {
+        {"upload moved for good", Exchange::upload, 301, failed + "HTTP 301 Moved"},
+        {"upload sent on", Exchange::upload, 307, failed + "HTTP 307 Moved"},
+        {"file list found elsewhere", Exchange::list, 302, failed + "HTTP 302 Moved"},
+        {"file list moved for good", Exchange::list, 308, failed + "HTTP 308 Moved"},
+        {"nothing listening", std::nullopt, 0, failed + "the laser's file server refused the connection"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardBench bench;
+        if (c.redirected) {
+            bench.server.setRedirect(*c.redirected, c.status, location);
+        } else {
+            QTcpServer probe;
+            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+            LaserAccess access = bench.machine().access();
+            access.fileServerPort = probe.serverPort();
+            bench.machine().setAccess(access);
+        }
+        bench.connect();
+        AppModel& model = bench.model;
+        model.setHomedThisSession(true);
+        model.setDocument(smallJob());
+        model.machine().startBurn(false);
+
+        ASSERT_TRUE(bench.waitUntilIdle());
+        EXPECT_EQ(model.lastError().value_or(QString()).toStdString(), c.sentence.toStdString());
+        EXPECT_TRUE(bench.fake.snapshot().lines.filter(QRegularExpression("^\\$SD/Run")).isEmpty());
+        EXPECT_EQ(elsewhere.connectionCount(), 0);
         EXPECT_EQ(bench.reports->events(), (std::vector<Event>{Event::connected, Event::burnFailed}));
         EXPECT_EQ(model.connection()->silenceLimit(), 10);
     }
