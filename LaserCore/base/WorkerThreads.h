@@ -26,7 +26,8 @@ namespace kc {
 // token) also gives its place up to the next job at once.
 //
 // The pool is never destroyed: a job may still run when the process ends, and a pool's
-// destructor would wait for it. `idle` tells the end of the process whether any job still runs.
+// destructor would wait for it. `waitUntilIdle` tells the end of the process whether any job
+// still runs.
 class WorkerThreads {
 public:
     // The pool itself, for work that needs it directly (a `QFutureWatcher`, a test holding every
