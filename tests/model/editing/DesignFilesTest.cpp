@@ -504,7 +504,7 @@ TEST_F(DesignFilesTest, GCodeExportRunsOffTheWindowThread)
     EXPECT_TRUE(lastConsoleLine().startsWith(QStringLiteral("Saved G-code to job.gcode (")));
     EXPECT_EQ(bytesOf(url), GCodeGenerator(app.profile()).generate(app.document()).fileContents());
     EXPECT_EQ(app.lastError(), std::nullopt);
-    pool.waitForDone();
+    WorkerThreads::pool().waitForDone();
 }
 
 TEST_F(DesignFilesTest, TheOpenDialogOpensWhatIsChosen)
