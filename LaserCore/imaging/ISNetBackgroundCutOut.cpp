@@ -1,8 +1,7 @@
 #include "LaserCore/imaging/ISNetBackgroundCutOut.h"
 
+#include "LaserCore/base/WorkerThreads.h"
 #include "LaserCore/imaging/ISNetBackgroundFailure.h"
-
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -30,8 +29,8 @@ QCoro::Task<QByteArray> cutOut(ModelSource source, QByteArray picture, Progress 
     // co_await expression twice.
     QCoro::Task<void> preparing = ensureModel(source, std::move(progress));
     co_await std::move(preparing);
-    // The thread pool wraps foreign exceptions, so the render's failure travels as a value.
-    QFuture<Rendered> rendering = QtConcurrent::run([picture = std::move(picture), inference = std::move(inference)] {
+    // QtConcurrent wraps foreign exceptions, so the render's failure travels as a value.
+    QFuture<Rendered> rendering = WorkerThreads::run([picture = std::move(picture), inference = std::move(inference)] {
         Rendered result;
         try {
             result.png = renderCutOut(picture, inference);

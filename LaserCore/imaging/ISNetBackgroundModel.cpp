@@ -2,6 +2,7 @@
 
 #include "LaserCore/base/BoundedReply.h"
 #include "LaserCore/base/UserError.h"
+#include "LaserCore/base/WorkerThreads.h"
 #include "LaserCore/imaging/ISNetBackgroundFailure.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -231,7 +231,7 @@ QCoro::Task<void> verifyOrDownload(ModelSource source, Progress progress)
         const QString path = source.path;
         // Tasks and futures are named before they are awaited: g++ 12 destroys temporaries inside a
         // co_await expression twice.
-        QFuture<QString> hashing = QtConcurrent::run([path] { return fileDigest(path); });
+        QFuture<QString> hashing = WorkerThreads::run([path] { return fileDigest(path); });
         const QString found = co_await hashing;
         if (!found.isEmpty() && found == source.digest.toLower())
             co_return;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "LaserCore/base/WorkerThreads.h"
 #include "app/model/core/CancelToken.h"
 
 #include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <type_traits>
 #include <utility>
 
@@ -53,16 +54,29 @@ QCoro::Task<T> awaitResult(QFuture<T> future, std::shared_ptr<const CancelToken>
     }
 }
 
-// Runs `work` on the thread pool and awaits it from the UI thread. The work gets copies of what
-// it needs and never touches the model; its result or failure comes back as awaitResult says.
+// Runs `work` on the application's worker threads (never Qt's global pool, see WorkerThreads) and
+// awaits it from the UI thread. The work gets copies of what it needs and never touches the model;
+// its result or failure comes back as awaitResult says.
 template <typename Work>
 QCoro::Task<std::invoke_result_t<Work>> runWorker(Work work, std::shared_ptr<const CancelToken> token = nullptr)
 {
     using Result = std::invoke_result_t<Work>;
     if constexpr (std::is_void_v<Result>)
-        co_await awaitResult(QtConcurrent::run(std::move(work)), std::move(token));
+        co_await awaitResult(WorkerThreads::run(std::move(work)), std::move(token));
     else
-        co_return co_await awaitResult(QtConcurrent::run(std::move(work)), std::move(token));
+        co_return co_await awaitResult(WorkerThreads::run(std::move(work)), std::move(token));
+}
+
+// As runWorker, for work that looks at `stop` and ends early once it is requested; from the
+// request on, it no longer holds up the next job on the worker threads.
+template <typename Work>
+QCoro::Task<std::invoke_result_t<Work>> runStoppableWorker(std::stop_token stop, Work work)
+{
+    using Result = std::invoke_result_t<Work>;
+    if constexpr (std::is_void_v<Result>)
+        co_await awaitResult(WorkerThreads::run(std::move(stop), std::move(work)));
+    else
+        co_return co_await awaitResult(WorkerThreads::run(std::move(stop), std::move(work)));
 }
 
 } // namespace kc

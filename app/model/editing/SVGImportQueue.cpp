@@ -136,7 +136,7 @@ QCoro::Task<void> SVGImportQueue::run(QPointer<AppModel> model)
             // The task is made before it is awaited: a temporary inside the await expression
             // would be destroyed twice by the compiler's coroutine code.
             auto counted = std::make_shared<WorkerCount>();
-            auto running = runWorker([work = queue.worker, path, stop, counted = std::move(counted)]() mutable {
+            auto running = runStoppableWorker(stop, [work = queue.worker, path, stop, counted = std::move(counted)]() mutable {
                 const std::shared_ptr<WorkerCount> ending = std::move(counted); // ends the count on return
                 try {
                     return work(path, stop);

@@ -1,6 +1,7 @@
 #include "app/ui/machine/StartChecklist.h"
 
 #include "LaserCore/base/NumberText.h"
+#include "LaserCore/base/WorkerThreads.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/core/AppPreferences.h"
 #include "app/model/core/FormatDuration.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace kc {
 
@@ -202,7 +202,8 @@ QString StartChecklist::estimateText() const
 
 void StartChecklist::startEstimate()
 {
-    // A photo design takes long to generate: on the pool, on copies, so the sheet stays live.
+    // A photo design takes long to generate: on the worker threads, on copies, so the sheet stays
+    // live.
     // The watcher belongs to the sheet, so a result for a closed sheet is dropped with it.
     auto* watcher = new QFutureWatcher<std::optional<QString>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
@@ -214,7 +215,7 @@ void StartChecklist::startEstimate()
         estimate_->show();
         emit estimated();
     });
-    watcher->setFuture(QtConcurrent::run(
+    watcher->setFuture(WorkerThreads::run(
         [generator = model_.machine().makeGenerator(), design = sheetFilteredDocument(model_)] {
             return estimate(generator, design);
         }));

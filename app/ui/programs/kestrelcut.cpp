@@ -1,5 +1,5 @@
 // The application: one window on one model for the life of the process.
-#include "app/model/editing/SVGImportQueue.h"
+#include "LaserCore/base/WorkerThreads.h"
 #include "app/ui/canvas/CanvasViews.h"
 #include "app/ui/editing/DesignViews.h"
 #include "app/ui/editing/EditingCommands.h"
@@ -44,10 +44,11 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const int code = runApplication(application);
     // The model stopped any SVG import as it went, but a worker only sees that between the steps
-    // of its work, and one step (a single sweep of the clipper) can take seconds; Qt would wait
-    // for it on the way out. Everything that matters is done by now (windows, settings, the
-    // laser stopped), and a worker only computes on its own copies: end the process at once.
-    if (!kc::SVGImportQueue::waitForWorkers(std::chrono::milliseconds(300))) {
+    // of its work, and one step (a single sweep of the clipper) can take seconds; other long work
+    // (a trace, a packing) is never stopped. Ending normally would run the process's destructors
+    // under those threads. Everything that matters is done by now (windows, settings, the laser
+    // stopped), and a worker only computes on its own copies: end the process at once.
+    if (!kc::WorkerThreads::waitUntilIdle(std::chrono::milliseconds(300))) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

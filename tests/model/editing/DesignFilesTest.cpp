@@ -1,4 +1,5 @@
 #include "LaserCore/base/UuidText.h"
+#include "LaserCore/base/WorkerThreads.h"
 #include "LaserCore/document/DocumentFile.h"
 #include "LaserCore/document/DocumentJson.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
@@ -11,6 +12,7 @@
 #include "app/model/editing/UnsavedWork.h"
 #include "tests/model/editing/EditingFixture.h"
 #include "tests/support/ClaimedPictures.h"
+#include "tests/support/PoolHold.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QBuffer>
@@ -18,8 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -486,16 +486,12 @@ TEST_F(DesignFilesTest, AGenerationFailureWritesNothing)
 }
 
 // Generating a large design takes seconds: the export returns at once and the job is made on the
-// thread pool. With every pool thread held, the call still returns, and nothing is written until
-// a thread is free.
+// worker threads. With every one of them held, the call still returns, and nothing is written
+// until a thread is free.
 TEST_F(DesignFilesTest, GCodeExportRunsOffTheWindowThread)
 {
     design({item(10, 10, 10, 10)});
-    QThreadPool& pool = *QThreadPool::globalInstance();
-    QSemaphore release;
-    const int held = pool.maxThreadCount();
-    for (int i = 0; i < held; ++i)
-        pool.start([&release] { release.acquire(); });
+    test::PoolHold hold(WorkerThreads::pool());
     const QUrl url = QUrl::fromLocalFile(folder.filePath("job.gcode"));
     const std::size_t lines = app.console().size();
     files().exportGCode(url);
@@ -503,12 +499,12 @@ TEST_F(DesignFilesTest, GCodeExportRunsOffTheWindowThread)
     EXPECT_FALSE(QFile::exists(url.toLocalFile()));
     EXPECT_EQ(app.console().size(), lines);
 
-    release.release(held);
+    hold.release();
     ASSERT_TRUE(test::waitUntil([&] { return app.console().size() > lines; }));
     EXPECT_TRUE(lastConsoleLine().startsWith(QStringLiteral("Saved G-code to job.gcode (")));
     EXPECT_EQ(bytesOf(url), GCodeGenerator(app.profile()).generate(app.document()).fileContents());
     EXPECT_EQ(app.lastError(), std::nullopt);
-    pool.waitForDone();
+    WorkerThreads::pool().waitForDone();
 }
 
 TEST_F(DesignFilesTest, TheOpenDialogOpensWhatIsChosen)

@@ -1,13 +1,13 @@
+#include "LaserCore/base/WorkerThreads.h"
 #include "app/model/editing/Packing.h"
 #include "app/model/editing/Selection.h"
 #include "tests/model/editing/EditingFixture.h"
+#include "tests/support/PoolHold.h"
 #include "tests/support/RunTask.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
-#include <QSemaphore>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -23,46 +23,14 @@ namespace {
 using test::EditingFixture;
 using Outcome = Packing::PackOutcome;
 
-// Keeps every thread of the global pool busy until released. Awaiting a future that has
-// already finished does not suspend, so a small job on an idle pool can run to its end before
-// the test gets control back; with the pool held the job stays queued.
-class PoolHold {
-public:
-    PoolHold()
-    {
-        QThreadPool* pool = QThreadPool::globalInstance();
-        held_ = pool->maxThreadCount();
-        for (int i = 0; i < held_; ++i)
-            pool->start([started = started_, gate = gate_] {
-                started->release();
-                gate->acquire();
-            });
-        started_->acquire(held_);
-    }
-    ~PoolHold() { release(); }
-    PoolHold(const PoolHold&) = delete;
-    PoolHold& operator=(const PoolHold&) = delete;
-
-    void release()
-    {
-        gate_->release(held_);
-        held_ = 0;
-    }
-
-private:
-    std::shared_ptr<QSemaphore> started_ = std::make_shared<QSemaphore>();
-    std::shared_ptr<QSemaphore> gate_ = std::make_shared<QSemaphore>();
-    int held_ = 0;
-};
-
 // Runs a packing to its end; `meanwhile` runs while the background steps are under way.
 std::optional<Outcome> pack(AppModel& app, bool turn, bool fill, Rect sheet, double gap = 2,
                             const std::function<void()>& meanwhile = {})
 {
     std::optional<Outcome> outcome;
-    std::optional<PoolHold> hold;
+    std::optional<test::PoolHold> hold;
     if (meanwhile)
-        hold.emplace();
+        hold.emplace(WorkerThreads::pool());
     auto run = [&]() -> QCoro::Task<void> { outcome = co_await Packing::packPieces(&app, turn, fill, sheet, gap); };
     QCoro::Task<void> task = run();
     if (meanwhile) {

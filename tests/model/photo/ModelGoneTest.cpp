@@ -1,3 +1,4 @@
+#include "LaserCore/base/WorkerThreads.h"
 #include "app/model/core/TasksAwait.h"
 #include "app/model/photo/BurnPreviews.h"
 #include "app/model/photo/PhotoEditing.h"
@@ -63,7 +64,7 @@ TEST(PictureJobsModelGone, JobsThatEndAfterTheirModelApplyNothing)
     traces.releaseAll();
     enhancements.releaseAll();
     renders.releaseAll();
-    QThreadPool::globalInstance()->waitForDone();
+    WorkerThreads::pool().waitForDone();
     PictureJobs::previewPool().waitForDone();
     test::pumpPosted();
 

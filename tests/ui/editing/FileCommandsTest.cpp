@@ -5,19 +5,24 @@
 #include "LaserCore/document/DocumentFile.h"
 #include "app/model/core/Tasks.h"
 #include "app/model/editing/SVGImportQueue.h"
+#include "app/ui/canvas/CanvasView.h"
 #include "app/ui/editing/FileCommands.h"
 #include "app/ui/shell/MenuTable.h"
 #include "tests/support/FakeSleeper.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
+#include <atomic>
 #include <future>
 
 namespace kc::test {
@@ -311,6 +316,87 @@ TEST_F(FileCommandsTest, EscapeStopsAnImportWhileOneRuns)
     settle();
     EXPECT_EQ(model.document(), before);
     EXPECT_FALSE(model.lastError());
+}
+
+// Qt's painting hands its fills and picture scaling to Qt's global pool and waits for them on the
+// UI thread. With that pool down to one thread, as on a machine with one CPU, the window still
+// draws a scaled picture and Escape still stops an import while the import's worker is busy.
+TEST_F(FileCommandsTest, TheWindowDrawsAndAnswersWhileAnImportWorks)
+{
+    QThreadPool& qtPool = *QThreadPool::globalInstance();
+    const std::shared_ptr<void> restoring(nullptr, [&qtPool, threads = qtPool.maxThreadCount()](void*) {
+        qtPool.setMaxThreadCount(threads);
+    });
+    qtPool.setMaxThreadCount(1);
+
+    const QUrl badge = write("badge.svg", R"x(<svg width="60mm" height="30mm" viewBox="0 0 60 30">)x"
+                                          R"x(<rect x="30" width="20" height="10" fill="red"/></svg>)x");
+    MainWindow& window = start();
+    AppModel& model = app->model();
+    model.tasks().setSleeper(std::make_shared<FakeSleeper>());
+    SVGImportQueue& queue = SVGImportQueue::of(model);
+    std::promise<void> gate;
+    auto working = std::make_shared<std::atomic<bool>>(false);
+    auto waitedOut = std::make_shared<std::atomic<bool>>(false);
+    queue.worker = [standard = queue.worker, opened = gate.get_future().share(), working,
+                    waitedOut](const QString& path, std::stop_token stop) {
+        working->store(true);
+        // Bounded, so that a window frozen by this wait fails the test instead of hanging it.
+        if (opened.wait_for(std::chrono::seconds(20)) == std::future_status::timeout)
+            waitedOut->store(true);
+        return standard(path, stop);
+    };
+    const std::shared_ptr<void> lettingGo(nullptr, [&gate](void*) {
+        try {
+            gate.set_value();
+        } catch (const std::future_error&) {
+        }
+    });
+
+    // A photo of 1600 × 1200 pixels, shown a few hundred points wide.
+    QImage orange(1600, 1200, QImage::Format_RGB32);
+    orange.fill(QColor(255, 128, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(orange.save(&buffer, "PNG"));
+    Document design = model.document();
+    JobItem photo;
+    photo.id = QUuid::createUuid();
+    photo.layerID = design.layers.back().id;
+    photo.content = ImageContent{png, {}};
+    photo.x = photo.y = 20;
+    photo.width = 160;
+    photo.height = 120;
+    design.items.push_back(photo);
+    model.setDocument(design);
+    const Document before = model.document();
+
+    CanvasView canvas(model);
+    canvas.resize(1000, 700);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    const auto photoShown = [&](const QImage& drawn) {
+        const QPointF middle = canvas.mapping().viewPoint({photo.x + photo.width / 2, photo.y + photo.height / 2});
+        return drawn.pixelColor((middle * canvas.devicePixelRatioF()).toPoint()) == QColor(255, 128, 0);
+    };
+    ASSERT_TRUE(waitUntil([&] { return photoShown(canvas.grab().toImage()); })) << "the photo is decoded";
+
+    drop(window, {badge});
+    ASSERT_TRUE(waitUntil([&] { return working->load(); }));
+    // A new size draws the bed and the photo again, scaled to it.
+    canvas.resize(1100, 760);
+    EXPECT_TRUE(photoShown(canvas.grab().toImage()));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(waitedOut->load()) << "the window waited for the import";
+    EXPECT_EQ(queue.waiting(), 0);
+    EXPECT_EQ(model.console().back().text, "Stopped importing \u201Cbadge\u201D.");
+
+    gate.set_value();
+    ASSERT_TRUE(waitUntil([] { return SVGImportQueue::runningWorkers() == 0; }));
+    settle();
+    EXPECT_EQ(model.document(), before);
 }
 
 } // namespace

@@ -1,0 +1,116 @@
+#include "LaserCore/base/WorkerThreads.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace kc {
+
+namespace {
+
+// Nice levels the worker threads run below the process's main thread. On one CPU the kernel's
+// fair scheduler then gives the UI thread most of the processor whenever it has something to do
+// (a nice difference of 10 weighs about 10 to 1), while the work still takes the whole of it
+// when the window is idle. Raising a thread's own nice value needs no privilege.
+constexpr int lowerBy = 10;
+
+struct Jobs {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+Jobs& jobs()
+{
+    static Jobs* const all = new Jobs; // never destroyed: a job may still end while the process exits
+    return *all;
+}
+
+} // namespace
+
+QThreadPool& WorkerThreads::pool()
+{
+    static QThreadPool* const pool = [] {
+        // Never deleted: its destructor would wait for every job, and the process may end while
+        // one runs.
+        auto* made = new QThreadPool;
+        made->setObjectName(QStringLiteral("worker threads"));
+        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        return made;
+    }();
+    return *pool;
+}
+
+WorkerThreads::Count::Count()
+{
+    const std::lock_guard lock(jobs().mutex);
+    ++jobs().running;
+}
+
+WorkerThreads::Count::~Count()
+{
+    {
+        const std::lock_guard lock(jobs().mutex);
+        --jobs().running;
+    }
+    jobs().ended.notify_all();
+}
+
+int WorkerThreads::running()
+{
+    const std::lock_guard lock(jobs().mutex);
+    return jobs().running;
+}
+
+bool WorkerThreads::waitUntilIdle(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(jobs().mutex);
+    return jobs().ended.wait_for(lock, limit, [] { return jobs().running == 0; });
+}
+
+void WorkerThreads::settleThread()
+{
+    thread_local bool settled = false;
+    if (settled)
+        return;
+    settled = true;
+    // On Linux the nice value belongs to each thread (its id); the process's id names the main
+    // thread. Measured from there, since a thread made by a lowered one starts lowered already.
+    const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int main = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+    const int current = ::getpriority(PRIO_PROCESS, thread);
+    if (errno != 0)
+        return;
+    const int wanted = std::min(main + lowerBy, 19);
+    if (wanted > current)
+        ::setpriority(PRIO_PROCESS, thread, wanted);
+}
+
+WorkerThreads::StepAside::StepAside(const std::stop_token& stop)
+{
+    if (!stop.stop_possible())
+        return;
+    // Runs on the thread that asks the stop (or here, when it already was): the pool may start
+    // one thread more than its count until this job ends.
+    callback_.emplace(stop, std::function<void()>([this] {
+        pool().releaseThread();
+        released_.store(true);
+    }));
+}
+
+WorkerThreads::StepAside::~StepAside()
+{
+    callback_.reset(); // waits for a callback running on another thread
+    if (released_.load())
+        pool().reserveThread();
+}
+
+} // namespace kc
