@@ -378,9 +378,10 @@ ImageRasterCache::Picture ImageRasterCache::make(const QByteArray& data, const I
         return result;
     }
     // Read from the header: such a picture is never decoded.
-    if (const std::optional<QSize> stored = PictureDecoder::oversizedPicture(data)) {
+    if (const std::optional<PictureDecoder::OversizedPicture> refused = PictureDecoder::refusal(data)) {
         result.status = Status::overBudget;
-        result.pixels = *stored;
+        result.pixels = refused->size;
+        result.refusal = refused->why;
         return result;
     }
     std::optional<PreparedImage> prepared = ImageRasterPass::prepare(data, adjustments, item, interval);
@@ -486,7 +487,7 @@ void GCodeGenerator::raster(const ImageContent& picture, const JobItem& item, co
     case ImageRasterCache::Status::tooLarge:
         throw GenerationError(JobProblem::imageTooLarge(item.name));
     case ImageRasterCache::Status::overBudget:
-        throw GenerationError(JobProblem::imageOverBudget(item.name, prepared.pixels));
+        throw GenerationError(JobProblem::imageOverBudget(item.name, prepared.pixels, prepared.refusal));
     case ImageRasterCache::Status::ready:
         break;
     }

@@ -7,6 +7,7 @@
 #include "LaserCore/geometry/Polyline.h"
 #include "LaserCore/geometry/Rect.h"
 #include "LaserCore/imaging/GrayBitmap.h"
+#include "LaserCore/imaging/PictureDecoder.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -85,6 +86,7 @@ public:
     struct Picture {
         Status status = Status::undecodable;
         QSize pixels;                     // the picture's own size, only when overBudget
+        PictureDecoder::Refusal refusal = PictureDecoder::Refusal::tooLarge; // why, only when overBudget
         BurnGrid grid;                    // the dithered pixels, only when ready
         Rect rect;                        // the bed rectangle the grid covers
         std::optional<Rect> darkBounds;   // only when ready and something is dark

@@ -46,7 +46,7 @@ QString JobProblem::description() const
         return QStringLiteral("The picture ") + quoted(name)
             + QStringLiteral(" is too big to engrave at its layer’s line interval. Make it smaller or choose a coarser line interval.");
     case Kind::imageOverBudget:
-        return PictureDecoder::tooLargeSentence(QStringLiteral("The picture ") + quoted(name), pixels);
+        return PictureDecoder::tooLargeSentence(QStringLiteral("The picture ") + quoted(name), pixels, refusal);
     case Kind::invalidSpeed:
         return QStringLiteral("The ") + quoted(name)
             + QStringLiteral(" layer has no usable speed. Set its speed in Layers to a number from 1 to 1000000 mm/min.");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LaserCore/imaging/PictureDecoder.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,7 @@ struct JobProblem {
     QStringList names; // layersOff: layer names in layer order, never empty
     QString name;      // the item or layer the problem is about
     QSize pixels;      // imageOverBudget: the picture's size in pixels
+    PictureDecoder::Refusal refusal = PictureDecoder::Refusal::tooLarge; // imageOverBudget: why
 
     static JobProblem layersOff(QStringList layerNames) { return {Kind::layersOff, std::move(layerNames), {}, {}}; }
     static JobProblem outsideWorkArea(QString item) { return {Kind::outsideWorkArea, {}, std::move(item), {}}; }
@@ -34,9 +37,10 @@ struct JobProblem {
     static JobProblem allHidden() { return {Kind::allHidden, {}, {}, {}}; }
     static JobProblem invalidSpeed(QString layer) { return {Kind::invalidSpeed, {}, std::move(layer), {}}; }
     static JobProblem imageTooLarge(QString item) { return {Kind::imageTooLarge, {}, std::move(item), {}}; }
-    static JobProblem imageOverBudget(QString item, QSize pixels)
+    static JobProblem imageOverBudget(QString item, QSize pixels,
+                                      PictureDecoder::Refusal why = PictureDecoder::Refusal::tooLarge)
     {
-        return {Kind::imageOverBudget, {}, std::move(item), pixels};
+        return {Kind::imageOverBudget, {}, std::move(item), pixels, why};
     }
     static JobProblem tooManyPasses(QString layer) { return {Kind::tooManyPasses, {}, std::move(layer), {}}; }
     static JobProblem unreachablePoints(QString item) { return {Kind::unreachablePoints, {}, std::move(item), {}}; }

@@ -68,9 +68,10 @@ bool isStoredUpright(const QByteArray& data)
 // row is decoded.
 using RowCheck = std::function<bool(QSize size, int components)>;
 
+// `damaged` tells a failure of libjpeg's on the picture's data from a picture that is not plain.
 bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray& data, int maxPixelSize,
             std::int64_t maxPixels, QSize target, const RowCheck& wanted, std::vector<unsigned char>& rows,
-            const RowReader& reader, QSize& size)
+            const RowReader& reader, QSize& size, bool& damaged)
 {
     if (setjmp(errors.escape))
         return false;
@@ -107,12 +108,18 @@ bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray
     }
     info.dct_method = JDCT_ISLOW;
     info.do_fancy_upsampling = TRUE;
+    // From here on a failure is libjpeg's finding on the data, unless said otherwise.
+    damaged = true;
     jpeg_start_decompress(&info);
-    if (static_cast<int>(info.output_components) != components)
+    if (static_cast<int>(info.output_components) != components) {
+        damaged = false;
         return false;
+    }
     const QSize pictureSize(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
-    if (wanted && !wanted(pictureSize, components))
+    if (wanted && !wanted(pictureSize, components)) {
+        damaged = false;
         return false;
+    }
     constexpr int batch = 16;
     const std::size_t rowBytes = static_cast<std::size_t>(info.output_width) * static_cast<std::size_t>(components);
     rows.resize(rowBytes * batch);
@@ -130,23 +137,37 @@ bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray
     jpeg_finish_decompress(&info);
     if (info.err->num_warnings != 0)
         return false;
+    damaged = false;
     size = pictureSize;
     return true;
 }
 
-// The header reading of singleScanSize(); the objects with destructors live there.
-bool readLayout(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray& start, QSize& stored,
-                std::int64_t& leastScanBits)
+// The header reading of storedLayout(); the objects with destructors live there. `scanStart` is
+// where the first scan's coded bytes begin in `start`, `leastScanBits` what a single scan of
+// the picture takes at least.
+bool readLayout(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray& start, StoredLayout& stored,
+                qint64& scanStart, std::int64_t& leastScanBits)
 {
     if (setjmp(errors.escape))
         return false;
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(start.constData()),
                  static_cast<unsigned long>(start.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.progressive_mode || info.arith_code
-        || jpeg_has_multiple_scans(&info) || info.num_components < 1)
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.num_components < 1)
         return false;
-    stored = QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+    stored.size = QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+    if (stored.size.width() <= 0 || stored.size.height() <= 0)
+        return false;
+    if (info.progressive_mode)
+        stored.layout = ScanLayout::progressive;
+    else if (info.arith_code)
+        stored.layout = ScanLayout::arithmetic;
+    else if (jpeg_has_multiple_scans(&info))
+        stored.layout = ScanLayout::separateScans;
+    else
+        stored.layout = ScanLayout::singleScan;
+    // The header is read through the first scan's own header: its coded bytes come next.
+    scanStart = static_cast<qint64>(reinterpret_cast<const char*>(info.src->next_input_byte) - start.constData());
     // Every block of a Huffman-coded scan takes at least two codes of at least one bit: its DC
     // difference and its end of block (or its last coefficient).
     std::int64_t blocks = 0;
@@ -163,12 +184,53 @@ bool readLayout(jpeg_decompress_struct& info, ErrorManager& errors, const QByteA
         blocks = mcuColumns * mcuRows * blocksPerUnit;
     }
     leastScanBits = 2 * blocks;
-    return stored.width() > 0 && stored.height() > 0;
+    return true;
+}
+
+// Whether the scan whose coded bytes begin at `scanStart` in `file` holds at least `wanted` of
+// them. The scan ends at the first marker other than a restart marker; its stuffed zero bytes,
+// its restart markers and anything after its end (an end-of-image marker, padding) are not
+// counted. Reads no further than it has to.
+bool scanHolds(QIODevice& file, qint64 scanStart, std::int64_t wanted)
+{
+    const qint64 was = file.pos();
+    if (!file.seek(scanStart))
+        return false;
+    std::int64_t counted = 0;
+    bool afterFF = false;
+    bool ended = false;
+    QByteArray chunk;
+    while (!ended && counted < wanted) {
+        chunk = file.read(1 << 20);
+        if (chunk.isEmpty())
+            break;
+        for (const char raw : chunk) {
+            const auto byte = static_cast<unsigned char>(raw);
+            if (!afterFF) {
+                if (byte == 0xFF)
+                    afterFF = true;
+                else
+                    ++counted;
+                continue;
+            }
+            if (byte == 0x00) { // a coded 0xFF byte
+                ++counted;
+                afterFF = false;
+            } else if (byte >= 0xD0 && byte <= 0xD7) { // a restart marker
+                afterFF = false;
+            } else if (byte != 0xFF) { // any other marker ends the scan; 0xFF is fill before one
+                ended = true;
+                break;
+            }
+        }
+    }
+    file.seek(was);
+    return counted >= wanted;
 }
 
 // The reading shared by read() and readScaled().
 std::optional<QSize> readRows(const QByteArray& data, int maxPixelSize, std::int64_t maxPixels, QSize target,
-                              const RowCheck& wanted, const RowReader& reader)
+                              const RowCheck& wanted, const RowReader& reader, bool* damaged = nullptr)
 {
     if (!looksLikeJpeg(data) || !isStoredUpright(data))
         return std::nullopt;
@@ -177,8 +239,12 @@ std::optional<QSize> readRows(const QByteArray& data, int maxPixelSize, std::int
     useErrorManager(info, errors);
     std::vector<unsigned char> rows;
     QSize size;
-    const bool decoded = decode(info, errors, data, maxPixelSize, maxPixels, target, wanted, rows, reader, size);
+    bool foundDamaged = false;
+    const bool decoded =
+        decode(info, errors, data, maxPixelSize, maxPixels, target, wanted, rows, reader, size, foundDamaged);
     jpeg_destroy_decompress(&info);
+    if (damaged)
+        *damaged = !decoded && foundDamaged;
     if (!decoded)
         return std::nullopt;
     return size;
@@ -186,19 +252,22 @@ std::optional<QSize> readRows(const QByteArray& data, int maxPixelSize, std::int
 
 } // namespace
 
-std::optional<QSize> singleScanSize(const QByteArray& start, qint64 fileLength)
+std::optional<StoredLayout> storedLayout(const QByteArray& start, QIODevice& file)
 {
     if (!looksLikeJpeg(start))
         return std::nullopt;
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     useErrorManager(info, errors);
-    QSize stored;
+    StoredLayout stored;
+    qint64 scanStart = 0;
     std::int64_t leastScanBits = 0;
-    const bool read = readLayout(info, errors, start, stored, leastScanBits);
+    const bool read = readLayout(info, errors, start, stored, scanStart, leastScanBits);
     jpeg_destroy_decompress(&info);
-    if (!read || fileLength < (leastScanBits + 7) / 8)
+    if (!read)
         return std::nullopt;
+    if (stored.layout == ScanLayout::singleScan && !scanHolds(file, scanStart, (leastScanBits + 7) / 8))
+        stored.layout = ScanLayout::shortScan;
     return stored;
 }
 
@@ -215,8 +284,10 @@ std::optional<QSize> readScaled(const QByteArray& data, QSize target, std::int64
 }
 
 std::optional<QSize> readShrunk(const QByteArray& data, QSize target, std::int64_t maxPixels,
-                                const ShrunkRowReader& reader)
+                                const ShrunkRowReader& reader, bool* damaged)
 {
+    if (damaged)
+        *damaged = false;
     if (!target.isValid() || target.isEmpty())
         return std::nullopt;
     std::optional<SmoothShrink> shrink;
@@ -246,7 +317,7 @@ std::optional<QSize> readShrunk(const QByteArray& data, QSize target, std::int64
         else
             write(row, line.data());
     };
-    if (!readRows(data, std::numeric_limits<int>::max(), maxPixels, target, wanted, readRow) ||
+    if (!readRows(data, std::numeric_limits<int>::max(), maxPixels, target, wanted, readRow, damaged) ||
         written != target.height())
         return std::nullopt;
     return target;

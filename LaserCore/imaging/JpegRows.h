@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QRgb>
 #include <QSize>
 
@@ -19,14 +20,27 @@ namespace kc {
 // and the caller goes through PictureDecoder::decodeUpright instead.
 namespace JpegRows {
 
-// The stored size of a JPEG that libjpeg can read scaled down while holding only a few rows of
-// it, read from its headers only (`start`: the file's first bytes, through its first scan header;
-// `fileLength`: the whole file's). That is one sequential, Huffman-coded scan with every
-// component in it: a progressive JPEG, or one whose components come in scans of their own, is
-// decoded whole in coefficients whatever size it is read at. The file must also be long enough
-// to hold that scan (two codes of at least one bit for every block), so that a few bytes claiming
-// a vast picture are refused before any pixel is decoded. Nothing for any other file.
-std::optional<QSize> singleScanSize(const QByteArray& start, qint64 fileLength);
+// How a JPEG is stored, as far as reading it scaled down a few rows at a time goes.
+enum class ScanLayout {
+    singleScan,    // one sequential, Huffman-coded scan with every component in it, long enough
+    progressive,   // a progressive JPEG: libjpeg keeps every coefficient of the whole picture
+    separateScans, // components in scans of their own: likewise held whole until the last scan
+    arithmetic,    // arithmetic-coded
+    shortScan,     // one scan, but fewer bytes of it than its blocks need: cut short or padded
+};
+
+struct StoredLayout {
+    QSize size; // as stored, before any EXIF orientation
+    ScanLayout layout = ScanLayout::singleScan;
+};
+
+// The stored size and layout of a JPEG, read from its headers (`start`: the file's first bytes,
+// through its first scan header) and, for a single scan, from the scan's own bytes in `file`
+// (the whole file, left where it was). libjpeg reads only a single scan scaled down while holding
+// a few rows of it; such a scan must also hold two codes of at least one bit for every block, so
+// that a few bytes claiming a vast picture are refused before any pixel is decoded, whatever
+// follows the scan's end. Nothing for a file that is no readable JPEG.
+std::optional<StoredLayout> storedLayout(const QByteArray& start, QIODevice& file);
 
 // Called for every row, top to bottom, of a picture of `size`: `pixels` holds `components` bytes
 // per pixel (R, G, B for three, the gray level for one).
@@ -50,9 +64,10 @@ using ShrunkRowReader = std::function<void(int row, const QRgb* pixels)>;
 // The rows of a plain colour JPEG at `target` exactly as Qt's reader gives them when asked for
 // that size: readScaled's rows, shrunk the rest of the way by SmoothShrink, so that the picture
 // is never held whole at either size. `target` on its own; nothing when the picture is not plain,
-// not in colour, or Qt would shrink its scaled rows another way (one side not smaller).
+// not in colour, or Qt would shrink its scaled rows another way (one side not smaller), or when
+// libjpeg found its data damaged on the way, which `damaged` (when given) tells apart.
 std::optional<QSize> readShrunk(const QByteArray& data, QSize target, std::int64_t maxPixels,
-                                const ShrunkRowReader& reader);
+                                const ShrunkRowReader& reader, bool* damaged = nullptr);
 
 } // namespace JpegRows
 

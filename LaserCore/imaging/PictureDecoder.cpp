@@ -27,17 +27,40 @@ bool withinBudget(std::int64_t width, std::int64_t height)
 // segment at most 64 KB.
 constexpr qint64 headerBytes = 1 << 20;
 
-// Whether a picture stored at `stored` may be decoded: within the budget, or a JPEG that is only
-// ever read scaled (JpegRows::singleScanSize: `start` its first bytes, `length` the file's) whose
-// eighth-size decode fits the budget.
-bool admitted(QSize stored, const QByteArray& start, qint64 length)
+// Why a picture stored at `stored` may not be decoded, nothing when it may: within the budget,
+// or a JPEG that is only ever read scaled (JpegRows::storedLayout: `start` its first bytes,
+// `file` all of it) whose eighth-size decode fits the budget.
+std::optional<Refusal> refusalOf(QSize stored, const QByteArray& start, QIODevice& file)
 {
     if (withinBudget(stored.width(), stored.height()))
-        return true;
+        return std::nullopt;
     if (std::int64_t(stored.width()) * stored.height() > maxScaledJpegPixelCount)
-        return false;
-    const std::optional<QSize> scanned = JpegRows::singleScanSize(start, length);
-    return scanned && (*scanned == stored || scanned->transposed() == stored);
+        return Refusal::tooLarge;
+    const std::optional<JpegRows::StoredLayout> jpeg = JpegRows::storedLayout(start, file);
+    if (!jpeg || (jpeg->size != stored && jpeg->size.transposed() != stored))
+        return Refusal::tooLarge;
+    switch (jpeg->layout) {
+    case JpegRows::ScanLayout::singleScan:
+        return std::nullopt;
+    case JpegRows::ScanLayout::progressive:
+        return Refusal::progressiveJpeg;
+    case JpegRows::ScanLayout::separateScans:
+        return Refusal::jpegInSeparateScans;
+    case JpegRows::ScanLayout::arithmetic:
+        return Refusal::arithmeticJpeg;
+    case JpegRows::ScanLayout::shortScan:
+        return Refusal::jpegShortOfItsSize;
+    }
+    return Refusal::tooLarge;
+}
+
+std::optional<Refusal> refusalOf(QSize stored, const QByteArray& data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return Refusal::tooLarge;
+    return refusalOf(stored, data, buffer);
 }
 
 // Longest side libheif may even parse; keeps its own buffers bounded before we see a size.
@@ -167,8 +190,8 @@ std::optional<QImage> decodeHeif(const QByteArray& data, int maxPixelSize)
 }
 
 // `start` holds the first bytes of the device's picture (at least its headers, where it has
-// them) and `length` its size, for telling a JPEG read scaled.
-std::optional<QImage> decodeWithQt(QIODevice& device, const QByteArray& start, qint64 length, int maxPixelSize)
+// them), for telling a JPEG read scaled.
+std::optional<QImage> decodeWithQt(QIODevice& device, const QByteArray& start, int maxPixelSize)
 {
     QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
@@ -182,7 +205,7 @@ std::optional<QImage> decodeWithQt(QIODevice& device, const QByteArray& start, q
         // keeps every coefficient of the full picture, and a GIF or PNG is decoded whole before
         // it is scaled. The stored size must fit the budget as well, unless the picture is a
         // JPEG that libjpeg reads scaled a few rows at a time.
-        if (!admitted(stored, start, length))
+        if (refusalOf(stored, start, device))
             return std::nullopt;
         const QSize target = decodingTarget(stored, maxPixelSize);
         if (target != stored)
@@ -200,7 +223,30 @@ std::optional<QImage> decodeWithQt(const QByteArray& data, int maxPixelSize)
     buffer.setData(data);
     if (!buffer.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return decodeWithQt(buffer, data, data.size(), maxPixelSize);
+    return decodeWithQt(buffer, data, maxPixelSize);
+}
+
+// decodeLargeJpegPixels, telling in `damaged` whether libjpeg found the picture's data damaged.
+std::optional<QImage> largeJpegRows(const QByteArray& data, int maxPixelSize, bool& damaged)
+{
+    damaged = false;
+    const std::optional<QSize> stored = uprightSize(data);
+    if (!stored || maxPixelSize <= 0 || std::max(stored->width(), stored->height()) <= maxPixelSize ||
+        refusalOf(*stored, data))
+        return std::nullopt;
+    try {
+        QImage image(decodingTarget(*stored, maxPixelSize), QImage::Format_RGB32);
+        if (image.isNull())
+            return std::nullopt;
+        const auto keepRow = [&image](int row, const QRgb* pixels) {
+            std::copy_n(pixels, image.width(), reinterpret_cast<QRgb*>(image.scanLine(row)));
+        };
+        if (!JpegRows::readShrunk(data, image.size(), maxScaledJpegPixelCount, keepRow, &damaged))
+            return std::nullopt;
+        return image;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -216,8 +262,13 @@ std::optional<QImage> decodeUpright(const QByteArray& data, int maxPixelSize)
         // it can be: Qt's reader would hold it at libjpeg's larger scale beside the result.
         if (const std::optional<QSize> stored = uprightSize(data);
             stored && !withinBudget(stored->width(), stored->height())) {
-            if (std::optional<QImage> rows = decodeLargeJpegPixels(data, maxPixelSize))
+            bool damaged = false;
+            if (std::optional<QImage> rows = largeJpegRows(data, maxPixelSize, damaged))
                 return rows;
+            // Qt's reader would go on past the damage, holding the picture at libjpeg's scale: a
+            // damaged JPEG would cost several times what a sound one of its size does.
+            if (damaged)
+                return std::nullopt;
         }
         return decodeWithQt(data, maxPixelSize);
     } catch (const std::bad_alloc&) {
@@ -238,7 +289,7 @@ std::optional<QImage> decodeFileUpright(const QString& path, int maxPixelSize)
         // libheif reads its file from memory.
         if (isHeif(start))
             return decodeHeif(file.readAll(), maxPixelSize);
-        return decodeWithQt(file, start, file.size(), maxPixelSize);
+        return decodeWithQt(file, start, maxPixelSize);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
@@ -246,23 +297,8 @@ std::optional<QImage> decodeFileUpright(const QString& path, int maxPixelSize)
 
 std::optional<QImage> decodeLargeJpegPixels(const QByteArray& data, int maxPixelSize)
 {
-    const std::optional<QSize> stored = uprightSize(data);
-    if (!stored || maxPixelSize <= 0 || std::max(stored->width(), stored->height()) <= maxPixelSize ||
-        !admitted(*stored, data, data.size()))
-        return std::nullopt;
-    try {
-        QImage image(decodingTarget(*stored, maxPixelSize), QImage::Format_RGB32);
-        if (image.isNull())
-            return std::nullopt;
-        const auto keepRow = [&image](int row, const QRgb* pixels) {
-            std::copy_n(pixels, image.width(), reinterpret_cast<QRgb*>(image.scanLine(row)));
-        };
-        if (!JpegRows::readShrunk(data, image.size(), maxScaledJpegPixelCount, keepRow))
-            return std::nullopt;
-        return image;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
+    bool damaged = false;
+    return largeJpegRows(data, maxPixelSize, damaged);
 }
 
 std::optional<QSize> uprightSize(const QByteArray& data)
@@ -303,20 +339,62 @@ std::optional<QSize> decodedSize(const QByteArray& data, int maxPixelSize)
     return decodingTarget(*size, maxPixelSize);
 }
 
-std::optional<QSize> oversizedPicture(const QByteArray& data)
+std::optional<OversizedPicture> refusal(const QByteArray& data)
 {
     const std::optional<QSize> size = uprightSize(data);
-    if (!size || admitted(*size, data, data.size()))
+    if (!size)
         return std::nullopt;
-    return size;
+    const std::optional<Refusal> why = refusalOf(*size, data);
+    if (!why)
+        return std::nullopt;
+    return OversizedPicture{*size, *why};
 }
 
-QString tooLargeSentence(const QString& subject, QSize size)
+std::optional<QSize> oversizedPicture(const QByteArray& data)
 {
+    if (const std::optional<OversizedPicture> refused = refusal(data))
+        return refused->size;
+    return std::nullopt;
+}
+
+QString tooLargeSentence(const QString& subject, QSize size, Refusal why, const QString& consequence)
+{
+    QString reason;
+    QString advice;
+    switch (why) {
+    case Refusal::tooLarge:
+        reason = QStringLiteral("%1 is %2 \u00D7 %3 pixels, larger than the %4 megapixels Kestrelcut can open.");
+        break;
+    case Refusal::progressiveJpeg:
+        reason = QStringLiteral("%1 is %2 \u00D7 %3 pixels, and a progressive JPEG that size can\u2019t be read in parts.");
+        break;
+    case Refusal::jpegInSeparateScans:
+        reason = QStringLiteral("%1 is %2 \u00D7 %3 pixels, and a JPEG that size with its colours stored one after "
+                                "another can\u2019t be read in parts.");
+        break;
+    case Refusal::arithmeticJpeg:
+        reason = QStringLiteral("%1 is %2 \u00D7 %3 pixels, and an arithmetic-coded JPEG that size can\u2019t be read "
+                                "in parts.");
+        break;
+    case Refusal::jpegShortOfItsSize:
+        reason = QStringLiteral("%1 is %2 \u00D7 %3 pixels, but its file holds too little picture for that size: it "
+                                "looks cut short or damaged.");
+        advice = QStringLiteral("Save it again from the original.");
+        break;
+    }
+    if (why != Refusal::tooLarge && advice.isEmpty())
+        advice = QStringLiteral("Save it as a baseline JPEG, or at %4 megapixels or less.");
+    QString text = reason;
+    if (!consequence.isEmpty())
+        text += u' ' + consequence;
+    if (!advice.isEmpty())
+        text += u' ' + advice;
     // One pass over the placeholders: a picture's name may hold "%2" itself.
-    return QStringLiteral("%1 is %2 \u00D7 %3 pixels, larger than the %4 megapixels Kestrelcut can open.")
-        .arg(subject, QString::number(size.width()), QString::number(size.height()),
-             QString::number(maxPixelCount / 1'000'000));
+    const QString width = QString::number(size.width());
+    const QString height = QString::number(size.height());
+    if (!text.contains(QStringLiteral("%4")))
+        return text.arg(subject, width, height);
+    return text.arg(subject, width, height, QString::number(maxPixelCount / 1'000'000));
 }
 
 } // namespace kc::PictureDecoder

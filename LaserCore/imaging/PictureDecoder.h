@@ -27,10 +27,26 @@ inline constexpr int allocationLimitMegabytes = 1024;
 inline constexpr std::int64_t maxPixelCount = std::int64_t{16000} * 8000;
 
 // Most pixels a JPEG may store when libjpeg reads it scaled a few rows at a time
-// (JpegRows::singleScanSize), as a phone's 200-megapixel photo is: its eighth-size decode, the
-// smallest libjpeg makes, must fit maxPixelCount. Such a JPEG is decoded at a size within
-// maxPixelCount and never held whole; any larger picture is refused.
+// (JpegRows::storedLayout: one scan, long enough for its size), as a phone's 200-megapixel photo
+// is: its eighth-size decode, the smallest libjpeg makes, must fit maxPixelCount. Such a JPEG is
+// decoded at a size within maxPixelCount and never held whole; any larger picture is refused.
 inline constexpr std::int64_t maxScaledJpegPixelCount = maxPixelCount * 64;
+
+// Why a picture whose header declares more than maxPixelCount pixels is refused.
+enum class Refusal {
+    tooLarge,            // no reader can take it in parts
+    progressiveJpeg,     // a JPEG that libjpeg would hold whole, where a baseline JPEG of the same
+    jpegInSeparateScans, // size is read in parts: progressive, with its components in scans of
+    arithmeticJpeg,      // their own, or arithmetic-coded
+    jpegShortOfItsSize,  // a single scan with fewer bytes than its size needs: cut short or padded
+};
+
+struct OversizedPicture {
+    QSize size; // upright
+    Refusal why = Refusal::tooLarge;
+
+    bool operator==(const OversizedPicture&) const = default;
+};
 
 // The picture with its orientation applied and its longer side at most `maxPixelSize` (smaller
 // pictures keep their size; 0 asks for no cap). A JPEG read scaled whose capped size is still
@@ -55,14 +71,19 @@ std::optional<QSize> uprightSize(const QByteArray& data);
 // The size decodeUpright gives the picture at that cap, read from its header only.
 std::optional<QSize> decodedSize(const QByteArray& data, int maxPixelSize);
 
-// The picture's upright size when its header declares more than maxPixelCount pixels and it is
-// no JPEG read scaled, so that decodeUpright refuses it; nothing for a picture that may be
-// decoded or no readable picture.
+// The picture's upright size and why it is refused, when its header declares more than
+// maxPixelCount pixels and it is no JPEG read scaled, so that decodeUpright refuses it; nothing
+// for a picture that may be decoded or no readable picture.
+std::optional<OversizedPicture> refusal(const QByteArray& data);
+
+// refusal's size alone.
 std::optional<QSize> oversizedPicture(const QByteArray& data);
 
-// The sentence for a picture refused for its size: `subject` ("That picture", or the picture
-// named) is W × H pixels, larger than the budget.
-QString tooLargeSentence(const QString& subject, QSize size);
+// The sentences for a picture refused for its size: `subject` ("That picture", or the picture
+// named) is W × H pixels, and what keeps it out; then `consequence` when there is one; then what
+// to do, when the picture could be opened saved another way.
+QString tooLargeSentence(const QString& subject, QSize size, Refusal why = Refusal::tooLarge,
+                         const QString& consequence = {});
 
 } // namespace PictureDecoder
 

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageWriter>
 #include <QSize>
 
 #include <cstdint>
@@ -138,6 +139,56 @@ inline QByteArray flatJpeg(const FlatJpeg& shape)
     }
     word(0xFFD9);
     return jpeg;
+}
+
+// A real 16 × 16 progressive JPEG whose frame header claims `width` × `height` pixels; its few
+// scans end early, which decoders accept as a damaged file. Empty when the JPEG could not be
+// written.
+inline QByteArray progressiveJpegClaiming(int width, int height)
+{
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(small))
+        return {};
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC2", 2));
+    if (frame < 0)
+        return {};
+    // Marker (2), length (2), precision (1), then height and width, big-endian.
+    jpeg[frame + 5] = char((height >> 8) & 0xFF);
+    jpeg[frame + 6] = char(height & 0xFF);
+    jpeg[frame + 7] = char((width >> 8) & 0xFF);
+    jpeg[frame + 8] = char(width & 0xFF);
+    return jpeg;
+}
+
+// A real 16 × 16 baseline JPEG whose frame header claims `size` (4:2:0, as Qt writes it), with
+// `padding` zero bytes after its end marker: its scan is a few hundred bytes, however long the
+// file. With `insideScan` the zeros come before the end marker instead, where they are coded
+// data that runs out long before the blocks do. Empty when the JPEG could not be written.
+inline QByteArray paddedJpegClaiming(QSize size, qint64 padding, bool insideScan = false)
+{
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(qRgb(120, 90, 60));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    const qsizetype frame = writer.write(small) ? jpeg.indexOf(QByteArray("\xFF\xC0", 2)) : -1;
+    if (frame < 0)
+        return {};
+    // Marker (2), length (2), precision (1), then height and width, big-endian.
+    jpeg[frame + 5] = char((size.height() >> 8) & 0xFF);
+    jpeg[frame + 6] = char(size.height() & 0xFF);
+    jpeg[frame + 7] = char((size.width() >> 8) & 0xFF);
+    jpeg[frame + 8] = char(size.width() & 0xFF);
+    if (insideScan)
+        return jpeg.chopped(2) + QByteArray(padding, '\0') + jpeg.right(2);
+    return jpeg + QByteArray(padding, '\0');
 }
 
 } // namespace kc::test

@@ -116,8 +116,8 @@ void AddCommands::addPhoto(const QByteArray& data, const QString& name)
         return;
     }
     // A picture that could never be shown or burned is not placed; a JPEG read scaled is.
-    if (const std::optional<QSize> stored = PictureDecoder::oversizedPicture(data)) {
-        model_.setLastError(PictureDecoder::tooLargeSentence(QStringLiteral("That picture"), *stored));
+    if (const std::optional<PictureDecoder::OversizedPicture> refused = PictureDecoder::refusal(data)) {
+        model_.setLastError(PictureDecoder::tooLargeSentence(QStringLiteral("That picture"), refused->size, refused->why));
         return;
     }
     // A picture always has a pixel; a size below one counts as one.

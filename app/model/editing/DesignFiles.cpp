@@ -73,25 +73,27 @@ std::optional<QString> tooLargePictures(const std::vector<JobItem>& items)
 {
     int count = 0;
     const JobItem* first = nullptr;
-    QSize firstSize;
+    PictureDecoder::OversizedPicture firstRefused;
     for (const JobItem& item : items) {
         const auto* picture = std::get_if<ImageContent>(&item.content);
         if (!picture)
             continue;
-        if (const std::optional<QSize> size = PictureDecoder::oversizedPicture(picture->data)) {
+        if (const std::optional<PictureDecoder::OversizedPicture> refused = PictureDecoder::refusal(picture->data)) {
             if (count++ == 0) {
                 first = &item;
-                firstSize = *size;
+                firstRefused = *refused;
             }
         }
     }
     if (count == 0)
         return std::nullopt;
     if (count == 1)
-        return PictureDecoder::tooLargeSentence(QStringLiteral("The picture \u201C%1\u201D").arg(first->name), firstSize)
-            + QStringLiteral(" It can\u2019t be shown or burned.");
+        return PictureDecoder::tooLargeSentence(QStringLiteral("The picture \u201C%1\u201D").arg(first->name),
+                                                firstRefused.size, firstRefused.why,
+                                                QStringLiteral("It can\u2019t be shown or burned."));
     return QStringLiteral("%1 pictures in this design can\u2019t be shown or burned. ").arg(count)
-        + PictureDecoder::tooLargeSentence(QStringLiteral("The first, \u201C%1\u201D,").arg(first->name), firstSize);
+        + PictureDecoder::tooLargeSentence(QStringLiteral("The first, \u201C%1\u201D,").arg(first->name),
+                                           firstRefused.size, firstRefused.why);
 }
 
 QString filter(const DesignFiles::FileKind& kind)

@@ -334,6 +334,24 @@ TEST(ImageRaster, PictureStoringMorePixelsThanMayBeDecodedSaysItsSize)
     }
 }
 
+// A JPEG that could be read in parts if it were stored another way says so at burn time too.
+TEST(ImageRaster, JpegThatCannotBeReadInPartsSaysWhatToDo)
+{
+    const Layer layer = imageLayer();
+    const QSize phone(16320, 12240);
+    const Document document = documentWith(layer, pictureItem(layer, test::flatJpeg({phone, 1, true}), 10, 10, 40, 30));
+    try {
+        GCodeGenerator(testMachine()).generate(document);
+        FAIL() << "a picture beyond the budget must refuse the job";
+    } catch (const GenerationError& error) {
+        EXPECT_EQ(error.problem(), JobProblem::imageOverBudget(QStringLiteral("Portrait"), phone,
+                                                               PictureDecoder::Refusal::jpegInSeparateScans));
+        EXPECT_EQ(error.sentence(), QStringLiteral("The picture “Portrait” is 16320 × 12240 pixels, and a JPEG that "
+                                                   "size with its colours stored one after another can’t be read in "
+                                                   "parts. Save it as a baseline JPEG, or at 128 megapixels or less."));
+    }
+}
+
 // A phone's 200-megapixel JPEG burns from its scaled pixels: flat mid-gray, every row burns at
 // half power.
 TEST(ImageRaster, PhonePhotoLargerThanThePictureBudgetBurns)

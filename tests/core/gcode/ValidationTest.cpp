@@ -263,6 +263,9 @@ TEST(Validation, Messages)
          "The picture “Cat” is 16320 × 12240 pixels, larger than the 128 megapixels Kestrelcut can open."},
         {JobProblem::imageOverBudget(QStringLiteral("Sale %2 %1"), QSize(16001, 8000)),
          "The picture “Sale %2 %1” is 16001 × 8000 pixels, larger than the 128 megapixels Kestrelcut can open."},
+        {JobProblem::imageOverBudget(QStringLiteral("Cat"), QSize(16320, 12240), PictureDecoder::Refusal::progressiveJpeg),
+         "The picture “Cat” is 16320 × 12240 pixels, and a progressive JPEG that size can’t be read in parts. Save it as "
+         "a baseline JPEG, or at 128 megapixels or less."},
         {JobProblem::emptyDesign(), "Nothing to burn — add something to an enabled layer."},
         {JobProblem::allHidden(), "Nothing to burn — everything is hidden. Open the eye next to it in the Objects list."},
         {JobProblem::tooManyPasses(QStringLiteral("Cut")), "The “Cut” layer has too many passes. Set at most 20 passes in Layers."},

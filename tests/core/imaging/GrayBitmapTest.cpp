@@ -17,6 +17,7 @@
 
 using namespace kc;
 using test::pngClaiming;
+using test::progressiveJpegClaiming;
 using test::truncatedGifClaiming;
 
 namespace {
@@ -43,30 +44,6 @@ double meanOfColumns(const GrayBitmap& bitmap, int x0, int x1)
         for (int x = x0; x < x1; ++x)
             sum += bitmap.at(x, y);
     return sum / (double(x1 - x0) * bitmap.height);
-}
-
-// A progressive JPEG whose frame header claims `width` × `height` pixels; its few scans end early,
-// which decoders accept as a damaged file.
-QByteArray progressiveJpegClaiming(int width, int height)
-{
-    QImage small(16, 16, QImage::Format_RGB32);
-    small.fill(Qt::gray);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    EXPECT_TRUE(writer.write(small)) << "could not encode a progressive JPEG";
-    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC2", 2));
-    EXPECT_GE(frame, 0) << "the writer made no progressive frame header";
-    if (frame < 0)
-        return jpeg;
-    // Marker (2), length (2), precision (1), then height and width, big-endian.
-    jpeg[frame + 5] = char((height >> 8) & 0xFF);
-    jpeg[frame + 6] = char(height & 0xFF);
-    jpeg[frame + 7] = char((width >> 8) & 0xFF);
-    jpeg[frame + 8] = char(width & 0xFF);
-    return jpeg;
 }
 
 } // namespace
@@ -204,6 +181,38 @@ TEST(GrayBitmapDecoding, PicturesLargerThanTheLargestBurnAreRefusedFromTheirHead
               QStringLiteral("That picture is 16320 \u00D7 12240 pixels, larger than the 128 megapixels Kestrelcut can open."));
 }
 
+// Each refusal says what keeps the picture out and, where saving it another way would let it in,
+// what to do; only a picture no reader takes in parts is simply larger than can be opened.
+TEST(GrayBitmapDecoding, RefusedPicturesSayWhatKeepsThemOut)
+{
+    using Why = PictureDecoder::Refusal;
+    const struct {
+        Why why;
+        const char* sentence;
+    } cases[] = {
+        {Why::tooLarge, "That picture is 16320 × 12240 pixels, larger than the 128 megapixels Kestrelcut can open."},
+        {Why::progressiveJpeg, "That picture is 16320 × 12240 pixels, and a progressive JPEG that size can’t be read "
+                               "in parts. Save it as a baseline JPEG, or at 128 megapixels or less."},
+        {Why::jpegInSeparateScans, "That picture is 16320 × 12240 pixels, and a JPEG that size with its colours stored "
+                                   "one after another can’t be read in parts. Save it as a baseline JPEG, or at 128 "
+                                   "megapixels or less."},
+        {Why::arithmeticJpeg, "That picture is 16320 × 12240 pixels, and an arithmetic-coded JPEG that size can’t be "
+                              "read in parts. Save it as a baseline JPEG, or at 128 megapixels or less."},
+        {Why::jpegShortOfItsSize, "That picture is 16320 × 12240 pixels, but its file holds too little picture for "
+                                  "that size: it looks cut short or damaged. Save it again from the original."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PictureDecoder::tooLargeSentence(QStringLiteral("That picture"), QSize(16320, 12240), c.why),
+                  QString::fromUtf8(c.sentence));
+    // What follows from the refusal comes between what keeps the picture out and what to do; a
+    // name is shown as it stands.
+    EXPECT_EQ(PictureDecoder::tooLargeSentence(QStringLiteral("The picture “50% %2”"), QSize(16320, 12240),
+                                               Why::progressiveJpeg, QStringLiteral("It can’t be shown or burned.")),
+              QStringLiteral("The picture “50% %2” is 16320 × 12240 pixels, and a progressive JPEG that size can’t be "
+                             "read in parts. It can’t be shown or burned. Save it as a baseline JPEG, or at 128 "
+                             "megapixels or less."));
+}
+
 // A phone's 200-megapixel photo is a JPEG of one sequential scan: libjpeg reads it at an eighth,
 // a quarter or a half of its size a few rows at a time, so it is decoded scaled, never whole.
 TEST(GrayBitmapDecoding, JpegsLargerThanTheBudgetAreDecodedScaled)
@@ -273,19 +282,26 @@ TEST(GrayBitmapDecoding, LargePicturesThatCannotBeReadScaledAreRefused)
 {
     const QSize phone(16320, 12240);
     const QByteArray flat = test::flatJpeg({phone});
+    QByteArray arithmetic = flat;
+    arithmetic[arithmetic.indexOf(QByteArray("\xFF\xC0", 2)) + 1] = char(0xC9);
+    using Why = PictureDecoder::Refusal;
     const struct {
         const char* what;
         QByteArray data;
         QSize declared;
+        Why why;
     } refused[] = {
-        {"GIF", truncatedGifClaiming(16320, 12240), phone},
-        {"PNG", pngClaiming(16320, 12240), phone},
-        {"progressive JPEG", progressiveJpegClaiming(16320, 12240), phone},
-        {"JPEG with a scan for each component", test::flatJpeg({phone, 1, true}), phone},
-        {"JPEG cut short of its scan", flat.left(flat.size() / 2), phone},
-        {"a few bytes claiming the largest JPEG", test::flatJpeg({QSize(65500, 65500)}).left(4000), QSize(65500, 65500)},
+        {"GIF", truncatedGifClaiming(16320, 12240), phone, Why::tooLarge},
+        {"PNG", pngClaiming(16320, 12240), phone, Why::tooLarge},
+        {"progressive JPEG", progressiveJpegClaiming(16320, 12240), phone, Why::progressiveJpeg},
+        {"JPEG with a scan for each component", test::flatJpeg({phone, 1, true}), phone, Why::jpegInSeparateScans},
+        {"arithmetic-coded JPEG", arithmetic, phone, Why::arithmeticJpeg},
+        {"JPEG cut short of its scan", flat.left(flat.size() / 2), phone, Why::jpegShortOfItsSize},
+        {"a few bytes claiming the largest JPEG", test::flatJpeg({QSize(65500, 65500)}).left(4000), QSize(65500, 65500),
+         Why::jpegShortOfItsSize},
     };
     for (const auto& c : refused) {
+        EXPECT_EQ(PictureDecoder::refusal(c.data), (PictureDecoder::OversizedPicture{c.declared, c.why})) << c.what;
         EXPECT_EQ(PictureDecoder::oversizedPicture(c.data), c.declared) << c.what;
         EXPECT_FALSE(PictureDecoder::decodeUpright(c.data, GrayBitmap::decodingSize)) << c.what;
         EXPECT_FALSE(PictureDecoder::decodeLargeJpegPixels(c.data, 4096)) << c.what;
@@ -295,6 +311,55 @@ TEST(GrayBitmapDecoding, LargePicturesThatCannotBeReadScaledAreRefused)
     const QByteArray within = test::flatJpeg({QSize(16000, 8000), 1, true});
     EXPECT_EQ(PictureDecoder::oversizedPicture(within), std::nullopt);
     EXPECT_EQ(PictureDecoder::decodedSize(within, 4000), QSize(4000, 2000));
+}
+
+// The bytes a file holds after its JPEG's end are no picture: a few hundred bytes of scan padded
+// with zeros to the length a scan of the declared size takes at least are refused as a few
+// bytes are, from the file or from its bytes; a whole scan followed by zeros still opens. Zeros
+// inside the scan are read, and refused as the damage they are.
+TEST(GrayBitmapDecoding, ZerosAfterAJpegsEndDoNotCountAsItsScan)
+{
+    // Two bits for each block: 4:2:0 takes six blocks for each 16 × 16 pixels.
+    const auto leastScan = [](QSize size) {
+        return (qint64((size.width() + 15) / 16) * ((size.height() + 15) / 16) * 6 * 2 + 7) / 8;
+    };
+    const QSize vast(65500, 65500);
+    const QSize phone(16320, 12240);
+    const struct {
+        const char* what;
+        QByteArray data;
+        QSize declared;
+    } padded[] = {
+        {"the largest JPEG", test::paddedJpegClaiming(vast, leastScan(vast)), vast},
+        {"a phone's photo", test::paddedJpegClaiming(phone, leastScan(phone)), phone},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const auto& c : padded) {
+        ASSERT_GE(c.data.size(), leastScan(c.declared)) << c.what;
+        EXPECT_EQ(PictureDecoder::oversizedPicture(c.data), c.declared) << c.what;
+        EXPECT_FALSE(PictureDecoder::decodeUpright(c.data, GrayBitmap::decodingSize)) << c.what;
+        EXPECT_FALSE(PictureDecoder::decodeLargeJpegPixels(c.data, 4096)) << c.what;
+        EXPECT_FALSE(GrayBitmap::decode(c.data, 408, 306, ImageAdjustments{})) << c.what;
+        QFile file(folder.filePath(QString::fromUtf8(c.what) + QStringLiteral(".jpg")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.data);
+        file.close();
+        EXPECT_FALSE(PictureDecoder::decodeFileUpright(file.fileName(), 1600)) << c.what;
+    }
+
+    // Zeros before the end marker are coded data: the file is admitted by its length, and its
+    // damage, found as it is read row by row, is not read past either.
+    const QByteArray damaged = test::paddedJpegClaiming(phone, leastScan(phone), true);
+    EXPECT_EQ(PictureDecoder::oversizedPicture(damaged), std::nullopt);
+    EXPECT_FALSE(PictureDecoder::decodeUpright(damaged, GrayBitmap::decodingSize));
+    EXPECT_FALSE(GrayBitmap::decode(damaged, 408, 306, ImageAdjustments{}));
+
+    const QByteArray whole = test::flatJpeg({phone}) + QByteArray(leastScan(phone), '\0');
+    EXPECT_EQ(PictureDecoder::oversizedPicture(whole), std::nullopt);
+    const std::optional<QImage> read = PictureDecoder::decodeUpright(whole, 2000);
+    ASSERT_TRUE(read) << "a whole scan is read whatever follows it";
+    EXPECT_EQ(read->size(), QSize(2000, 1500));
 }
 
 TEST(GrayBitmapDecoding, PictureFilesDecodeAsTheirBytesDo)

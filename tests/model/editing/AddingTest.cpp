@@ -182,22 +182,33 @@ TEST(Adding, PhotosLargerThanThePictureBudget)
     EXPECT_DOUBLE_EQ(f.app.document().items.back().width / f.app.document().items.back().height, 0.75)
         << "placed upright";
 
+    const QString larger = QStringLiteral("That picture is 16320 \u00D7 12240 pixels, larger than the 128 megapixels "
+                                          "Kestrelcut can open.");
+    const QString shortOfItsSize = QStringLiteral("That picture is 16320 × 12240 pixels, but its file holds too little "
+                                                  "picture for that size: it looks cut short or damaged. Save it again "
+                                                  "from the original.");
     const struct {
         const char* what;
         QByteArray data;
+        QString sentence;
     } refused[] = {
-        {"PNG", test::pngClaiming(16320, 12240)},
-        {"GIF", test::truncatedGifClaiming(16320, 12240)},
-        {"JPEG cut short", phone.left(5000)},
+        {"PNG", test::pngClaiming(16320, 12240), larger},
+        {"GIF", test::truncatedGifClaiming(16320, 12240), larger},
+        {"JPEG cut short", phone.left(5000), shortOfItsSize},
+        {"JPEG padded with zeros", test::paddedJpegClaiming(QSize(16320, 12240), phone.size()), shortOfItsSize},
+        {"progressive JPEG", test::progressiveJpegClaiming(16320, 12240),
+         QStringLiteral("That picture is 16320 × 12240 pixels, and a progressive JPEG that size can’t be read in parts. "
+                        "Save it as a baseline JPEG, or at 128 megapixels or less.")},
+        {"JPEG with a scan for each component", test::flatJpeg({QSize(16320, 12240), 1, true}),
+         QStringLiteral("That picture is 16320 × 12240 pixels, and a JPEG that size with its colours stored one after "
+                        "another can’t be read in parts. Save it as a baseline JPEG, or at 128 megapixels or less.")},
     };
     for (const auto& c : refused) {
         f.app.setLastError(std::nullopt);
         const Document before = f.app.document();
         AddCommands(f.app).addPhoto(c.data, "Too large");
         EXPECT_EQ(f.app.document(), before) << c.what;
-        EXPECT_EQ(f.app.lastError(), QStringLiteral("That picture is 16320 \u00D7 12240 pixels, larger than the 128 "
-                                                    "megapixels Kestrelcut can open."))
-            << c.what;
+        EXPECT_EQ(f.app.lastError(), c.sentence) << c.what;
     }
 }
 

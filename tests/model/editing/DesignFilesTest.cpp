@@ -240,6 +240,23 @@ TEST_F(DesignFilesTest, ADesignWithPicturesTooLargeToDecodeOpensAndSaysWhyTheyAr
     EXPECT_EQ(app.lastError(), std::nullopt) << "pictures within the budget and JPEGs read scaled say nothing";
     EXPECT_EQ(std::get<ImageContent>(app.document().items.back().content),
               std::get<ImageContent>(phone.content)) << "the JPEG comes back as it was saved";
+
+    // A JPEG that a baseline JPEG of its size would open says what keeps it out and what to do.
+    JobItem progressive = shapeAt(photo.id, 90, 10, 8, 6, QStringLiteral("Progressive"));
+    progressive.content = ImageContent{test::progressiveJpegClaiming(16320, 12240), {}};
+    app.setLastError(std::nullopt);
+    files().importProject(saved(QStringLiteral("Progressive.laserjob"),
+                                makeDesign(Document::defaultLayers(), {fine, progressive})));
+    EXPECT_EQ(app.lastError(), QStringLiteral("The picture “Progressive” is 16320 × 12240 pixels, and a progressive "
+                                              "JPEG that size can’t be read in parts. It can’t be shown or burned. "
+                                              "Save it as a baseline JPEG, or at 128 megapixels or less."));
+    app.setLastError(std::nullopt);
+    files().importProject(saved(QStringLiteral("Both.laserjob"),
+                                makeDesign(Document::defaultLayers(), {progressive, items[1]})));
+    EXPECT_EQ(app.lastError(), QStringLiteral("2 pictures in this design can’t be shown or burned. The first, "
+                                              "“Progressive”, is 16320 × 12240 pixels, and a progressive JPEG that "
+                                              "size can’t be read in parts. Save it as a baseline JPEG, or at 128 "
+                                              "megapixels or less."));
 }
 
 TEST_F(DesignFilesTest, ADesignOpenedOnAFullBedWaitsForTheAnswer)

@@ -8,6 +8,7 @@
 #include "app/ui/canvas/CanvasView.h"
 #include "app/ui/editing/FileCommands.h"
 #include "app/ui/shell/MenuTable.h"
+#include "tests/support/ClaimedPictures.h"
 #include "tests/support/FakeSleeper.h"
 #include "tests/support/WaitUntil.h"
 
@@ -17,6 +18,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -207,6 +210,27 @@ TEST_F(FileCommandsTest, DroppedFilesOpenInOrderByTheirKind)
     ASSERT_FALSE(model.console().empty());
     EXPECT_EQ(model.console().back().text, "Imported \u201Clogo\u201D by colour: 2 to engrave, 0 to cut or score. Check "
                                            "each layer's settings before burning.");
+}
+
+// A photo refused for its size is placed nowhere; the Problem alert says why and what to do.
+TEST_F(FileCommandsTest, ADroppedJpegTooLargeToReadInPartsSaysWhatToDo)
+{
+    const QUrl phone = write("phone.jpg", progressiveJpegClaiming(16320, 12240));
+    MainWindow& window = start();
+    drop(window, {phone});
+    settle();
+    EXPECT_TRUE(app->model().document().items.empty());
+    QMessageBox* problem = nullptr;
+    for (QMessageBox* box : window.findChildren<QMessageBox*>()) {
+        if (box->isVisible())
+            problem = box;
+    }
+    ASSERT_NE(problem, nullptr) << "the Problem alert is open";
+    const auto* message = problem->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), "That picture is 16320 \u00D7 12240 pixels, and a progressive JPEG that size can\u2019t "
+                               "be read in parts. Save it as a baseline JPEG, or at 128 megapixels or less.");
 }
 
 TEST_F(FileCommandsTest, ADroppedDrawingImportsWhileTheWindowAnswers)
