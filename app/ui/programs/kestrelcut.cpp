@@ -1,5 +1,6 @@
 // The application: one window on one model for the life of the process.
 #include "app/model/editing/SVGImportQueue.h"
+#include "app/model/machine/MachineControl.h"
 #include "app/ui/canvas/CanvasViews.h"
 #include "app/ui/editing/DesignViews.h"
 #include "app/ui/editing/EditingCommands.h"
@@ -47,7 +48,11 @@ int main(int argc, char** argv)
     // of its work, and one step (a single sweep of the clipper) can take seconds; Qt would wait
     // for it on the way out. Everything that matters is done by now (windows, settings, the
     // laser stopped), and a worker only computes on its own copies: end the process at once.
-    if (!kc::SVGImportQueue::waitForWorkers(std::chrono::milliseconds(300))) {
+    // The same for a laser search: the model going stopped it, and a probe ends at its next look,
+    // but a network probe can be inside a blocking open of a few seconds.
+    const bool importsEnded = kc::SVGImportQueue::waitForWorkers(std::chrono::milliseconds(300));
+    const bool searchesEnded = kc::MachineControl::waitForSearches(std::chrono::milliseconds(300));
+    if (!importsEnded || !searchesEnded) {
         std::fflush(nullptr);
         std::_Exit(code);
     }
