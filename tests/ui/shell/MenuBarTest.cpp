@@ -258,7 +258,7 @@ TEST_F(MenuBarTest, UnlockIsOfferedWhileALaserThatCantHomeIsLockedAndClearsTheLo
     for (const Case& c : cases) {
         setHoming(c.homing);
         model.setRotaryOn(c.rotary);
-        model.setConnectionState(c.connection);
+        model.setConnectionState(c.connected ? ConnectionState::connected() : ConnectionState::disconnected());
         model.setAlarmMessage(c.locked ? std::optional<QString>(QStringLiteral("Locked")) : std::nullopt);
         EXPECT_EQ(unlock->isEnabled(), c.enabled) << c.state;
     }
