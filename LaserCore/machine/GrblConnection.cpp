@@ -573,7 +573,7 @@ std::shared_ptr<GrblConnection::Pending> GrblConnection::enqueue(const QString& 
     return entry;
 }
 
-void GrblConnection::sendOnQueue(const QString& command, double timeoutSeconds, Completion done)
+void GrblConnection::sendOnQueue(const QString& command, double timeoutSeconds, Completion done, WhileHeld whileHeld)
 {
     if (!transport_->isOpen()) {
         done({{}, GrblError::notConnected()});
@@ -581,7 +581,9 @@ void GrblConnection::sendOnQueue(const QString& command, double timeoutSeconds, 
     }
     if (settlingUntil_) {
         // The time-out counts from the write, after the banner.
-        hold(command, [this, command, timeoutSeconds, done] { sendOnQueue(command, timeoutSeconds, done); }, done);
+        hold(command,
+             [this, command, timeoutSeconds, done, whileHeld] { sendOnQueue(command, timeoutSeconds, done, whileHeld); },
+             done);
         return;
     }
     // Read before the write, so that the wait never starts after the answer could have come.
@@ -590,8 +592,9 @@ void GrblConnection::sendOnQueue(const QString& command, double timeoutSeconds, 
     if (std::find(pending_.rbegin(), pending_.rend(), entry) == pending_.rend())
         return; // refused or not written: already failed
     entry->timeoutSeconds = timeoutSeconds;
-    entry->programPause = isProgramPause(command);
-    if (!isPaused())
+    entry->keepsTime = whileHeld == WhileHeld::keepsTime;
+    entry->programPause = isProgramPause(command) && !entry->keepsTime;
+    if (!isPaused() || entry->keepsTime)
         entry->deadline = writtenAt + Clock::fromSeconds(timeoutSeconds);
     armDeadlines();
 }
@@ -674,15 +677,17 @@ void GrblConnection::setPaused(bool byOwner, bool byController)
     const auto now = clock_.now();
     if (isPaused()) {
         pausedSince_ = now;
-        for (const auto& entry : pending_)
-            entry->deadline.reset();
+        for (const auto& entry : pending_) {
+            if (!entry->keepsTime)
+                entry->deadline.reset();
+        }
     } else {
         if (pausedSince_)
             pausedBefore_ += now - *pausedSince_;
         pausedSince_.reset();
         // A held controller answers nothing, so each wait starts again in full.
         for (const auto& entry : pending_) {
-            if (entry->completion && entry->timeoutSeconds)
+            if (entry->completion && entry->timeoutSeconds && !entry->keepsTime)
                 entry->deadline = now + Clock::fromSeconds(*entry->timeoutSeconds);
         }
     }
@@ -694,20 +699,23 @@ Clock::Duration GrblConnection::pausedTime() const
     return pausedBefore_ + (pausedSince_ ? clock_.now() - *pausedSince_ : Clock::Duration::zero());
 }
 
-QFuture<QStringList> GrblConnection::send(const QString& command, double timeoutSeconds)
+QFuture<QStringList> GrblConnection::send(const QString& command, double timeoutSeconds, WhileHeld whileHeld)
 {
     auto promise = startedPromise<QStringList>();
     if (!isSendable(command)) {
         reject(*promise, GrblError::invalidCommand());
         return promise->future();
     }
-    post([this, command, timeoutSeconds, promise] {
-        sendOnQueue(command, timeoutSeconds, [promise](const Answer& answer) {
-            if (answer.error)
-                reject(*promise, *answer.error);
-            else
-                fulfil(*promise, answer.lines);
-        });
+    post([this, command, timeoutSeconds, whileHeld, promise] {
+        sendOnQueue(
+            command, timeoutSeconds,
+            [promise](const Answer& answer) {
+                if (answer.error)
+                    reject(*promise, *answer.error);
+                else
+                    fulfil(*promise, answer.lines);
+            },
+            whileHeld);
     });
     return promise->future();
 }
@@ -853,7 +861,7 @@ std::optional<GrblStatus> GrblConnection::lastStatus() const
 bool GrblConnection::isWorking(GrblStatus::State state)
 {
     using State = GrblStatus::State;
-    return state == State::run || state == State::hold || state == State::jog;
+    return state == State::run || state == State::hold || state == State::jog || state == State::door;
 }
 
 bool GrblConnection::isHeld(GrblStatus::State state)
@@ -995,14 +1003,17 @@ QFuture<QString> GrblConnection::buildInfo(double timeoutSeconds)
 {
     auto promise = startedPromise<QString>();
     post([this, promise, timeoutSeconds] {
-        sendOnQueue(QStringLiteral("$I"), timeoutSeconds, [this, promise](const Answer& answer) {
-            if (answer.error) {
-                reject(*promise, *answer.error);
-                return;
-            }
-            adoptReceiveBuffer(answer.lines);
-            fulfil(*promise, answer.lines.join(u'\n'));
-        });
+        sendOnQueue(
+            QStringLiteral("$I"), timeoutSeconds,
+            [this, promise](const Answer& answer) {
+                if (answer.error) {
+                    reject(*promise, *answer.error);
+                    return;
+                }
+                adoptReceiveBuffer(answer.lines);
+                fulfil(*promise, answer.lines.join(u'\n'));
+            },
+            WhileHeld::keepsTime);
     });
     return promise->future();
 }

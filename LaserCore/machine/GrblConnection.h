@@ -62,8 +62,10 @@ struct GrblConnectionTiming {
 // none is credited with an answer it never got.
 //
 // A controller in a feed hold (its own, the owner's pause, or an "M0" it reached) answers no line
-// until it resumes: while it reports Hold or Door, and while the owner has paused, time-outs stand
-// still, and each starts again in full when the controller runs again.
+// until it resumes: while it reports Hold or Door, and while the owner has paused, the time-outs of
+// a job's lines stand still, and each starts again in full when the controller runs again. A
+// question that is no part of a job (the ping, "$I", "$$" of a connect) keeps its own time limit
+// instead, so that a controller held for ever cannot hold its asker for ever.
 class GrblConnection {
 public:
     using Timing = GrblConnectionTiming;
@@ -118,6 +120,12 @@ public:
     // Why the link ended, as the transport noted it ("the laser closed the connection").
     std::optional<QString> disconnectReason() const;
 
+    // Whether a command's time-out stands still while the machine is held (see above).
+    enum class WhileHeld {
+        waits,     // a job's line: answered once the job goes on, however long the hold lasts
+        keepsTime, // a question: it fails with timeout at its time whatever the controller does
+    };
+
     // Writes one command line and gives the lines the controller printed before its "ok".
     // Fails with GrblError: notConnected, timeout, machineError, alarm, cancelled (a soft reset
     // or the reset banner), disconnected, or invalidCommand for a text that is not one line of
@@ -126,7 +134,7 @@ public:
     // from the write and stands still while the machine is paused (see above); an "M0" has none
     // once the controller reports the hold it makes. Sent while a soft reset settles, the command
     // is written after the reset banner, or fails with timeout when no banner came in time.
-    QFuture<QStringList> send(const QString& command, double timeoutSeconds);
+    QFuture<QStringList> send(const QString& command, double timeoutSeconds, WhileHeld whileHeld = WhileHeld::waits);
     // Writes a command whose answer nobody waits for ("$X", "M5", "G92.1"); it still holds its
     // place, and its bytes count as in flight, until answered. Throws GrblError::invalidCommand.
     void sendWithoutWaiting(const QString& command);
@@ -155,8 +163,10 @@ public:
     QFuture<bool> awaitStatus(double timeoutSeconds);
     // Waiting. The last status report heard on this connection, if any.
     std::optional<GrblStatus> lastStatus() const;
-    // Whether a report in this state says the controller is working through lines (running,
-    // holding or jogging): it will still answer lines written before, by whoever wrote them.
+    // Whether a report in this state says the controller is working through lines or holds them
+    // (running, holding, jogging, or stopped by its safety door): it answers no new line before it
+    // has answered the lines written before, by whoever wrote them, and a held one answers none
+    // until it is resumed.
     static bool isWorking(GrblStatus::State state);
     // Whether a report in this state says the controller holds its motion (a pause or an open door).
     static bool isHeld(GrblStatus::State state);
@@ -192,7 +202,7 @@ public:
     void setNetworkWindow(int bytes) { networkWindow_.store(bytes); }
 
     // "$I": the reply lines joined with line feeds; adopts the receive-buffer size of its
-    // "[OPT:" line.
+    // "[OPT:" line. A question: its time-out runs while the machine is held.
     QFuture<QString> buildInfo(double timeoutSeconds);
     // "$$", parsed.
     QFuture<GrblSettings> settings(double timeoutSeconds);
@@ -219,8 +229,9 @@ private:
         bool timedOut = false;
         // The caller's time-out in seconds; none when the answer is waited for without one.
         std::optional<double> timeoutSeconds;
-        // When the time-out ends; none while the machine is paused.
+        // When the time-out ends; none while the machine is paused, unless it keeps its time.
         std::optional<Clock::TimePoint> deadline;
+        bool keepsTime = false; // WhileHeld::keepsTime
         // "M0": the controller answers it only when the job is resumed.
         bool programPause = false;
         qsizetype characters = 0; // of `lines`
@@ -252,7 +263,8 @@ private:
     // Writes the command now, or holds it while a soft reset settles.
     void submit(const QString& command, Completion completion);
     std::shared_ptr<Pending> enqueue(const QString& command, Completion completion);
-    void sendOnQueue(const QString& command, double timeoutSeconds, Completion done);
+    void sendOnQueue(const QString& command, double timeoutSeconds, Completion done,
+                     WhileHeld whileHeld = WhileHeld::waits);
     void failAll(const GrblError& error);
     void hold(const QString& command, std::function<void()> release, Completion completion);
     void failHeld(const std::function<GrblError(const QString& command)>& error);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace kc {
@@ -18,7 +19,11 @@ namespace kc {
 // before it returns, so the endpoint found can be opened again at once.
 //
 // Every operation blocks its caller for the probes (seconds per silent candidate): call it off
-// the UI thread. None throws; no result means no candidate answered.
+// the UI thread. None throws; no result means no candidate answered. Every wait of a probe has its
+// own time limit, which no state of the controller stops; a controller that reports it is working
+// or held (a job, a pause, an open safety door) is found by its report alone and asked nothing,
+// as it would answer no question before its job goes on. A stop request ends the probe under way
+// within moments (its link closed) and finds nothing.
 namespace MachineDetector {
 
 struct Endpoint {
@@ -48,11 +53,14 @@ std::vector<Endpoint> hotspotEndpoints(const QString& address = defaultHotspotAd
 
 // Every port at 115200, then every port at 460800; the first answer wins. `timeout` bounds no
 // step: the waits are those of `timing`.
-std::optional<DetectedMachine> detect(const QStringList& ports, double timeout, const Timing& timing = {});
+std::optional<DetectedMachine> detect(const QStringList& ports, double timeout, const Timing& timing = {},
+                                      std::stop_token stop = {});
 // One serial port at one speed.
-std::optional<DetectedMachine> probe(const QString& port, int baud, double timeout, const Timing& timing = {});
+std::optional<DetectedMachine> probe(const QString& port, int baud, double timeout, const Timing& timing = {},
+                                     std::stop_token stop = {});
 // Each endpoint over TCP, in order; the first answer wins.
-std::optional<DetectedMachine> detectNetwork(const std::vector<Endpoint>& endpoints, const Timing& timing = {});
+std::optional<DetectedMachine> detectNetwork(const std::vector<Endpoint>& endpoints, const Timing& timing = {},
+                                             std::stop_token stop = {});
 
 } // namespace MachineDetector
 

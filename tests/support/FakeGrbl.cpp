@@ -517,6 +517,24 @@ void FakeGrbl::startLeftoverJob(int lines, double secondsPerLine)
 }
 
 void FakeGrbl::feedHold() { runOnFake([&] { feedHeld_ = true; }); }
+void FakeGrbl::openDoor()
+{
+    runOnFake([&] {
+        door_ = Door::open;
+        // The line being worked on stops where it is and is worked on again after the resume.
+        if (busy_ && !homing_) {
+            ++workGeneration_;
+            busy_ = false;
+        }
+    });
+}
+void FakeGrbl::closeDoor()
+{
+    runOnFake([&] {
+        if (door_ == Door::open)
+            door_ = Door::closed;
+    });
+}
 void FakeGrbl::setAnswersStatus(bool answers) { runOnFake([&] { answersStatus_ = answers; }); }
 void FakeGrbl::setSilent(bool silent) { runOnFake([&] { silent_ = silent; }); }
 void FakeGrbl::setRequiredBaud(int baud) { runOnFake([&] { requiredBaud_ = baud; }); }
@@ -700,8 +718,13 @@ void FakeGrbl::consume(const QByteArray& bytes)
         default:
             break;
         }
+        if (value == 0x84) {
+            // The safety door command: the door counts as opened and closed again.
+            door_ = Door::closed;
+            continue;
+        }
         if (value >= 0x80)
-            continue; // GRBL 1.1's extended real-time commands: recorded, not acted on
+            continue; // GRBL 1.1's other extended real-time commands: recorded, not acted on
         if (resetting_) {
             // A restarting controller empties its receive buffer: nothing that arrives is kept.
             if (value == '\n') {
@@ -748,7 +771,7 @@ void FakeGrbl::lineArrived(const QString& line, int bytes)
 
 void FakeGrbl::answerNext()
 {
-    while (!busy_ && !hold_ && !feedHeld_ && !resetting_ && !unanswered_.empty()) {
+    while (!busy_ && !hold_ && !feedHeld_ && door_ == Door::none && !resetting_ && !unanswered_.empty()) {
         const Received received = unanswered_.front();
         if (received.line == QStringLiteral("M0")) {
             // A program pause is a feed hold that is answered when the job resumes.
@@ -767,12 +790,13 @@ void FakeGrbl::answerNext()
         busy_ = true;
         homing_ = homing;
         const unsigned generation = resetGeneration_;
-        QTimer::singleShot(static_cast<int>(delay * 1000), context_, [this, generation] {
-            if (generation != resetGeneration_)
+        const unsigned work = workGeneration_;
+        QTimer::singleShot(static_cast<int>(delay * 1000), context_, [this, generation, work] {
+            if (generation != resetGeneration_ || work != workGeneration_)
                 return;
             busy_ = false;
             homing_ = false;
-            if (feedHeld_)
+            if (feedHeld_ || door_ != Door::none)
                 return; // worked on again after the resume
             if (!unanswered_.empty()) {
                 const Received done = unanswered_.front();
@@ -869,6 +893,10 @@ void FakeGrbl::answerNormally(const QString& line)
 
 void FakeGrbl::resumeFromHold()
 {
+    // Cycle start does nothing while the door is open; once it is closed it ends the door's stop.
+    if (door_ == Door::open)
+        return;
+    door_ = Door::none;
     feedHeld_ = false;
     if (programPauseReached_ && !unanswered_.empty()) {
         const Received pause = unanswered_.front();
@@ -893,6 +921,9 @@ void FakeGrbl::resetController()
     busy_ = false;
     homing_ = false;
     feedHeld_ = false;
+    // A door still open stops the controller again as it restarts; a closed one is forgotten.
+    if (door_ == Door::closed)
+        door_ = Door::none;
     programPauseReached_ = false;
     partialLine_.clear();
     partialBytes_ = 0;
@@ -923,7 +954,13 @@ QByteArray FakeGrbl::statusReport() const
 {
     if (!statusBody_.isEmpty())
         return "<" + statusBody_.toUtf8() + ">\r\n";
-    const char* state = alarmed_ ? "Alarm" : homing_ ? "Home" : feedHeld_ ? "Hold:0" : busy_ ? "Run" : "Idle";
+    const char* state = alarmed_                   ? "Alarm"
+        : homing_                                  ? "Home"
+        : door_ == Door::open                      ? "Door:1"
+        : door_ == Door::closed                    ? "Door:0"
+        : feedHeld_                                ? "Hold:0"
+        : busy_                                    ? "Run"
+                                                   : "Idle";
     return QByteArray("<") + state + "|MPos:0.000,0.000,0.000|FS:0,0>\r\n";
 }
 

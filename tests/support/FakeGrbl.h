@@ -112,9 +112,15 @@ public:
     // away (answering what it had, and raising "ALARM:3" as for any reset while moving). A new
     // link does not end it.
     void startLeftoverJob(int lines, double secondsPerLine);
-    // Holds the job as the pause button or the door switch on the machine does (as "!" would),
-    // until "~" comes.
+    // Holds the job as the pause button on the machine does (as "!" would), until "~" comes.
     void feedHold();
+    // The safety door switch opens: like GRBL 1.1 the controller stops (a job holds), reports
+    // "Door:1" and answers no line, only status requests and real-time bytes; "~" is refused while
+    // the door is open. A reset while it is open restarts the controller into the same state.
+    void openDoor();
+    // The door closes: it reports "Door:0" until "~" resumes it (a job goes on, a controller at rest
+    // becomes idle). The real-time byte 0x84 leaves it in this state too, as it does GRBL.
+    void closeDoor();
     // Holds every answer (the lines stay in the receive buffer) until released.
     void holdAnswers(bool hold);
     void setAnswersStatus(bool answers);
@@ -200,8 +206,11 @@ private:
     bool homingEnabled() const; // "$22" is not 0
     bool homing_ = false;
     bool feedHeld_ = false;
+    enum class Door { none, open, closed };
+    Door door_ = Door::none;
     bool busy_ = false;            // a line is being worked on (delay or homing)
     unsigned resetGeneration_ = 0; // work started before a reset is abandoned
+    unsigned workGeneration_ = 0;  // work stopped by the door is started again after the resume
     struct Rule {
         QString line;
         Action action;

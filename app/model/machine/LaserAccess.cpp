@@ -13,18 +13,20 @@
 
 namespace kc {
 
-std::optional<DetectedMachine> LaserAccess::detectSerial(const QStringList& ports, double timeout) const
+std::optional<DetectedMachine> LaserAccess::detectSerial(const QStringList& ports, double timeout,
+                                                         std::stop_token stop) const
 {
     if (detect)
         return detect(ports, timeout);
-    return MachineDetector::detect(ports, timeout, detectorTiming);
+    return MachineDetector::detect(ports, timeout, detectorTiming, std::move(stop));
 }
 
-std::optional<DetectedMachine> LaserAccess::detectOnNetwork(const std::vector<MachineDetector::Endpoint>& endpoints) const
+std::optional<DetectedMachine> LaserAccess::detectOnNetwork(const std::vector<MachineDetector::Endpoint>& endpoints,
+                                                            std::stop_token stop) const
 {
     if (detectNetwork)
         return detectNetwork(endpoints);
-    return MachineDetector::detectNetwork(endpoints, detectorTiming);
+    return MachineDetector::detectNetwork(endpoints, detectorTiming, std::move(stop));
 }
 
 LaserAccess::Candidates LaserAccess::systemCandidates()

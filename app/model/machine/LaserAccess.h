@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace kc {
@@ -63,9 +64,12 @@ struct LaserAccess {
     // How much that server may send and how long a card upload may take.
     OnboardJob::Limits cardUploadLimits;
 
-    // The serial probe, with `detect` when set, else the detector with `detectorTiming`.
-    std::optional<DetectedMachine> detectSerial(const QStringList& ports, double timeout) const;
-    std::optional<DetectedMachine> detectOnNetwork(const std::vector<MachineDetector::Endpoint>& endpoints) const;
+    // The serial probe, with `detect` when set, else the detector with `detectorTiming`; a stop
+    // request ends the detector's probe under way.
+    std::optional<DetectedMachine> detectSerial(const QStringList& ports, double timeout,
+                                                std::stop_token stop = {}) const;
+    std::optional<DetectedMachine> detectOnNetwork(const std::vector<MachineDetector::Endpoint>& endpoints,
+                                                   std::stop_token stop = {}) const;
 
     // The USB serial adapters the system lists, then the paths named in KESTRELCUT_EXTRA_PORTS
     // (separated by ":"), each once. A named port counts as a USB serial adapter.

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <exception>
 #include <utility>
 
@@ -82,33 +84,92 @@ QCoro::Task<void> MachineControl::findAndConnect()
     const LaserAccess access = access_;
     const QString address = LaserAccess::hotspotAddress(model_.defaults());
     const std::shared_ptr<Sleeper> sleeper = model_.tasks().sharedSleeper();
+    // Emergency Stop and the model going end the search; each search has its own.
+    searchStop_ = std::stop_source();
+    const std::stop_token stop = searchStop_.get_token();
 
     std::optional<DetectedMachine> found;
     for (int attempt = 0; attempt < attempts && !found; ++attempt) {
         if (attempt > 0)
             co_await sleeper->sleep(searchPause, nullptr);
+        if (!model || stop.stop_requested())
+            co_return;
         // Named, not a temporary of the await: this compiler destroys such a temporary twice.
-        auto probe = [access, address, attempt]() -> std::optional<DetectedMachine> {
+        auto probe = [access, address, attempt, stop]() -> std::optional<DetectedMachine> {
+            const SearchCount probing;
             const QStringList ports = pathsOf(access.candidates());
-            if (auto serial = access.detectSerial(ports, attemptTimeout(attempt)))
+            if (auto serial = access.detectSerial(ports, attemptTimeout(attempt), stop))
                 return serial;
-            return access.detectOnNetwork(access.hotspotEndpoints(address));
+            if (stop.stop_requested())
+                return std::nullopt;
+            return access.detectOnNetwork(access.hotspotEndpoints(address), stop);
         };
         found = co_await runWorker(std::move(probe));
-        if (!model)
+        if (!model || stop.stop_requested())
             co_return;
     }
     if (!found) {
         auto listPorts = [access] { return access.candidates(); };
         const LaserAccess::Candidates candidates = co_await runWorker(std::move(listPorts));
-        if (model)
+        if (model && !stop.stop_requested())
             giveUpSearch(candidates);
         co_return;
     }
-    if (!co_await openAndAdopt(model, *found) || !model)
+    if (!co_await openAndAdopt(model, *found, stop) || !model)
         co_return;
     co_await clearLeftoverOffsets(model, model->connection());
 }
+
+namespace {
+
+std::mutex searchesMutex;
+std::condition_variable searchesEnded;
+int searchesRunning = 0;
+
+} // namespace
+
+MachineControl::SearchCount::SearchCount()
+{
+    const std::lock_guard lock(searchesMutex);
+    ++searchesRunning;
+}
+
+MachineControl::SearchCount::~SearchCount()
+{
+    {
+        const std::lock_guard lock(searchesMutex);
+        --searchesRunning;
+    }
+    searchesEnded.notify_all();
+}
+
+bool MachineControl::waitForSearches(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(searchesMutex);
+    return searchesEnded.wait_for(lock, limit, [] { return searchesRunning == 0; });
+}
+
+void MachineControl::stopSearch()
+{
+    AppModel& model = model_;
+    searchStop_.request_stop();
+    // The handshake's own link leads to the laser found: it is told to stop before it is let go.
+    const std::shared_ptr<GrblConnection> link = connecting_.lock();
+    const bool reached = link && link->isConnected();
+    if (reached)
+        link->softReset();
+    model.setConnectionState(ConnectionState::disconnected());
+    model.log(reached ? searchStoppedWithReset : searchStopped);
+}
+
+const QString MachineControl::leftoverDoorReset = QStringLiteral(
+    "The laser's door had stopped it, perhaps in the middle of a job from before. Reset it, so that no job goes on "
+    "with nobody watching.");
+
+const QString MachineControl::searchStopped =
+    QStringLiteral("Stopped looking for the laser. If it's still running, switch it off.");
+const QString MachineControl::searchStoppedWithReset =
+    QStringLiteral("STOPPED — laser off. Connecting stopped too: click Connect to try again.");
 
 void MachineControl::giveUpSearch(const LaserAccess::Candidates& candidates)
 {
@@ -131,12 +192,20 @@ void MachineControl::giveUpSearch(const LaserAccess::Candidates& candidates)
     model_.setConnectionState(ConnectionState::failed(adapterPluggedIn ? pluggedInButSilent : noLaserFound));
 }
 
-QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, DetectedMachine found)
+QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, DetectedMachine found, std::stop_token stop)
 {
     const LaserAccess access = access_;
     std::shared_ptr<GrblConnection> connection =
         uiThreadShared(GrblConnection::forEndpoint(found.port, found.baud, access.connectionTiming));
     connection->setEventHandler(model_.tasks().forwardConnectionEvent(connection));
+    connecting_ = connection;
+    // A search stopped while the handshake waited lets the link go (Emergency Stop has reset it).
+    const auto stopped = [&stop, &model, &connection] {
+        if (model && !stop.stop_requested())
+            return false;
+        closeQuietly(connection);
+        return true;
+    };
 
     std::exception_ptr failure;
     try {
@@ -147,15 +216,23 @@ QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, Detecte
     }
     if (failure) {
         closeQuietly(connection);
-        if (model)
+        if (model && !stop.stop_requested())
             model->setConnectionState(ConnectionState::failed(errorSentence(failure)));
         co_return false;
     }
+    if (stopped())
+        co_return false;
 
-    // The handshake; every wait is the connection's own.
+    // The handshake; every wait is the connection's own, and the questions keep their time limits
+    // whatever state the controller is in.
+    using WhileHeld = GrblConnection::WhileHeld;
     const bool namedItself = !found.buildInfo.isEmpty();
     co_await awaitResult(connection->awaitStatus(access.statusWait));
-    const Leftover leftover = co_await settleLeftoverWork(model, connection, access.leftoverRunWait);
+    if (stopped())
+        co_return false;
+    const Leftover leftover = co_await settleLeftoverWork(model, connection, access);
+    if (stopped())
+        co_return false;
     if (leftover == Leftover::lost) {
         closeQuietly(connection);
         if (model)
@@ -179,9 +256,11 @@ QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, Detecte
             co_return false;
     }
     try {
-        co_await awaitResult(connection->send(QString(), access.pingTimeout));
+        co_await awaitResult(connection->send(QString(), access.pingTimeout, WhileHeld::keepsTime));
     } catch (...) {
     }
+    if (stopped())
+        co_return false;
     try {
         const QString reply = co_await awaitResult(connection->buildInfo(access.buildInfoTimeout));
         // A search that met the laser busy could not ask who it is; the answer comes from here.
@@ -196,9 +275,12 @@ QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, Detecte
         // Forgiven; a late answer must not be taken for the next command's.
         connection->forgetUnanswered();
     }
+    if (stopped())
+        co_return false;
     QString listing;
     try {
-        const QStringList lines = co_await awaitResult(connection->send(QStringLiteral("$$"), access.settingsTimeout));
+        const QStringList lines =
+            co_await awaitResult(connection->send(QStringLiteral("$$"), access.settingsTimeout, WhileHeld::keepsTime));
         listing = lines.join(u'\n');
     } catch (...) {
         failure = std::current_exception();
@@ -214,14 +296,12 @@ QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, Detecte
             co_return false;
         }
     }
-    if (!model) {
-        if (leftover == Leftover::none)
-            closeQuietly(connection);
+    if (stopped())
         co_return false;
-    }
     if (leftover != Leftover::none && model->connection() != connection)
         co_return false;
     model->machine().adopt(connection, found, GrblSettings::parse(listing), leftover == Leftover::none);
+    model->machine().sayPendingStop();
     co_return true;
 }
 
@@ -274,11 +354,12 @@ void MachineControl::adopt(const std::shared_ptr<GrblConnection>& connection, co
 
 QCoro::Task<MachineControl::Leftover> MachineControl::settleLeftoverWork(QPointer<AppModel> model,
                                                                         std::shared_ptr<GrblConnection> connection,
-                                                                        double runWait)
+                                                                        LaserAccess access)
 {
     // A controller that is still running, holding or jogging is working through lines an earlier
     // link sent (a program that was closed or lost the link mid-job): it answers those lines
-    // first, so nothing may be asked of it until it is done.
+    // first, so nothing may be asked of it until it is done. One stopped by its safety door answers
+    // nothing at all until it is resumed, job or not.
     const std::optional<GrblStatus> report = connection->lastStatus();
     if (!report || !GrblConnection::isWorking(report->state))
         co_return Leftover::none;
@@ -286,16 +367,30 @@ QCoro::Task<MachineControl::Leftover> MachineControl::settleLeftoverWork(QPointe
     if (!connection->isNetwork()) {
         // Over USB nothing runs from the laser's card: this job's sender is gone, and nobody
         // would watch the rest of it burn.
-        if (model)
+        if (model && report->state == GrblStatus::State::door)
+            model->log(leftoverDoorReset);
+        else if (model)
             model->log(QStringLiteral("The laser was still running a job from before (it reported ") + state
                        + QStringLiteral("). Stopped it with a reset, so it doesn't burn with nobody watching."));
         connection->softReset();
-        co_return Leftover::none;
+        // A door still open stops the controller again as soon as it has restarted: it is then
+        // held with nothing to do, and connected as a held laser is, without a second reset.
+        switch (co_await awaitResult(connection->awaitNotWorking(silenceLimit, access.statusWait))) {
+        case GrblConnection::WorkWait::notWorking:
+            co_return Leftover::none;
+        case GrblConnection::WorkWait::stillWorking:
+            co_return Leftover::stillWorking;
+        case GrblConnection::WorkWait::linkLost:
+            break;
+        }
+        co_return Leftover::lost;
     }
     // Over Wi-Fi the laser may be running a job from its SD card, which is meant to go on. A
-    // held job waits for a person, so it is not waited for; a running one gets a short while to end.
-    if (report->state == GrblStatus::State::hold)
+    // held job (paused, or stopped by the door) waits for a person, so it is not waited for; a
+    // running one gets a short while to end.
+    if (GrblConnection::isHeld(report->state))
         co_return Leftover::stillWorking;
+    const double runWait = access.leftoverRunWait;
     if (model)
         model->log(QStringLiteral("The laser is busy (it reported ") + state
                    + QStringLiteral("), perhaps running a job from its SD card. Waiting until it's idle before "

@@ -17,7 +17,11 @@ MachineControl::MachineControl(AppModel& model)
 {
 }
 
-MachineControl::~MachineControl() = default;
+MachineControl::~MachineControl()
+{
+    // A probe on a worker thread must not outlive the model by more than its next look.
+    searchStop_.request_stop();
+}
 
 // Framing
 

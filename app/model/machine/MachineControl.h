@@ -14,8 +14,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace kc {
 
@@ -76,6 +78,14 @@ public:
     QCoro::Task<void> findAndConnect();
     // Clears the work offsets another program left on the controller and says so.
     static QCoro::Task<void> clearLeftoverOffsets(QPointer<AppModel> model, std::shared_ptr<GrblConnection> connection);
+    // Emergency Stop while searching: ends the search; a link the handshake holds to the laser found
+    // gets a soft reset first. The connection state becomes disconnected and the console says which.
+    void stopSearch();
+    static const QString searchStopped;
+    static const QString searchStoppedWithReset;
+    // Waits at most `limit` until no search probes a candidate on a worker thread (the model going
+    // ends its search at the probe's next look); false when one still does.
+    static bool waitForSearches(std::chrono::milliseconds limit);
 
     // --- Events and disconnecting (MachineEvents.cpp) ---
 
@@ -199,6 +209,13 @@ public:
     static const QString leftoverJobPaused;
     static const QString leftoverJobRunning;
     static const QString leftoverJobEnded;
+    // A laser found stopped by its safety door (with a job or without one); over USB it is reset.
+    static const QString leftoverDoorOpen;
+    static const QString leftoverDoorReset;
+    // The end of following a laser found held that was never seen running (there may have been no job).
+    static const QString leftoverHeldEnded;
+    // Says the sentence of a stop whose way out waited for the laser's settings, if one waits.
+    void sayPendingStop();
 
     // The 1 W infrared module (1064) is fitted on a machine that offers module choices.
     bool isInfraredModule() const;
@@ -212,7 +229,7 @@ private:
                                  GCodeLines lines, JobTaskHandle job);
     void finishJob(const QString& name, bool testRun);
     void jobFailed(std::exception_ptr failure, const JobTaskHandle& job, bool testRun);
-    QCoro::Task<bool> openAndAdopt(QPointer<AppModel> model, DetectedMachine found);
+    QCoro::Task<bool> openAndAdopt(QPointer<AppModel> model, DetectedMachine found, std::stop_token stop);
     // Makes `connection` the model's, with the laser found, its settings and the profile for
     // them; with `announce` also arms the link (polling, the Wi-Fi silence limit) and says so.
     void adopt(const std::shared_ptr<GrblConnection>& connection, const DetectedMachine& found,
@@ -224,22 +241,37 @@ private:
         lost,         // it went silent while waited for
     };
     // At connect, before anything is asked: a controller still working through an earlier link's
-    // lines is reset over USB; over Wi-Fi a held job is left as it is and a running one is given
-    // `runWait` seconds to end.
+    // lines, or held, is reset over USB (and counts as held when its open door stops it again); over
+    // Wi-Fi a held job is left as it is and a running one is given `leftoverRunWait` seconds to end.
     static QCoro::Task<Leftover> settleLeftoverWork(QPointer<AppModel> model,
-                                                    std::shared_ptr<GrblConnection> connection, double runWait);
+                                                    std::shared_ptr<GrblConnection> connection, LaserAccess access);
     // The job a laser was holding or running when it was connected, shown as the model's job
     // until the laser stops working (MachineLeftoverJob.cpp).
     void followLeftoverJob(const std::shared_ptr<GrblConnection>& connection);
     QCoro::Task<void> runLeftoverJob(QPointer<AppModel> model, std::shared_ptr<GrblConnection> connection,
-                                     JobTaskHandle job);
+                                     bool foundAtDoor, JobTaskHandle job);
     void giveUpSearch(const LaserAccess::Candidates& candidates);
     static void closeQuietly(const std::shared_ptr<GrblConnection>& connection);
     LaserChoice* laserChoice() const;
 
+    // The stop sentence of `stop`, naming Unlock where that is the way out.
+    QString stopSentence() const;
+    // Counts a search probing on a worker thread for the life of the object.
+    struct SearchCount {
+        SearchCount();
+        ~SearchCount();
+        SearchCount(const SearchCount&) = delete;
+        SearchCount& operator=(const SearchCount&) = delete;
+    };
+
     AppModel& model_;
     LaserAccess access_;
     std::shared_ptr<Sound> sound_;
+    std::stop_source searchStop_;
+    // The link of a handshake under way, before it becomes the model's.
+    std::weak_ptr<GrblConnection> connecting_;
+    // A stop of a job the laser was found with waits for the settings to say how to get going again.
+    bool stopSentencePending_ = false;
 };
 
 } // namespace kc

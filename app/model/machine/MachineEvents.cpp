@@ -67,6 +67,7 @@ void MachineControl::handleConnectionEvent(const GrblEvent& event)
         const bool wasConnected = model.connectionState().isConnected();
         const std::optional<GrblConnection::SilentEnd> silent =
             model.connection() ? model.connection()->silentEnd() : std::nullopt;
+        sayPendingStop();
         closeQuietly(model.connection());
         model.setConnection(nullptr);
         model.setStatus(std::nullopt);
@@ -94,6 +95,7 @@ void MachineControl::disconnect()
     const AppModel::Batch batch(model);
     if (const JobTaskHandle& job = model.jobTask())
         job->cancel();
+    sayPendingStop();
     closeQuietly(model.connection());
     model.setConnection(nullptr);
     model.setConnectionState(ConnectionState::disconnected());

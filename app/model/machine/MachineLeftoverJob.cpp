@@ -39,12 +39,16 @@ const QString MachineControl::leftoverJobPaused =
 const QString MachineControl::leftoverJobRunning =
     QStringLiteral("The laser is running a job (perhaps from its SD card). Let it finish, or stop it.");
 const QString MachineControl::leftoverJobEnded = QStringLiteral("The laser's job has ended.");
+const QString MachineControl::leftoverDoorOpen =
+    QStringLiteral("The laser's door was opened, so it's holding. Close the door, then resume or stop.");
+const QString MachineControl::leftoverHeldEnded = QStringLiteral("The laser is idle now.");
 
 void MachineControl::followLeftoverJob(const std::shared_ptr<GrblConnection>& connection)
 {
     AppModel& model = model_;
     const std::optional<GrblStatus> status = connection->lastStatus();
     const bool held = status && GrblConnection::isHeld(status->state);
+    const bool door = status && status->state == GrblStatus::State::door;
     {
         // Nothing of this job was sent from here: it is followed, never credited with a line.
         const AppModel::Batch batch(model);
@@ -55,16 +59,19 @@ void MachineControl::followLeftoverJob(const std::shared_ptr<GrblConnection>& co
         model.setLeftoverJob(true);
         model.setJobStarted(std::nullopt);
     }
-    model.log(held ? leftoverJobPaused : leftoverJobRunning);
-    model.tasks().startJob([this, weak = QPointer<AppModel>(&model), connection](JobTaskHandle job) {
-        return runLeftoverJob(weak, connection, std::move(job));
+    model.log(door ? leftoverDoorOpen : held ? leftoverJobPaused : leftoverJobRunning);
+    model.tasks().startJob([this, weak = QPointer<AppModel>(&model), connection, door](JobTaskHandle job) {
+        return runLeftoverJob(weak, connection, door, std::move(job));
     });
 }
 
 QCoro::Task<void> MachineControl::runLeftoverJob(QPointer<AppModel> model, std::shared_ptr<GrblConnection> connection,
-                                                 JobTaskHandle job)
+                                                 bool foundAtDoor, JobTaskHandle job)
 {
     const std::shared_ptr<Sleeper> sleeper = model_.tasks().sharedSleeper();
+    // A laser its door stopped may have had no job at all (the door opened at rest): its end is
+    // called a job's end only once it was seen running.
+    bool seenRunning = !foundAtDoor;
     std::exception_ptr failure;
     try {
         for (;;) {
@@ -76,9 +83,11 @@ QCoro::Task<void> MachineControl::runLeftoverJob(QPointer<AppModel> model, std::
                 continue;
             if (status->state == GrblStatus::State::idle || status->state == GrblStatus::State::alarm) {
                 if (status->state == GrblStatus::State::idle)
-                    model->log(leftoverJobEnded);
+                    model->log(seenRunning ? leftoverJobEnded : leftoverHeldEnded);
                 break;
             }
+            if (status->state == GrblStatus::State::run || status->state == GrblStatus::State::jog)
+                seenRunning = true;
             // Checking, homing and sleeping are left as they are until the laser says more.
             if (!GrblConnection::isWorking(status->state) && !GrblConnection::isHeld(status->state))
                 continue;

@@ -4,6 +4,8 @@
 #include "LaserCore/profiles/MachineProfile.h"
 #include "app/model/core/AppModel.h"
 
+#include <utility>
+
 namespace kc {
 
 void MachineControl::pause()
@@ -61,11 +63,27 @@ void MachineControl::unlock()
     model.log(model.rotaryOn() ? unlockedWithRotary : unlockedWithoutHoming);
 }
 
+QString MachineControl::stopSentence() const
+{
+    return unlocksInsteadOfHoming() ? QStringLiteral("STOPPED — laser off. Unlock before the next job.")
+                                    : QStringLiteral("STOPPED — laser off. Home before the next job.");
+}
+
+void MachineControl::sayPendingStop()
+{
+    if (std::exchange(stopSentencePending_, false))
+        model_.log(stopSentence());
+}
+
 void MachineControl::stop()
 {
     AppModel& model = model_;
     const AppModel::Batch batch(model);
     const std::shared_ptr<GrblConnection> connection = model.connection();
+    if (model.connectionState().kind == ConnectionState::Kind::searching) {
+        stopSearch();
+        return;
+    }
     if (!connection) {
         // Nothing can reach the laser: say so rather than claim it is off.
         if (const JobTaskHandle& job = model.jobTask())
@@ -82,16 +100,19 @@ void MachineControl::stop()
             job->cancel();
         connection->softReset();
         // Where the alarm's way out is Unlock, the sentence names it too. A laser found with a job
-        // has not told its settings yet: unless the user picked which laser it is, whether it
-        // homes is not known, and the sentence stays the usual one.
-        const bool homingUnknown = model.leftoverJob() && model.profile().id == MachineProfile::genericGRBL().id;
-        const bool unlocks = unlocksInsteadOfHoming() && (model.rotaryOn() || !homingUnknown);
+        // has not told its settings yet: unless the user picked which laser it is or the rotary
+        // is on, whether it homes is not known, and the sentence waits for the settings, which the
+        // connect reads as soon as the reset has ended the job.
+        const bool homingUnknown = model.leftoverJob() && !model.rotaryOn()
+            && model.profile().id == MachineProfile::genericGRBL().id;
         model.setJobState(JobState::idle());
         model.setHomedThisSession(false);
         if (model.rotaryOn())
             model.tasks().startOffsetClearAfterStop();
-        model.log(unlocks ? QStringLiteral("STOPPED — laser off. Unlock before the next job.")
-                          : QStringLiteral("STOPPED — laser off. Home before the next job."));
+        if (homingUnknown)
+            stopSentencePending_ = true;
+        else
+            model.log(stopSentence());
         return;
     }
     connection->sendWithoutWaiting(QStringLiteral("M5"));

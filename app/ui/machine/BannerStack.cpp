@@ -61,8 +61,10 @@ BannerStack::BannerStack(AppModel& model, Options options, QWidget* parent)
     column_->setSpacing(0);
     connect(&model_, &AppModel::changed, this, [this](Field field) {
         // A job's state changes with every piece of progress: only the row of a job the laser was
-        // found with reads it.
-        if (readByStack(field) || (field == Field::jobState && model_.leftoverJob()))
+        // found with reads it, and the status only while that job is held (door or pause).
+        const bool heldLeftover = model_.leftoverJob() && model_.jobState().kind == JobState::Kind::paused;
+        if (readByStack(field) || (field == Field::jobState && model_.leftoverJob())
+            || (field == Field::status && heldLeftover))
             refresh();
     });
     connect(&model_.laserCheck(), &LaserCheckState::changed, this, &BannerStack::refresh);
@@ -105,7 +107,9 @@ std::vector<BannerStack::Row> BannerStack::rows(AppModel& model, const Options& 
         // A job the laser was found with: paused, it waits for a person to resume or stop it
         // (Stop is the toolbar's); running, it may be left to finish.
         if (model.jobState().kind == JobState::Kind::paused) {
-            rows.push_back({QStringLiteral("leftoverJob"), MachineControl::leftoverJobPaused, orange,
+            const bool door = model.status() && model.status()->state == GrblStatus::State::door;
+            rows.push_back({QStringLiteral("leftoverJob"),
+                            door ? MachineControl::leftoverDoorOpen : MachineControl::leftoverJobPaused, orange,
                             Banner::Action{QStringLiteral("Resume"), [weak] {
                                                if (weak)
                                                    weak->machine().resume();

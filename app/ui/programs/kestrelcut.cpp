@@ -45,7 +45,8 @@ int main(int argc, char** argv)
     const int code = runApplication(application);
     // The model stopped any SVG import as it went, but a worker only sees that between the steps
     // of its work, and one step (a single sweep of the clipper) can take seconds; other long work
-    // (a trace, a packing) is never stopped. Ending normally would run the process's destructors
+    // (a trace, a packing) is never stopped, and a laser search's network probe can be inside a
+    // blocking open of a few seconds. Ending normally would run the process's destructors
     // under those threads. Everything that matters is done by now (windows, settings, the laser
     // stopped), and a worker only computes on its own copies: end the process at once.
     if (!kc::WorkerThreads::waitUntilIdle(std::chrono::milliseconds(300))) {

@@ -69,6 +69,13 @@ const MenuRule primarySelection{[](const AppModel& model) { return model.selecti
                                 {Field::selection}};
 const MenuRule connected{[](const AppModel& model) { return model.connectionState().isConnected(); },
                          {Field::connectionState}};
+// Emergency Stop also while a laser is searched for: it ends the search (and stops a laser the
+// handshake has reached).
+const MenuRule connectedOrSearching{[](const AppModel& model) {
+                                        return model.connectionState().isConnected()
+                                            || model.connectionState().kind == ConnectionState::Kind::searching;
+                                    },
+                                    {Field::connectionState}};
 const MenuRule connectedAndIdle{
     [](const AppModel& model) { return model.connectionState().isConnected() && !model.isBusy(); },
     {Field::connectionState, Field::isBusy}};
@@ -163,7 +170,7 @@ std::vector<MenuRow> shapeRows()
 std::vector<MenuRow> laserRows()
 {
     return {
-        row(laser, MenuItems::emergencyStop, QStringLiteral("Emergency Stop"), keys("Ctrl+."), connected),
+        row(laser, MenuItems::emergencyStop, QStringLiteral("Emergency Stop"), keys("Ctrl+."), connectedOrSearching),
         row(laser, MenuItems::home, QStringLiteral("Home"), {}, canHome),
         row(laser, MenuItems::unlock, QStringLiteral("Unlock"), {}, canUnlock),
         row(laser, MenuItems::frame, QStringLiteral("Frame"), {}, connectedAndIdle),

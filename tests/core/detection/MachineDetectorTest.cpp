@@ -3,6 +3,9 @@
 #include "tests/core/machine/ConnectionTesting.h"
 
 #include <QTcpServer>
+#include <chrono>
+#include <future>
+#include <stop_token>
 
 using namespace kc;
 using namespace kc::test;
@@ -165,4 +168,89 @@ TEST(MachineDetector, FindsTheLaserOnItsNetworkEndpoint)
     EXPECT_TRUE(fake.waitUntil([](const auto& s) { return !s.linkOpen; })) << "the probe closed its link";
 
     EXPECT_EQ(MachineDetector::detectNetwork({{"127.0.0.1", closedPort()}}, answeringTiming()), std::nullopt);
+}
+
+TEST(MachineDetector, ALaserStoppedByItsDoorIsFoundByItsReportAloneAndAskedNothing)
+{
+    struct Case {
+        const char* name;
+        LinkKind link;
+        bool job;
+        bool doorStillOpen; // Door:1; else Door:0, closed again but not resumed
+    };
+    const Case cases[] = {
+        {"USB, a job behind the closed door", LinkKind::pty, true, false},
+        {"USB, at rest, door open", LinkKind::pty, false, true},
+        {"Wi-Fi, a job behind the open door", LinkKind::tcp, true, true},
+        {"Wi-Fi, at rest, door closed", LinkKind::tcp, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeGrbl fake;
+        if (c.job)
+            fake.startLeftoverJob(2000, 0.05);
+        fake.openDoor();
+        if (!c.doorStillOpen)
+            fake.closeDoor();
+        // A controller in Door answers no line: a question would wait for its whole time-out.
+        MachineDetector::Timing timing = answeringTiming();
+        timing.pingTimeout = 600;
+        timing.buildInfoTimeout = 600;
+        std::optional<DetectedMachine> found;
+        if (c.link == LinkKind::pty) {
+            found = MachineDetector::detect({fake.openPty()}, 2, timing);
+        } else {
+            const quint16 port = fake.listenTcp();
+            found = MachineDetector::detectNetwork({{"127.0.0.1", port}}, timing);
+        }
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->buildInfo, QString());
+        EXPECT_FALSE(found->recognised);
+        EXPECT_EQ(found->profile, MachineProfile::genericGRBL());
+        const FakeGrbl::Snapshot seen = fake.snapshot();
+        EXPECT_TRUE(seen.lines.isEmpty()) << seen.lines.join(", ").toStdString();
+        EXPECT_EQ(seen.resets, 0);
+        EXPECT_GE(seen.statusRequests, 1);
+    }
+}
+
+TEST(MachineDetector, AStopRequestEndsAProbeThatWaits)
+{
+    // A candidate that stays silent keeps a probe in its waits; these are long enough that only
+    // the stop can end them within the test.
+    MachineDetector::Timing timing;
+    timing.statusWait = 600;
+    timing.pingTimeout = 600;
+    timing.buildInfoTimeout = 600;
+    timing.buildInfoSilentTimeout = 600;
+    struct Case {
+        const char* name;
+        LinkKind link;
+    };
+    for (const Case& c : {Case{"USB", LinkKind::pty}, Case{"Wi-Fi", LinkKind::tcp}}) {
+        SCOPED_TRACE(c.name);
+        FakeGrbl fake;
+        fake.setAnswersStatus(false);
+        const QString port = c.link == LinkKind::pty ? fake.openPty() : QString();
+        const quint16 tcpPort = c.link == LinkKind::tcp ? fake.listenTcp() : 0;
+        std::stop_source stop;
+        std::future<std::optional<DetectedMachine>> probing = std::async(std::launch::async, [&, link = c.link] {
+            if (link == LinkKind::pty)
+                return MachineDetector::detect({port}, 2, timing, stop.get_token());
+            return MachineDetector::detectNetwork({{"127.0.0.1", tcpPort}}, timing, stop.get_token());
+        });
+        const bool asked = fake.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.statusRequests > 0; });
+        stop.request_stop();
+        EXPECT_TRUE(asked);
+        // Generous for a loaded machine: the probe looks every few milliseconds.
+        ASSERT_EQ(probing.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the probe went on waiting";
+        EXPECT_EQ(probing.get(), std::nullopt);
+        // The probe closed its link.
+        if (c.link == LinkKind::pty) {
+            GrblConnection again(GrblConnection::Serial{port, 115200});
+            EXPECT_NO_THROW(again.open());
+        } else {
+            EXPECT_TRUE(fake.waitUntil([](const FakeGrbl::Snapshot& seen) { return !seen.linkOpen; }));
+        }
+    }
 }

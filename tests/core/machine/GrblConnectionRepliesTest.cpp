@@ -1,5 +1,6 @@
 // The command side of the protocol against the fake controller, over every kind of link.
 #include "ConnectionTesting.h"
+#include "tests/support/FakeClock.h"
 
 using namespace kc;
 using namespace kc::test;
@@ -81,6 +82,45 @@ TEST_P(GrblConnectionReplies, AWaitForAWorkingControllerEndsWhenItStopsAtItsDead
     const QFuture<WorkWait> wait = connection->awaitNotWorking(10);
     fake.closeLink();
     EXPECT_EQ(resultOf(wait), WorkWait::linkLost);
+}
+
+TEST_P(GrblConnectionReplies, BehindAnOpenDoorQuestionsKeepTheirTimeLimitWhileAJobsLineWaits)
+{
+    using WhileHeld = GrblConnection::WhileHeld;
+    FakeGrbl door;
+    FakeClock clock;
+    GrblConnection::Timing timing = this->timing();
+    timing.clock = &clock;
+    const std::unique_ptr<GrblConnection> held = connectionTo(door, GetParam(), 115200, timing);
+    held->open();
+    door.openDoor();
+    ASSERT_TRUE(resultOf(held->awaitStatus(4.0)));
+    ASSERT_EQ(held->lastStatus()->stateText, "Door:1");
+    EXPECT_TRUE(GrblConnection::isWorking(GrblStatus::State::door)) << "nothing may be asked of it";
+
+    const QFuture<QStringList> line = held->send(QStringLiteral("G1 X1 F600"), 1.0);
+    const QFuture<QStringList> ping = held->send(QString(), 1.0, WhileHeld::keepsTime);
+    const QFuture<QString> info = held->buildInfo(4.0);
+    ASSERT_TRUE(door.waitForLines(3));
+    clock.advanceSeconds(60);
+    // The questions fail at their time; the job's line waits for the door, however long.
+    EXPECT_EQ(errorOf(ping), GrblError::timeout(QString()));
+    EXPECT_EQ(errorOf(info), GrblError::timeout(QStringLiteral("$I")));
+    QThread::msleep(300);
+    EXPECT_FALSE(line.isFinished());
+
+    // Closed, the door still holds the controller until it is resumed; then every line is answered
+    // in order, the questions' late answers absorbed by their own entries.
+    door.closeDoor();
+    ASSERT_TRUE(eventually([&] {
+        held->requestStatus();
+        QThread::msleep(5);
+        return held->lastStatus()->stateText == "Door:0";
+    }));
+    held->resume();
+    EXPECT_EQ(resultOf(line), QStringList());
+    EXPECT_EQ(resultOf(held->send(QStringLiteral("G1 X2 F600"), 5.0)), QStringList());
+    EXPECT_EQ(door.snapshot().lines, (QStringList{"G1 X1 F600", "", "$I", "G1 X2 F600"}));
 }
 
 TEST_P(GrblConnectionReplies, PingAndMotionLinesAreAnsweredInOrder)

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <chrono>
+
 namespace kc {
 namespace {
 
@@ -199,28 +201,38 @@ TEST(LeftoverJob, TheStopSentenceNamesUnlockOnlyWhereTheLaserIsKnownNotToHome)
         const char* name;
         std::optional<QString> picked;
         bool rotary;
+        bool laserHomes; // its "$22"
         QString sentence;
     };
     const QString home = QStringLiteral("STOPPED — laser off. Home before the next job.");
     const QString unlock = QStringLiteral("STOPPED — laser off. Unlock before the next job.");
     const Case cases[] = {
-        {"not picked: not known", std::nullopt, false, home},
-        {"picked, homes", MachineCatalogue::quorvaneV3().id, false, home},
-        {"picked, without homing", MachineCatalogue::atomstackA5Pro().id, false, unlock},
-        {"not picked, rotary on", std::nullopt, true, unlock},
+        // Not picked: the sentence waits for the settings the connect reads once the job is over.
+        {"not picked, the laser homes", std::nullopt, false, true, home},
+        {"not picked, the laser can't home", std::nullopt, false, false, unlock},
+        {"picked, homes", MachineCatalogue::quorvaneV3().id, false, true, home},
+        {"picked, without homing", MachineCatalogue::atomstackA5Pro().id, false, false, unlock},
+        {"not picked, rotary on", std::nullopt, true, true, unlock},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         MachineBench bench;
-        bench.fake.setSettings(settings);
+        QMap<QString, QString> laserSettings = settings;
+        laserSettings.insert("22", item.laserHomes ? "1" : "0");
+        bench.fake.setSettings(laserSettings);
         bench.model.setChosenLaserID(item.picked);
         searchOverWiFi(bench);
-        bench.fake.startLeftoverJob(2000, 0.05);
+        // Few enough lines that their answers to the reset leave the sentence in the console.
+        bench.fake.startLeftoverJob(200, 0.05);
         bench.fake.feedHold();
         connectWhileWorking(bench);
         bench.model.setRotaryOn(item.rotary);
         bench.model.machine().stop();
-        EXPECT_EQ(bench.consoleTexts().last(), item.sentence);
+        ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("$#"); }));
+        ASSERT_TRUE(test::pumpUntil([&] { return !bench.consoleTexts().filter("STOPPED").isEmpty(); }));
+        EXPECT_EQ(bench.consoleTexts().filter("STOPPED"), QStringList{item.sentence});
+        // What the sentence names is what the window offers against the lock.
+        EXPECT_EQ(bench.model.machine().unlocksInsteadOfHoming(), item.sentence == unlock);
     }
 }
 
@@ -267,7 +279,6 @@ TEST(LeftoverJob, OverWiFiAJobRunningLongerThanTheShortWaitConnectsWithTheJobSho
     // Stopped while moving: the reset locks the laser. Its settings, read in the lock, say that
     // it homes; until then the lock's text could not know.
     model.machine().stop();
-    EXPECT_TRUE(bench.consoleHas(QStringLiteral("STOPPED — laser off. Home before the next job.")));
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }));
     EXPECT_EQ(model.jobState(), JobState::idle());
     ASSERT_TRUE(test::pumpUntil([&] { return !model.leftoverJob() && model.alarmMessage().has_value(); }));
@@ -275,6 +286,9 @@ TEST(LeftoverJob, OverWiFiAJobRunningLongerThanTheShortWaitConnectsWithTheJobSho
     EXPECT_EQ(linesDuringTheOldJob(bench.fake.snapshot()), QStringList());
     ASSERT_TRUE(test::pumpUntil([&] { return model.profile().supportsHoming; }));
     EXPECT_FALSE(model.machine().unlocksInsteadOfHoming());
+    // The stop's sentence came with the settings, and names what they allow.
+    EXPECT_EQ(bench.consoleTexts().filter("STOPPED"),
+              QStringList{QStringLiteral("STOPPED — laser off. Home before the next job.")});
     EXPECT_EQ(model.alarmMessage(), QStringLiteral("The machine is locked. Click Home to unlock it."));
 }
 
@@ -313,6 +327,183 @@ TEST(LeftoverJob, OverUsbAHeldJobIsStoppedWithOneResetToo)
                                                 "Stopped it with a reset, so it doesn't burn with nobody watching.")));
     ASSERT_TRUE(model.laserSettings());
     EXPECT_EQ(model.laserSettings()->maxSpindle(), 1000);
+}
+
+// Connects to a laser whose safety door stopped it, moving the link's clock on while the search
+// runs (a laser the door stops again after its reset is waited for a few seconds).
+void connectThroughDoor(MachineBench& bench)
+{
+    bench.machine().connect();
+    for (double waited = 0; bench.model.connectionState().kind == ConnectionState::Kind::searching && waited < 30;
+         waited += 0.5) {
+        test::pumpUntil([&] { return bench.model.connectionState().kind != ConnectionState::Kind::searching; }, 0.3);
+        bench.linkClock.advanceSeconds(0.5);
+    }
+    ASSERT_EQ(bench.model.connectionState(), ConnectionState::connected())
+        << bench.model.connectionState().message.toStdString();
+}
+
+// The bytes the controller took in before its first reset (all of them when there was none).
+QByteArray receivedBeforeReset(const FakeGrbl::Snapshot& seen)
+{
+    const qsizetype reset = seen.received.indexOf('\x18');
+    return reset < 0 ? seen.received : seen.received.left(reset);
+}
+
+TEST(LeftoverJob, ALaserStoppedByItsDoorConnectsAndIsAskedNothingWhileInDoor)
+{
+    enum class Link { usb, wifi };
+    enum class After {
+        connected, // reset, then connected as usual
+        held,      // connected at once, shown as held with Resume and Stop
+    };
+    struct Case {
+        const char* name;
+        Link link;
+        bool job;
+        bool doorStillOpen; // Door:1; else Door:0 (closed again, or 0x84), waiting for "~"
+        int resets;
+        After after;
+    };
+    const Case cases[] = {
+        {"USB, a job behind the closed door", Link::usb, true, false, 1, After::connected},
+        {"USB, at rest, door closed", Link::usb, false, false, 1, After::connected},
+        {"USB, a job behind the open door", Link::usb, true, true, 1, After::held},
+        {"USB, at rest, door open", Link::usb, false, true, 1, After::held},
+        {"Wi-Fi, a job behind the closed door", Link::wifi, true, false, 0, After::held},
+        {"Wi-Fi, a job behind the open door", Link::wifi, true, true, 0, After::held},
+        {"Wi-Fi, at rest, door closed", Link::wifi, false, false, 0, After::held},
+        {"Wi-Fi, at rest, door open", Link::wifi, false, true, 0, After::held},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineBench bench;
+        AppModel& model = bench.model;
+        bench.fake.setSettings(settings);
+        if (c.link == Link::usb)
+            bench.searchPty(bench.fake.openPty());
+        else
+            searchOverWiFi(bench);
+        if (c.job)
+            bench.fake.startLeftoverJob(40, 0.05);
+        bench.fake.openDoor();
+        if (!c.doorStillOpen)
+            bench.fake.closeDoor();
+        connectThroughDoor(bench);
+
+        // Nothing but status requests and real-time bytes reached it while it was in Door.
+        EXPECT_FALSE(receivedBeforeReset(bench.fake.snapshot()).contains('\n'))
+            << bench.fake.snapshot().lines.join(", ").toStdString();
+        EXPECT_EQ(bench.fake.snapshot().resets, c.resets);
+        if (c.link == Link::usb) {
+            EXPECT_TRUE(bench.consoleHas(MachineControl::leftoverDoorReset));
+        }
+        if (c.after == After::held) {
+            EXPECT_EQ(model.jobState(), JobState::paused());
+            EXPECT_TRUE(model.leftoverJob());
+            EXPECT_TRUE(bench.consoleHas(MachineControl::leftoverDoorOpen)) << bench.consoleTexts().join("\n").toStdString();
+            EXPECT_EQ(offered(model), (Offered{true, true, false}));
+            for (int round = 0; round < 3; ++round) {
+                bench.pass(1);
+                test::pumpUntil([] { return false; }, 0.1);
+            }
+            EXPECT_TRUE(bench.fake.snapshot().lines.isEmpty()) << bench.fake.snapshot().lines.join(", ").toStdString();
+            if (c.doorStillOpen) {
+                // Resume is refused while the door is open; the laser stays held and says so.
+                model.machine().resume();
+                ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.received.contains('~'); }));
+                bench.pass(1);
+                ASSERT_TRUE(followUntil(bench, [&] { return model.jobState() == JobState::paused(); }));
+                EXPECT_TRUE(bench.fake.snapshot().lines.isEmpty());
+                bench.fake.closeDoor();
+            }
+            model.machine().resume();
+            ASSERT_TRUE(followUntil(bench, [&] { return model.jobState().isIdle(); }));
+            EXPECT_FALSE(model.leftoverJob());
+            // Only a job seen running is called a job that ended.
+            if (!c.job) {
+                EXPECT_TRUE(bench.consoleHas(MachineControl::leftoverHeldEnded));
+            }
+            EXPECT_FALSE(bench.consoleHas(MachineControl::leftoverJobPaused));
+        }
+        // Once out of Door, the settings are read as at any connect.
+        ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("$#"); }));
+        ASSERT_TRUE(test::pumpUntil([&] { return model.laserSettings() && model.laserSettings()->maxSpindle() == 1000; }));
+        EXPECT_EQ(bench.fake.snapshot().resets, c.resets);
+        EXPECT_EQ(linesDuringTheOldJob(bench.fake.snapshot()), QStringList());
+        EXPECT_TRUE(model.jobState().isIdle());
+    }
+}
+
+TEST(LeftoverJob, ALaserFoundInDoorOverWiFiIsStoppedWithOneResetAndTheRightSentence)
+{
+    MachineBench bench;
+    QMap<QString, QString> withoutHoming = settings;
+    withoutHoming.insert("22", "0");
+    bench.fake.setSettings(withoutHoming);
+    searchOverWiFi(bench);
+    bench.fake.startLeftoverJob(200, 0.05);
+    bench.fake.openDoor();
+    bench.fake.closeDoor();
+    connectWhileWorking(bench);
+    AppModel& model = bench.model;
+    ASSERT_EQ(model.jobState(), JobState::paused());
+
+    model.machine().stop();
+    EXPECT_EQ(model.jobState(), JobState::idle());
+    ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }));
+    ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("$#"); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !bench.consoleTexts().filter("STOPPED").isEmpty(); }));
+    // Said once the settings told that this laser can't home, and not before.
+    EXPECT_EQ(bench.consoleTexts().filter("STOPPED"),
+              QStringList{QStringLiteral("STOPPED — laser off. Unlock before the next job.")});
+    EXPECT_LT(bench.consoleTexts().indexOf("$$"), bench.consoleTexts().indexOf(QRegularExpression("^STOPPED.*")));
+    EXPECT_FALSE(model.profile().supportsHoming);
+    EXPECT_FALSE(model.alarmMessage()) << "a stop of a held job leaves GRBL unlocked";
+    EXPECT_EQ(bench.fake.snapshot().resets, 1);
+}
+
+TEST(LeftoverJob, ASearchWaitingBehindADoorOrASilentLaserEndsOnEmergencyStopOrWhenTheModelGoes)
+{
+    for (const bool modelGoes : {false, true}) {
+        SCOPED_TRACE(modelGoes ? "the model goes (Quit)" : "Emergency Stop");
+        FakeGrbl fake;
+        fake.setAnswersStatus(false);
+        const QString port = fake.openPty();
+        test::ModelFixture fixture;
+        AppModel& model = fixture.makeModel();
+        LaserAccess access;
+        access.candidates = [port] { return LaserAccess::Candidates{{port, SerialPort::AdapterKind::usbSerial}}; };
+        access.hotspotEndpoints = [](const QString&) { return std::vector<MachineDetector::Endpoint>(); };
+        access.accessError = [](const QString&) { return 0; };
+        // Waits far longer than the test: only the stop can end them.
+        access.detectorTiming.statusWait = 600;
+        access.detectorTiming.pingTimeout = 600;
+        access.detectorTiming.buildInfoTimeout = 600;
+        access.detectorTiming.buildInfoSilentTimeout = 600;
+        model.machine().setAccess(access);
+        model.machine().connect();
+        ASSERT_TRUE(test::pumpUntil([&] { return fake.snapshot().statusRequests > 0; }));
+        EXPECT_FALSE(MachineControl::waitForSearches(std::chrono::milliseconds(0))) << "the probe is under way";
+
+        if (modelGoes) {
+            fixture.model.reset();
+        } else {
+            model.machine().stop();
+            EXPECT_EQ(model.connectionState(), ConnectionState::disconnected());
+            ASSERT_FALSE(model.console().empty());
+            EXPECT_EQ(model.console().back().text, MachineControl::searchStopped);
+        }
+        // Generous for a loaded machine: the probe looks every few milliseconds.
+        EXPECT_TRUE(MachineControl::waitForSearches(std::chrono::seconds(10))) << "the probe went on waiting";
+        test::pumpUntil([] { return false; }, 0.2);
+        if (!modelGoes) {
+            EXPECT_EQ(model.connectionState(), ConnectionState::disconnected()) << "nothing came after the stop";
+            // The port is free again for the next Connect.
+            GrblConnection again(GrblConnection::Serial{port, 115200});
+            EXPECT_NO_THROW(again.open());
+        }
+    }
 }
 
 } // namespace

@@ -3,15 +3,20 @@
 // Kestrelcut with KESTRELCUT_EXTRA_PORTS set to that path and press Connect. Never installed.
 //
 //     kestrelcut-fake-laser [--baud 460800] [--build-name "DX V3"] [--setting 32=0 ...] [--log]
-//                           [--line-time 0.5] [--leftover-job 40] [--hold] [--tcp-port 8080]
+//                           [--line-time 0.5] [--leftover-job 40] [--hold] [--door | --door-open]
+//                           [--tcp-port 8080]
 //
 // --setting 22=0 makes a laser without homing: "$H" is refused with "error:5". --line-time makes
 // the laser work on every line a while (so a job is still running when its sender goes away);
 // --leftover-job starts as if a program that has gone had left a job of that many lines running;
-// --hold starts it paused, as the pause button or an open door on the machine leaves it.
+// --hold starts it paused, as the pause button on the machine leaves it. --door starts it stopped by
+// its safety door ("Door:0": the door was opened and closed again, or the real-time byte 0x84 came),
+// and --door-open with the door still open ("Door:1"; "~" is refused until SIGUSR2 closes it); in
+// Door it answers no line, only status requests and real-time bytes, with or without a job.
 // --tcp-port also serves the laser on 127.0.0.1 at that port, as a laser on its own Wi-Fi does:
 // set Kestrelcut's "hotspotAddress" preference to 127.0.0.1 and use port 8080 (or 23).
-// SIGUSR1 sends it into alarm as a tripped limit switch would ("ALARM:1"); --log writes to stderr
+// SIGUSR1 sends it into alarm as a tripped limit switch would ("ALARM:1"), SIGUSR2 closes an open
+// door; --log writes to stderr
 // every line and real-time command (hold, resume, reset) that arrives, in order, so that a stop
 // can be seen to have reached the laser.
 #include "tests/support/FakeGrbl.h"
@@ -31,10 +36,11 @@ int signalPipe[2] = {-1, -1};
 
 constexpr char quitByte = 'q';
 constexpr char alarmByte = 'a';
+constexpr char doorByte = 'd';
 
 void noteSignal(int signal)
 {
-    const char byte = signal == SIGUSR1 ? alarmByte : quitByte;
+    const char byte = signal == SIGUSR1 ? alarmByte : signal == SIGUSR2 ? doorByte : quitByte;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
@@ -48,6 +54,8 @@ const char* realTimeName(unsigned char byte)
         return "resume";
     case 0x18:
         return "reset (Ctrl-X)";
+    case 0x84:
+        return "safety door";
     case 0x85:
         return "jog cancel";
     default:
@@ -117,14 +125,21 @@ int main(int argc, char** argv)
                                                         "0.5 s when not given)."),
                                          QStringLiteral("lines"));
     const QCommandLineOption hold(QStringLiteral("hold"),
-                                  QStringLiteral("Start paused (feed hold), as the pause button or an open door on "
+                                  QStringLiteral("Start paused (feed hold), as the pause button on "
                                                  "the machine leaves a job; \"~\" resumes it."));
+    const QCommandLineOption door(QStringLiteral("door"),
+                                  QStringLiteral("Start stopped by the safety door (Door:0: opened and closed "
+                                                 "again); only \"~\" gets it going, job or not."));
+    const QCommandLineOption doorOpen(QStringLiteral("door-open"),
+                                      QStringLiteral("Start with the safety door open (Door:1); SIGUSR2 closes it."));
     const QCommandLineOption tcpPort(QStringLiteral("tcp-port"),
                                      QStringLiteral("Also serve the laser on 127.0.0.1 at this port, as over Wi-Fi."),
                                      QStringLiteral("port"));
     options.addOption(lineTime);
     options.addOption(leftoverJob);
     options.addOption(hold);
+    options.addOption(door);
+    options.addOption(doorOpen);
     options.addOption(tcpPort);
     options.addOption(baud);
     options.addOption(buildName);
@@ -169,6 +184,10 @@ int main(int argc, char** argv)
     }
     if (options.isSet(hold))
         laser.feedHold();
+    if (options.isSet(door) || options.isSet(doorOpen))
+        laser.openDoor();
+    if (options.isSet(door))
+        laser.closeDoor();
     std::printf("%s\n", qPrintable(path));
     std::fflush(stdout);
     std::fprintf(stderr,
@@ -189,6 +208,7 @@ int main(int argc, char** argv)
     std::signal(SIGINT, noteSignal);
     std::signal(SIGTERM, noteSignal);
     std::signal(SIGUSR1, noteSignal);
+    std::signal(SIGUSR2, noteSignal);
     QSocketNotifier signalled(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalled, &QSocketNotifier::activated, &application, [&] {
         char byte = 0;
@@ -197,6 +217,9 @@ int main(int argc, char** argv)
         if (byte == alarmByte) {
             std::fprintf(stderr, "Alarm: limit switch tripped.\n");
             laser.raiseAlarm(1);
+        } else if (byte == doorByte) {
+            std::fprintf(stderr, "Door closed.\n");
+            laser.closeDoor();
         } else {
             QCoreApplication::quit();
         }

@@ -170,6 +170,25 @@ TEST_F(BannerStackTest, AJobTheLaserWasFoundWithShowsAsLongAsItIsFollowed)
     EXPECT_TRUE(shown().empty());
 }
 
+TEST_F(BannerStackTest, ALaserFoundInDoorSaysItsDoorWasOpenedUntilItGoesOn)
+{
+    stack();
+    connectTo(true);
+    model->setHomedThisSession(true);
+    model->setLeftoverJob(true);
+    model->setJobState(JobState::paused());
+    const std::string door = MachineControl::leftoverDoorOpen.toStdString();
+    const std::string paused = MachineControl::leftoverJobPaused.toStdString();
+    // The report may come after the job is shown: the row follows it.
+    EXPECT_EQ(shown(), (std::vector<std::string>{paused + " | Resume"}));
+    model->setStatus(GrblStatus::parse(QStringLiteral("<Door:1|MPos:0.000,0.000,0.000|FS:0,0>")));
+    EXPECT_EQ(shown(), (std::vector<std::string>{door + " | Resume"}));
+    model->setStatus(GrblStatus::parse(QStringLiteral("<Door:0|MPos:0.000,0.000,0.000|FS:0,0>")));
+    EXPECT_EQ(shown(), (std::vector<std::string>{door + " | Resume"}));
+    model->setStatus(GrblStatus::parse(QStringLiteral("<Hold:0|MPos:0.000,0.000,0.000|FS:0,0>")));
+    EXPECT_EQ(shown(), (std::vector<std::string>{paused + " | Resume"}));
+}
+
 TEST_F(BannerStackTest, RotaryRowHasNoButtonUntilItsSheetExists)
 {
     stack();

@@ -184,25 +184,30 @@ TEST_F(MenuBarTest, LaserItemsFollowTheLinkTheJobAndTheRotary)
 
     struct Case {
         const char* state;
-        bool connected;
+        ConnectionState connection;
         JobState job;
         bool rotaryOn;
         bool stop, home, frame, lineUp;
     };
     const Case cases[] = {
-        {"not connected", false, JobState::idle(), false, false, false, false, false},
-        {"connected", true, JobState::idle(), false, true, true, true, true},
-        {"burning", true, JobState::running(10, 100), false, true, false, false, true},
-        {"framing", true, JobState::framing(), false, true, false, false, true},
-        {"paused (also a job the laser was found holding)", true, JobState::paused(), false, true, false, false, true},
-        {"rotary on", true, JobState::idle(), true, true, false, true, true},
-        {"rotary on, not connected", false, JobState::idle(), true, false, false, false, false},
+        {"not connected", ConnectionState::disconnected(), JobState::idle(), false, false, false, false, false},
+        {"connected", ConnectionState::connected(), JobState::idle(), false, true, true, true, true},
+        {"burning", ConnectionState::connected(), JobState::running(10, 100), false, true, false, false, true},
+        {"framing", ConnectionState::connected(), JobState::framing(), false, true, false, false, true},
+        {"paused (also a job the laser was found holding)", ConnectionState::connected(), JobState::paused(), false,
+         true, false, false, true},
+        {"rotary on", ConnectionState::connected(), JobState::idle(), true, true, false, true, true},
+        {"rotary on, not connected", ConnectionState::disconnected(), JobState::idle(), true, false, false, false,
+         false},
+        // A search that waits (a laser behind its door) can be stopped.
+        {"searching (behind a Door too)", ConnectionState::searching(), JobState::idle(), false, true, false, false,
+         false},
     };
     const QStringList alwaysOn{MenuItems::rotary, MenuItems::rotarySetup, MenuItems::burnChecklist,
                                MenuItems::myLaser, MenuItems::addMyLaser, MenuItems::shareLaserInfo,
                                MenuItems::burnShout};
     for (const Case& c : cases) {
-        model.setConnectionState(c.connected ? ConnectionState::connected() : ConnectionState::disconnected());
+        model.setConnectionState(c.connection);
         model.setJobState(c.job);
         model.setRotaryOn(c.rotaryOn);
         auto enabled = [&](const char* id) { return app->menus().action(QString::fromLatin1(id))->isEnabled(); };
