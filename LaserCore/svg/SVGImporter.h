@@ -80,7 +80,7 @@ private:
 inline constexpr std::size_t maxElements = 2'000'000;
 inline constexpr std::size_t maxPoints = 10'000'000;
 inline constexpr std::uint64_t maxSweepVisits = 500'000'000;
-inline constexpr std::uint64_t maxCrossings = 8'000'000;
+inline constexpr std::uint64_t maxCrossings = 32'000'000;
 inline constexpr std::uint64_t maxCrossingsPerSweep = 250'000;
 
 // The whole file's bytes to its parts; throws ImportError. Once `stop` is requested it throws
