@@ -233,6 +233,15 @@ TEST(LeftoverJob, TheStopSentenceNamesUnlockOnlyWhereTheLaserIsKnownNotToHome)
         EXPECT_EQ(bench.consoleTexts().filter("STOPPED"), QStringList{item.sentence});
         // What the sentence names is what the window offers against the lock.
         EXPECT_EQ(bench.model.machine().unlocksInsteadOfHoming(), item.sentence == unlock);
+        // With the rotary on, the stop's offset clear still waits its time after the connect has
+        // read the settings; it goes to the laser then, and nothing is left waiting.
+        EXPECT_EQ(bench.model.tasks().offsetClearPending(), item.rotary);
+        bench.sleeper->advance(ModelTasks::offsetClearDelay);
+        if (item.rotary) {
+            ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("G92.1"); }));
+        }
+        EXPECT_FALSE(bench.model.tasks().offsetClearPending());
+        EXPECT_EQ(bench.sleeper->sleeping(), 0);
     }
 }
 
