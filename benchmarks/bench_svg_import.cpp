@@ -153,26 +153,35 @@ QByteArray overlappingScribbles(int paths)
     return QByteArray::fromStdString(text);
 }
 
+// Imports `bytes` once: `refused` says whether it was too complex, `points` what the result holds.
+// False (the benchmark marked as failed) when it was refused for another reason.
+bool importCounting(benchmark::State& state, const QByteArray& bytes, bool& refused, std::size_t& points)
+{
+    try {
+        const kc::SVGImporter::Result result = kc::SVGImporter::importSVG(bytes);
+        refused = false;
+        points = 0;
+        for (const kc::Polyline& outline : result.paths)
+            points += outline.points.size();
+        benchmark::DoNotOptimize(result.paths.data());
+    } catch (const kc::SVGImporter::ImportError& error) {
+        refused = error.kind() == kc::SVGImporter::ImportError::Kind::tooComplex;
+        if (!refused) {
+            state.SkipWithError("the file was refused for another reason");
+            return false;
+        }
+    }
+    return true;
+}
+
 void importScribbles(benchmark::State& state)
 {
     const QByteArray bytes = overlappingScribbles(int(state.range(0)));
     bool refused = false;
     std::size_t points = 0;
     for (auto _ : state) {
-        try {
-            const kc::SVGImporter::Result result = kc::SVGImporter::importSVG(bytes);
-            refused = false;
-            points = 0;
-            for (const kc::Polyline& outline : result.paths)
-                points += outline.points.size();
-            benchmark::DoNotOptimize(result.paths.data());
-        } catch (const kc::SVGImporter::ImportError& error) {
-            refused = error.kind() == kc::SVGImporter::ImportError::Kind::tooComplex;
-            if (!refused) {
-                state.SkipWithError("the scribbles were refused for another reason");
-                return;
-            }
-        }
+        if (!importCounting(state, bytes, refused, points))
+            return;
     }
     state.counters["fileMB"] = double(bytes.size()) / 1e6;
     state.counters["refused"] = refused ? 1 : 0;
@@ -264,20 +273,8 @@ void importCrossingFill(benchmark::State& state, const QByteArray& bytes, const 
     for (auto _ : state) {
         const long before = memoryKB("VmRSS:");
         resetPeak();
-        try {
-            const kc::SVGImporter::Result result = kc::SVGImporter::importSVG(bytes);
-            refused = false;
-            points = 0;
-            for (const kc::Polyline& outline : result.paths)
-                points += outline.points.size();
-            benchmark::DoNotOptimize(result.paths.data());
-        } catch (const kc::SVGImporter::ImportError& error) {
-            refused = error.kind() == kc::SVGImporter::ImportError::Kind::tooComplex;
-            if (!refused) {
-                state.SkipWithError("the fill was refused for another reason");
-                return;
-            }
-        }
+        if (!importCounting(state, bytes, refused, points))
+            return;
         peakAddedKB = memoryKB("VmHWM:") - before;
     }
     state.counters["fileKB"] = double(bytes.size()) / 1e3;
