@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -20,18 +18,6 @@ namespace {
 // (a nice difference of 10 weighs about 10 to 1), while the work still takes the whole of it
 // when the window is idle. Raising a thread's own nice value needs no privilege.
 constexpr int lowerBy = 10;
-
-struct Jobs {
-    std::mutex mutex;
-    std::condition_variable ended;
-    int running = 0;
-};
-
-Jobs& jobs()
-{
-    static Jobs* const all = new Jobs; // never destroyed: a job may still end while the process exits
-    return *all;
-}
 
 } // namespace
 
@@ -48,31 +34,20 @@ QThreadPool& WorkerThreads::pool()
     return *pool;
 }
 
-WorkerThreads::Count::Count()
+RunningCount& WorkerThreads::jobs()
 {
-    const std::lock_guard lock(jobs().mutex);
-    ++jobs().running;
-}
-
-WorkerThreads::Count::~Count()
-{
-    {
-        const std::lock_guard lock(jobs().mutex);
-        --jobs().running;
-    }
-    jobs().ended.notify_all();
+    static RunningCount* const all = new RunningCount; // never destroyed: see RunningCount
+    return *all;
 }
 
 int WorkerThreads::running()
 {
-    const std::lock_guard lock(jobs().mutex);
-    return jobs().running;
+    return jobs().running();
 }
 
 bool WorkerThreads::waitUntilIdle(std::chrono::milliseconds limit)
 {
-    std::unique_lock lock(jobs().mutex);
-    return jobs().ended.wait_for(lock, limit, [] { return jobs().running == 0; });
+    return jobs().waitUntilNone(limit);
 }
 
 void WorkerThreads::settleThread()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LaserCore/base/RunningCount.h"
+
 #include <QFuture>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -67,14 +69,9 @@ public:
 private:
     // One counted job, from before it is handed to the pool until its work returns (or the pool
     // drops it unrun): the count ends with the last holder.
-    struct Count {
-        Count();
-        Count(const Count&) = delete;
-        Count& operator=(const Count&) = delete;
-        ~Count();
-    };
-    using Job = std::shared_ptr<const Count>;
-    static Job countedJob() { return std::make_shared<const Count>(); }
+    static RunningCount& jobs();
+    using Job = std::shared_ptr<const RunningCount::Scope>;
+    static Job countedJob() { return std::make_shared<const RunningCount::Scope>(jobs()); }
 
     // Called first by every job: the first job on a thread lowers that thread's priority.
     static void settleThread();

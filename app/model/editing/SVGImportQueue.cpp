@@ -1,5 +1,6 @@
 #include "app/model/editing/SVGImportQueue.h"
 
+#include "LaserCore/base/RunningCount.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/core/CancelToken.h"
 #include "app/model/core/Sleeper.h"
@@ -11,9 +12,7 @@
 #include <QPointer>
 
 #include <atomic>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -25,38 +24,12 @@ namespace kc {
 
 namespace {
 
-// The workers of every queue that have not ended, and the wait for them to end.
-struct Workers {
-    std::mutex mutex;
-    std::condition_variable ended;
-    int running = 0;
-};
-
-Workers& workers()
+// The workers of every queue that have not ended.
+RunningCount& workers()
 {
-    static Workers* all = new Workers; // never destroyed: a worker may still end while the process exits
+    static RunningCount* const all = new RunningCount; // never destroyed: see RunningCount
     return *all;
 }
-
-// Counts one worker from before it is handed to the thread pool until it returns or throws.
-class WorkerCount {
-public:
-    WorkerCount()
-    {
-        const std::lock_guard lock(workers().mutex);
-        ++workers().running;
-    }
-    WorkerCount(const WorkerCount&) = delete;
-    WorkerCount& operator=(const WorkerCount&) = delete;
-    ~WorkerCount()
-    {
-        {
-            const std::lock_guard lock(workers().mutex);
-            --workers().running;
-        }
-        workers().ended.notify_all();
-    }
-};
 
 // Hands the memory a stopped or refused import freed back to the system: the allocator keeps freed
 // memory for the process otherwise, and a large import may have used a gigabyte of it.
@@ -71,14 +44,7 @@ void giveBackMemory()
 
 int SVGImportQueue::runningWorkers()
 {
-    const std::lock_guard lock(workers().mutex);
-    return workers().running;
-}
-
-bool SVGImportQueue::waitForWorkers(std::chrono::milliseconds limit)
-{
-    std::unique_lock lock(workers().mutex);
-    return workers().ended.wait_for(lock, limit, [] { return workers().running == 0; });
+    return workers().running();
 }
 
 SVGImportQueue::SVGImportQueue(AppModel& model)
@@ -135,9 +101,9 @@ QCoro::Task<void> SVGImportQueue::run(QPointer<AppModel> model)
         try {
             // The task is made before it is awaited: a temporary inside the await expression
             // would be destroyed twice by the compiler's coroutine code.
-            auto counted = std::make_shared<WorkerCount>();
+            auto counted = std::make_shared<RunningCount::Scope>(workers());
             auto running = runStoppableWorker(stop, [work = queue.worker, path, stop, counted = std::move(counted)]() mutable {
-                const std::shared_ptr<WorkerCount> ending = std::move(counted); // ends the count on return
+                const std::shared_ptr<RunningCount::Scope> ending = std::move(counted); // ends the count on return
                 try {
                     return work(path, stop);
                 } catch (...) {

@@ -57,8 +57,6 @@ public:
     // included (a stopped worker ends at its next look at the request, at most one sweep of the
     // clipper later).
     static int runningWorkers();
-    // Waits up to `limit` for every worker to end; true when none runs any more.
-    static bool waitForWorkers(std::chrono::milliseconds limit);
 
 signals:
     // The last waiting file was placed or failed.

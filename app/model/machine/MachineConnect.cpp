@@ -1,6 +1,7 @@
 #include "app/model/machine/MachineControl.h"
 
 #include "LaserCore/base/NumberText.h"
+#include "LaserCore/base/RunningCount.h"
 #include "LaserCore/base/UserError.h"
 #include "LaserCore/machine/GrblConnection.h"
 #include "LaserCore/machine/GrblSettings.h"
@@ -19,8 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
 #include <exception>
 #include <utility>
 
@@ -96,7 +95,7 @@ QCoro::Task<void> MachineControl::findAndConnect()
             co_return;
         // Named, not a temporary of the await: this compiler destroys such a temporary twice.
         auto probe = [access, address, attempt, stop]() -> std::optional<DetectedMachine> {
-            const SearchCount probing;
+            const RunningCount::Scope probing(searches());
             const QStringList ports = pathsOf(access.candidates());
             if (auto serial = access.detectSerial(ports, attemptTimeout(attempt), stop))
                 return serial;
@@ -120,33 +119,15 @@ QCoro::Task<void> MachineControl::findAndConnect()
     co_await clearLeftoverOffsets(model, model->connection());
 }
 
-namespace {
-
-std::mutex searchesMutex;
-std::condition_variable searchesEnded;
-int searchesRunning = 0;
-
-} // namespace
-
-MachineControl::SearchCount::SearchCount()
+RunningCount& MachineControl::searches()
 {
-    const std::lock_guard lock(searchesMutex);
-    ++searchesRunning;
-}
-
-MachineControl::SearchCount::~SearchCount()
-{
-    {
-        const std::lock_guard lock(searchesMutex);
-        --searchesRunning;
-    }
-    searchesEnded.notify_all();
+    static RunningCount* const all = new RunningCount; // never destroyed: see RunningCount
+    return *all;
 }
 
 bool MachineControl::waitForSearches(std::chrono::milliseconds limit)
 {
-    std::unique_lock lock(searchesMutex);
-    return searchesEnded.wait_for(lock, limit, [] { return searchesRunning == 0; });
+    return searches().waitUntilNone(limit);
 }
 
 void MachineControl::stopSearch()
@@ -363,6 +344,18 @@ QCoro::Task<MachineControl::Leftover> MachineControl::settleLeftoverWork(QPointe
     const std::optional<GrblStatus> report = connection->lastStatus();
     if (!report || !GrblConnection::isWorking(report->state))
         co_return Leftover::none;
+    // What a wait for the controller to stop working leaves to do.
+    const auto leftoverAfter = [](GrblConnection::WorkWait wait) {
+        switch (wait) {
+        case GrblConnection::WorkWait::notWorking:
+            return Leftover::none;
+        case GrblConnection::WorkWait::stillWorking:
+            return Leftover::stillWorking;
+        case GrblConnection::WorkWait::linkLost:
+            break;
+        }
+        return Leftover::lost;
+    };
     const QString state = report->stateText.section(u':', 0, 0);
     if (!connection->isNetwork()) {
         // Over USB nothing runs from the laser's card: this job's sender is gone, and nobody
@@ -375,15 +368,7 @@ QCoro::Task<MachineControl::Leftover> MachineControl::settleLeftoverWork(QPointe
         connection->softReset();
         // A door still open stops the controller again as soon as it has restarted: it is then
         // held with nothing to do, and connected as a held laser is, without a second reset.
-        switch (co_await awaitResult(connection->awaitNotWorking(silenceLimit, access.statusWait))) {
-        case GrblConnection::WorkWait::notWorking:
-            co_return Leftover::none;
-        case GrblConnection::WorkWait::stillWorking:
-            co_return Leftover::stillWorking;
-        case GrblConnection::WorkWait::linkLost:
-            break;
-        }
-        co_return Leftover::lost;
+        co_return leftoverAfter(co_await awaitResult(connection->awaitNotWorking(silenceLimit, access.statusWait)));
     }
     // Over Wi-Fi the laser may be running a job from its SD card, which is meant to go on. A
     // held job (paused, or stopped by the door) waits for a person, so it is not waited for; a
@@ -395,17 +380,10 @@ QCoro::Task<MachineControl::Leftover> MachineControl::settleLeftoverWork(QPointe
         model->log(QStringLiteral("The laser is busy (it reported ") + state
                    + QStringLiteral("), perhaps running a job from its SD card. Waiting until it's idle before "
                                     "reading its settings…"));
-    switch (co_await awaitResult(connection->awaitNotWorking(silenceLimit, runWait))) {
-    case GrblConnection::WorkWait::notWorking:
-        if (model)
-            model->log(QStringLiteral("The laser is idle now."));
-        co_return Leftover::none;
-    case GrblConnection::WorkWait::stillWorking:
-        co_return Leftover::stillWorking;
-    case GrblConnection::WorkWait::linkLost:
-        break;
-    }
-    co_return Leftover::lost;
+    const Leftover left = leftoverAfter(co_await awaitResult(connection->awaitNotWorking(silenceLimit, runWait)));
+    if (left == Leftover::none && model)
+        model->log(QStringLiteral("The laser is idle now."));
+    co_return left;
 }
 
 QCoro::Task<void> MachineControl::clearLeftoverOffsets(QPointer<AppModel> model,

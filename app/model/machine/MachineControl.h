@@ -25,6 +25,7 @@ class AppModel;
 class GrblConnection;
 class GrblSettings;
 class LaserChoice;
+class RunningCount;
 class Sound;
 
 // The model's operations on the laser: connecting and the connection's events, homing, jogging
@@ -256,13 +257,8 @@ private:
 
     // The stop sentence of `stop`, naming Unlock where that is the way out.
     QString stopSentence() const;
-    // Counts a search probing on a worker thread for the life of the object.
-    struct SearchCount {
-        SearchCount();
-        ~SearchCount();
-        SearchCount(const SearchCount&) = delete;
-        SearchCount& operator=(const SearchCount&) = delete;
-    };
+    // The searches probing on a worker thread.
+    static RunningCount& searches();
 
     AppModel& model_;
     LaserAccess access_;
