@@ -750,8 +750,10 @@ void GrblConnection::resume()
 {
     post([this] {
         writeRealtime('~');
-        // A controller still held (a door left open) says so in its next report.
-        setPaused(false, false);
+        // A feed hold ends with the "~". A door's hold ends only when the controller says so: with
+        // the door still open it refuses the "~", and a closed one restores before it runs again.
+        const bool door = lastStatus_ && lastStatus_->state == GrblStatus::State::door;
+        setPaused(false, controllerHeld_ && door);
     });
 }
 

@@ -61,9 +61,10 @@ struct GrblConnectionTiming {
 // "Grbl …" banner; until the banner, every answer is dropped and new commands are held back, so
 // none is credited with an answer it never got.
 //
-// A controller in a feed hold (its own, the owner's pause, or an "M0" it reached) answers no line
-// until it resumes: while it reports Hold or Door, and while the owner has paused, the time-outs of
-// a job's lines stand still, and each starts again in full when the controller runs again. A
+// A controller in a feed hold (its own, the owner's pause, or an "M0" it reached) or stopped by its
+// safety door answers no line until it resumes, and a stream writes it no further line meanwhile.
+// While it reports Hold or Door, and while the owner has paused, the time-outs of a job's lines
+// stand still, and each starts again in full when the controller runs again. A
 // question that is no part of a job (the ping, "$I", "$$" of a connect) keeps its own time limit
 // instead, so that a controller held for ever cannot hold its asker for ever.
 class GrblConnection {
@@ -145,7 +146,8 @@ public:
     // "!": the owner's pause. Time-outs stand still from here until resume().
     void feedHold();
     // "~": the owner's resume; time-outs run again, each from its start, unless the controller
-    // still reports Hold or Door.
+    // still reports Hold or Door. A controller its door stopped counts as held until a report
+    // says it is out of Door.
     void resume();
     // 0x18: drops the bytes not yet handed to the link, stops the machine, fails every waiting
     // command with "Stopped." and holds later commands until the reset banner. Ends a pause.

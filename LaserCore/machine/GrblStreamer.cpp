@@ -87,26 +87,43 @@ private:
 
     // Writes the line in one step on the queue, unless the stream was stopped by then: an
     // owner's soft reset that follows its cancellation must never be followed by another line.
+    // While the controller is held the line waits for the resume.
     QFuture<QStringList> sendUnlessStopped(const QString& command, double timeout)
     {
         std::optional<QFuture<QStringList>> answer;
-        c_.runOnQueue([&] {
-            if (stop_.stop_requested())
-                return;
-            auto promise = std::make_shared<QPromise<QStringList>>();
-            promise->start();
-            answer = promise->future();
-            c_.sendOnQueue(command, timeout, [promise](const GrblConnection::Answer& reply) {
-                if (reply.error)
-                    promise->setException(std::make_exception_ptr(*reply.error));
-                else
-                    promise->addResult(reply.lines);
-                promise->finish();
+        while (true) {
+            const std::uint64_t seen = c_.answerGeneration();
+            bool held = false;
+            c_.runOnQueue([&] {
+                if (stop_.stop_requested())
+                    return;
+                held = c_.isPaused();
+                if (held)
+                    return;
+                answer = queue(command, timeout);
             });
-        });
+            if (!held)
+                break;
+            nap(seen);
+        }
         if (!answer)
             throw Cancelled();
         return *answer;
+    }
+
+    // Queue only. Writes the line now and gives its answer to come.
+    QFuture<QStringList> queue(const QString& command, double timeout)
+    {
+        auto promise = std::make_shared<QPromise<QStringList>>();
+        promise->start();
+        c_.sendOnQueue(command, timeout, [promise](const GrblConnection::Answer& reply) {
+            if (reply.error)
+                promise->setException(std::make_exception_ptr(*reply.error));
+            else
+                promise->addResult(reply.lines);
+            promise->finish();
+        });
+        return promise->future();
     }
 
     void report(qint64 done, qint64 total) const
@@ -187,6 +204,10 @@ void GrblStreamer::Run::buffered(const GCodeLines& job)
                 checkStall();
                 failure = c.failure_;
                 if (failure)
+                    return;
+                // A held controller (paused, or stopped by its door) runs nothing: the rest of the
+                // job waits here until it is resumed, as GRBL expects, instead of in its buffer.
+                if (c.isPaused())
                     return;
                 // Every command waiting for an answer counts, whoever sent it; one byte of the
                 // receive buffer stays free.

@@ -520,12 +520,16 @@ void FakeGrbl::feedHold() { runOnFake([&] { feedHeld_ = true; }); }
 void FakeGrbl::openDoor()
 {
     runOnFake([&] {
+        const bool wasOpen = door_ == Door::open;
         door_ = Door::open;
         // The line being worked on stops where it is and is worked on again after the resume.
         if (busy_ && !homing_) {
             ++workGeneration_;
             busy_ = false;
         }
+        // GRBL says so on the link it has, if any, as the door opens.
+        if (!wasOpen && !resetting_)
+            output("[MSG:Check Door]\r\n");
     });
 }
 void FakeGrbl::closeDoor()

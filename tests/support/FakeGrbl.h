@@ -114,9 +114,11 @@ public:
     void startLeftoverJob(int lines, double secondsPerLine);
     // Holds the job as the pause button on the machine does (as "!" would), until "~" comes.
     void feedHold();
-    // The safety door switch opens: like GRBL 1.1 the controller stops (a job holds), reports
-    // "Door:1" and answers no line, only status requests and real-time bytes; "~" is refused while
-    // the door is open. A reset while it is open restarts the controller into the same state.
+    // The safety door switch opens, at rest or with a job, on a link or before one: like GRBL 1.1
+    // the controller stops (a job holds), sends "[MSG:Check Door]", reports "Door:1" and runs no
+    // line: lines that arrive are taken into its receive buffer and answered only after the
+    // resume; status requests and real-time bytes act at once, and "~" is refused while the door is
+    // open. A reset while it is open restarts the controller into the same state.
     void openDoor();
     // The door closes: it reports "Door:0" until "~" resumes it (a job goes on, a controller at rest
     // becomes idle). The real-time byte 0x84 leaves it in this state too, as it does GRBL.

@@ -15,6 +15,7 @@
 #include "app/model/core/JobState.h"
 #include "app/model/core/JobTask.h"
 #include "app/model/core/KeepAwake.h"
+#include "app/model/core/LaserHold.h"
 #include "app/model/startup/TourStop.h"
 
 #include <QObject>
@@ -186,6 +187,7 @@ private:
     void laserWattsAssigned(double previous, bool differs);
     void chosenLaserIDAssigned(std::optional<QString> previous, bool differs);
     void jobStateAssigned(JobState previous, bool differs);
+    void statusAssigned(std::optional<GrblStatus> previous, bool differs);
     void alwaysFaintFrameAssigned(bool previous, bool differs);
     void skipFaintWarningAssigned(bool previous, bool differs);
     void faintPowerAssigned(double previous, bool differs);

@@ -43,7 +43,9 @@
       chosenLaserIDAssigned) \
     X(laserSettings, setLaserSettings, std::optional<GrblSettings>, std::nullopt, observed, noHook) \
     X(laserBuildInfo, setLaserBuildInfo, std::optional<QString>, std::nullopt, observed, noHook) \
-    X(status, setStatus, std::optional<GrblStatus>, std::nullopt, observed, noHook) \
+    X(status, setStatus, std::optional<GrblStatus>, std::nullopt, observed, statusAssigned) \
+    /* derived from the status: the controller holds its motion (a pause, or its door) */ \
+    X(laserHold, setLaserHold, LaserHold, LaserHold::none, observed, noHook) \
     X(homedThisSession, setHomedThisSession, bool, false, observed, noHook) \
     X(alarmMessage, setAlarmMessage, std::optional<QString>, std::nullopt, observed, noHook) \
     X(setupWarnings, setSetupWarnings, SetupProblems, SetupProblems(), observed, noHook) \
@@ -54,6 +56,9 @@
     X(awake, setAwake, std::optional<KeepAwake::Activity>, std::nullopt, plain, noHook) \
     X(jobStarted, setJobStarted, std::optional<Clock::TimePoint>, std::nullopt, observed, noHook) \
     X(jobEstimate, setJobEstimate, double, 0.0, observed, noHook) \
+    /* how long the job has stood held (paused), so that its time left stands still meanwhile */ \
+    X(jobHeldSince, setJobHeldSince, std::optional<Clock::TimePoint>, std::nullopt, plain, noHook) \
+    X(jobHeldFor, setJobHeldFor, Clock::Duration, Clock::Duration::zero(), plain, noHook) \
     /* errors, console, sheets */ \
     X(lastError, setLastError, std::optional<QString>, std::nullopt, observed, noHook) \
     X(croppingPhotoID, setCroppingPhotoID, std::optional<QUuid>, std::nullopt, observed, noHook) \

@@ -161,6 +161,8 @@ void ModelTasks::fixSetupProblem(const std::optional<QString>& fix, double timeo
     std::shared_ptr<GrblConnection> connection = model_.connection();
     if (!connection || !fix)
         return;
+    if (model_.machine().refusedWhileHeld(QStringLiteral("take the fix")))
+        return;
     startCommand(applySetupFix(QPointer<AppModel>(&model_), std::move(connection), *fix, timeoutSeconds));
 }
 
@@ -205,7 +207,11 @@ QCoro::Task<void> ModelTasks::clearOffsetAfterStop(QPointer<AppModel> model, std
                                                    std::shared_ptr<const CancelToken> token,
                                                    std::weak_ptr<GrblConnection> stopped)
 {
-    const bool slept = co_await sleeper->sleep(offsetClearDelay, token);
+    bool slept = co_await sleeper->sleep(offsetClearDelay, token);
+    // A held laser (its door still open after the reset) is written nothing: the clear waits until
+    // it runs again, or until the next job sends it first.
+    while (slept && model && model->laserHold() != LaserHold::none)
+        slept = co_await sleeper->sleep(heldLookInterval, token);
     if (!slept || !model)
         co_return;
     ModelTasks& tasks = model->tasks();

@@ -37,6 +37,8 @@ public:
     static constexpr double replyTimeout = 10.0;
     // How long after a stop with the rotary on the work offset is cleared.
     static constexpr double offsetClearDelay = 1.5;
+    // Between two looks at a held laser that an offset clear waits for.
+    static constexpr double heldLookInterval = 0.25;
 
     explicit ModelTasks(AppModel& model);
     // Before the model goes: nothing handed back runs any more, the connection's event handler
@@ -104,7 +106,7 @@ public:
     // --- Offset clear after a stop ---
 
     // What a stop with the rotary on starts: `offsetClearDelay` later, "G92.1" goes to the
-    // connection that was stopped, when it is still the model's. A newer stop replaces it; the
+    // connection that was stopped, when it is still the model's, once the laser is not held. A newer stop replaces it; the
     // next job settles it at its start.
     void startOffsetClearAfterStop();
     bool offsetClearPending() const { return pendingClear_.has_value(); }

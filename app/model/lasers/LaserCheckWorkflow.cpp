@@ -21,6 +21,7 @@
 #include "app/model/lasers/LaserCheckAPI.h"
 #include "app/model/lasers/LaserCheckState.h"
 #include "app/model/lasers/SecretStore.h"
+#include "app/model/machine/MachineControl.h"
 
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -70,6 +71,11 @@ void LaserCheckWorkflow::readLaserForCheck()
     if (!connection || model_.isBusy())
         return;
     LaserCheckState& state = model_.laserCheck();
+    // A held laser answers no question until it is resumed.
+    if (const std::optional<QString> refusal = model_.machine().heldRefusal(QStringLiteral("send its settings"))) {
+        state.setReadError(*refusal);
+        return;
+    }
     state.setReading(true);
     state.setReadError(std::nullopt);
     model_.tasks().startCommand(read(QPointer<AppModel>(&model_), std::move(connection)));

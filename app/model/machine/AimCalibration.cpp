@@ -88,6 +88,8 @@ void AimCalibration::burnAimingCross()
     std::shared_ptr<GrblConnection> connection = model.connection();
     if (!connection || !model.status() || model.isBusy())
         return;
+    if (model.machine().refusedWhileHeld(QStringLiteral("burn the aiming cross")))
+        return;
     if (model.machine().isInfraredModule() && !model.infraredWarned()) {
         model.setConfirmInfrared([weak = QPointer<AppModel>(&model)] {
             if (weak)

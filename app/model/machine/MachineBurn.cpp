@@ -92,6 +92,8 @@ void MachineControl::startBurn(bool testRun)
     }
     if (model.isBusy())
         return;
+    if (refusedWhileHeld(testRun ? QStringLiteral("run the test") : QStringLiteral("burn")))
+        return;
     if (const std::optional<QString> refusal = lockedRefusal(QStringLiteral("burn"))) {
         model.setLastError(*refusal);
         return;
@@ -161,6 +163,8 @@ void MachineControl::startBurn(bool testRun)
 QCoro::Task<void> MachineControl::startBurnHomingFirst()
 {
     const QPointer<AppModel> model(&model_);
+    if (!model_.isBusy() && refusedWhileHeld(QStringLiteral("burn")))
+        co_return;
     if (needsHomingFirst()) {
         // Refused before the head moves at all.
         if (const std::optional<QString> refusal = beamRefusal()) {

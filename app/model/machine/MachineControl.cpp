@@ -32,6 +32,10 @@ void MachineControl::frame(bool faint)
         model.setShowNotConnectedAlert(true);
         return;
     }
+    // Busy, the laser's own job shows what holds it; otherwise nothing moves until it is resumed,
+    // not even the homing a frame may need first.
+    if (!model.isBusy() && refusedWhileHeld(QStringLiteral("frame")))
+        return;
     if (faint) {
         if (const std::optional<QString> refusal = beamRefusal()) {
             model.setLastError(*refusal);
@@ -82,6 +86,8 @@ std::optional<QString> MachineControl::lockRefusingFrame() const
 void MachineControl::frameWithFaintLine()
 {
     if (model_.connection()) {
+        if (!model_.isBusy() && refusedWhileHeld(QStringLiteral("frame")))
+            return;
         if (const std::optional<QString> refusal = beamRefusal()) {
             model_.setLastError(*refusal);
             return;
@@ -124,6 +130,8 @@ void MachineControl::jog(double dx, double dy, double feed)
 {
     std::shared_ptr<GrblConnection> connection = model_.connection();
     if (!connection || model_.isBusy())
+        return;
+    if (refusedWhileHeld(QStringLiteral("jog")))
         return;
     model_.tasks().startCommand(runJogTask(std::move(connection), dx, dy, feed));
 }

@@ -31,7 +31,7 @@ class Sound;
 // The model's operations on the laser: connecting and the connection's events, homing, jogging
 // and focus moves, the rotary, burns and frames with the jobs that run them, pause, resume and
 // stop. One per model (`AppModel::machine()`), on the UI thread. Its operations are spread over
-// files by concern: MachineConnect, MachineLeftoverJob, MachineEvents, MachineHoming,
+// files by concern: MachineConnect, MachineLeftoverJob, MachineEvents, MachineHold, MachineHoming,
 // MachineRotary, MachineBurn, MachineFrameRun, MachineJobRun and MachineStop, with framing and
 // jogging here.
 //
@@ -210,13 +210,27 @@ public:
     static const QString leftoverJobPaused;
     static const QString leftoverJobRunning;
     static const QString leftoverJobEnded;
-    // A laser found stopped by its safety door (with a job or without one); over USB it is reset.
-    static const QString leftoverDoorOpen;
+    // A laser found stopped by its safety door (with a job or without one) says `doorOpened`; over
+    // USB it is reset.
     static const QString leftoverDoorReset;
     // The end of following a laser found held that was never seen running (there may have been no job).
     static const QString leftoverHeldEnded;
     // Says the sentence of a stop whose way out waited for the laser's settings, if one waits.
     void sayPendingStop();
+
+    // --- A held laser (MachineHold.cpp) ---
+
+    // The banner and console sentence of a laser its door stopped, and the banner of one paused
+    // at rest (by its own button, or a "!" from elsewhere).
+    static const QString doorOpened;
+    static const QString pausedAtRest;
+    // The sentence refusing `what` (a verb: "jog", "burn") while the laser holds (a pause, or its
+    // door), if it does: a line written to a held controller runs, unasked, on the resume.
+    std::optional<QString> heldRefusal(const QString& what) const;
+    // Puts the refusal in `lastError` and says whether there was one.
+    bool refusedWhileHeld(const QString& what);
+    // The last report says the door is still open, so the laser refuses a resume.
+    bool resumeRefusedByDoor() const;
 
     // The 1 W infrared module (1064) is fitted on a machine that offers module choices.
     bool isInfraredModule() const;
@@ -255,6 +269,10 @@ private:
     static void closeQuietly(const std::shared_ptr<GrblConnection>& connection);
     LaserChoice* laserChoice() const;
 
+    // A status report seen against the one before: a door that opens (or is still open) holds the
+    // model's own running job, shown paused until the laser runs again.
+    void followHold(const std::optional<GrblStatus>& before, const GrblStatus& report);
+
     // The stop sentence of `stop`, naming Unlock where that is the way out.
     QString stopSentence() const;
     // The searches probing on a worker thread.
@@ -268,6 +286,8 @@ private:
     std::weak_ptr<GrblConnection> connecting_;
     // A stop of a job the laser was found with waits for the settings to say how to get going again.
     bool stopSentencePending_ = false;
+    // The model's own job is shown paused because its laser's door stopped it.
+    bool heldByDoor_ = false;
 };
 
 } // namespace kc

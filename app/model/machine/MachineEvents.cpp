@@ -41,8 +41,11 @@ void MachineControl::handleConnectionEvent(const GrblEvent& event)
 {
     AppModel& model = model_;
     if (const auto* status = std::get_if<GrblEvents::Status>(&event)) {
+        const AppModel::Batch batch(model);
+        const std::optional<GrblStatus> before = model.status();
         // The setter stores an equal report without telling anyone.
         model.setStatus(status->report);
+        followHold(before, status->report);
         if (status->report.state == GrblStatus::State::alarm && !model.alarmMessage()) {
             model.setAlarmMessage(lockedText());
         } else if (status->report.state == GrblStatus::State::idle && model.alarmMessage()) {

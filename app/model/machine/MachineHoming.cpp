@@ -22,6 +22,8 @@ QCoro::Task<bool> MachineControl::home(bool offerFocusGuide)
     const std::shared_ptr<GrblConnection> connection = model_.connection();
     if (!connection || model_.homing())
         co_return model_.homedThisSession();
+    if (refusedWhileHeld(QStringLiteral("home")))
+        co_return false;
 
     {
         const AppModel::Batch batch(model_);
@@ -64,6 +66,8 @@ void MachineControl::moveFocus(double dz)
 {
     std::shared_ptr<GrblConnection> connection = model_.connection();
     if (!connection || model_.isBusy() || model_.homing() || !hasZAxis())
+        return;
+    if (refusedWhileHeld(QStringLiteral("move the focus")))
         return;
     model_.tasks().startCommand(
         runFocusMoveTask(std::move(connection), ZFocus::jogCommand(dz, ZFocus::feed(model_.laserSettings()))));

@@ -172,6 +172,16 @@ QCoro::Task<void> MachineControl::runCardJob(QPointer<AppModel> model, std::shar
     if (!model)
         co_return;
     connection->setSilenceLimit(silenceLimit);
+    // A laser held meanwhile (its door opened during the upload) is written nothing: the job starts
+    // once it has been resumed.
+    while (model->laserHold() != LaserHold::none) {
+        co_await sleeper->sleep(cardLookInterval, tokenOf(job));
+        token.throwIfCancelled();
+        if (!model)
+            co_return;
+        if (model->connection() != connection)
+            throw LostTouchWithLaser();
+    }
     co_await OnboardJob::start(*connection, OnboardJob::defaultFileName);
     token.throwIfCancelled();
     if (!model)
@@ -192,8 +202,14 @@ QCoro::Task<void> MachineControl::runCardJob(QPointer<AppModel> model, std::shar
         if (!status)
             continue;
         if (status->sdProgress) {
-            if (model->jobTask() == job)
-                model->setJobState(JobState::card(*status->sdProgress));
+            if (model->jobTask() == job) {
+                // Held by its door, the job stays shown paused, at the progress the card reports.
+                const JobState progress = JobState::card(*status->sdProgress);
+                if (status->state == GrblStatus::State::door && model->jobState().kind == JobState::Kind::paused)
+                    model->setPausedProgress(progress);
+                else
+                    model->setJobState(progress);
+            }
             seenRunning = true;
         } else if (status->state == GrblStatus::State::run || status->state == GrblStatus::State::hold) {
             seenRunning = true;

@@ -39,8 +39,6 @@ const QString MachineControl::leftoverJobPaused =
 const QString MachineControl::leftoverJobRunning =
     QStringLiteral("The laser is running a job (perhaps from its SD card). Let it finish, or stop it.");
 const QString MachineControl::leftoverJobEnded = QStringLiteral("The laser's job has ended.");
-const QString MachineControl::leftoverDoorOpen =
-    QStringLiteral("The laser's door was opened, so it's holding. Close the door, then resume or stop.");
 const QString MachineControl::leftoverHeldEnded = QStringLiteral("The laser is idle now.");
 
 void MachineControl::followLeftoverJob(const std::shared_ptr<GrblConnection>& connection)
@@ -59,7 +57,7 @@ void MachineControl::followLeftoverJob(const std::shared_ptr<GrblConnection>& co
         model.setLeftoverJob(true);
         model.setJobStarted(std::nullopt);
     }
-    model.log(door ? leftoverDoorOpen : held ? leftoverJobPaused : leftoverJobRunning);
+    model.log(door ? doorOpened : held ? leftoverJobPaused : leftoverJobRunning);
     model.tasks().startJob([this, weak = QPointer<AppModel>(&model), connection, door](JobTaskHandle job) {
         return runLeftoverJob(weak, connection, door, std::move(job));
     });

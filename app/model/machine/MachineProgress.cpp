@@ -2,6 +2,7 @@
 
 #include "LaserCore/base/NumberText.h"
 #include "LaserCore/base/Rounding.h"
+#include "app/model/core/AppModel.h"
 #include "app/model/core/FormatDuration.h"
 
 #include <algorithm>
@@ -25,6 +26,16 @@ std::optional<Progress> progress(const JobState& job, const std::optional<Clock:
         shown.timeLeft = QStringLiteral("· about ") + formatDuration(remaining) + QStringLiteral(" left");
     }
     return shown;
+}
+
+std::optional<Progress> ofJob(const AppModel& model)
+{
+    const JobState& state = model.jobState();
+    const JobState job = state.kind == JobState::Kind::paused ? model.pausedProgress().value_or(state) : state;
+    std::optional<Clock::TimePoint> started = model.jobStarted();
+    if (started)
+        *started += model.jobHeldFor();
+    return progress(job, started, model.jobHeldSince().value_or(model.clock().now()));
 }
 
 QString statusLine(const GrblStatus& status)

@@ -10,6 +10,8 @@
 
 namespace kc {
 
+class AppModel;
+
 // What the machine panel shows of a running job and of the last status report.
 namespace MachineProgress {
 
@@ -23,6 +25,10 @@ struct Progress {
 // done, and assumes the rest goes at the pace so far.
 std::optional<Progress> progress(const JobState& job, const std::optional<Clock::TimePoint>& started,
                                  Clock::TimePoint now);
+
+// The model's job as the panel shows it: a paused job by the progress it stopped at, with its
+// time left standing still until it runs again (the time it stood paused does not count).
+std::optional<Progress> ofJob(const AppModel& model);
 
 // "Idle  ·  X 12.0  Y 40.5".
 QString statusLine(const GrblStatus& status);

@@ -137,6 +137,8 @@ void MachineControl::checkRollerStraight(double distance)
         model.setShowNotConnectedAlert(true);
         return;
     }
+    if (!model.isBusy() && refusedWhileHeld(QStringLiteral("check the roller")))
+        return;
     if (isInfraredModule() && !model.infraredWarned()) {
         model.setConfirmInfrared([weak = QPointer<AppModel>(&model), distance] {
             if (weak)
@@ -158,6 +160,8 @@ void MachineControl::runRollerCheck(double distance)
     AppModel& model = model_;
     std::shared_ptr<GrblConnection> connection = model.connection();
     if (!connection || model.isBusy())
+        return;
+    if (refusedWhileHeld(QStringLiteral("check the roller")))
         return;
     const std::optional<std::int64_t> along = checkedTruncate<std::int64_t>(distance);
     if (!along)

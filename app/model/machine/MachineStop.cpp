@@ -30,6 +30,13 @@ void MachineControl::resume()
         connection->resume();
     if (model.jobState().kind != JobState::Kind::paused)
         return;
+    // With its door still open (by the last report) the laser refuses the "~": the job stays held
+    // until a report says it runs again, in case the door was closed just before the click.
+    if (resumeRefusedByDoor()) {
+        heldByDoor_ = true;
+        return;
+    }
+    heldByDoor_ = false;
     model.setJobState(model.pausedProgress().value_or(JobState::running(0, 0)));
 }
 
@@ -56,6 +63,8 @@ bool MachineControl::unlocksInsteadOfHoming() const
 void MachineControl::unlock()
 {
     AppModel& model = model_;
+    if (refusedWhileHeld(QStringLiteral("unlock")))
+        return;
     const AppModel::Batch batch(model);
     model.setAlarmMessage(std::nullopt);
     if (const std::shared_ptr<GrblConnection>& connection = model.connection())

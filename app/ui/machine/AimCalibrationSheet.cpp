@@ -221,12 +221,14 @@ void AimCalibrationSheet::refresh()
     const bool connected = model_.connectionState().isConnected();
     const bool ready = connected && model_.homedThisSession();
     const bool idle = !model_.isBusy();
+    // A held laser (paused, or stopped by its door) is sent no line until it is resumed.
+    const bool takesLines = idle && model_.laserHold() == LaserHold::none;
     const std::optional<Point2>& mark = model_.aimMarkAt();
     notReady_->setVisible(!ready);
-    burn_->setEnabled(ready && idle);
+    burn_->setEnabled(ready && takesLines);
     mark_->setVisible(mark.has_value());
     for (QPushButton* jog : jogs_)
-        jog->setEnabled(connected && idle);
+        jog->setEnabled(connected && takesLines);
     save_->setEnabled(mark.has_value() && idle);
     const std::optional<GrblStatus>& status = model_.status();
     if (mark && status) {

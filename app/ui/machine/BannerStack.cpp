@@ -32,6 +32,7 @@ bool readByStack(Field field)
     case Field::chosenLaserID:
     case Field::hideAddLaserBanner:
     case Field::leftoverJob:
+    case Field::laserHold:
         return true;
     default:
         return false;
@@ -61,10 +62,9 @@ BannerStack::BannerStack(AppModel& model, Options options, QWidget* parent)
     column_->setSpacing(0);
     connect(&model_, &AppModel::changed, this, [this](Field field) {
         // A job's state changes with every piece of progress: only the row of a job the laser was
-        // found with reads it, and the status only while that job is held (door or pause).
-        const bool heldLeftover = model_.leftoverJob() && model_.jobState().kind == JobState::Kind::paused;
-        if (readByStack(field) || (field == Field::jobState && model_.leftoverJob())
-            || (field == Field::status && heldLeftover))
+        // found with reads it, and the row of a laser paused at rest whether a job is shown.
+        if (readByStack(field)
+            || (field == Field::jobState && (model_.leftoverJob() || model_.laserHold() == LaserHold::paused)))
             refresh();
     });
     connect(&model_.laserCheck(), &LaserCheckState::changed, this, &BannerStack::refresh);
@@ -103,20 +103,30 @@ std::vector<BannerStack::Row> BannerStack::rows(AppModel& model, const Options& 
         }
         rows.push_back(std::move(row));
     }
-    if (model.leftoverJob() && !model.jobState().isIdle() && model.connectionState().isConnected()) {
+    const auto resume = [weak] {
+        if (weak)
+            weak->machine().resume();
+    };
+    const bool connected = model.connectionState().isConnected();
+    if (connected && model.laserHold() == LaserHold::door) {
+        // Whenever the door stops the laser, at rest or with a job (its own, or one it was found
+        // with): it waits for the door to be closed and a resume, or a stop (the toolbar's).
+        rows.push_back({QStringLiteral("door"), MachineControl::doorOpened, orange,
+                        Banner::Action{QStringLiteral("Resume"), resume}});
+    } else if (model.leftoverJob() && !model.jobState().isIdle() && connected) {
         // A job the laser was found with: paused, it waits for a person to resume or stop it
         // (Stop is the toolbar's); running, it may be left to finish.
         if (model.jobState().kind == JobState::Kind::paused) {
-            const bool door = model.status() && model.status()->state == GrblStatus::State::door;
-            rows.push_back({QStringLiteral("leftoverJob"),
-                            door ? MachineControl::leftoverDoorOpen : MachineControl::leftoverJobPaused, orange,
-                            Banner::Action{QStringLiteral("Resume"), [weak] {
-                                               if (weak)
-                                                   weak->machine().resume();
-                                           }}});
+            rows.push_back({QStringLiteral("leftoverJob"), MachineControl::leftoverJobPaused, orange,
+                            Banner::Action{QStringLiteral("Resume"), resume}});
         } else {
             rows.push_back({QStringLiteral("leftoverJob"), MachineControl::leftoverJobRunning, blue, std::nullopt});
         }
+    } else if (connected && model.laserHold() == LaserHold::paused && model.jobState().isIdle()) {
+        // Paused at rest (its own button, or a "!" from elsewhere): nothing moves until it is
+        // resumed, and the toolbar offers no Resume while no job is shown.
+        rows.push_back({QStringLiteral("paused"), MachineControl::pausedAtRest, orange,
+                        Banner::Action{QStringLiteral("Resume"), resume}});
     }
     if (model.rotaryOn()) {
         Row row{QStringLiteral("rotary"), rotaryText, blue, std::nullopt};
@@ -142,7 +152,8 @@ std::vector<BannerStack::Row> BannerStack::rows(AppModel& model, const Options& 
         rows.push_back(std::move(row));
     }
     const bool home = model.connectionState().isConnected() && !model.alarmMessage() && !model.homedThisSession()
-        && model.profile().supportsHoming && !model.isBusy() && !model.rotaryOn();
+        && model.profile().supportsHoming && !model.isBusy() && !model.rotaryOn()
+        && model.laserHold() == LaserHold::none;
     if (home) {
         rows.push_back({QStringLiteral("home"), homeText, blue, Banner::Action{QStringLiteral("Home"), [weak] {
                                                                                   if (weak)

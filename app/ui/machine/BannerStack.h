@@ -20,8 +20,9 @@ class AppModel;
 class KestrelcutApp;
 
 // The notices above the canvas, derived from the model whenever a field they read changes: the
-// alarm, a job the laser was found holding or running, the rotary reminder, one row per set-up
-// problem, the home reminder, a failed connection and the add-your-laser row, in that order. The
+// alarm, a laser held by its door, a job the laser was found holding or running or a laser paused
+// at rest, the rotary reminder, one row per set-up problem, the home reminder, a failed connection
+// and the add-your-laser row, in that order. The
 // stack keeps no state: a row goes only when its condition stops holding. Rows are kept by key and
 // updated in place, and a row that goes is deleted later, so a button whose action changes the
 // stack (Fix it, Unlock, Resume) never deletes itself while it is being clicked. With no row, the

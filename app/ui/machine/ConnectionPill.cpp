@@ -60,7 +60,7 @@ PillStatus::PillStatus(AppModel& model, QWidget* parent)
     const auto refresh = [this] { setText(QStringLiteral("· ") + word(model_)); };
     refresh();
     connect(&model_, &AppModel::changed, this, [refresh](Field field) {
-        if (field == Field::jobState || field == Field::status)
+        if (field == Field::jobState || field == Field::status || field == Field::laserHold)
             refresh();
     });
 }
@@ -76,7 +76,7 @@ QString PillStatus::word(const AppModel& model)
     case JobState::Kind::framing:
         return QStringLiteral("Framing");
     case JobState::Kind::paused:
-        return QStringLiteral("Paused");
+        return model.laserHold() == LaserHold::door ? QStringLiteral("Held by its door") : QStringLiteral("Paused");
     case JobState::Kind::idle:
         break;
     }

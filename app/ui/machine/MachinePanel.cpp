@@ -27,7 +27,11 @@ namespace {
 
 using Field = AppModel::Field;
 
-bool canJog(const AppModel& model) { return model.connectionState().isConnected() && !model.isBusy(); }
+// A held controller (paused, or stopped by its door) is sent no line: nothing that moves the head.
+bool canJog(const AppModel& model)
+{
+    return model.connectionState().isConnected() && !model.isBusy() && model.laserHold() == LaserHold::none;
+}
 
 QLabel* stepCaption(QWidget* parent)
 {
@@ -252,7 +256,7 @@ MachinePanel::MachinePanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     refresh_ = new PanelKit::Refresh(model_,
                                      {Field::connectionState, Field::isBusy, Field::status, Field::jobState,
                                       Field::jobStarted, Field::console, Field::rotaryOn, Field::tourStop,
-                                      Field::document, Field::laserSettings, Field::zAxisMode},
+                                      Field::document, Field::laserSettings, Field::zAxisMode, Field::laserHold},
                                      [this] { refresh(); }, this);
     refresh();
 }
@@ -297,7 +301,7 @@ void MachinePanel::refresh()
     focusColumn_->setVisible(hasZ);
 
     const std::optional<MachineProgress::Progress> shown =
-        MachineProgress::progress(model_.jobState(), model_.jobStarted(), model_.clock().now());
+        MachineProgress::ofJob(model_);
     progressGroup_->setVisible(shown.has_value());
     if (shown) {
         const int value = int(std::clamp(shown->fraction, 0.0, 1.0) * 1000);

@@ -228,7 +228,8 @@ RotarySetupSheet::RotarySetupSheet(AppModel& model, std::function<void()> done, 
     refresh();
     connect(&model_, &AppModel::changed, this, [this](Field field) {
         if (field == Field::rotaryOn || field == Field::rotaryDiameter || field == Field::rotaryLength
-            || field == Field::document || field == Field::connectionState || field == Field::isBusy)
+            || field == Field::document || field == Field::connectionState || field == Field::isBusy
+            || field == Field::laserHold)
             refresh();
     });
 }
@@ -256,7 +257,8 @@ void RotarySetupSheet::refresh()
     tooTall_->setVisible(tall.has_value());
     if (tall)
         tooTallText_->setText(tooTallText(tall->height, tall->oneTurn));
-    check_->setEnabled(model_.connectionState().isConnected() && !model_.isBusy() && model_.rotaryOn());
+    check_->setEnabled(model_.connectionState().isConnected() && !model_.isBusy() && model_.rotaryOn()
+                       && model_.laserHold() == LaserHold::none);
 }
 
 void RotarySetupSheet::attach(PresentationHost& host, AppModel& model)

@@ -59,7 +59,7 @@ RunButtons::RunButtons(AppModel& model, QWidget* parent)
     refresh();
     connect(&model_, &AppModel::changed, this, [this](Field field) {
         if (field == Field::jobState || field == Field::connectionState || field == Field::status
-            || field == Field::homing || field == Field::isBusy)
+            || field == Field::homing || field == Field::isBusy || field == Field::laserHold)
             refresh();
     });
 }
@@ -80,6 +80,8 @@ void RunButtons::burnPressed(AppModel& model)
         model.setShowNotConnectedAlert(true);
         return;
     }
+    if (!model.isBusy() && model.machine().refusedWhileHeld(QStringLiteral("burn")))
+        return;
     if (AppPreferences::skipBurnChecklist(model.defaults()) && !model.machine().needsHomingFirst()) {
         model.tasks().startCommand(model.machine().startBurnHomingFirst());
         return;
@@ -90,13 +92,15 @@ void RunButtons::burnPressed(AppModel& model)
 void RunButtons::refresh()
 {
     const JobState& job = model_.jobState();
-    const bool holding = model_.status() && model_.status()->state == GrblStatus::State::hold;
+    // Held by its pause or its door, whatever put it there, the controller waits for a resume.
+    const bool holding = model_.laserHold() != LaserHold::none;
     stop_->setVisible(model_.machine().isSomethingRunning());
     pause_->setVisible(job.kind == JobState::Kind::running && !holding);
     resume_->setVisible((job.kind == JobState::Kind::running && holding) || job.kind == JobState::Kind::paused);
     const bool burnShows = job.kind == JobState::Kind::idle || job.kind == JobState::Kind::framing;
     burn_->setVisible(burnShows);
-    burn_->setEnabled(model_.connectionState().isConnected() && !model_.isBusy());
+    burn_->setEnabled(model_.connectionState().isConnected() && !model_.isBusy()
+                      && model_.laserHold() == LaserHold::none);
 }
 
 } // namespace kc

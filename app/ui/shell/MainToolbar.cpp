@@ -279,9 +279,11 @@ QWidget* frameMenu(MainWindow& window)
     window.setTourAnchor(TourStop::frame, button);
     window.setTourAnchor(TourStop::faintFrame, faintAnchor);
 
-    follow(button, model, {Field::connectionState, Field::isBusy, Field::alwaysFaintFrame},
+    follow(button, model, {Field::connectionState, Field::isBusy, Field::alwaysFaintFrame, Field::laserHold},
            [button, click, always, &model] {
-               const bool enabled = model.connectionState().isConnected() && !model.isBusy();
+               // A held laser (paused, or stopped by its door) moves for nothing but a resume.
+               const bool enabled = model.connectionState().isConnected() && !model.isBusy()
+                   && model.laserHold() == LaserHold::none;
                button->setEnabled(enabled);
                click->setEnabled(enabled);
                const QString help = model.alwaysFaintFrame() ? faintFrameHelp : plainFrameHelp;

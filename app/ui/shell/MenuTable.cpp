@@ -76,13 +76,17 @@ const MenuRule connectedOrSearching{[](const AppModel& model) {
                                             || model.connectionState().kind == ConnectionState::Kind::searching;
                                     },
                                     {Field::connectionState}};
-const MenuRule connectedAndIdle{
-    [](const AppModel& model) { return model.connectionState().isConnected() && !model.isBusy(); },
-    {Field::connectionState, Field::isBusy}};
+// A held laser (paused, or stopped by its door) is sent no line until it is resumed.
+const MenuRule readyForLines{[](const AppModel& model) {
+                                 return model.connectionState().isConnected() && !model.isBusy()
+                                     && model.laserHold() == LaserHold::none;
+                             },
+                             {Field::connectionState, Field::isBusy, Field::laserHold}};
 const MenuRule canHome{[](const AppModel& model) {
-                           return model.connectionState().isConnected() && !model.isBusy() && !model.rotaryOn();
+                           return model.connectionState().isConnected() && !model.isBusy() && !model.rotaryOn()
+                               && model.laserHold() == LaserHold::none;
                        },
-                       {Field::connectionState, Field::isBusy, Field::rotaryOn}};
+                       {Field::connectionState, Field::isBusy, Field::rotaryOn, Field::laserHold}};
 // Unlock ("$X") where homing is no way out of the lock: the laser has no homing, or the rotary is on.
 const MenuRule canUnlock{[](const AppModel& model) {
                              const bool alarmed = model.alarmMessage().has_value()
@@ -173,7 +177,7 @@ std::vector<MenuRow> laserRows()
         row(laser, MenuItems::emergencyStop, QStringLiteral("Emergency Stop"), keys("Ctrl+."), connectedOrSearching),
         row(laser, MenuItems::home, QStringLiteral("Home"), {}, canHome),
         row(laser, MenuItems::unlock, QStringLiteral("Unlock"), {}, canUnlock),
-        row(laser, MenuItems::frame, QStringLiteral("Frame"), {}, connectedAndIdle),
+        row(laser, MenuItems::frame, QStringLiteral("Frame"), {}, readyForLines),
         MenuRow::divider(laser),
         ofKind(row(laser, MenuItems::rotary, QStringLiteral("Rotary (Roller)")), Kind::toggle),
         row(laser, MenuItems::rotarySetup, QStringLiteral("Rotary Setup…")),

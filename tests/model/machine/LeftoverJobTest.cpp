@@ -410,7 +410,7 @@ TEST(LeftoverJob, ALaserStoppedByItsDoorConnectsAndIsAskedNothingWhileInDoor)
         if (c.after == After::held) {
             EXPECT_EQ(model.jobState(), JobState::paused());
             EXPECT_TRUE(model.leftoverJob());
-            EXPECT_TRUE(bench.consoleHas(MachineControl::leftoverDoorOpen)) << bench.consoleTexts().join("\n").toStdString();
+            EXPECT_TRUE(bench.consoleHas(MachineControl::doorOpened)) << bench.consoleTexts().join("\n").toStdString();
             EXPECT_EQ(offered(model), (Offered{true, true, false}));
             for (int round = 0; round < 3; ++round) {
                 bench.pass(1);

@@ -15,8 +15,9 @@
 // Door it answers no line, only status requests and real-time bytes, with or without a job.
 // --tcp-port also serves the laser on 127.0.0.1 at that port, as a laser on its own Wi-Fi does:
 // set Kestrelcut's "hotspotAddress" preference to 127.0.0.1 and use port 8080 (or 23).
-// SIGUSR1 sends it into alarm as a tripped limit switch would ("ALARM:1"), SIGUSR2 closes an open
-// door; --log writes to stderr
+// SIGUSR1 sends it into alarm as a tripped limit switch would ("ALARM:1"); SIGUSR2 opens its safety
+// door while it is connected, at rest or mid-job ("Door:1", "[MSG:Check Door]"), and closes it again
+// ("Door:0" until "~"); --log writes to stderr
 // every line and real-time command (hold, resume, reset) that arrives, in order, so that a stop
 // can be seen to have reached the laser.
 #include "tests/support/FakeGrbl.h"
@@ -132,6 +133,7 @@ int main(int argc, char** argv)
                                                  "again); only \"~\" gets it going, job or not."));
     const QCommandLineOption doorOpen(QStringLiteral("door-open"),
                                       QStringLiteral("Start with the safety door open (Door:1); SIGUSR2 closes it."));
+    bool doorIsOpen = false;
     const QCommandLineOption tcpPort(QStringLiteral("tcp-port"),
                                      QStringLiteral("Also serve the laser on 127.0.0.1 at this port, as over Wi-Fi."),
                                      QStringLiteral("port"));
@@ -186,14 +188,15 @@ int main(int argc, char** argv)
         laser.feedHold();
     if (options.isSet(door) || options.isSet(doorOpen))
         laser.openDoor();
+    doorIsOpen = options.isSet(doorOpen);
     if (options.isSet(door))
         laser.closeDoor();
     std::printf("%s\n", qPrintable(path));
     std::fflush(stdout);
     std::fprintf(stderr,
                  "Fake laser listening on %s. Start Kestrelcut with KESTRELCUT_EXTRA_PORTS=%s; Ctrl+C ends, "
-                 "kill -USR1 %d raises an alarm.\n",
-                 qPrintable(path), qPrintable(path), int(::getpid()));
+                 "kill -USR1 %d raises an alarm, kill -USR2 %d opens or closes the door.\n",
+                 qPrintable(path), qPrintable(path), int(::getpid()), int(::getpid()));
 
     ArrivalLog arrivals(laser);
     QTimer looking;
@@ -218,8 +221,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "Alarm: limit switch tripped.\n");
             laser.raiseAlarm(1);
         } else if (byte == doorByte) {
-            std::fprintf(stderr, "Door closed.\n");
-            laser.closeDoor();
+            doorIsOpen = !doorIsOpen;
+            std::fprintf(stderr, doorIsOpen ? "Door opened.\n" : "Door closed.\n");
+            if (doorIsOpen)
+                laser.openDoor();
+            else
+                laser.closeDoor();
         } else {
             QCoreApplication::quit();
         }

@@ -5,6 +5,8 @@
 #include "app/model/lasers/LaserCheckState.h"
 #include "app/model/machine/MachineControl.h"
 #include "app/ui/shell/LaserMenu.h"
+#include "tests/model/core/LaserLink.h"
+#include "tests/support/FakeGrbl.h"
 #include "tests/support/ModelFixture.h"
 
 #include <QCoreApplication>
@@ -177,7 +179,7 @@ TEST_F(BannerStackTest, ALaserFoundInDoorSaysItsDoorWasOpenedUntilItGoesOn)
     model->setHomedThisSession(true);
     model->setLeftoverJob(true);
     model->setJobState(JobState::paused());
-    const std::string door = MachineControl::leftoverDoorOpen.toStdString();
+    const std::string door = MachineControl::doorOpened.toStdString();
     const std::string paused = MachineControl::leftoverJobPaused.toStdString();
     // The report may come after the job is shown: the row follows it.
     EXPECT_EQ(shown(), (std::vector<std::string>{paused + " | Resume"}));
@@ -187,6 +189,49 @@ TEST_F(BannerStackTest, ALaserFoundInDoorSaysItsDoorWasOpenedUntilItGoesOn)
     EXPECT_EQ(shown(), (std::vector<std::string>{door + " | Resume"}));
     model->setStatus(GrblStatus::parse(QStringLiteral("<Hold:0|MPos:0.000,0.000,0.000|FS:0,0>")));
     EXPECT_EQ(shown(), (std::vector<std::string>{paused + " | Resume"}));
+}
+
+TEST_F(BannerStackTest, ADoorOpenedWhileConnectedShowsItsRowWithResumeAtRestOrMidJob)
+{
+    stack();
+    connectTo(true);
+    const std::string door = MachineControl::doorOpened.toStdString();
+    const std::string pausedAtRest = MachineControl::pausedAtRest.toStdString();
+    EXPECT_EQ(shown(), (std::vector<std::string>{home() + " | Home"}));
+    // At rest: the door's row, and no Home that would be refused.
+    model->setStatus(GrblStatus::parse(QStringLiteral("<Door:1|MPos:0.000,0.000,0.000|FS:0,0>")));
+    EXPECT_EQ(shown(), (std::vector<std::string>{door + " | Resume"}));
+    model->setStatus(GrblStatus::parse(QStringLiteral("<Door:0|MPos:0.000,0.000,0.000|FS:0,0>")));
+    EXPECT_EQ(shown(), (std::vector<std::string>{door + " | Resume"}));
+    // Mid-job, the application's own.
+    model->setHomedThisSession(true);
+    model->setJobState(JobState::paused());
+    EXPECT_EQ(shown(), (std::vector<std::string>{door + " | Resume"}));
+    model->setJobState(JobState::running(3, 10));
+    model->setStatus(GrblStatus::parse(QStringLiteral("<Run|MPos:0.000,0.000,0.000|FS:0,0>")));
+    EXPECT_TRUE(shown().empty());
+    // Paused by the application: the toolbar's Resume; paused at rest: a row of its own.
+    model->setStatus(GrblStatus::parse(QStringLiteral("<Hold:0|MPos:0.000,0.000,0.000|FS:0,0>")));
+    EXPECT_TRUE(shown().empty());
+    model->setJobState(JobState::idle());
+    EXPECT_EQ(shown(), (std::vector<std::string>{pausedAtRest + " | Resume"}));
+    model->setStatus(GrblStatus::parse(QStringLiteral("<Idle|MPos:0.000,0.000,0.000|FS:0,0>")));
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(BannerStackTest, TheDoorRowsResumeSendsTheResume)
+{
+    FakeGrbl fake;
+    model->setConnection(openInProcessLink(fake));
+    stack();
+    connectTo(true);
+    model->setHomedThisSession(true);
+    model->setStatus(GrblStatus::parse(QStringLiteral("<Door:0|MPos:0.000,0.000,0.000|FS:0,0>")));
+    Banner* row = bannerWith(MachineControl::doorOpened);
+    ASSERT_TRUE(row && row->button());
+    QTest::mouseClick(row->button(), Qt::LeftButton);
+    ASSERT_TRUE(fake.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.received.contains('~'); }));
+    EXPECT_EQ(fake.snapshot().received, QByteArray("~"));
 }
 
 TEST_F(BannerStackTest, RotaryRowHasNoButtonUntilItsSheetExists)

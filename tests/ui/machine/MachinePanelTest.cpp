@@ -109,6 +109,48 @@ TEST(MachinePanel, ProgressOnTheModelsClock)
     EXPECT_FALSE(f.panel->progressGroup()->isVisibleTo(f.panel));
 }
 
+// A laser held by its door (or its pause) is sent no line: the jog pad, Home and the focus column
+// wait for the resume.
+TEST(MachinePanel, AHeldLaserDisablesTheJogPadAndTheFocus)
+{
+    PanelFixture f;
+    f.app.setZAxisMode(ZAxisMode::on);
+    f.connect();
+    ASSERT_TRUE(f.panel->focusControls());
+    for (const char* report : {"<Door:1|MPos:0.000,0.000,0.000|FS:0,0>", "<Door:0|MPos:0.000,0.000,0.000|FS:0,0>",
+                               "<Hold:0|MPos:0.000,0.000,0.000|FS:0,0>", "<Idle|MPos:0.000,0.000,0.000|FS:0,0>"}) {
+        SCOPED_TRACE(report);
+        const bool held = !QString::fromLatin1(report).startsWith("<Idle");
+        f.app.setStatus(GrblStatus::parse(QString::fromLatin1(report)));
+        f.refresh();
+        EXPECT_EQ(f.jogEnabled(), !held);
+        EXPECT_EQ(f.panel->homeButton()->isEnabled(), !held);
+        EXPECT_EQ(f.panel->focusControls()->upButton()->isEnabled(), !held);
+    }
+}
+
+// Held, the job's progress stays shown with its time left standing still; once it runs again the
+// time it stood held does not count.
+TEST(MachinePanel, TheTimeLeftStandsStillWhileTheJobIsHeld)
+{
+    PanelFixture f;
+    f.app.setJobStarted(f.clock.now());
+    f.app.setJobState(JobState::running(20, 100));
+    f.clock.advance(std::chrono::seconds(50));
+    f.app.setPausedProgress(f.app.jobState());
+    f.app.setJobState(JobState::paused());
+    f.clock.advance(std::chrono::seconds(300));
+    f.refresh();
+    EXPECT_TRUE(f.panel->progressGroup()->isVisibleTo(f.panel));
+    EXPECT_EQ(f.panel->percentLabel()->text(), "20%");
+    EXPECT_EQ(f.panel->timeLeftLabel()->text(), "· about 3 min 20 s left");
+
+    f.app.setJobState(JobState::running(40, 100));
+    f.clock.advance(std::chrono::seconds(50));
+    f.refresh();
+    EXPECT_EQ(f.panel->timeLeftLabel()->text(), "· about 2 min 30 s left");
+}
+
 // A starter project's instructions are one long line: it wraps to the console's width, and the
 // row still holds the line's text as it was logged.
 TEST(MachinePanel, ConsoleWrapsLongLinesToItsWidth)

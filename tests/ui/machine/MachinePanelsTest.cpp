@@ -93,6 +93,8 @@ TEST_F(PanelsTest, PillStatusWords)
              Case{JobState::running(3, 3), std::nullopt, "Burning 100%"},
              Case{JobState::framing(), std::nullopt, "Framing"},
              Case{JobState::paused(), std::nullopt, "Paused"},
+             Case{JobState::paused(), statusIn(GrblStatus::State::hold), "Paused"},
+             Case{JobState::paused(), statusIn(GrblStatus::State::door), "Held by its door"},
              Case{JobState::idle(), std::nullopt, "Ready"},
              Case{JobState::idle(), jogging, "Jog"},
          }) {
@@ -205,6 +207,7 @@ TEST_F(PanelsTest, RunButtonsByState)
     const GrblStatus jog = statusIn(GrblStatus::State::jog);
     const GrblStatus hold = statusIn(GrblStatus::State::hold);
     const GrblStatus alarm = statusIn(GrblStatus::State::alarm);
+    const GrblStatus door = statusIn(GrblStatus::State::door);
     RunButtons buttons(*model);
     buttons.show();
     for (const Case& item : {
@@ -218,6 +221,12 @@ TEST_F(PanelsTest, RunButtonsByState)
              Case{"hold", JobState::running(1, 9), hold, false, true, true, false, true, false, false},
              Case{"paused", JobState::paused(), hold, false, true, true, false, true, false, false},
              Case{"after a stop", JobState::idle(), idle, false, true, false, false, false, true, true},
+             // A held laser takes no job: Burn waits for the resume (the banner's).
+             Case{"door at rest", JobState::idle(), door, false, true, true, false, false, true, false},
+             Case{"paused at rest", JobState::idle(), hold, false, true, true, false, false, true, false},
+             Case{"door mid-job, before the job shows it", JobState::running(1, 9), door, false, true, true, false,
+                  true, false, false},
+             Case{"held by the door", JobState::paused(), door, false, true, true, false, true, false, false},
              Case{"disconnected", JobState::idle(), std::nullopt, false, false, false, false, false, true, false},
          }) {
         SCOPED_TRACE(item.name);
@@ -239,6 +248,18 @@ TEST_F(PanelsTest, BurnPressWithoutALinkRaisesTheAlert)
     RunButtons buttons(*model);
     RunButtons::burnPressed(*model);
     EXPECT_TRUE(model->showNotConnectedAlert());
+    EXPECT_FALSE(model->showStartChecklist());
+}
+
+TEST_F(PanelsTest, BurnPressOnALaserItsDoorHoldsSaysWhatToDoInstead)
+{
+    model->setConnection(openInProcessLink(fake));
+    model->setConnectionState(ConnectionState::connected());
+    model->setHomedThisSession(true);
+    model->setStatus(statusIn(GrblStatus::State::door));
+    RunButtons::burnPressed(*model);
+    EXPECT_EQ(model->lastError(), QStringLiteral("The laser's door was opened, so it's holding and can't burn. Close "
+                                                 "the door and click Resume, then try again."));
     EXPECT_FALSE(model->showStartChecklist());
 }
 
