@@ -285,3 +285,63 @@ TEST_F(BufferedStream, AStreamerDroppedMidJobResetsTheControllerUnlessItsOwnerSt
         }
     }
 }
+
+// GRBL takes lines into its buffer while it holds but runs none of them; a stream writes it none
+// until it is resumed, in either mode, however the hold came (its door, or the owner's pause).
+TEST(HeldStream, WritesNothingWhileTheControllerIsHeldAndGoesOnAfterTheResume)
+{
+    enum class Hold { door, pause };
+    struct Case {
+        const char* name;
+        GrblStreamMode mode;
+        Hold hold;
+    };
+    const Case cases[] = {
+        {"buffered, door", GrblStreamMode::buffered(), Hold::door},
+        {"buffered, pause", GrblStreamMode::buffered(), Hold::pause},
+        {"line by line, door", GrblStreamMode::lineByLine(3), Hold::door},
+        {"line by line, pause", GrblStreamMode::lineByLine(3), Hold::pause},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        FakeGrbl fake;
+        fake.setLineDelay(0.005);
+        const std::unique_ptr<GrblConnection> connection = connectionTo(fake, LinkKind::pty, 115200);
+        connection->open();
+        connection->startPolling(0.02);
+        ProgressRecorder progress;
+        const GCodeLines job = numberedLines(80);
+        GrblStreamer stream(*connection, job, item.mode, progress.callback());
+        ASSERT_TRUE(eventually([&] { return progress.done() >= 5; }));
+
+        if (item.hold == Hold::door)
+            fake.openDoor();
+        else
+            connection->feedHold();
+        const auto reportsHeld = [&] {
+            const std::optional<GrblStatus> report = connection->lastStatus();
+            return report && GrblConnection::isHeld(report->state);
+        };
+        ASSERT_TRUE(eventually(reportsHeld));
+        // Whatever was written before the hold has arrived once a few more polls have.
+        const int asked = fake.snapshot().statusRequests;
+        ASSERT_TRUE(fake.waitUntil([&](const FakeGrbl::Snapshot& seen) { return seen.statusRequests >= asked + 3; }));
+        const qsizetype linesHeld = fake.snapshot().lines.size();
+        ASSERT_TRUE(fake.waitUntil([&](const FakeGrbl::Snapshot& seen) { return seen.statusRequests >= asked + 10; }));
+        EXPECT_EQ(fake.snapshot().lines.size(), linesHeld) << "a line was written to a held controller";
+        EXPECT_LT(linesHeld, 80);
+
+        if (item.hold == Hold::door) {
+            fake.closeDoor();
+            ASSERT_TRUE(eventually([&] { return connection->lastStatus()->stateText == "Door:0"; }));
+        }
+        connection->resume();
+        const StreamOutcome outcome = outcomeOf(stream.future());
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_FALSE(outcome.error) << outcome.error->what();
+        const FakeGrbl::Snapshot done = fake.snapshot();
+        EXPECT_EQ(done.lines, toStrings(job));
+        EXPECT_EQ(done.overflowBytes, 0);
+        EXPECT_EQ(done.resets, 0);
+    }
+}
