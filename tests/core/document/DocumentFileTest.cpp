@@ -33,7 +33,9 @@ void writeFile(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-const QString fixturePath = QStringLiteral(KC_TEST_DATA_DIR "/documents/every-field.laserjob");
+// The sample design as this program writes it, and pretty-printed as earlier versions wrote it.
+const QString fixturePath = QStringLiteral(KC_TEST_DATA_DIR "/documents/every-field-compact.laserjob");
+const QString prettyFixturePath = QStringLiteral(KC_TEST_DATA_DIR "/documents/every-field.laserjob");
 
 // Limits the size of files this process may write, so that writing fails even for root.
 class FileSizeLimit {
@@ -66,6 +68,18 @@ TEST(DocumentFile, CommittedFixtureReadsAndWritesBackByteForByte)
     const Document document = DocumentFile::open(fixturePath);
     EXPECT_EQ(document, kc::test::everyFieldDocument()) << "the fixture no longer reads as the sample design";
     EXPECT_EQ(DocumentJson::encode(document), committed) << "the writer's text has changed";
+
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("design.laserjob"));
+    DocumentFile::save(document, saved);
+    EXPECT_EQ(contentsOf(saved), committed) << "a saved file differs from the encoded text";
+}
+
+TEST(DocumentFile, PrettyPrintedFilesOfEarlierVersionsOpenToTheSameDesign)
+{
+    const QByteArray pretty = contentsOf(prettyFixturePath);
+    ASSERT_TRUE(pretty.contains("\n    \"items\": [\n")) << "the fixture is no longer the pretty-printed form";
+    EXPECT_EQ(DocumentFile::open(prettyFixturePath), kc::test::everyFieldDocument());
 }
 
 TEST(DocumentFile, SaveThenOpenGivesTheSameDesign)
