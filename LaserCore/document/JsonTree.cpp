@@ -1,6 +1,7 @@
 #include "LaserCore/document/JsonTree.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -16,6 +17,21 @@ constexpr qsizetype windowSize = qsizetype(1) << 20;
 constexpr qsizetype longestQuickPoint = 1024;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+constexpr auto spaceTable = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {' ', '\t', '\n', '\r'})
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+// Characters a number may hold; which order they may come in is judged by from_chars.
+constexpr auto numberTable = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '-', '+', '.', 'e', 'E'})
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int hexValue(char c)
@@ -161,12 +177,17 @@ private:
     {
         if (++values_ > limits_.maximumValues)
             throw JsonTree::TooLarge(JsonTree::TooLarge::Kind::structure);
-        if (type == JsonTree::Type::array || type == JsonTree::Type::object) {
-            if (++containers_ > limits_.maximumContainers)
-                throw JsonTree::TooLarge(JsonTree::TooLarge::Kind::structure);
-        }
+        // An array is counted once it turns out not to be a list of points.
+        if (type == JsonTree::Type::object)
+            countContainer();
         tree_.nodes_.push_back({type, false, 0, 0});
         return std::uint32_t(tree_.nodes_.size() - 1);
+    }
+
+    void countContainer()
+    {
+        if (++containers_ > limits_.maximumContainers)
+            throw JsonTree::TooLarge(JsonTree::TooLarge::Kind::structure);
     }
 
     void addNumber(double value)
@@ -284,7 +305,8 @@ private:
                     if (hexValue(s[i + std::size_t(k)]) < 0)
                         fail("illegal escape sequence");
                 i += 4;
-            } else if (!std::strchr("\"\\/bfnrt", e) || e == 0) {
+            } else if (static_cast<unsigned char>(e) >= 0x80) {
+                // Any other character of ASCII stands for itself, as Qt's parser takes it.
                 fail("illegal escape sequence");
             }
         }
@@ -334,6 +356,7 @@ private:
         const std::uint32_t node = addNode(JsonTree::Type::array);
         if (next("unterminated array") == ']') {
             ++p_;
+            countContainer();
             close(node, 0);
             return;
         }
@@ -341,6 +364,8 @@ private:
         // points read so far into ordinary objects and the rest is read the general way.
         points_.clear();
         bool asPoints = depth < maximumDepth;
+        if (!asPoints)
+            countContainer();
         std::uint32_t elements = 0;
         for (;;) {
             if (asPoints) {
@@ -351,6 +376,7 @@ private:
                     points_.push_back(point);
                 } else {
                     asPoints = false;
+                    countContainer();
                     unpackPoints();
                     parseValue(depth);
                 }
@@ -369,7 +395,6 @@ private:
         }
         if (asPoints) {
             JsonTree::Node& n = tree_.nodes_[node];
-            --containers_; // a list of points is one value, not a container
             n.type = JsonTree::Type::points;
             n.size = elements;
             n.payload = tree_.pointLists_.size();
@@ -382,52 +407,51 @@ private:
 
     // {"x": number, "y": number} or {"y": …, "x": …} with any white space, read from the window
     // when it is short enough to be there whole; nothing is consumed when it is not such a point.
+    // Written as one plain loop: it runs for almost every byte of a large design.
     bool quickPoint(Point2& point)
     {
         skipSpace();
         available(longestQuickPoint);
         const char* s = p_;
-        const char* end = end_;
-        auto space = [&] {
-            while (s < end && isSpace(*s))
+        const char* const end = end_;
+        if (s == end || *s != '{')
+            return false;
+        ++s;
+        char names[2] = {0, 0};
+        double values[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            while (s < end && spaceTable[static_cast<unsigned char>(*s)])
                 ++s;
-        };
-        auto expect = [&](char c) {
-            space();
-            if (s == end || *s != c)
+            if (end - s < 4 || s[0] != '"' || (s[1] != 'x' && s[1] != 'y') || s[2] != '"')
+                return false;
+            names[k] = s[1];
+            s += 3;
+            while (s < end && spaceTable[static_cast<unsigned char>(*s)])
+                ++s;
+            if (s == end || *s != ':')
                 return false;
             ++s;
-            return true;
-        };
-        auto key = [&](char& name) {
-            space();
-            if (end - s < 3 || s[0] != '"' || (s[1] != 'x' && s[1] != 'y') || s[2] != '"')
-                return false;
-            name = s[1];
-            s += 3;
-            return expect(':');
-        };
-        auto number = [&](double& value) {
-            space();
-            const char* start = s;
-            while (s < end && (isDigit(*s) || *s == '-' || *s == '+' || *s == '.' || *s == 'e' || *s == 'E'))
+            while (s < end && spaceTable[static_cast<unsigned char>(*s)])
+                ++s;
+            const char* const start = s;
+            while (s < end && numberTable[static_cast<unsigned char>(*s)])
                 ++s;
             // A leading zero followed by a digit is no JSON number; the general reading says so.
-            const char* digits = start + (s > start && *start == '-' ? 1 : 0);
+            const char* const digits = start + (s > start && *start == '-' ? 1 : 0);
             if (s == end || s == start || (s - digits > 1 && digits[0] == '0' && isDigit(digits[1])))
                 return false;
-            const std::optional<double> parsed = toNumber(start, s);
-            if (!parsed)
+            const auto [stop, error] = std::from_chars(start, s, values[k]);
+            if (error != std::errc() || stop != s)
                 return false;
-            value = *parsed;
-            return true;
-        };
-        char first = 0, second = 0;
-        double a = 0, b = 0;
-        if (!expect('{') || !key(first) || !number(a) || !expect(',') || !key(second) || first == second
-            || !number(b) || !expect('}'))
+            while (s < end && spaceTable[static_cast<unsigned char>(*s)])
+                ++s;
+            if (s == end || *s != (k == 0 ? ',' : '}'))
+                return false;
+            ++s;
+        }
+        if (names[0] == names[1])
             return false;
-        point = first == 'x' ? Point2{a, b} : Point2{b, a};
+        point = names[0] == 'x' ? Point2{values[0], values[1]} : Point2{values[1], values[0]};
         p_ += s - p_;
         return true;
     }

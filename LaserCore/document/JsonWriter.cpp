@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace kc {
 
@@ -222,17 +223,24 @@ void JsonWriter::points(const std::vector<Point2>& points, const JsonFields::Pat
     beforeValue(); // one packed value for the reader, not a container
     counts_.points += qsizetype(points.size());
     put('[');
+    // Each point is formatted whole into a small array and appended at once: millions of them
+    // make up most of a large design's text.
+    char text[96];
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Point2& point = points[i];
         if (!std::isfinite(point.x))
             notFinite(at.index(qsizetype(i)).key(u"x"));
         if (!std::isfinite(point.y))
             notFinite(at.index(qsizetype(i)).key(u"y"));
-        put(i == 0 ? std::string_view("{\"x\":") : std::string_view(",{\"x\":"));
-        putNumber(point.x);
-        put(",\"y\":");
-        putNumber(point.y);
-        put('}');
+        char* end = text;
+        if (i > 0)
+            *end++ = ',';
+        std::memcpy(end, "{\"x\":", 5);
+        end = std::to_chars(end + 5, text + sizeof text, point.x).ptr;
+        std::memcpy(end, ",\"y\":", 5);
+        end = std::to_chars(end + 5, text + sizeof text, point.y).ptr;
+        *end++ = '}';
+        put(std::string_view(text, std::size_t(end - text)));
     }
     put(']');
 }
