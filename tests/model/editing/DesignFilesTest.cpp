@@ -173,7 +173,8 @@ TEST_F(DesignFilesTest, ExtensionsAreRoutedWithoutRegardToCase)
         {"photo.PnG", pngBytes(), 1, false, {}},
         {"no-extension", pngBytes(), 1, false, {}},
         {"notes.png", "plain text", 0, false, "Couldn't open that image."},
-        {"broken.laserjob", "{", 0, false, "Couldn't open that file."},
+        {"broken.laserjob", "{", 0, false,
+         "Couldn't open that file. The file is not valid JSON (unterminated object at character 1)."},
     };
     for (const Case& c : cases) {
         this->design({});
@@ -291,8 +292,8 @@ TEST_F(DesignFilesTest, ADesignOpenedOnAFullBedWaitsForTheAnswer)
         {Answer::instead, false, 2, true, {}},
         {Answer::add, false, 3, false, {}},
         {Answer::cancel, false, 1, false, {}},
-        {Answer::instead, true, 1, false, "Couldn't open that file."},
-        {Answer::add, true, 1, false, "Couldn't open that file."},
+        {Answer::instead, true, 1, false, QStringLiteral("Couldn't open that file. The design \u201CPlan.laserjob\u201D couldn\u2019t be opened. The system reported: No such file or directory.")},
+        {Answer::add, true, 1, false, QStringLiteral("Couldn't open that file. The design \u201CPlan.laserjob\u201D couldn\u2019t be opened. The system reported: No such file or directory.")},
     };
     for (const Case& c : cases) {
         design({item(0, 0, 10, 10)});
@@ -413,7 +414,7 @@ TEST_F(DesignFilesTest, TheConsoleCountsTheAddedObjects)
     }
     const std::size_t lines = app.console().size();
     importProject(file("Tag.laserjob", "not json"));
-    EXPECT_EQ(app.lastError(), "Couldn't open that file.");
+    EXPECT_EQ(app.lastError(), "Couldn't open that file. The file is not valid JSON (illegal value at character 0).");
     EXPECT_EQ(app.console().size(), lines);
 }
 
@@ -449,7 +450,7 @@ TEST_F(DesignFilesTest, AFailedSaveKeepsTheDesignFileAndTheOldFile)
     JobItem broken = item(0, 0, 10, 10);
     broken.x = std::numeric_limits<double>::quiet_NaN();
     design({broken});
-    saveProject(QUrl::fromLocalFile(folder.filePath("Second.laserjob")));
+    EXPECT_FALSE(saveProject(QUrl::fromLocalFile(folder.filePath("Second.laserjob"))));
     EXPECT_TRUE(app.lastError().value_or(QString()).startsWith("Couldn't save: ")) << app.lastError()->toStdString();
     EXPECT_GT(app.lastError()->size(), QString("Couldn't save: ").size() + 10);
     EXPECT_EQ(app.fileURL(), first);
@@ -616,6 +617,43 @@ TEST_F(DesignFilesTest, UnsavedChangesFollowSavingOpeningUndoAndRedo)
     design({});
     EXPECT_TRUE(marked());
     EXPECT_FALSE(unsaved());
+}
+
+TEST_F(DesignFilesTest, AFileTooLargeToOpenSaysSoInsteadOfTheGenericSentence)
+{
+    // Sparse files: they take no disk.
+    design({});
+    const QUrl enormous = file("Enormous.laserjob", "{}");
+    ASSERT_TRUE(QFile(enormous.toLocalFile()).resize(DocumentFile::maximumSize + 1));
+    openFile(enormous);
+    EXPECT_EQ(app.lastError(), QStringLiteral("Couldn't open that file. The file \u201CEnormous.laserjob\u201D is too "
+                                              "large to be a design."));
+    EXPECT_TRUE(app.document().items.empty());
+    EXPECT_EQ(app.fileURL(), std::nullopt);
+
+    app.setLastError(std::nullopt);
+    design({item(0, 0, 10, 10)});
+    importProject(enormous);
+    EXPECT_EQ(app.lastError(), QStringLiteral("Couldn't open that file. The file \u201CEnormous.laserjob\u201D is too "
+                                              "large to be a design."));
+    EXPECT_EQ(app.document().items.size(), 1u);
+}
+
+TEST_F(DesignFilesTest, AnEditMadeWhileTheDesignIsWrittenStaysUnsaved)
+{
+    design({item(0, 0, 10, 10)});
+    const Document written = app.document();
+    const QUrl plan = QUrl::fromLocalFile(folder.filePath("Plan.laserjob"));
+    bool finished = false;
+    {
+        const test::PoolHold hold(WorkerThreads::pool()); // the save waits until the edit is made
+        files().saveProject(plan, [&finished](bool) { finished = true; });
+        design({item(0, 0, 10, 10), item(20, 0, 10, 10)});
+    }
+    ASSERT_TRUE(test::waitUntil([&finished] { return finished; }));
+    EXPECT_EQ(app.fileURL(), plan);
+    EXPECT_EQ(DocumentFile::open(plan.toLocalFile()), written) << "the file holds the design as it was asked for";
+    EXPECT_TRUE(app.designModified()) << "the later edit is not in the file";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Quitting stops a job that streams over USB first: the Quit item and the termination signals
 // take the same path. The Quit item asks first whether to save a design with unsaved changes;
 // the window's title names the design and marks those changes.
+#include "tests/support/WaitUntil.h"
 #include "tests/ui/shell/ShellFixture.h"
 
 #include "LaserCore/document/DocumentFile.h"
@@ -179,6 +180,8 @@ TEST_F(QuitQuestionTest, NothingToLoseQuitsWithoutAsking)
              windowWithUnsavedSquare();
              dialogs->answer = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Saved.laserjob")));
              app->menus().action(QString::fromLatin1(MenuItems::save))->trigger();
+             // The design is written on a worker thread.
+             ASSERT_TRUE(test::waitUntil([&] { return !app->model().designModified(); }));
          }},
         {"a design just opened",
          [&] {
@@ -187,6 +190,8 @@ TEST_F(QuitQuestionTest, NothingToLoseQuitsWithoutAsking)
              DocumentFile::save(squareDesign(), path);
              openWindow();
              app->openFiles({QUrl::fromLocalFile(path)});
+             // The file is read on a worker thread.
+             ASSERT_TRUE(test::waitUntil([&] { return app->model().fileURL().has_value(); }));
          }},
     };
     for (const Case& c : cases) {
