@@ -92,20 +92,36 @@ QString systemReason(const QString& description)
 
 std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes)
 {
+    return writeAtomically(path, [&bytes](const PieceWriter& write) { write(bytes.constData(), bytes.size()); });
+}
+
+std::optional<QString> writeAtomically(const QString& path, const std::function<void(const PieceWriter&)>& produce)
+{
     QSaveFile file(path);
     // Unbuffered, so that a short write (a full disk, a file size limit) reaches this loop:
     // through the buffer Qt would report it as success and commit a truncated file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
-        if (count <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return reason;
+    struct WriteFailed {
+        QString reason;
+    };
+    const PieceWriter write = [&file](const char* bytes, qsizetype size) {
+        qint64 written = 0;
+        while (written < size) {
+            const qint64 count = file.write(bytes + written, size - written);
+            if (count <= 0)
+                throw WriteFailed{file.errorString()};
+            written += count;
         }
-        written += count;
+    };
+    try {
+        produce(write);
+    } catch (const WriteFailed& failure) {
+        file.cancelWriting();
+        return failure.reason;
+    } catch (...) {
+        file.cancelWriting(); // the temporary file goes; the old file stays as it was
+        throw;
     }
     if (!file.commit())
         return file.errorString();

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Reading files the user names (designs, pictures, SVG files): only regular files are read.
@@ -35,6 +36,11 @@ bool isRegularFile(const QString& path);
 // one is complete (QSaveFile, unbuffered). When nothing was written the result is the system's
 // description of the failure; the file is then as it was.
 std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes);
+
+// The same for a file written in pieces: `produce` hands its bytes, in order, to the writer it is
+// given. An exception from `produce` leaves the file as it was and goes on to the caller.
+using PieceWriter = std::function<void(const char* bytes, qsizetype size)>;
+std::optional<QString> writeAtomically(const QString& path, const std::function<void(const PieceWriter&)>& produce);
 
 // "The system reported: " and the system's description of a failure, as a sentence of its own.
 QString systemReason(const QString& description);

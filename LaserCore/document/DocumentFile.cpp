@@ -2,6 +2,7 @@
 
 #include "LaserCore/base/UserFile.h"
 #include "LaserCore/document/DocumentJson.h"
+#include "LaserCore/document/JsonWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,18 +26,39 @@ QString fileName(const QString& path)
 
 } // namespace
 
-void DocumentFile::save(const Document& document, const QString& path)
+void DocumentFile::save(const Document& document, const QString& path, const DocumentJson::Limits& limits)
 {
-    // Encoding first: a design that cannot be written must not touch the file at all.
-    const QByteArray text = DocumentJson::encode(document);
-
-    if (const std::optional<QString> reason = UserFile::writeAtomically(path, text))
+    const std::optional<QString> reason = UserFile::writeAtomically(path, [&](const UserFile::PieceWriter& write) {
+        JsonWriter out(write);
+        DocumentJson::write(document, out, limits);
+    });
+    if (reason)
         failSaving(path, *reason);
 }
 
-Document DocumentFile::open(const QString& path)
+Document DocumentFile::open(const QString& path, const DocumentJson::Limits& limits)
 {
-    return DocumentJson::decode(readBytes(path));
+    QFile file(path);
+    if (const std::optional<QString> reason = UserFile::openForReading(file))
+        throw Error(QStringLiteral("The design \u201C%1\u201D couldn\u2019t be opened. %2").arg(fileName(path), *reason));
+    auto tooLarge = [&] {
+        return Error(QStringLiteral("The file \u201C%1\u201D is too large to be a design.").arg(fileName(path)));
+    };
+    if (file.size() > maximumSize)
+        throw tooLarge();
+    qint64 total = 0;
+    return DocumentJson::read(
+        [&](char* into, qsizetype size) -> qsizetype {
+            const qint64 count = file.read(into, size);
+            if (count < 0)
+                throw Error(QStringLiteral("The design \u201C%1\u201D couldn\u2019t be read. %2")
+                                .arg(fileName(path), UserFile::systemReason(file.errorString())));
+            // The file may grow while it is read.
+            if ((total += count) > maximumSize)
+                throw tooLarge();
+            return qsizetype(count);
+        },
+        limits);
 }
 
 QByteArray DocumentFile::readBytes(const QString& path, qint64 sizeLimit)

@@ -2,6 +2,7 @@
 
 #include "LaserCore/base/UserError.h"
 #include "LaserCore/document/Document.h"
+#include "LaserCore/document/DocumentJson.h"
 
 #include <QString>
 
@@ -18,16 +19,20 @@ public:
 
     static inline const QString extension = QStringLiteral("laserjob");
 
-    // Larger files are refused unread: even a design full of photos stays far below this.
-    static constexpr qint64 maximumSize = qint64(256) * 1024 * 1024;
+    // Larger files are refused unread. The text is read in pieces and what it builds is bounded
+    // by DocumentJson::Limits, so the size bounds only the time spent reading: a design at the
+    // limit of points takes well under a gigabyte, even pretty-printed as designs once were.
+    static constexpr qint64 maximumSize = qint64(4) * 1024 * 1024 * 1024;
 
-    // Writes to a temporary file that then replaces `path`, so a failed save leaves the old file
-    // as it was. Throws JsonFields::WriteError for a number that is not finite, Error otherwise.
-    static void save(const Document& document, const QString& path);
+    // Writes the compact text front to back into a temporary file that then replaces `path`, so a
+    // failed save leaves the old file as it was. Throws JsonFields::WriteError for a number that is
+    // not finite, DocumentJson::TooLarge for a design that could not be opened again, Error when
+    // the file cannot be written.
+    static void save(const Document& document, const QString& path, const DocumentJson::Limits& limits = {});
 
     // Throws Error when the path is not a regular file, cannot be read or is too large,
-    // JsonFields::ReadError when its text is not a design.
-    static Document open(const QString& path);
+    // JsonFields::ReadError when its text is not a design or holds more than `limits` allow.
+    static Document open(const QString& path, const DocumentJson::Limits& limits = {});
 
     // The whole file, at most maximumSize bytes; throws Error (a folder, a pipe or a device is
     // refused before anything is read).

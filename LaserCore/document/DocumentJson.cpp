@@ -1,61 +1,154 @@
 #include "LaserCore/document/DocumentJson.h"
 
+#include "LaserCore/base/Base64.h"
+#include "LaserCore/base/NumberText.h"
+#include "LaserCore/document/JsonTree.h"
+#include "LaserCore/document/JsonWriter.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QSet>
 
 namespace kc::DocumentJson {
 
 using namespace JsonFields;
+using Value = JsonTree::Value;
 
 namespace {
 
-// --- Structure limits ---------------------------------------------------------------------------
+// --- Limits --------------------------------------------------------------------------------------
 
-struct Structure {
-    qsizetype containers = 0;
-    qsizetype values = 0;
-};
-
-// Counts objects, arrays and values without parsing: every value but the first follows a comma
-// or a colon outside of strings. Stops counting once a limit is passed.
-Structure measure(const QByteArray& text, const Limits& limits)
+JsonTree::Limits treeLimits(const Limits& limits)
 {
-    Structure structure{0, 1};
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        switch (c) {
-        case '"': inString = true; break;
-        case '{':
-        case '[': ++structure.containers; break;
-        case ',':
-        case ':': ++structure.values; break;
-        default: break;
-        }
-        if (structure.containers > limits.maximumContainers || structure.values > limits.maximumValues)
-            break;
+    return {limits.maximumContainers, limits.maximumValues, limits.maximumPoints};
+}
+
+// "20 million" for a round number of millions, the digits otherwise.
+QString count(qsizetype number)
+{
+    if (number >= 1'000'000 && number % 1'000'000 == 0)
+        return NumberText::toQString(NumberText::integer(number / 1'000'000)) + QStringLiteral(" million");
+    return NumberText::toQString(NumberText::integer(number));
+}
+
+QString tooManyPoints(const Limits& limits)
+{
+    return QStringLiteral("The design holds more than %1 points, more than Kestrelcut can open.")
+        .arg(count(limits.maximumPoints));
+}
+
+const QString tooManyObjects = QStringLiteral("The design holds too many objects or values to be opened.");
+
+// --- Values of the tree --------------------------------------------------------------------------
+
+// A leaf as Qt's JSON value, so that the converters of JsonFields judge it (and word their
+// errors) exactly as they judge any JSON value; a container stands in by its kind only.
+QJsonValue leaf(const Value& value)
+{
+    switch (value.type()) {
+    case JsonTree::Type::undefined: return QJsonValue(QJsonValue::Undefined);
+    case JsonTree::Type::null: return QJsonValue(QJsonValue::Null);
+    case JsonTree::Type::boolean: return QJsonValue(value.toBool());
+    case JsonTree::Type::number: return QJsonValue(value.toDouble());
+    case JsonTree::Type::string: return QJsonValue(value.toString());
+    case JsonTree::Type::array:
+    case JsonTree::Type::points: return QJsonValue(QJsonArray());
+    case JsonTree::Type::object: return QJsonValue(QJsonObject());
     }
-    return structure;
+    return {};
 }
 
-void checkStructure(const QByteArray& text, const Limits& limits)
+double number(const Value& v, const Path& at) { return readNumber(leaf(v), at); }
+int integer(const Value& v, const Path& at) { return readInteger(leaf(v), at); }
+bool boolean(const Value& v, const Path& at) { return readBoolean(leaf(v), at); }
+QString string(const Value& v, const Path& at) { return readString(leaf(v), at); }
+QUuid uuid(const Value& v, const Path& at) { return readUuid(leaf(v), at); }
+
+QByteArray base64(const Value& v, const Path& at)
 {
-    const Structure structure = measure(text, limits);
-    if (structure.containers > limits.maximumContainers || structure.values > limits.maximumValues)
-        throw ReadError(ReadError::Kind::dataCorrupted, Path(),
-                        QStringLiteral("The design holds too many objects or values to be opened."));
+    // A picture's text is read straight from the tree's bytes: it may be hundreds of megabytes.
+    if (const std::optional<QByteArray> bytes = v.plainBytes()) {
+        if (auto decoded = Base64::decode(*bytes))
+            return std::move(*decoded);
+        throw ReadError(ReadError::Kind::dataCorrupted, at, QStringLiteral("The picture data is not valid Base64 text."));
+    }
+    return readBase64(leaf(v), at);
 }
+
+[[noreturn]] void mismatch(const Path& at, const char* expected)
+{
+    throw ReadError(ReadError::Kind::typeMismatch, at, QStringLiteral("Expected %1.").arg(QLatin1String(expected)));
+}
+
+template <typename ReadElement>
+auto list(const Value& value, const Path& at, ReadElement readElement)
+{
+    using Element = std::invoke_result_t<ReadElement, const Value&, const Path&>;
+    if (!value.isArray())
+        mismatch(at, "an array");
+    std::vector<Element> result;
+    result.reserve(std::size_t(value.size()));
+    qsizetype index = 0;
+    value.forEachElement([&](const Value& element) { result.push_back(readElement(element, at.index(index++))); });
+    return result;
+}
+
+Point2 point(const Value& value, const Path& at);
+
+std::vector<Point2> points(const Value& value, const Path& at)
+{
+    if (value.isPoints())
+        return value.takePoints();
+    return list(value, at, point);
+}
+
+// The keys of one object: a missing key and a null value are the same thing.
+class Reader {
+public:
+    Reader(const Value& value, const Path& at) : value_(value), path_(at)
+    {
+        if (!value.isObject())
+            mismatch(at, "an object");
+    }
+
+    const Value& object() const { return value_; }
+
+    bool contains(QStringView key) const
+    {
+        const Value v = value_.member(key);
+        return !v.isUndefined() && !v.isNull();
+    }
+
+    template <typename Read>
+    auto required(QStringView key, Read read) const
+    {
+        const Value v = value_.member(key);
+        if (v.isUndefined() || v.isNull())
+            throw ReadError(ReadError::Kind::keyNotFound, path_,
+                            QStringLiteral("The key \u201C%1\u201D is missing.").arg(key));
+        return read(v, path_.key(key));
+    }
+
+    template <typename Read>
+    auto optional(QStringView key, Read read) const -> std::optional<std::invoke_result_t<Read, const Value&, const Path&>>
+    {
+        const Value v = value_.member(key);
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
+        return read(v, path_.key(key));
+    }
+
+    template <typename Read, typename Result>
+    Result valueOr(QStringView key, Read read, Result fallback) const
+    {
+        auto v = optional(key, read);
+        return v ? Result(std::move(*v)) : fallback;
+    }
+
+private:
+    Value value_;
+    Path path_;
+};
 
 // --- Enumerations -------------------------------------------------------------------------------
 
@@ -69,162 +162,198 @@ Enum readRawValue(const QJsonValue& value, const Path& at, FromRaw fromRawValue,
                     QStringLiteral("\u201C%1\u201D is not a known %2.").arg(raw.left(60), QLatin1String(what)));
 }
 
-LineAlignment readAlignmentLeniently(const ObjectReader& reader)
+LayerMode layerMode(const Value& v, const Path& at) { return readLayerMode(leaf(v), at); }
+DitherMethod ditherMethod(const Value& v, const Path& at) { return readDitherMethod(leaf(v), at); }
+
+LineAlignment alignmentLeniently(const Reader& reader)
 {
     // Text whose alignment cannot be read is centred rather than refused.
-    const QJsonValue value = reader.object().value(u"alignment");
+    const Value value = reader.object().member(u"alignment");
     if (!value.isString())
         return LineAlignment::center;
     return LineAlignments::fromRawValue(value.toString()).value_or(LineAlignment::center);
 }
 
-// --- Keys written only while they differ from their default ------------------------------------
+// --- Records -------------------------------------------------------------------------------------
+// Fields are read in each record's own order, so that of several problems the first one in that
+// order is the one reported.
 
-void putIfTrue(QJsonObject& object, QStringView key, bool value)
+Point2 point(const Value& value, const Path& at)
 {
-    if (value)
-        object.insert(key, true);
+    const Reader r(value, at);
+    const double x = r.required(u"x", number);
+    const double y = r.required(u"y", number);
+    return {x, y};
 }
 
-void putIfNotZero(QJsonObject& object, QStringView key, double value, const Path& at)
+Polyline polyline(const Value& value, const Path& at)
 {
-    if (value != 0) // also true for NaN, which the writer then refuses
-        object.insert(key, writeNumber(value, at.key(key)));
+    const Reader r(value, at);
+    Polyline polyline;
+    polyline.points = r.required(u"points", points);
+    polyline.closed = r.required(u"closed", boolean);
+    return polyline;
 }
 
-// --- Item content -------------------------------------------------------------------------------
+std::vector<Polyline> polylines(const Value& value, const Path& at) { return list(value, at, polyline); }
 
-QJsonObject contentCase(const ShapeContent& shape, const Path& at)
+PenPath penPath(const Value& value, const Path& at)
 {
-    QJsonObject inner;
-    const Path paths = at.key(u"paths");
-    inner.insert(u"paths", writeList(shape.paths, paths, [](const Polyline& p, const Path& where) {
-        return toJson(p, where);
-    }));
-    return inner;
+    const Reader r(value, at);
+    PenPath pen;
+    pen.points = r.required(u"points", points);
+    pen.closed = r.required(u"closed", boolean);
+    pen.smooth = r.required(u"smooth", boolean);
+    return pen;
 }
 
-QJsonObject contentCase(const ImageContent& image, const Path& at)
+VectorNode vectorNode(const Value& value, const Path& at)
 {
-    QJsonObject inner;
-    inner.insert(u"adjustments", toJson(image.adjustments, at.key(u"adjustments")));
-    inner.insert(u"data", writeBase64(image.data));
-    return inner;
+    const Reader r(value, at);
+    VectorNode node;
+    node.p = r.required(u"p", point);
+    node.hIn = r.optional(u"hIn", point);
+    node.hOut = r.optional(u"hOut", point);
+    node.smooth = r.valueOr(u"smooth", boolean, false);
+    return node;
 }
 
-QJsonObject contentCase(const TextContent& text, const Path&)
+VectorPath vectorPath(const Value& value, const Path& at)
 {
-    QJsonObject inner;
-    inner.insert(u"_0", text.text);
-    inner.insert(u"fontName", text.fontName);
-    return inner;
+    const Reader r(value, at);
+    VectorPath path;
+    path.nodes = r.required(u"nodes", [](const Value& v, const Path& p) { return list(v, p, vectorNode); });
+    path.closed = r.required(u"closed", boolean);
+    return path;
 }
 
-QStringView caseKey(const ShapeContent&) { return u"shape"; }
-QStringView caseKey(const ImageContent&) { return u"image"; }
-QStringView caseKey(const TextContent&) { return u"text"; }
+std::vector<VectorPath> vectorPaths(const Value& value, const Path& at) { return list(value, at, vectorPath); }
 
-ItemContent readShapeCase(const QJsonValue& value, const Path& at)
+ImageAdjustments imageAdjustments(const Value& value, const Path& at)
 {
-    const ObjectReader r(value, at);
-    return ShapeContent{r.required(u"paths", [](const QJsonValue& v, const Path& p) {
-        return readList(v, p, [](const QJsonValue& e, const Path& ep) { return readPolyline(e, ep); });
-    })};
+    const Reader r(value, at);
+    ImageAdjustments adjustments;
+    adjustments.brightness = r.valueOr(u"brightness", number, 0.0);
+    adjustments.contrast = r.valueOr(u"contrast", number, 0.0);
+    adjustments.gamma = r.valueOr(u"gamma", number, 1.0);
+    adjustments.invert = r.valueOr(u"invert", boolean, false);
+    adjustments.sharpen = r.valueOr(u"sharpen", number, 0.0);
+    return adjustments;
 }
 
-ItemContent readImageCase(const QJsonValue& value, const Path& at)
+TextPath textPath(const Value& value, const Path& at)
 {
-    const ObjectReader r(value, at);
+    const Reader r(value, at);
+    TextPath textPath;
+    textPath.path = r.required(u"path", polyline);
+    textPath.fontSize = r.required(u"fontSize", number);
+    textPath.align = r.required(u"align", number);
+    textPath.side = r.required(u"side", integer);
+    textPath.shapeID = r.optional(u"shapeID", uuid);
+    textPath.reversed = r.optional(u"reversed", boolean);
+    return textPath;
+}
+
+TextStyle textStyle(const Value& value, const Path& at)
+{
+    const Reader r(value, at);
+    TextStyle style;
+    style.underline = r.valueOr(u"underline", boolean, false);
+    style.strikethrough = r.valueOr(u"strikethrough", boolean, false);
+    style.curve = r.valueOr(u"curve", number, 0.0);
+    style.onPath = r.optional(u"onPath", textPath);
+    style.alignment = alignmentLeniently(r);
+    return style;
+}
+
+ItemContent shapeCase(const Value& value, const Path& at)
+{
+    const Reader r(value, at);
+    return ShapeContent{r.required(u"paths", polylines)};
+}
+
+ItemContent imageCase(const Value& value, const Path& at)
+{
+    const Reader r(value, at);
     ImageContent image;
-    image.data = r.required(u"data", readBase64);
-    image.adjustments = r.required(u"adjustments", [](const QJsonValue& v, const Path& p) {
-        return readImageAdjustments(v, p);
-    });
+    image.data = r.required(u"data", base64);
+    image.adjustments = r.required(u"adjustments", imageAdjustments);
     return image;
 }
 
-ItemContent readTextCase(const QJsonValue& value, const Path& at)
+ItemContent textCase(const Value& value, const Path& at)
 {
-    const ObjectReader r(value, at);
+    const Reader r(value, at);
     TextContent text;
-    text.text = r.required(u"_0", readString);
-    text.fontName = r.required(u"fontName", readString);
+    text.text = r.required(u"_0", string);
+    text.fontName = r.required(u"fontName", string);
     return text;
 }
 
-// Readers of nested records passed to the generic list and field readers.
-auto asPoint = [](const QJsonValue& v, const Path& p) { return readPoint(v, p); };
-auto asPolyline = [](const QJsonValue& v, const Path& p) { return readPolyline(v, p); };
-auto asVectorNode = [](const QJsonValue& v, const Path& p) { return readVectorNode(v, p); };
-auto asVectorPath = [](const QJsonValue& v, const Path& p) { return readVectorPath(v, p); };
-
-template <typename Read>
-auto listOf(Read readElement)
+ItemContent itemContent(const Value& value, const Path& at)
 {
-    return [readElement](const QJsonValue& v, const Path& p) { return readList(v, p, readElement); };
+    const Reader r(value, at);
+    // A key that is there counts even when it is null, as a case key of the format.
+    auto has = [&](QStringView key) { return !r.object().member(key).isUndefined(); };
+    const int cases = int(has(u"shape")) + int(has(u"image")) + int(has(u"text"));
+    if (cases != 1)
+        throw ReadError(ReadError::Kind::typeMismatch, at, QStringLiteral("Invalid number of keys found, expected one."));
+    if (has(u"shape"))
+        return r.required(u"shape", shapeCase);
+    if (has(u"image"))
+        return r.required(u"image", imageCase);
+    return r.required(u"text", textCase);
 }
 
-auto pointToJson = [](const Point2& point, const Path& at) { return toJson(point, at); };
-auto polylineToJson = [](const Polyline& polyline, const Path& at) { return toJson(polyline, at); };
-auto vectorPathToJson = [](const VectorPath& path, const Path& at) { return toJson(path, at); };
-auto vectorNodeToJson = [](const VectorNode& node, const Path& at) { return toJson(node, at); };
-
-} // namespace
-
-// --- Whole texts ---------------------------------------------------------------------------------
-
-QByteArray encode(const Document& document)
+JobItem jobItem(const Value& value, const Path& at)
 {
-    return QJsonDocument(toJson(document)).toJson(QJsonDocument::Indented);
+    const Reader r(value, at);
+    JobItem item;
+    item.id = r.required(u"id", uuid);
+    item.name = r.required(u"name", string);
+    item.layerID = r.required(u"layerID", uuid);
+    item.content = r.required(u"content", itemContent);
+    item.x = r.required(u"x", number);
+    item.y = r.required(u"y", number);
+    item.width = r.required(u"width", number);
+    item.height = r.required(u"height", number);
+    item.rotation = r.valueOr(u"rotation", number, 0.0);
+    item.flipX = r.valueOr(u"flipX", boolean, false);
+    item.flipY = r.valueOr(u"flipY", boolean, false);
+    item.groupID = r.optional(u"groupID", uuid);
+    item.hidden = r.valueOr(u"hidden", boolean, false);
+    item.textStyle = r.valueOr(u"textStyle", textStyle, TextStyle{});
+    item.pen = r.optional(u"pen", penPath);
+    item.sheet = r.optional(u"sheet", integer);
+    item.clip = r.optional(u"clip", polylines);
+    item.cornerRadius = r.optional(u"cornerRadius", number);
+    item.nodes = r.optional(u"nodes", vectorPaths);
+    return item;
 }
 
-Document decode(const QByteArray& text)
+Layer layer(const Value& value, const Path& at)
 {
-    return decode(text, Limits{});
+    const Reader r(value, at);
+    Layer layer;
+    layer.id = r.required(u"id", uuid);
+    layer.name = r.required(u"name", string);
+    layer.mode = r.required(u"mode", layerMode);
+    layer.powerPercent = r.required(u"powerPercent", number);
+    layer.speed = r.required(u"speed", number);
+    layer.passes = r.valueOr(u"passes", integer, 1);
+    layer.enabled = r.valueOr(u"enabled", boolean, true);
+    layer.lineInterval = r.valueOr(u"lineInterval", number, 0.1);
+    layer.dither = r.valueOr(u"dither", ditherMethod, DitherMethod::stucki);
+    layer.minPowerPercent = r.valueOr(u"minPowerPercent", number, 0.0);
+    layer.threshold = r.valueOr(u"threshold", integer, 128);
+    layer.scanAngle = r.valueOr(u"scanAngle", number, 0.0);
+    layer.crossHatch = r.valueOr(u"crossHatch", boolean, false);
+    layer.bidirectional = r.valueOr(u"bidirectional", boolean, true);
+    layer.airAssist = r.valueOr(u"airAssist", boolean, false);
+    layer.pauseAfter = r.valueOr(u"pauseAfter", boolean, false);
+    layer.constantPower = r.valueOr(u"constantPower", boolean, false);
+    return layer;
 }
-
-Document decode(const QByteArray& text, const Limits& limits)
-{
-    checkStructure(text, limits);
-    QJsonParseError error{};
-    // Qt's parser refuses nesting deeper than 1024 levels, numbers out of the double range and
-    // invalid UTF-8, so none of them reaches the readers below.
-    const QJsonDocument json = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw ReadError(ReadError::Kind::dataCorrupted, Path(),
-                        QStringLiteral("The file is not valid JSON (%1 at character %2).")
-                            .arg(error.errorString())
-                            .arg(error.offset));
-    if (!json.isObject())
-        throw ReadError(ReadError::Kind::typeMismatch, Path(), QStringLiteral("Expected an object."));
-    return readDocument(json.object());
-}
-
-// --- Document ------------------------------------------------------------------------------------
-
-QJsonObject toJson(const Document& document, const Path& at)
-{
-    QJsonObject object;
-    if (document.groupNames) {
-        QJsonObject names;
-        for (const auto& [key, name] : *document.groupNames)
-            names.insert(key, name);
-        object.insert(u"groupNames", names);
-    }
-    object.insert(u"items", writeList(document.items, at.key(u"items"), [](const JobItem& item, const Path& p) {
-        return toJson(item, p);
-    }));
-    object.insert(u"layers", writeList(document.layers, at.key(u"layers"), [](const Layer& layer, const Path& p) {
-        return toJson(layer, p);
-    }));
-    if (document.sheetCount)
-        object.insert(u"sheetCount", writeInteger(*document.sheetCount));
-    if (document.usesYourSettings)
-        object.insert(u"usesYourSettings", *document.usesYourSettings);
-    return object;
-}
-
-namespace {
 
 // A layer id must name one layer: items find their layer by it, and a burn goes through the
 // layers one by one, so an item whose id several layers carry would burn once for each of them.
@@ -251,79 +380,114 @@ void giveRepeatedLayersTheirOwnIds(std::vector<Layer>& layers)
     }
 }
 
-} // namespace
-
-Document readDocument(const QJsonValue& value, const Path& at)
+Document document(const Value& value, const Path& at)
 {
-    // Fields are read in the record's own order, so that of several problems the first one in
-    // that order is the one reported.
-    const ObjectReader r(value, at);
+    const Reader r(value, at);
     Document document;
-    document.layers = r.required(u"layers", listOf([](const QJsonValue& v, const Path& p) { return readLayer(v, p); }));
+    document.layers = r.required(u"layers", [](const Value& v, const Path& p) { return list(v, p, layer); });
     giveRepeatedLayersTheirOwnIds(document.layers);
-    document.items = r.required(u"items", listOf([](const QJsonValue& v, const Path& p) { return readJobItem(v, p); }));
-    document.sheetCount = r.optional(u"sheetCount", readInteger);
-    document.usesYourSettings = r.optional(u"usesYourSettings", readBoolean);
-    document.groupNames = r.optional(u"groupNames", [](const QJsonValue& v, const Path& p) {
-        const ObjectReader names(v, p);
+    document.items = r.required(u"items", [](const Value& v, const Path& p) { return list(v, p, jobItem); });
+    document.sheetCount = r.optional(u"sheetCount", integer);
+    document.usesYourSettings = r.optional(u"usesYourSettings", boolean);
+    document.groupNames = r.optional(u"groupNames", [](const Value& v, const Path& p) {
+        const Reader names(v, p);
+        // Of repeated keys the last counts, as for every other key; names are read in key order.
+        std::map<QString, Value> last;
+        v.forEachMember([&](const QString& key, const Value& name) { last[key] = name; });
         std::map<QString, QString> result;
-        for (auto entry = names.object().begin(); entry != names.object().end(); ++entry) {
-            const QString key = entry.key();
-            result[key] = readString(entry.value(), p.key(key));
-        }
+        for (const auto& [key, name] : last)
+            result[key] = string(name, p.key(key));
         return result;
     });
     return document;
 }
 
-// --- Layer ---------------------------------------------------------------------------------------
+// --- Whole texts ---------------------------------------------------------------------------------
 
-QJsonObject toJson(const Layer& layer, const Path& at)
+JsonTree parseTree(const JsonTree::Source& source, const Limits& limits)
 {
-    QJsonObject o;
-    o.insert(u"airAssist", layer.airAssist);
-    o.insert(u"bidirectional", layer.bidirectional);
-    putIfTrue(o, u"constantPower", layer.constantPower);
-    o.insert(u"crossHatch", layer.crossHatch);
-    o.insert(u"dither", DitherMethods::rawValue(layer.dither));
-    o.insert(u"enabled", layer.enabled);
-    o.insert(u"id", writeUuid(layer.id));
-    o.insert(u"lineInterval", writeNumber(layer.lineInterval, at.key(u"lineInterval")));
-    o.insert(u"minPowerPercent", writeNumber(layer.minPowerPercent, at.key(u"minPowerPercent")));
-    o.insert(u"mode", LayerModes::rawValue(layer.mode));
-    o.insert(u"name", layer.name);
-    o.insert(u"passes", writeInteger(layer.passes));
-    o.insert(u"pauseAfter", layer.pauseAfter);
-    o.insert(u"powerPercent", writeNumber(layer.powerPercent, at.key(u"powerPercent")));
-    o.insert(u"scanAngle", writeNumber(layer.scanAngle, at.key(u"scanAngle")));
-    o.insert(u"speed", writeNumber(layer.speed, at.key(u"speed")));
-    o.insert(u"threshold", writeInteger(layer.threshold));
-    return o;
+    try {
+        return JsonTree::parse(source, treeLimits(limits));
+    } catch (const JsonTree::SyntaxError& error) {
+        throw ReadError(ReadError::Kind::dataCorrupted, Path(),
+                        QStringLiteral("The file is not valid JSON (%1 at character %2).")
+                            .arg(QLatin1String(error.what()))
+                            .arg(error.offset()));
+    } catch (const JsonTree::TooLarge& error) {
+        throw ReadError(ReadError::Kind::dataCorrupted, Path(),
+                        error.kind() == JsonTree::TooLarge::Kind::points ? tooManyPoints(limits) : tooManyObjects);
+    }
 }
 
-Layer readLayer(const QJsonValue& value, const Path& at)
+Document documentOf(const JsonTree& tree)
 {
-    const ObjectReader r(value, at);
-    Layer layer;
-    layer.id = r.required(u"id", readUuid);
-    layer.name = r.required(u"name", readString);
-    layer.mode = r.required(u"mode", readLayerMode);
-    layer.powerPercent = r.required(u"powerPercent", readNumber);
-    layer.speed = r.required(u"speed", readNumber);
-    layer.passes = r.valueOr(u"passes", readInteger, 1);
-    layer.enabled = r.valueOr(u"enabled", readBoolean, true);
-    layer.lineInterval = r.valueOr(u"lineInterval", readNumber, 0.1);
-    layer.dither = r.valueOr(u"dither", readDitherMethod, DitherMethod::stucki);
-    layer.minPowerPercent = r.valueOr(u"minPowerPercent", readNumber, 0.0);
-    layer.threshold = r.valueOr(u"threshold", readInteger, 128);
-    layer.scanAngle = r.valueOr(u"scanAngle", readNumber, 0.0);
-    layer.crossHatch = r.valueOr(u"crossHatch", readBoolean, false);
-    layer.bidirectional = r.valueOr(u"bidirectional", readBoolean, true);
-    layer.airAssist = r.valueOr(u"airAssist", readBoolean, false);
-    layer.pauseAfter = r.valueOr(u"pauseAfter", readBoolean, false);
-    layer.constantPower = r.valueOr(u"constantPower", readBoolean, false);
-    return layer;
+    if (!tree.root().isObject())
+        throw ReadError(ReadError::Kind::typeMismatch, Path(), QStringLiteral("Expected an object."));
+    return document(tree.root(), Path());
 }
+
+// A value held by Qt read through the tree, for callers that hold one record's JSON.
+template <typename Read>
+auto throughTree(const QJsonValue& value, const Path& at, Read read)
+{
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    const JsonTree tree = JsonTree::parse(text, treeLimits(Limits{}));
+    std::optional<Value> element;
+    tree.root().forEachElement([&](const Value& v) { element = v; });
+    return read(*element, at);
+}
+
+} // namespace
+
+void checkOpenable(const JsonWriter::Counts& counts, const Limits& limits)
+{
+    if (counts.points > limits.maximumPoints)
+        throw TooLarge(QStringLiteral("This design holds %1 points, more than the %2 a design file can hold. "
+                                      "Remove or simplify some shapes, then save again.")
+                           .arg(count(counts.points), count(limits.maximumPoints)));
+    if (counts.containers > limits.maximumContainers || counts.values > limits.maximumValues)
+        throw TooLarge(QStringLiteral("This design holds too many objects to be saved in a file that opens again. "
+                                      "Remove or simplify some shapes, then save again."));
+}
+
+Document decode(const QByteArray& text)
+{
+    return decode(text, Limits{});
+}
+
+Document decode(const QByteArray& text, const Limits& limits)
+{
+    qsizetype position = 0;
+    return read(
+        [&](char* into, qsizetype size) {
+            const qsizetype count = std::min(size, text.size() - position);
+            std::memcpy(into, text.constData() + position, std::size_t(count));
+            position += count;
+            return count;
+        },
+        limits);
+}
+
+Document read(const JsonTree::Source& source, const Limits& limits)
+{
+    return documentOf(parseTree(source, limits));
+}
+
+Document readDocument(const QJsonValue& value, const Path& at) { return throughTree(value, at, document); }
+Layer readLayer(const QJsonValue& value, const Path& at) { return throughTree(value, at, layer); }
+JobItem readJobItem(const QJsonValue& value, const Path& at) { return throughTree(value, at, jobItem); }
+ItemContent readItemContent(const QJsonValue& value, const Path& at) { return throughTree(value, at, itemContent); }
+ImageAdjustments readImageAdjustments(const QJsonValue& value, const Path& at)
+{
+    return throughTree(value, at, imageAdjustments);
+}
+TextStyle readTextStyle(const QJsonValue& value, const Path& at) { return throughTree(value, at, textStyle); }
+TextPath readTextPath(const QJsonValue& value, const Path& at) { return throughTree(value, at, textPath); }
+PenPath readPenPath(const QJsonValue& value, const Path& at) { return throughTree(value, at, penPath); }
+Point2 readPoint(const QJsonValue& value, const Path& at) { return throughTree(value, at, point); }
+Polyline readPolyline(const QJsonValue& value, const Path& at) { return throughTree(value, at, polyline); }
+VectorPath readVectorPath(const QJsonValue& value, const Path& at) { return throughTree(value, at, vectorPath); }
+VectorNode readVectorNode(const QJsonValue& value, const Path& at) { return throughTree(value, at, vectorNode); }
 
 LayerMode readLayerMode(const QJsonValue& value, const Path& at)
 {
@@ -333,270 +497,6 @@ LayerMode readLayerMode(const QJsonValue& value, const Path& at)
 DitherMethod readDitherMethod(const QJsonValue& value, const Path& at)
 {
     return readRawValue<DitherMethod>(value, at, DitherMethods::fromRawValue, "dither method");
-}
-
-// --- JobItem -------------------------------------------------------------------------------------
-
-QJsonObject toJson(const JobItem& item, const Path& at)
-{
-    QJsonObject o;
-    if (item.clip)
-        o.insert(u"clip", writeList(*item.clip, at.key(u"clip"), polylineToJson));
-    o.insert(u"content", toJson(item.content, at.key(u"content")));
-    if (item.cornerRadius)
-        o.insert(u"cornerRadius", writeNumber(*item.cornerRadius, at.key(u"cornerRadius")));
-    o.insert(u"flipX", item.flipX);
-    o.insert(u"flipY", item.flipY);
-    if (item.groupID)
-        o.insert(u"groupID", writeUuid(*item.groupID));
-    o.insert(u"height", writeNumber(item.height, at.key(u"height")));
-    putIfTrue(o, u"hidden", item.hidden);
-    o.insert(u"id", writeUuid(item.id));
-    o.insert(u"layerID", writeUuid(item.layerID));
-    o.insert(u"name", item.name);
-    if (item.nodes)
-        o.insert(u"nodes", writeList(*item.nodes, at.key(u"nodes"), vectorPathToJson));
-    if (item.pen)
-        o.insert(u"pen", toJson(*item.pen, at.key(u"pen")));
-    o.insert(u"rotation", writeNumber(item.rotation, at.key(u"rotation")));
-    if (item.sheet)
-        o.insert(u"sheet", writeInteger(*item.sheet));
-    if (!item.textStyle.isPlain())
-        o.insert(u"textStyle", toJson(item.textStyle, at.key(u"textStyle")));
-    o.insert(u"width", writeNumber(item.width, at.key(u"width")));
-    o.insert(u"x", writeNumber(item.x, at.key(u"x")));
-    o.insert(u"y", writeNumber(item.y, at.key(u"y")));
-    return o;
-}
-
-JobItem readJobItem(const QJsonValue& value, const Path& at)
-{
-    const ObjectReader r(value, at);
-    JobItem item;
-    item.id = r.required(u"id", readUuid);
-    item.name = r.required(u"name", readString);
-    item.layerID = r.required(u"layerID", readUuid);
-    item.content = r.required(u"content", [](const QJsonValue& v, const Path& p) { return readItemContent(v, p); });
-    item.x = r.required(u"x", readNumber);
-    item.y = r.required(u"y", readNumber);
-    item.width = r.required(u"width", readNumber);
-    item.height = r.required(u"height", readNumber);
-    item.rotation = r.valueOr(u"rotation", readNumber, 0.0);
-    item.flipX = r.valueOr(u"flipX", readBoolean, false);
-    item.flipY = r.valueOr(u"flipY", readBoolean, false);
-    item.groupID = r.optional(u"groupID", readUuid);
-    item.hidden = r.valueOr(u"hidden", readBoolean, false);
-    item.textStyle = r.valueOr(u"textStyle", [](const QJsonValue& v, const Path& p) { return readTextStyle(v, p); },
-                               TextStyle{});
-    item.pen = r.optional(u"pen", [](const QJsonValue& v, const Path& p) { return readPenPath(v, p); });
-    item.sheet = r.optional(u"sheet", readInteger);
-    item.clip = r.optional(u"clip", listOf(asPolyline));
-    item.cornerRadius = r.optional(u"cornerRadius", readNumber);
-    item.nodes = r.optional(u"nodes", listOf(asVectorPath));
-    return item;
-}
-
-// --- ItemContent ---------------------------------------------------------------------------------
-
-QJsonObject toJson(const ItemContent& content, const Path& at)
-{
-    return std::visit(
-        [&](const auto& value) {
-            const QStringView key = caseKey(value);
-            QJsonObject outer;
-            outer.insert(key, contentCase(value, at.key(key)));
-            return outer;
-        },
-        content);
-}
-
-ItemContent readItemContent(const QJsonValue& value, const Path& at)
-{
-    const ObjectReader r(value, at);
-    const QJsonObject& object = r.object();
-    const int cases = int(object.contains(u"shape")) + int(object.contains(u"image")) + int(object.contains(u"text"));
-    if (cases != 1)
-        throw ReadError(ReadError::Kind::typeMismatch, at, QStringLiteral("Invalid number of keys found, expected one."));
-    if (object.contains(u"shape"))
-        return r.required(u"shape", readShapeCase);
-    if (object.contains(u"image"))
-        return r.required(u"image", readImageCase);
-    return r.required(u"text", readTextCase);
-}
-
-// --- ImageAdjustments ----------------------------------------------------------------------------
-
-QJsonObject toJson(const ImageAdjustments& adjustments, const Path& at)
-{
-    QJsonObject o;
-    o.insert(u"brightness", writeNumber(adjustments.brightness, at.key(u"brightness")));
-    o.insert(u"contrast", writeNumber(adjustments.contrast, at.key(u"contrast")));
-    o.insert(u"gamma", writeNumber(adjustments.gamma, at.key(u"gamma")));
-    o.insert(u"invert", adjustments.invert);
-    putIfNotZero(o, u"sharpen", adjustments.sharpen, at);
-    return o;
-}
-
-ImageAdjustments readImageAdjustments(const QJsonValue& value, const Path& at)
-{
-    const ObjectReader r(value, at);
-    ImageAdjustments adjustments;
-    adjustments.brightness = r.valueOr(u"brightness", readNumber, 0.0);
-    adjustments.contrast = r.valueOr(u"contrast", readNumber, 0.0);
-    adjustments.gamma = r.valueOr(u"gamma", readNumber, 1.0);
-    adjustments.invert = r.valueOr(u"invert", readBoolean, false);
-    adjustments.sharpen = r.valueOr(u"sharpen", readNumber, 0.0);
-    return adjustments;
-}
-
-// --- TextStyle and TextPath ----------------------------------------------------------------------
-
-QJsonObject toJson(const TextStyle& style, const Path& at)
-{
-    QJsonObject o;
-    if (style.alignment != LineAlignment::center)
-        o.insert(u"alignment", LineAlignments::rawValue(style.alignment));
-    putIfNotZero(o, u"curve", style.curve, at);
-    if (style.onPath)
-        o.insert(u"onPath", toJson(*style.onPath, at.key(u"onPath")));
-    putIfTrue(o, u"strikethrough", style.strikethrough);
-    putIfTrue(o, u"underline", style.underline);
-    return o;
-}
-
-TextStyle readTextStyle(const QJsonValue& value, const Path& at)
-{
-    const ObjectReader r(value, at);
-    TextStyle style;
-    style.underline = r.valueOr(u"underline", readBoolean, false);
-    style.strikethrough = r.valueOr(u"strikethrough", readBoolean, false);
-    style.curve = r.valueOr(u"curve", readNumber, 0.0);
-    style.onPath = r.optional(u"onPath", [](const QJsonValue& v, const Path& p) { return readTextPath(v, p); });
-    style.alignment = readAlignmentLeniently(r);
-    return style;
-}
-
-QJsonObject toJson(const TextPath& textPath, const Path& at)
-{
-    QJsonObject o;
-    o.insert(u"align", writeNumber(textPath.align, at.key(u"align")));
-    o.insert(u"fontSize", writeNumber(textPath.fontSize, at.key(u"fontSize")));
-    o.insert(u"path", toJson(textPath.path, at.key(u"path")));
-    if (textPath.reversed)
-        o.insert(u"reversed", *textPath.reversed);
-    if (textPath.shapeID)
-        o.insert(u"shapeID", writeUuid(*textPath.shapeID));
-    o.insert(u"side", writeInteger(textPath.side));
-    return o;
-}
-
-TextPath readTextPath(const QJsonValue& value, const Path& at)
-{
-    const ObjectReader r(value, at);
-    TextPath textPath;
-    textPath.path = r.required(u"path", asPolyline);
-    textPath.fontSize = r.required(u"fontSize", readNumber);
-    textPath.align = r.required(u"align", readNumber);
-    textPath.side = r.required(u"side", readInteger);
-    textPath.shapeID = r.optional(u"shapeID", readUuid);
-    textPath.reversed = r.optional(u"reversed", readBoolean);
-    return textPath;
-}
-
-// --- Pen, points and outlines --------------------------------------------------------------------
-
-QJsonObject toJson(const PenPath& pen, const Path& at)
-{
-    QJsonObject o;
-    o.insert(u"closed", pen.closed);
-    o.insert(u"points", writeList(pen.points, at.key(u"points"), pointToJson));
-    o.insert(u"smooth", pen.smooth);
-    return o;
-}
-
-PenPath readPenPath(const QJsonValue& value, const Path& at)
-{
-    const ObjectReader r(value, at);
-    PenPath pen;
-    pen.points = r.required(u"points", listOf(asPoint));
-    pen.closed = r.required(u"closed", readBoolean);
-    pen.smooth = r.required(u"smooth", readBoolean);
-    return pen;
-}
-
-QJsonObject toJson(const Point2& point, const Path& at)
-{
-    QJsonObject o;
-    o.insert(u"x", writeNumber(point.x, at.key(u"x")));
-    o.insert(u"y", writeNumber(point.y, at.key(u"y")));
-    return o;
-}
-
-Point2 readPoint(const QJsonValue& value, const Path& at)
-{
-    const ObjectReader r(value, at);
-    const double x = r.required(u"x", readNumber);
-    const double y = r.required(u"y", readNumber);
-    return {x, y};
-}
-
-QJsonObject toJson(const Polyline& polyline, const Path& at)
-{
-    QJsonObject o;
-    o.insert(u"closed", polyline.closed);
-    o.insert(u"points", writeList(polyline.points, at.key(u"points"), pointToJson));
-    return o;
-}
-
-Polyline readPolyline(const QJsonValue& value, const Path& at)
-{
-    const ObjectReader r(value, at);
-    Polyline polyline;
-    polyline.points = r.required(u"points", listOf(asPoint));
-    polyline.closed = r.required(u"closed", readBoolean);
-    return polyline;
-}
-
-// --- Bézier records ------------------------------------------------------------------------------
-
-QJsonObject toJson(const VectorPath& path, const Path& at)
-{
-    QJsonObject o;
-    o.insert(u"closed", path.closed);
-    o.insert(u"nodes", writeList(path.nodes, at.key(u"nodes"), vectorNodeToJson));
-    return o;
-}
-
-VectorPath readVectorPath(const QJsonValue& value, const Path& at)
-{
-    const ObjectReader r(value, at);
-    VectorPath path;
-    path.nodes = r.required(u"nodes", listOf(asVectorNode));
-    path.closed = r.required(u"closed", readBoolean);
-    return path;
-}
-
-QJsonObject toJson(const VectorNode& node, const Path& at)
-{
-    QJsonObject o;
-    if (node.hIn)
-        o.insert(u"hIn", toJson(*node.hIn, at.key(u"hIn")));
-    if (node.hOut)
-        o.insert(u"hOut", toJson(*node.hOut, at.key(u"hOut")));
-    o.insert(u"p", toJson(node.p, at.key(u"p")));
-    putIfTrue(o, u"smooth", node.smooth);
-    return o;
-}
-
-VectorNode readVectorNode(const QJsonValue& value, const Path& at)
-{
-    const ObjectReader r(value, at);
-    VectorNode node;
-    node.p = r.required(u"p", asPoint);
-    node.hIn = r.optional(u"hIn", asPoint);
-    node.hOut = r.optional(u"hOut", asPoint);
-    node.smooth = r.valueOr(u"smooth", readBoolean, false);
-    return node;
 }
 
 } // namespace kc::DocumentJson

@@ -2,6 +2,8 @@
 
 #include "LaserCore/document/Document.h"
 #include "LaserCore/document/JsonFields.h"
+#include "LaserCore/document/JsonTree.h"
+#include "LaserCore/document/JsonWriter.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -13,21 +15,40 @@
 // fails on a number that is not finite (JsonFields::WriteError).
 namespace kc::DocumentJson {
 
-// The whole design as pretty-printed UTF-8 JSON text.
-QByteArray encode(const Document& document);
-
-// One design from JSON text. Text that is not JSON, a top level that is not an object, or a text
-// too large for its structure to be held in memory (see `limits`) is a ReadError too.
-Document decode(const QByteArray& text);
-
-// How much structure a design text may have. A JSON object or array costs a few hundred bytes
-// once parsed, so an innocent-looking file of millions of tiny objects would otherwise exhaust
-// memory before any of it could be checked.
+// How much a design text may hold, counted as JsonTree counts it: what reading builds grows with
+// these, so a hostile file cannot exhaust memory. Points are kept packed (16 bytes each); any other
+// object or array costs about a hundred bytes once read. Saving refuses a design beyond them, so
+// every design file that is written opens again.
 struct Limits {
-    qsizetype maximumContainers = 2'000'000; // objects and arrays
-    qsizetype maximumValues = 16'000'000;    // every key and value
+    qsizetype maximumContainers = 2'000'000; // objects and arrays other than lists of points
+    qsizetype maximumValues = 16'000'000;    // every key and value; a list of points is one
+    qsizetype maximumPoints = 20'000'000;    // points in lists of points (outlines, pen strokes)
 };
+
+// A design beyond the limits of a design file: saving it would write a file that never opens.
+class TooLarge : public UserError {
+public:
+    using UserError::UserError;
+};
+
+// The whole design as compact UTF-8 JSON text: no white space between values, keys in ascending
+// order, numbers in their shortest form.
+QByteArray encode(const Document& document);
+QByteArray encode(const Document& document, const Limits& limits);
+
+// The same text written front to back into `out`. Throws JsonFields::WriteError for a number that
+// is not finite and, once the whole text is written, TooLarge when it is beyond `limits`.
+void write(const Document& document, JsonWriter& out, const Limits& limits = {});
+
+// Throws TooLarge when a text holding `counts` would be refused by reading with `limits`.
+void checkOpenable(const JsonWriter::Counts& counts, const Limits& limits);
+
+// One design from JSON text, compact or pretty-printed. Text that is not JSON, a top level that is
+// not an object, or a text holding more than `limits` allow is a ReadError too.
+Document decode(const QByteArray& text);
 Document decode(const QByteArray& text, const Limits& limits);
+// The same, reading the text in pieces from `source`.
+Document read(const JsonTree::Source& source, const Limits& limits = {});
 
 // Per-record forms, for callers that embed one record in JSON of their own.
 using JsonFields::Path;

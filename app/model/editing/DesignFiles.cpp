@@ -45,15 +45,27 @@ QString writeFailure(const QUrl& file, const QString& reason)
         .arg(QFileInfo(pathOf(file)).fileName(), UserFile::systemReason(reason));
 }
 
-// The saved design in `file`; nothing when it cannot be read or is no design.
-std::optional<Document> readDesign(const QUrl& file)
+// "Couldn't open that file." and, when it is known, why.
+QString couldNotOpen(const QString& reason)
 {
-    try {
-        return DocumentFile::open(pathOf(file));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return reason.isEmpty() ? couldNotOpenFile : couldNotOpenFile + u' ' + reason;
 }
+
+// Calls `done` when it goes out of scope, however its scope is left.
+class CallWhenDone {
+public:
+    explicit CallWhenDone(std::function<void()> done) : done_(std::move(done)) {}
+    ~CallWhenDone()
+    {
+        if (done_)
+            done_();
+    }
+    CallWhenDone(const CallWhenDone&) = delete;
+    CallWhenDone& operator=(const CallWhenDone&) = delete;
+
+private:
+    std::function<void()> done_;
+};
 
 // The picture's bytes, at most maximumPictureSize; nothing when they cannot be had.
 std::optional<QByteArray> readPicture(const QString& path)
@@ -153,31 +165,56 @@ FileDialogs::Question DesignFiles::exportGCodeQuestion()
             QStringLiteral("gcode")};
 }
 
-bool DesignFiles::saveProject(const QUrl& file)
+void DesignFiles::saveProject(const QUrl& file, std::function<void(bool saved)> done)
 {
-    try {
-        DocumentFile::save(model_.document(), pathOf(file));
-    } catch (const UserError& error) {
-        model_.setLastError(QStringLiteral("Couldn't save: ") + error.sentence());
-        return false;
-    }
-    const AppModel::Batch batch(model_);
-    model_.setFileURL(file);
-    model_.markDesignSaved();
-    return true;
+    // The copy is the only part on the UI thread: a plain copy of vectors, quick even for millions
+    // of points. The design may change while it is written; the file holds it as it was now.
+    model_.tasks().startCommand(writeDesign(QPointer<AppModel>(&model_), file,
+                                            std::make_shared<const Document>(model_.document()),
+                                            model_.designRevision(), std::move(done)));
 }
 
-void DesignFiles::openFile(const QUrl& file)
+QCoro::Task<void> DesignFiles::writeDesign(QPointer<AppModel> model, QUrl file, std::shared_ptr<const Document> design,
+                                           std::uint64_t revision, std::function<void(bool)> done)
+{
+    bool saved = false;
+    QString failure;
+    try {
+        QCoro::Task<void> writing = runWorker([design, path = pathOf(file)] { DocumentFile::save(*design, path); });
+        design.reset(); // the worker holds the design until it is written
+        co_await std::move(writing);
+        saved = true;
+    } catch (const UserError& error) {
+        failure = error.sentence();
+    }
+    if (model) {
+        if (saved) {
+            const AppModel::Batch batch(*model);
+            model->setFileURL(file);
+            model->setSavedRevision(revision);
+        } else {
+            model->setLastError(QStringLiteral("Couldn't save: ") + failure);
+        }
+    }
+    if (done)
+        done(saved);
+}
+
+void DesignFiles::openFile(const QUrl& file, std::function<void()> done)
 {
     const QString path = pathOf(file);
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension == DocumentFile::extension) {
-        if (!model_.document().items.empty())
+        if (!model_.document().items.empty()) {
             model_.setPendingDesignFile(file);
-        else
-            replaceDesign(file);
+            if (done)
+                done();
+        } else {
+            replaceDesign(file, std::move(done));
+        }
         return;
     }
+    const CallWhenDone finished(std::move(done));
     if (extension == QLatin1String("svg")) {
         SVGImportQueue::of(model_).add(path);
         return;
@@ -190,56 +227,89 @@ void DesignFiles::openFile(const QUrl& file)
     AddCommands(model_).addPhoto(*bytes, baseName(file));
 }
 
-void DesignFiles::replaceDesign(const QUrl& file)
+void DesignFiles::readDesignThen(const QUrl& file, Apply apply, std::function<void()> done)
 {
-    std::optional<Document> design = readDesign(file);
-    if (!design) {
-        model_.setLastError(couldNotOpenFile);
-        return;
+    model_.tasks().startCommand(readDesign(QPointer<AppModel>(&model_), file, std::move(apply), std::move(done)));
+}
+
+QCoro::Task<void> DesignFiles::readDesign(QPointer<AppModel> model, QUrl file, Apply apply, std::function<void()> done)
+{
+    const CallWhenDone finished(std::move(done));
+    std::shared_ptr<Document> design;
+    QString failure;
+    try {
+        // Handed back through a pointer: the future would otherwise copy the design on this thread.
+        QCoro::Task<std::shared_ptr<Document>> reading =
+            runWorker([path = pathOf(file)] { return std::make_shared<Document>(DocumentFile::open(path)); });
+        design = co_await std::move(reading);
+    } catch (const UserError& error) {
+        failure = error.sentence();
     }
-    const std::optional<QString> blankPictures = tooLargePictures(design->items);
+    if (!model)
+        co_return;
+    if (!design) {
+        model->setLastError(couldNotOpen(failure));
+        co_return;
+    }
+    apply(*model, std::move(*design));
+}
+
+void DesignFiles::replaceDesign(const QUrl& file, std::function<void()> done)
+{
+    readDesignThen(file, [file](AppModel& model, Document design) { applyReplacement(model, file, std::move(design)); },
+                   std::move(done));
+}
+
+void DesignFiles::applyReplacement(AppModel& model, const QUrl& file, Document design)
+{
+    const std::optional<QString> blankPictures = tooLargePictures(design.items);
     {
-        AppModel::Batch batch(model_);
-        model_.setDocument(std::move(*design));
-        model_.setFileURL(file);
-        model_.setSelection(std::nullopt);
-        StackedSheets::forgetMissingSheetFilter(model_);
-        LayerChoice(model_).adaptLayersToLaser();
-        model_.markDesignSaved();
+        AppModel::Batch batch(model);
+        model.setDocument(std::move(design));
+        model.setFileURL(file);
+        model.setSelection(std::nullopt);
+        StackedSheets::forgetMissingSheetFilter(model);
+        LayerChoice(model).adaptLayersToLaser();
+        model.markDesignSaved();
     }
     if (blankPictures)
-        model_.setLastError(*blankPictures);
+        model.setLastError(*blankPictures);
 }
 
-void DesignFiles::openPendingInstead()
+void DesignFiles::openPendingInstead(std::function<void()> done)
 {
     const std::optional<QUrl> file = model_.pendingDesignFile();
     model_.setPendingDesignFile(std::nullopt);
     if (file)
-        replaceDesign(*file);
+        replaceDesign(*file, std::move(done));
+    else if (done)
+        done();
 }
 
-void DesignFiles::addPendingToDesign()
+void DesignFiles::addPendingToDesign(std::function<void()> done)
 {
     const std::optional<QUrl> file = model_.pendingDesignFile();
     model_.setPendingDesignFile(std::nullopt);
     if (file)
-        importProject(*file);
+        importProject(*file, std::move(done));
+    else if (done)
+        done();
 }
 
 void DesignFiles::cancelPending() { model_.setPendingDesignFile(std::nullopt); }
 
-void DesignFiles::importProject(const QUrl& file)
+void DesignFiles::importProject(const QUrl& file, std::function<void()> done)
 {
-    std::optional<Document> imported = readDesign(file);
-    if (!imported) {
-        model_.setLastError(couldNotOpenFile);
-        return;
-    }
-    Document design = model_.document();
+    readDesignThen(file, [file](AppModel& model, Document imported) { applyImport(model, file, std::move(imported)); },
+                   std::move(done));
+}
+
+void DesignFiles::applyImport(AppModel& model, const QUrl& file, Document imported)
+{
+    Document design = model.document();
 
     QHash<QUuid, QUuid> layerFor;
-    for (const Layer& layer : imported->layers) {
+    for (const Layer& layer : imported.layers) {
         const auto same = std::find_if(design.layers.begin(), design.layers.end(), [&](const Layer& current) {
             return current.name == layer.name && current.mode == layer.mode;
         });
@@ -258,8 +328,8 @@ void DesignFiles::importProject(const QUrl& file)
 
     QHash<QUuid, QUuid> groupFor;
     std::vector<JobItem> copies;
-    copies.reserve(imported->items.size());
-    for (const JobItem& item : imported->items) {
+    copies.reserve(imported.items.size());
+    for (const JobItem& item : imported.items) {
         JobItem copy = item;
         copy.id = QUuid::createUuid();
         copy.layerID = layerFor.value(item.layerID, item.layerID);
@@ -269,9 +339,9 @@ void DesignFiles::importProject(const QUrl& file)
                 const QUuid group = QUuid::createUuid();
                 found = groupFor.insert(*item.groupID, group);
                 const QString key = UuidText::canonical(*item.groupID);
-                if (imported->groupNames) {
-                    const auto named = imported->groupNames->find(key);
-                    if (named != imported->groupNames->end()) {
+                if (imported.groupNames) {
+                    const auto named = imported.groupNames->find(key);
+                    if (named != imported.groupNames->end()) {
                         if (!design.groupNames)
                             design.groupNames.emplace();
                         (*design.groupNames)[UuidText::canonical(group)] = named->second;
@@ -282,7 +352,7 @@ void DesignFiles::importProject(const QUrl& file)
         }
         copies.push_back(std::move(copy));
     }
-    copies = relinkingText(std::move(copies), imported->items);
+    copies = relinkingText(std::move(copies), imported.items);
 
     ItemIDs ids;
     for (const JobItem& copy : copies)
@@ -292,14 +362,14 @@ void DesignFiles::importProject(const QUrl& file)
     design.items.insert(design.items.end(), std::make_move_iterator(copies.begin()),
                         std::make_move_iterator(copies.end()));
     {
-        AppModel::Batch batch(model_);
-        model_.setDocument(std::move(design));
-        Selection(model_).selectItems(ids);
+        AppModel::Batch batch(model);
+        model.setDocument(std::move(design));
+        Selection(model).selectItems(ids);
     }
-    model_.log(QStringLiteral("Added ") + baseName(file) + QStringLiteral(": ") + QString::number(count)
+    model.log(QStringLiteral("Added ") + baseName(file) + QStringLiteral(": ") + QString::number(count)
                + (count == 1 ? QStringLiteral(" object.") : QStringLiteral(" objects.")));
     if (blankPictures)
-        model_.setLastError(*blankPictures);
+        model.setLastError(*blankPictures);
 }
 
 void DesignFiles::exportSVG(const QUrl& file, bool selectionOnly)

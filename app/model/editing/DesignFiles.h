@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -20,6 +24,9 @@ class AppModel;
 // handed over (routed by its extension, in any case), adding a saved design's pieces to the one on
 // the bed, and writing the design as an SVG drawing or a G-code job. Failures show in the error
 // banner; nothing half-written is ever left behind (every write replaces its file in one step).
+// Design files are written and read on the worker threads, so a design of millions of points
+// never holds up the window; each such operation takes an optional `done`, called on the UI
+// thread once its result has been applied or its failure reported.
 class DesignFiles {
 public:
     // A kind of file the open dialog offers: its name filter's text and the patterns it takes.
@@ -43,27 +50,28 @@ public:
     static FileDialogs::Question exportSVGQuestion(const AppModel& model);
     static FileDialogs::Question exportGCodeQuestion();
 
-    // Writes the design; on success the design belongs to `file` and has no unsaved changes.
-    // False when it could not be written (the error says why).
-    bool saveProject(const QUrl& file);
+    // Writes the design as it is now; on success the design belongs to `file` and, unless it
+    // changed meanwhile, has no unsaved changes. `done` hears whether it was written (when not,
+    // the error says why).
+    void saveProject(const QUrl& file, std::function<void(bool saved)> done = {});
 
     // A design file replaces an empty bed's design or waits for the user's answer; an SVG drawing
-    // is imported; anything else is read as a picture.
-    void openFile(const QUrl& file);
+    // is imported; anything else is read as a picture. `done` follows a design file's reading.
+    void openFile(const QUrl& file, std::function<void()> done = {});
 
     // The design in `file` in place of the one on the bed (one undo step), nothing selected, its
     // layers set up for this laser where it asks for that; as opened, it has no unsaved changes.
-    void replaceDesign(const QUrl& file);
+    void replaceDesign(const QUrl& file, std::function<void()> done = {});
 
     // The answers to the question about a design file opened onto a full bed. Each one ends the
     // question; the file is read only now, so a file gone meanwhile is reported then.
-    void openPendingInstead();
-    void addPendingToDesign();
+    void openPendingInstead(std::function<void()> done = {});
+    void addPendingToDesign(std::function<void()> done = {});
     void cancelPending();
 
     // The saved design's layers and pieces added to this design as fresh copies (new ids, new
     // groups), on matching layers where the name and mode agree; the copies become the selection.
-    void importProject(const QUrl& file);
+    void importProject(const QUrl& file, std::function<void()> done = {});
 
     // The design (or only the selected items) as an SVG drawing of the work area.
     void exportSVG(const QUrl& file, bool selectionOnly);
@@ -77,7 +85,16 @@ public:
     void chooseAndOpenFile(FileDialogs& dialogs);
 
 private:
+    // What to do with a design read from a file, on the UI thread.
+    using Apply = std::function<void(AppModel& model, Document design)>;
+
     static QCoro::Task<void> writeGCode(QPointer<AppModel> model, QUrl file);
+    static QCoro::Task<void> writeDesign(QPointer<AppModel> model, QUrl file, std::shared_ptr<const Document> design,
+                                         std::uint64_t revision, std::function<void(bool)> done);
+    static QCoro::Task<void> readDesign(QPointer<AppModel> model, QUrl file, Apply apply, std::function<void()> done);
+    void readDesignThen(const QUrl& file, Apply apply, std::function<void()> done);
+    static void applyReplacement(AppModel& model, const QUrl& file, Document design);
+    static void applyImport(AppModel& model, const QUrl& file, Document imported);
 
     AppModel& model_;
 };

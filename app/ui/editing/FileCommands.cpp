@@ -37,7 +37,7 @@ void save(KestrelcutApp& app, const std::function<void(bool saved)>& done)
 {
     AppModel& model = app.model();
     if (const std::optional<QUrl> file = model.fileURL()) {
-        done(DesignFiles(model).saveProject(*file));
+        DesignFiles(model).saveProject(*file, done);
         return;
     }
     QPointer<KestrelcutApp> alive(&app);
@@ -45,7 +45,10 @@ void save(KestrelcutApp& app, const std::function<void(bool saved)>& done)
                                        [alive, done](const std::optional<QUrl>& file) {
                                            if (!alive)
                                                return;
-                                           done(file && DesignFiles(alive->model()).saveProject(*file));
+                                           if (file)
+                                               DesignFiles(alive->model()).saveProject(*file, done);
+                                           else
+                                               done(false);
                                        });
 }
 

@@ -2,6 +2,7 @@
 
 #include "LaserCore/document/DocumentFile.h"
 #include "LaserCore/document/DocumentJson.h"
+#include "LaserCore/svg/SVGImporter.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -33,7 +35,9 @@ void writeFile(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-const QString fixturePath = QStringLiteral(KC_TEST_DATA_DIR "/documents/every-field.laserjob");
+// The sample design as this program writes it, and pretty-printed as earlier versions wrote it.
+const QString fixturePath = QStringLiteral(KC_TEST_DATA_DIR "/documents/every-field-compact.laserjob");
+const QString prettyFixturePath = QStringLiteral(KC_TEST_DATA_DIR "/documents/every-field.laserjob");
 
 // Limits the size of files this process may write, so that writing fails even for root.
 class FileSizeLimit {
@@ -66,6 +70,18 @@ TEST(DocumentFile, CommittedFixtureReadsAndWritesBackByteForByte)
     const Document document = DocumentFile::open(fixturePath);
     EXPECT_EQ(document, kc::test::everyFieldDocument()) << "the fixture no longer reads as the sample design";
     EXPECT_EQ(DocumentJson::encode(document), committed) << "the writer's text has changed";
+
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("design.laserjob"));
+    DocumentFile::save(document, saved);
+    EXPECT_EQ(contentsOf(saved), committed) << "a saved file differs from the encoded text";
+}
+
+TEST(DocumentFile, PrettyPrintedFilesOfEarlierVersionsOpenToTheSameDesign)
+{
+    const QByteArray pretty = contentsOf(prettyFixturePath);
+    ASSERT_TRUE(pretty.contains("\n    \"items\": [\n")) << "the fixture is no longer the pretty-printed form";
+    EXPECT_EQ(DocumentFile::open(prettyFixturePath), kc::test::everyFieldDocument());
 }
 
 TEST(DocumentFile, SaveThenOpenGivesTheSameDesign)
@@ -169,4 +185,99 @@ TEST(DocumentFile, OnlyRegularFilesAreRead)
         }
     }
     EXPECT_EQ(DocumentFile::open(linkToDesign), kc::test::everyFieldDocument()) << "a link to a design is read";
+}
+
+namespace {
+
+// A design of `points` points in outlines of up to 5000 points, with coordinates of the
+// precision an import gives them (hundred-thousandths of a millimetre).
+Document designOfPoints(std::size_t points)
+{
+    Document document;
+    document.layers = Document::defaultLayers();
+    std::uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return double((seed >> 33) % 40'000'000) / 100'000.0;
+    };
+    constexpr std::size_t perOutline = 5000;
+    constexpr std::size_t outlinesPerItem = 200;
+    while (points > 0) {
+        JobItem item;
+        item.id = QUuid::createUuid();
+        item.name = QStringLiteral("Import %1").arg(document.items.size() + 1);
+        item.layerID = document.layers[0].id;
+        item.width = 400;
+        item.height = 400;
+        ShapeContent shape;
+        for (std::size_t o = 0; o < outlinesPerItem && points > 0; ++o) {
+            Polyline outline;
+            outline.closed = true;
+            const std::size_t count = std::min(points, perOutline);
+            outline.points.reserve(count);
+            for (std::size_t p = 0; p < count; ++p)
+                outline.points.push_back({next(), next()});
+            points -= count;
+            shape.paths.push_back(std::move(outline));
+        }
+        item.content = std::move(shape);
+        document.items.push_back(std::move(item));
+    }
+    return document;
+}
+
+QString refusal(const std::function<void()>& save)
+{
+    try {
+        save();
+    } catch (const DocumentJson::TooLarge& error) {
+        return error.sentence();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(DocumentFile, DesignAtTheImportsPointBudgetSavesAndOpensAgain)
+{
+    const Document design = designOfPoints(SVGImporter::maxPoints);
+    static_assert(DocumentJson::Limits{}.maximumPoints >= SVGImporter::maxPoints,
+                  "a design file must hold whatever one import brings");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.laserjob"));
+    DocumentFile::save(design, path);
+    EXPECT_EQ(DocumentFile::open(path), design);
+}
+
+TEST(DocumentFile, SavingRefusesWhatOpeningWouldRefuseAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("design.laserjob"));
+    const QByteArray old = "previous design";
+    writeFile(path, old);
+
+    DocumentJson::Limits limits;
+    limits.maximumPoints = 10'000;
+    const Document atTheLimit = designOfPoints(10'000);
+    DocumentFile::save(atTheLimit, path, limits);
+    EXPECT_EQ(DocumentFile::open(path, limits), atTheLimit) << "a design at the limit opens again";
+
+    const QByteArray saved = contentsOf(path);
+    EXPECT_EQ(refusal([&] { DocumentFile::save(designOfPoints(10'001), path, limits); }),
+              QStringLiteral("This design holds 10001 points, more than the 10000 a design file can hold. "
+                             "Remove or simplify some shapes, then save again."));
+    EXPECT_EQ(contentsOf(path), saved) << "a refused save touched the file";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("design.laserjob")});
+
+    limits.maximumContainers = 10;
+    EXPECT_FALSE(refusal([&] { DocumentFile::save(kc::test::everyFieldDocument(), path, limits); }).isEmpty())
+        << "a design of more objects than a file may hold was saved";
+    EXPECT_EQ(contentsOf(path), saved);
+
+    try {
+        DocumentFile::open(path, DocumentJson::Limits{2'000'000, 16'000'000, 9'999});
+        ADD_FAILURE() << "opened more points than allowed";
+    } catch (const JsonFields::ReadError& error) {
+        EXPECT_EQ(error.sentence(), QStringLiteral("The design holds more than 9999 points, more than Kestrelcut can open."));
+    }
 }

@@ -113,20 +113,27 @@ TEST(DocumentJson, DefaultLayersAndEmptyDesignRoundTrip)
     EXPECT_EQ(DocumentJson::decode(DocumentJson::encode(document)), document);
 }
 
-TEST(DocumentJson, TextIsPrettyPrintedWithSortedKeysAndWholeIntegers)
+TEST(DocumentJson, TextIsCompactWithSortedKeysAndWholeIntegers)
 {
     const QByteArray text = DocumentJson::encode(everyFieldDocument());
     EXPECT_TRUE(unsortedObjects(text).empty()) << unsortedObjects(text).front();
-    EXPECT_TRUE(text.contains("\n    \"items\": [\n")) << "not indented one key per line";
-    EXPECT_TRUE(text.contains("\"passes\": 3,")) << text.constData();
-    EXPECT_TRUE(text.contains("\"threshold\": 128\n")) << text.constData();
-    EXPECT_TRUE(text.contains("\"speed\": 2400,")) << "a whole double is written without a fraction";
-    EXPECT_TRUE(text.contains("\"sheetCount\": 4,"));
-    EXPECT_TRUE(text.contains("\"6F1C2A3B-0000-4000-8000-000000000099\": \"Front panel\""))
+    EXPECT_TRUE(text.startsWith("{\"groupNames\":{")) << text.constData();
+    EXPECT_TRUE(text.contains("\"points\":[{\"x\":0,\"y\":0},{\"x\":1,\"y\":0.5},{\"x\":-2.25,\"y\":1e-07}]"))
+        << "points are written tightly, numbers in their shortest form";
+    EXPECT_TRUE(text.contains("\"passes\":3,")) << text.constData();
+    EXPECT_TRUE(text.contains("\"threshold\":128}")) << text.constData();
+    EXPECT_TRUE(text.contains("\"speed\":2400,")) << "a whole double is written without a fraction";
+    EXPECT_TRUE(text.contains("\"sheetCount\":4,"));
+    EXPECT_TRUE(text.contains("\"6F1C2A3B-0000-4000-8000-000000000099\":\"Front panel\""))
         << "group keys are upper-case canonical identifiers";
-    EXPECT_TRUE(text.contains("\"id\": \"6F1C2A3B-0000-4000-8000-000000000010\""));
-    EXPECT_TRUE(text.contains("\"data\": \"iVBORw0KGgoA/yBiaW5hcnk=\"")) << "padded standard Base64";
+    EXPECT_TRUE(text.contains("\"id\":\"6F1C2A3B-0000-4000-8000-000000000010\""));
+    EXPECT_TRUE(text.contains("\"data\":\"iVBORw0KGgoA/yBiaW5hcnk=\"")) << "padded standard Base64";
+    EXPECT_TRUE(text.contains("\"_0\":\"Caf\u00E9 \u201Cline\u201D\\nsecond \\\\ \\\"quoted\\\"\""))
+        << "text is UTF-8 with only the escapes JSON needs";
     EXPECT_FALSE(text.contains("null"));
+    EXPECT_FALSE(text.contains('\n')) << "a line break outside of text";
+    EXPECT_EQ(QJsonDocument::fromJson(text).toJson(QJsonDocument::Compact), text)
+        << "the text differs from Qt's compact form of the same values";
 }
 
 TEST(DocumentJson, QtKeepsObjectKeysSortedWhateverTheInsertionOrder)

@@ -103,6 +103,24 @@ struct FilesFixture : EditingFixture, ::testing::Test {
     QString lastConsoleLine() const { return app.console().empty() ? QString() : app.console().back().text; }
 
     DesignFiles files() { return DesignFiles(app); }
+
+    // The file operations, each waited for: design files are read and written off the UI thread.
+    void settle(const std::function<void(std::function<void()>)>& start)
+    {
+        bool finished = false;
+        start([&finished] { finished = true; });
+        ASSERT_TRUE(test::waitUntil([&finished] { return finished; }));
+    }
+    void openFile(const QUrl& url) { settle([&](auto done) { files().openFile(url, done); }); }
+    void importProject(const QUrl& url) { settle([&](auto done) { files().importProject(url, done); }); }
+    void openPendingInstead() { settle([&](auto done) { files().openPendingInstead(done); }); }
+    void addPendingToDesign() { settle([&](auto done) { files().addPendingToDesign(done); }); }
+    bool saveProject(const QUrl& url)
+    {
+        bool written = false;
+        settle([&](auto done) { files().saveProject(url, [&written, done](bool saved) { written = saved; done(); }); });
+        return written;
+    }
 };
 
 // A saved design of two items on a line layer of its own.
@@ -155,14 +173,15 @@ TEST_F(DesignFilesTest, ExtensionsAreRoutedWithoutRegardToCase)
         {"photo.PnG", pngBytes(), 1, false, {}},
         {"no-extension", pngBytes(), 1, false, {}},
         {"notes.png", "plain text", 0, false, "Couldn't open that image."},
-        {"broken.laserjob", "{", 0, false, "Couldn't open that file."},
+        {"broken.laserjob", "{", 0, false,
+         "Couldn't open that file. The file is not valid JSON (unterminated object at character 1)."},
     };
     for (const Case& c : cases) {
         this->design({});
         app.setFileURL(std::nullopt);
         app.setLastError(std::nullopt);
         const QUrl url = file(c.name, c.bytes);
-        files().openFile(url);
+        openFile(url);
         // Drawings are read off the UI thread and placed when they are ready.
         ASSERT_TRUE(test::waitUntil([this] { return SVGImportQueue::of(app).waiting() == 0; }));
         // The cancelled "Importing" notice ends on the event loop's next turn.
@@ -171,14 +190,14 @@ TEST_F(DesignFilesTest, ExtensionsAreRoutedWithoutRegardToCase)
         EXPECT_EQ(app.fileURL() == url, c.becomesTheDesignFile) << c.name.toStdString();
         EXPECT_EQ(app.lastError().value_or(QString()), c.error) << c.name.toStdString();
     }
-    files().openFile(QUrl::fromLocalFile(folder.filePath("gone.png")));
+    openFile(QUrl::fromLocalFile(folder.filePath("gone.png")));
     EXPECT_EQ(app.lastError(), "Couldn't open that image.");
 
     // A picture over the limit is refused unread (the file is sparse: it takes no disk).
     app.setLastError(std::nullopt);
     const QUrl huge = file("huge.png", pngBytes());
     ASSERT_TRUE(QFile(huge.toLocalFile()).resize(DesignFiles::maximumPictureSize + 1));
-    files().openFile(huge);
+    openFile(huge);
     EXPECT_EQ(app.lastError(), "Couldn't open that image.");
     EXPECT_TRUE(app.document().items.empty());
 }
@@ -190,7 +209,7 @@ TEST_F(DesignFilesTest, ADesignOpenedOnAnEmptyBedReplacesItAndUndoBringsTheOldOn
     app.setSelection(QUuid::createUuid());
     const QUrl url = saved(QStringLiteral("Plan.laserjob"), savedDesign());
 
-    files().openFile(url);
+    openFile(url);
     EXPECT_EQ(app.document(), DocumentFile::open(url.toLocalFile()));
     EXPECT_EQ(app.document().items.size(), 2u);
     EXPECT_EQ(app.fileURL(), url);
@@ -220,7 +239,7 @@ TEST_F(DesignFilesTest, ADesignWithPicturesTooLargeToDecodeOpensAndSaysWhyTheyAr
     const QUrl bombs = saved(QStringLiteral("Bombs.laserjob"), makeDesign(Document::defaultLayers(), items));
 
     design({});
-    files().openFile(bombs);
+    openFile(bombs);
     EXPECT_EQ(app.document().items.size(), 4u) << "the design opens, its pictures left blank";
     EXPECT_EQ(app.lastError(), QStringLiteral("3 pictures in this design can\u2019t be shown or burned. The first, "
                                               "\u201CBomb 1\u201D, is 16000 \u00D7 16000 pixels, larger than the 128 "
@@ -228,7 +247,7 @@ TEST_F(DesignFilesTest, ADesignWithPicturesTooLargeToDecodeOpensAndSaysWhyTheyAr
 
     app.setLastError(std::nullopt);
     items.resize(2);
-    files().importProject(saved(QStringLiteral("One.laserjob"), makeDesign(Document::defaultLayers(), items)));
+    importProject(saved(QStringLiteral("One.laserjob"), makeDesign(Document::defaultLayers(), items)));
     EXPECT_EQ(app.lastError(), QStringLiteral("The picture \u201CBomb 1\u201D is 16000 \u00D7 16000 pixels, larger "
                                               "than the 128 megapixels Kestrelcut can open. It can\u2019t be shown "
                                               "or burned."));
@@ -236,7 +255,7 @@ TEST_F(DesignFilesTest, ADesignWithPicturesTooLargeToDecodeOpensAndSaysWhyTheyAr
     app.setLastError(std::nullopt);
     JobItem phone = shapeAt(photo.id, 70, 10, 8, 6, QStringLiteral("Phone"));
     phone.content = ImageContent{test::flatJpeg({QSize(16320, 12240)}), {}};
-    files().importProject(saved(QStringLiteral("Fine.laserjob"), makeDesign(Document::defaultLayers(), {fine, phone})));
+    importProject(saved(QStringLiteral("Fine.laserjob"), makeDesign(Document::defaultLayers(), {fine, phone})));
     EXPECT_EQ(app.lastError(), std::nullopt) << "pictures within the budget and JPEGs read scaled say nothing";
     EXPECT_EQ(std::get<ImageContent>(app.document().items.back().content),
               std::get<ImageContent>(phone.content)) << "the JPEG comes back as it was saved";
@@ -245,13 +264,13 @@ TEST_F(DesignFilesTest, ADesignWithPicturesTooLargeToDecodeOpensAndSaysWhyTheyAr
     JobItem progressive = shapeAt(photo.id, 90, 10, 8, 6, QStringLiteral("Progressive"));
     progressive.content = ImageContent{test::progressiveJpegClaiming(16320, 12240), {}};
     app.setLastError(std::nullopt);
-    files().importProject(saved(QStringLiteral("Progressive.laserjob"),
+    importProject(saved(QStringLiteral("Progressive.laserjob"),
                                 makeDesign(Document::defaultLayers(), {fine, progressive})));
     EXPECT_EQ(app.lastError(), QStringLiteral("The picture “Progressive” is 16320 × 12240 pixels, and a progressive "
                                               "JPEG that size can’t be read in parts. It can’t be shown or burned. "
                                               "Save it as a baseline JPEG, or at 128 megapixels or less."));
     app.setLastError(std::nullopt);
-    files().importProject(saved(QStringLiteral("Both.laserjob"),
+    importProject(saved(QStringLiteral("Both.laserjob"),
                                 makeDesign(Document::defaultLayers(), {progressive, items[1]})));
     EXPECT_EQ(app.lastError(), QStringLiteral("2 pictures in this design can’t be shown or burned. The first, "
                                               "“Progressive”, is 16320 × 12240 pixels, and a progressive JPEG that "
@@ -273,8 +292,8 @@ TEST_F(DesignFilesTest, ADesignOpenedOnAFullBedWaitsForTheAnswer)
         {Answer::instead, false, 2, true, {}},
         {Answer::add, false, 3, false, {}},
         {Answer::cancel, false, 1, false, {}},
-        {Answer::instead, true, 1, false, "Couldn't open that file."},
-        {Answer::add, true, 1, false, "Couldn't open that file."},
+        {Answer::instead, true, 1, false, QStringLiteral("Couldn't open that file. The design \u201CPlan.laserjob\u201D couldn\u2019t be opened. The system reported: No such file or directory.")},
+        {Answer::add, true, 1, false, QStringLiteral("Couldn't open that file. The design \u201CPlan.laserjob\u201D couldn\u2019t be opened. The system reported: No such file or directory.")},
     };
     for (const Case& c : cases) {
         design({item(0, 0, 10, 10)});
@@ -284,7 +303,7 @@ TEST_F(DesignFilesTest, ADesignOpenedOnAFullBedWaitsForTheAnswer)
         app.setLastError(std::nullopt);
         const QUrl url = saved(QStringLiteral("Plan.laserjob"), savedDesign());
 
-        files().openFile(url);
+        openFile(url);
         EXPECT_EQ(app.pendingDesignFile(), url);
         ASSERT_EQ(app.document().items.size(), 1u);
         EXPECT_EQ(app.selection(), selected);
@@ -292,8 +311,8 @@ TEST_F(DesignFilesTest, ADesignOpenedOnAFullBedWaitsForTheAnswer)
         if (c.deleteFirst)
             QFile::remove(url.toLocalFile());
         switch (c.answer) {
-        case Answer::instead: files().openPendingInstead(); break;
-        case Answer::add: files().addPendingToDesign(); break;
+        case Answer::instead: openPendingInstead(); break;
+        case Answer::add: addPendingToDesign(); break;
         case Answer::cancel: files().cancelPending(); break;
         }
         const int index = int(&c - cases.data());
@@ -321,7 +340,7 @@ TEST_F(DesignFilesTest, ImportedLayersJoinTheirNamesakesOfTheSameMode)
     imported.layers = {sameName, otherMode, collides};
     imported.items = {shapeAt(sameName.id, 1, 1, 5, 5), shapeAt(otherMode.id, 2, 2, 5, 5),
                       shapeAt(collides.id, 3, 3, 5, 5), shapeAt(QUuid::createUuid(), 4, 4, 5, 5)};
-    files().importProject(saved("Parts.laserjob", imported));
+    importProject(saved("Parts.laserjob", imported));
 
     const Document& result = app.document();
     ASSERT_EQ(result.layers.size(), 4u);
@@ -355,9 +374,9 @@ TEST_F(DesignFilesTest, EachImportIsAFreshCopy)
     imported.groupNames = std::map<QString, QString>{{UuidText::canonical(group), QStringLiteral("Badge")}};
     const QUrl url = saved("Badge.laserjob", imported);
 
-    files().importProject(url);
+    importProject(url);
     clock.advance(std::chrono::seconds(1));
-    files().importProject(url);
+    importProject(url);
 
     const Document& result = app.document();
     ASSERT_EQ(result.items.size(), 4u);
@@ -390,12 +409,12 @@ TEST_F(DesignFilesTest, TheConsoleCountsTheAddedObjects)
         {{}, "Added Tag: 0 objects."},
     };
     for (const auto& [items, line] : cases) {
-        files().importProject(saved("Tag.laserjob", makeDesign(Document::defaultLayers(), items)));
+        importProject(saved("Tag.laserjob", makeDesign(Document::defaultLayers(), items)));
         EXPECT_EQ(lastConsoleLine(), line);
     }
     const std::size_t lines = app.console().size();
-    files().importProject(file("Tag.laserjob", "not json"));
-    EXPECT_EQ(app.lastError(), "Couldn't open that file.");
+    importProject(file("Tag.laserjob", "not json"));
+    EXPECT_EQ(app.lastError(), "Couldn't open that file. The file is not valid JSON (illegal value at character 0).");
     EXPECT_EQ(app.console().size(), lines);
 }
 
@@ -403,7 +422,7 @@ TEST_F(DesignFilesTest, AFailedSaveKeepsTheDesignFileAndTheOldFile)
 {
     design({item(0, 0, 10, 10)});
     const QUrl first = QUrl::fromLocalFile(folder.filePath("First.laserjob"));
-    files().saveProject(first);
+    saveProject(first);
     ASSERT_EQ(app.fileURL(), first);
     const QByteArray old = bytesOf(first);
     EXPECT_EQ(DocumentFile::open(first.toLocalFile()), app.document());
@@ -419,7 +438,7 @@ TEST_F(DesignFilesTest, AFailedSaveKeepsTheDesignFileAndTheOldFile)
         destinations.push_back(lockedOld);
     for (const QString& path : destinations) {
         app.setLastError(std::nullopt);
-        files().saveProject(QUrl::fromLocalFile(path));
+        saveProject(QUrl::fromLocalFile(path));
         EXPECT_TRUE(app.lastError().value_or(QString()).startsWith("Couldn't save: The design couldn\u2019t be saved as"))
             << path.toStdString();
         EXPECT_EQ(app.fileURL(), first);
@@ -431,7 +450,7 @@ TEST_F(DesignFilesTest, AFailedSaveKeepsTheDesignFileAndTheOldFile)
     JobItem broken = item(0, 0, 10, 10);
     broken.x = std::numeric_limits<double>::quiet_NaN();
     design({broken});
-    files().saveProject(QUrl::fromLocalFile(folder.filePath("Second.laserjob")));
+    EXPECT_FALSE(saveProject(QUrl::fromLocalFile(folder.filePath("Second.laserjob"))));
     EXPECT_TRUE(app.lastError().value_or(QString()).startsWith("Couldn't save: ")) << app.lastError()->toStdString();
     EXPECT_GT(app.lastError()->size(), QString("Couldn't save: ").size() + 10);
     EXPECT_EQ(app.fileURL(), first);
@@ -559,7 +578,7 @@ TEST_F(DesignFilesTest, UnsavedChangesFollowSavingOpeningUndoAndRedo)
     EXPECT_EQ(UnsavedWork::quitQuestion(app), "Save changes to \u201cUntitled\u201d before quitting?");
 
     const QUrl plan = QUrl::fromLocalFile(folder.filePath("Plan.laserjob"));
-    ASSERT_TRUE(files().saveProject(plan));
+    ASSERT_TRUE(saveProject(plan));
     EXPECT_FALSE(unsaved());
     EXPECT_FALSE(marked());
     EXPECT_EQ(UnsavedWork::designName(app), "Plan.laserjob");
@@ -576,7 +595,7 @@ TEST_F(DesignFilesTest, UnsavedChangesFollowSavingOpeningUndoAndRedo)
     EXPECT_TRUE(unsaved());
 
     // A save that fails leaves the changes unsaved.
-    EXPECT_FALSE(files().saveProject(QUrl::fromLocalFile(folder.filePath("missing/Plan.laserjob"))));
+    EXPECT_FALSE(saveProject(QUrl::fromLocalFile(folder.filePath("missing/Plan.laserjob"))));
     EXPECT_TRUE(unsaved());
 
     // An opened design is unchanged until it is edited; undo to the design before it is a change.
@@ -585,7 +604,7 @@ TEST_F(DesignFilesTest, UnsavedChangesFollowSavingOpeningUndoAndRedo)
     EXPECT_FALSE(unsaved()) << "a new design";
     EXPECT_FALSE(marked());
     clock.advance(std::chrono::seconds(1));
-    files().openFile(other);
+    openFile(other);
     EXPECT_FALSE(unsaved());
     EXPECT_EQ(UnsavedWork::designName(app), "Other.laserjob");
     app.undo();
@@ -594,10 +613,47 @@ TEST_F(DesignFilesTest, UnsavedChangesFollowSavingOpeningUndoAndRedo)
 
     // Emptying a saved design is a change the window marks, and nothing to ask about at Quit.
     clock.advance(std::chrono::seconds(1));
-    files().openFile(other);
+    openFile(other);
     design({});
     EXPECT_TRUE(marked());
     EXPECT_FALSE(unsaved());
+}
+
+TEST_F(DesignFilesTest, AFileTooLargeToOpenSaysSoInsteadOfTheGenericSentence)
+{
+    // Sparse files: they take no disk.
+    design({});
+    const QUrl enormous = file("Enormous.laserjob", "{}");
+    ASSERT_TRUE(QFile(enormous.toLocalFile()).resize(DocumentFile::maximumSize + 1));
+    openFile(enormous);
+    EXPECT_EQ(app.lastError(), QStringLiteral("Couldn't open that file. The file \u201CEnormous.laserjob\u201D is too "
+                                              "large to be a design."));
+    EXPECT_TRUE(app.document().items.empty());
+    EXPECT_EQ(app.fileURL(), std::nullopt);
+
+    app.setLastError(std::nullopt);
+    design({item(0, 0, 10, 10)});
+    importProject(enormous);
+    EXPECT_EQ(app.lastError(), QStringLiteral("Couldn't open that file. The file \u201CEnormous.laserjob\u201D is too "
+                                              "large to be a design."));
+    EXPECT_EQ(app.document().items.size(), 1u);
+}
+
+TEST_F(DesignFilesTest, AnEditMadeWhileTheDesignIsWrittenStaysUnsaved)
+{
+    design({item(0, 0, 10, 10)});
+    const Document written = app.document();
+    const QUrl plan = QUrl::fromLocalFile(folder.filePath("Plan.laserjob"));
+    bool finished = false;
+    {
+        const test::PoolHold hold(WorkerThreads::pool()); // the save waits until the edit is made
+        files().saveProject(plan, [&finished](bool) { finished = true; });
+        design({item(0, 0, 10, 10), item(20, 0, 10, 10)});
+    }
+    ASSERT_TRUE(test::waitUntil([&finished] { return finished; }));
+    EXPECT_EQ(app.fileURL(), plan);
+    EXPECT_EQ(DocumentFile::open(plan.toLocalFile()), written) << "the file holds the design as it was asked for";
+    EXPECT_TRUE(app.designModified()) << "the later edit is not in the file";
 }
 
 } // namespace

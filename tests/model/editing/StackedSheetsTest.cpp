@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "tests/support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -421,7 +423,10 @@ TEST_F(SheetsFixture, ANewOrOpenedDesignWithoutTheShownSheetClearsTheFilter)
             const QString path = folder.filePath(QStringLiteral("Stack.laserjob"));
             DocumentFile::save(opened, path);
             stack({}, 3);
+            app.setFileURL(std::nullopt);
             DesignFiles(app).openFile(QUrl::fromLocalFile(path));
+            // The file is read on a worker thread.
+            ASSERT_TRUE(test::waitUntil([&] { return app.fileURL() == QUrl::fromLocalFile(path); })) << c.name;
             ASSERT_EQ(app.document().sheetCount, opened.sheetCount) << c.name;
         } else {
             ClearAndHistory(app).clearNow();

@@ -134,13 +134,15 @@ TEST_F(FileCommandsTest, SavingAnUnsavedDesignAsksForItsName)
     dialogs->answer = plan;
     press(window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(dialogs->asked.size(), 2);
-    EXPECT_EQ(app->model().fileURL(), plan);
+    // The design is written on a worker thread.
+    ASSERT_TRUE(test::waitUntil([&] { return app->model().fileURL() == plan; }));
     EXPECT_EQ(DocumentFile::open(plan.toLocalFile()), app->model().document());
 
     // Saved once, Ctrl+S writes again without asking.
     putShape();
     press(window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(dialogs->asked.size(), 2);
+    ASSERT_TRUE(test::waitUntil([&] { return !app->model().designModified(); }));
     EXPECT_EQ(DocumentFile::open(plan.toLocalFile()).items.size(), 2u);
 }
 

@@ -1,6 +1,8 @@
 // Quitting stops a job that streams over USB first: the Quit item and the termination signals
 // take the same path. The Quit item asks first whether to save a design with unsaved changes;
 // the window's title names the design and marks those changes.
+#include "tests/support/WaitUntil.h"
+#include "LaserCore/base/WorkerThreads.h"
 #include "tests/ui/shell/ShellFixture.h"
 
 #include "LaserCore/document/DocumentFile.h"
@@ -38,9 +40,20 @@ protected:
     bool quitsWhile(const std::function<void()>& act)
     {
         QObject running;
+        // Not quitting shows once the work `act` started has ended: a design is saved on the
+        // worker threads, and its end comes back through the event loop.
+        std::function<void(int)> notQuitting = [&](int idleTurns) {
+            QTimer::singleShot(1, &running, [&, idleTurns] {
+                const int idle = WorkerThreads::running() == 0 ? idleTurns + 1 : 0;
+                if (idle >= 3)
+                    QCoreApplication::exit(1);
+                else
+                    notQuitting(idle);
+            });
+        };
         QTimer::singleShot(0, &running, [&] {
             act();
-            QTimer::singleShot(0, &running, [] { QCoreApplication::exit(1); });
+            notQuitting(0);
         });
         return QApplication::exec() == 0;
     }
@@ -179,6 +192,8 @@ TEST_F(QuitQuestionTest, NothingToLoseQuitsWithoutAsking)
              windowWithUnsavedSquare();
              dialogs->answer = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Saved.laserjob")));
              app->menus().action(QString::fromLatin1(MenuItems::save))->trigger();
+             // The design is written on a worker thread.
+             ASSERT_TRUE(test::waitUntil([&] { return !app->model().designModified(); }));
          }},
         {"a design just opened",
          [&] {
@@ -187,6 +202,8 @@ TEST_F(QuitQuestionTest, NothingToLoseQuitsWithoutAsking)
              DocumentFile::save(squareDesign(), path);
              openWindow();
              app->openFiles({QUrl::fromLocalFile(path)});
+             // The file is read on a worker thread.
+             ASSERT_TRUE(test::waitUntil([&] { return app->model().fileURL().has_value(); }));
          }},
     };
     for (const Case& c : cases) {
@@ -213,7 +230,8 @@ TEST_F(QuitQuestionTest, TheTitleNamesTheDesignAndMarksUnsavedChanges)
     EXPECT_TRUE(edited.isWindowModified());
     dialogs->answer = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Tag [*].laserjob")));
     app->menus().action(QString::fromLatin1(MenuItems::save))->trigger();
-    EXPECT_FALSE(edited.isWindowModified());
+    // The design is written on a worker thread.
+    EXPECT_TRUE(test::waitUntil([&] { return !edited.isWindowModified(); }));
     // The file's own "[*]" is part of its name, not the place of the mark.
     EXPECT_EQ(edited.windowTitle(), "Tag [*][*].laserjob[*] \u2014 Kestrelcut");
 
@@ -227,7 +245,7 @@ TEST_F(QuitQuestionTest, TheTitleNamesTheDesignAndMarksUnsavedChanges)
     model.redo();
     EXPECT_TRUE(edited.isWindowModified());
     app->menus().action(QString::fromLatin1(MenuItems::save))->trigger();
-    EXPECT_FALSE(edited.isWindowModified());
+    EXPECT_TRUE(test::waitUntil([&] { return !edited.isWindowModified(); }));
     EXPECT_EQ(dialogs->asked.size(), 1) << "the second save went to the design's file";
 }
 

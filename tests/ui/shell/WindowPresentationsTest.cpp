@@ -1,5 +1,6 @@
 // The window's own questions and alerts: the laser-on question, the connection alerts, the
 // open-file choice and the rule that the "Problem" alert is never covered.
+#include "tests/support/WaitUntil.h"
 #include "tests/ui/shell/ShellFixture.h"
 
 #include "LaserCore/document/DocumentFile.h"
@@ -387,8 +388,10 @@ TEST_F(OpenFileChoiceTest, AFileDamagedMeanwhileIsReportedAndChangesNothing)
     QMessageBox* box = openBox(window, QStringLiteral("openFileChoice"));
     ASSERT_NE(box, nullptr);
     click(*box, QStringLiteral("Open It Instead"));
+    // The file is read on a worker thread.
+    ASSERT_TRUE(test::waitUntil([&] { return model().lastError().has_value(); }));
     settle();
-    EXPECT_EQ(model().lastError(), "Couldn't open that file.");
+    EXPECT_EQ(model().lastError(), "Couldn't open that file. The file is not valid JSON (illegal value at character 2).");
     EXPECT_EQ(model().document(), before);
     EXPECT_EQ(model().fileURL(), std::nullopt);
     EXPECT_EQ(model().pendingDesignFile(), std::nullopt);
