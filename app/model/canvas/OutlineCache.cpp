@@ -38,7 +38,45 @@ std::size_t shapeHash(const JobItem& item)
 // Levels of detail: a tolerance of 2^level mm; every point kept below the finest.
 constexpr int finestLevel = -40;
 
-QPainterPath pathOf(const std::vector<Polyline>& outlines, double tolerance)
+double toleranceOf(int level)
+{
+    return level <= finestLevel ? 0 : std::ldexp(1.0, level);
+}
+
+// The points of a shape's own paths, counted without looking at them; none for other content and
+// for rounded rectangles, whose outline replaces the paths.
+qsizetype contentPoints(const JobItem& item)
+{
+    const auto* shape = std::get_if<ShapeContent>(&item.content);
+    if (!shape || item.cornerRadius)
+        return 0;
+    qsizetype points = 0;
+    for (const Polyline& outline : shape->paths)
+        points += qsizetype(outline.points.size());
+    return points;
+}
+
+OutlineCache::Measure measureOf(const std::vector<Polyline>& outlines)
+{
+    OutlineCache::Measure measure;
+    for (const Polyline& outline : outlines) {
+        const std::size_t count = outline.points.size();
+        measure.points += qsizetype(count);
+        if (count < 2)
+            continue;
+        const std::size_t segments = outline.closed ? count : count - 1;
+        measure.segments += qsizetype(segments);
+        for (std::size_t index = 0; index < segments; ++index) {
+            const Point2 from = outline.points[index];
+            const Point2 to = outline.points[(index + 1) % count];
+            measure.rise += std::abs(to.y - from.y);
+            measure.length += std::hypot(to.x - from.x, to.y - from.y);
+        }
+    }
+    return measure;
+}
+
+QPainterPath pathOfOutlines(const std::vector<Polyline>& outlines, double tolerance)
 {
     QPainterPath path;
     for (const Polyline& outline : outlines) {
@@ -72,9 +110,9 @@ double squaredDistanceToSegment(Point2 point, Point2 from, Point2 to)
 
 struct OutlineCache::Entry {
     JobItem shape; // the item at (0, 0), so that `Key` can compare shapes
-    std::vector<Polyline> outlines; // relative to the corner, every point
+    std::vector<Polyline> outlines; // relative to the corner, every point; none while deferred
     std::size_t hash = 0;
-    std::size_t points = 0;
+    Measure measure;
     quint64 serial = 0;
     // The path at the latest level of detail asked for; entries are shared by the designs that
     // hold the shape, and only the canvas's pass (one thread) asks.
@@ -84,7 +122,7 @@ struct OutlineCache::Entry {
     const QPainterPath& pathAt(int wanted) const
     {
         if (level != wanted) {
-            path = pathOf(outlines, wanted <= finestLevel ? 0 : std::ldexp(1.0, wanted));
+            path = measure.deferred ? QPainterPath() : pathOfOutlines(outlines, toleranceOf(wanted));
             level = wanted;
         }
         return path;
@@ -115,7 +153,19 @@ std::vector<Polyline> outlinesAtCorner(const JobItem& item)
 
 QPainterPath OutlineCache::outlineOf(const JobItem& item)
 {
-    return pathOf(outlinesAtCorner(item), 0);
+    return pathOfOutlines(outlinesAtCorner(item), 0);
+}
+
+QPainterPath OutlineCache::pathOf(const Entry& entry, double tolerance)
+{
+    if (entry.measure.deferred)
+        return pathOfOutlines(GCodeGenerator::paths(entry.shape), tolerance);
+    return pathOfOutlines(entry.outlines, tolerance);
+}
+
+double OutlineCache::tolerance() const
+{
+    return toleranceOf(level_);
 }
 
 std::vector<Point2> OutlineCache::simplified(const std::vector<Point2>& points, bool closed, double tolerance)
@@ -177,12 +227,16 @@ std::shared_ptr<const OutlineCache::Entry> OutlineCache::entryFor(const JobItem&
     entry->shape = item;
     entry->shape.x = 0;
     entry->shape.y = 0;
-    entry->outlines = outlinesAtCorner(item);
     entry->hash = hash;
     entry->serial = ++shapesMade_;
-    for (const Polyline& outline : entry->outlines)
-        entry->points += outline.points.size();
-    const qsizetype cost = std::max<qsizetype>(qsizetype(entry->points), 1);
+    if (const qsizetype points = contentPoints(item); points > deferredPoints) {
+        entry->measure.points = points;
+        entry->measure.deferred = true;
+    } else {
+        entry->outlines = outlinesAtCorner(item);
+        entry->measure = measureOf(entry->outlines);
+    }
+    const qsizetype cost = std::max<qsizetype>(entry->measure.points, 1);
     byShape_.insert(Key{&entry->shape, hash, entry}, new std::shared_ptr<const Entry>(entry), cost);
     return entry;
 }
@@ -204,11 +258,14 @@ const std::vector<const QPainterPath*>& OutlineCache::outlines(const std::vector
     paths_.reserve(items.size());
     shapes_.clear();
     shapes_.reserve(items.size());
+    measures_.clear();
+    measures_.reserve(items.size());
     for (std::size_t index = 0; index < items.size(); ++index) {
         if (entries[index])
             byID_.insert(items[index].id, entries[index]);
         paths_.push_back(entries[index] ? &entries[index]->pathAt(level) : &emptyPath());
         shapes_.push_back(entries[index] ? entries[index]->serial : 0);
+        measures_.push_back(entries[index] ? entries[index]->measure : Measure{});
     }
     entries_ = std::move(entries);
     level_ = level;

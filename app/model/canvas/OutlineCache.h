@@ -28,6 +28,21 @@ class OutlineCache {
 public:
     // Outline points kept beyond those of the current design.
     static constexpr qsizetype pointBudget = 4'000'000;
+    // A shape holding more points than this is not outlined on the calling thread: its path stays
+    // empty, and whoever draws it works its outline out elsewhere (`pathOf`).
+    static constexpr qsizetype deferredPoints = 100'000;
+
+    struct Entry;
+    // What drawing an outline costs, in millimetres, whatever the scale: its segments, how far
+    // they reach up and down all together (each one crosses that many rows of pixels per
+    // millimetre of scale) and their length. A deferred outline is known only by its points.
+    struct Measure {
+        qsizetype points = 0;
+        qsizetype segments = 0;
+        double rise = 0;
+        double length = 0;
+        bool deferred = false;
+    };
 
     OutlineCache();
 
@@ -44,6 +59,16 @@ public:
     // key under which a drawing of the path may be kept.
     const std::vector<quint64>& shapes() const { return shapes_; }
     int level() const { return level_; }
+    // The measure of each path of the latest `outlines` call, and the shape it is drawn from (null
+    // for pictures): a value that any thread may read, for `pathOf`.
+    const std::vector<Measure>& measures() const { return measures_; }
+    const std::vector<std::shared_ptr<const Entry>>& entries() const { return entries_; }
+    // The tolerance of the latest `outlines` call's level of detail (0: every point).
+    double tolerance() const;
+
+    // A shape's path relative to its corner at `tolerance`, worked out afresh: any thread, the
+    // entry is only read.
+    static QPainterPath pathOf(const Entry& entry, double tolerance);
 
     // The outline of one item, relative to its corner, every point kept.
     static QPainterPath outlineOf(const JobItem& item);
@@ -53,7 +78,6 @@ public:
     static std::vector<Point2> simplified(const std::vector<Point2>& points, bool closed, double tolerance);
 
 private:
-    struct Entry;
     // A shape by value (the item's fields its outline depends on) and its hash.
     struct Key {
         const JobItem* item = nullptr;
@@ -72,6 +96,7 @@ private:
     std::vector<std::shared_ptr<const Entry>> entries_; // by item index, for the latest design
     std::vector<const QPainterPath*> paths_;
     std::vector<quint64> shapes_;
+    std::vector<Measure> measures_;
     quint64 shapesMade_ = 0;
     int level_ = 0;
     bool current_ = false;

@@ -97,13 +97,34 @@ void SVGImport::importBytes(const QByteArray& bytes, const QString& name)
     place(std::move(result), name);
 }
 
+SVGImport::Prepared SVGImport::prepare(SVGImporter::Result result, std::stop_token stop)
+{
+    Prepared prepared;
+    if (result.parts.empty())
+        result.parts.push_back(SVGImporter::Part{std::move(result.paths), false, QStringLiteral("#000000"),
+                                                 QStringLiteral("black")});
+    result.paths = {};
+    prepared.bounds.reserve(result.parts.size());
+    for (SVGImporter::Part& part : result.parts) {
+        if (stop.stop_requested())
+            throw Cancelled();
+        prepared.bounds.push_back(Shapes::bounds(part.paths));
+        part.paths = Shapes::normalised(part.paths);
+    }
+    prepared.result = std::move(result);
+    return prepared;
+}
+
 void SVGImport::place(SVGImporter::Result result, const QString& name)
 {
+    place(prepare(std::move(result)), name);
+}
 
+void SVGImport::place(Prepared prepared, const QString& name)
+{
+    SVGImporter::Result& result = prepared.result;
     const double scale = fittingScale(model_.profile(), result);
-    std::vector<SVGImporter::Part> parts = std::move(result.parts);
-    if (parts.empty())
-        parts.push_back(SVGImporter::Part{result.paths, false, QStringLiteral("#000000"), QStringLiteral("black")});
+    std::vector<SVGImporter::Part>& parts = result.parts;
     const std::optional<QUuid> group = parts.size() > 1 ? std::optional(QUuid::createUuid()) : std::nullopt;
     const int engraveParts = int(std::count_if(parts.begin(), parts.end(), [](const auto& part) { return part.engrave; }));
 
@@ -111,8 +132,9 @@ void SVGImport::place(SVGImporter::Result result, const QString& name)
     std::vector<JobItem> items;
     int engraveIndex = 0;
     int cutIndex = 0;
-    for (const SVGImporter::Part& part : parts) {
-        const Rect bounds = Shapes::bounds(part.paths);
+    for (std::size_t partIndex = 0; partIndex < parts.size(); ++partIndex) {
+        SVGImporter::Part& part = parts[partIndex];
+        const Rect bounds = prepared.bounds[partIndex];
         if (bounds.isNull())
             continue;
         const int index = part.engrave ? engraveIndex++ : cutIndex++;
@@ -126,7 +148,7 @@ void SVGImport::place(SVGImporter::Result result, const QString& name)
         item.id = QUuid::createUuid();
         item.name = itemName(name, parts.size(), part.engrave, index, part.colorName);
         item.layerID = layerID;
-        item.content = ShapeContent{Shapes::normalised(part.paths)};
+        item.content = ShapeContent{std::move(part.paths)};
         item.x = bounds.x * scale + margin;
         item.y = bounds.y * scale + margin;
         item.width = std::max(smallestSize, bounds.width * scale);

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QUuid>
 
+#include <stop_token>
+#include <vector>
+
 namespace kc {
 
 class AppModel;
@@ -41,8 +44,20 @@ public:
     // The drawing's bytes, its items named after `name`.
     void importBytes(const QByteArray& bytes, const QString& name);
 
+    // A parsed drawing made ready to place: every part's outlines moved to start at (0, 0) with
+    // the part's bounds, a drawing without parts given its one black part, and the list of every
+    // outline dropped. This is the work that grows with the drawing, done wherever the drawing was
+    // parsed, so that placing it costs the window's thread only the new items' hand-over.
+    struct Prepared {
+        SVGImporter::Result result; // `paths` empty; each part's `paths` normalised
+        std::vector<Rect> bounds;   // of each part before it was normalised (null: nothing to place)
+    };
+    // Any thread; throws Cancelled once `stop` is requested.
+    static Prepared prepare(SVGImporter::Result result, std::stop_token stop = {});
+
     // A parsed drawing into the design as it is now, its items named after `name`.
     void place(SVGImporter::Result result, const QString& name);
+    void place(Prepared prepared, const QString& name);
 
     // The layer of one part in `design` (a working copy): the first layer of its kind for the
     // first part of each kind, else the layer "Engrave <colour>" or "Cut <colour>", made as a

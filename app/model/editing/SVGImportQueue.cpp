@@ -96,7 +96,7 @@ QCoro::Task<void> SVGImportQueue::run(QPointer<AppModel> model)
         queue.stop_ = std::stop_source();
         const std::stop_token stop = queue.stop_.get_token();
 
-        std::optional<SVGImporter::Result> result;
+        std::optional<SVGImport::Prepared> result;
         std::exception_ptr failure;
         try {
             // The task is made before it is awaited: a temporary inside the await expression
@@ -105,7 +105,8 @@ QCoro::Task<void> SVGImportQueue::run(QPointer<AppModel> model)
             auto running = runStoppableWorker(stop, [work = queue.worker, path, stop, counted = std::move(counted)]() mutable {
                 const std::shared_ptr<RunningCount::Scope> ending = std::move(counted); // ends the count on return
                 try {
-                    return work(path, stop);
+                    // The drawing is made ready to place here too, not on the window's thread.
+                    return SVGImport::prepare(work(path, stop), stop);
                 } catch (...) {
                     giveBackMemory();
                     throw;

@@ -20,7 +20,8 @@ class AppModel;
 class CancelToken;
 
 // SVG files imported off the UI thread, one after another in the order they were asked for. The
-// worker reads and parses a file on the thread pool while the window keeps answering; the result
+// worker reads and parses a file on the thread pool while the window keeps answering, and makes
+// the drawing ready to place (`SVGImport::prepare`); the result
 // is placed into the design as it is when the worker ends (so changes made meanwhile stay), in one
 // change, so one undo step. An import still running after `announceDelay` says so in the console,
 // with the key that stops it. A child of the model, made on first use, so it lives exactly as long

@@ -85,6 +85,10 @@ CanvasView::CanvasView(AppModel& model, QWidget* parent)
         layer_.stale = true;
         update();
     });
+    connect(&renders_, &OutlineRenders::renderReady, this, [this] {
+        layer_.stale = true;
+        update();
+    });
 }
 
 CanvasView::~CanvasView()

@@ -5,6 +5,7 @@
 #include "app/model/canvas/BedMapping.h"
 #include "app/model/canvas/GridSnap.h"
 #include "app/model/canvas/OutlineCache.h"
+#include "app/model/canvas/OutlineRenders.h"
 #include "app/model/canvas/PictureCache.h"
 #include "app/model/canvas/SelectionDrags.h"
 #include "app/model/canvas/SelectionFrame.h"
@@ -86,6 +87,9 @@ public:
     std::optional<PointEditOverlay> pointOverlay();
     // The rubber band of a drag on the point-edit overlay, in view points.
     std::optional<QRectF> rubberBand() const { return pointBox_; }
+
+    // Outlines too costly to draw in the pass, drawn on the worker threads.
+    OutlineRenders& outlineRenders() { return renders_; }
 
     QSize sizeHint() const override { return {800, 600}; }
     QSize minimumSizeHint() const override { return {200, 150}; }
@@ -183,7 +187,12 @@ private:
         QImage image;
         QPoint offset; // device pixels from the item's corner to the picture's top-left
     };
-    void drawOutline(QPainter& painter, const QPainterPath& outline, const OutlineStyle& style);
+    // Any thread: reads only its arguments.
+    static void drawOutline(QPainter& painter, const QPainterPath& outline, const OutlineStyle& style);
+    // A costly outline: from its picture when one is drawn, else as a stand-in while it is.
+    void drawCostlyOutline(QPainter& painter, const BedMapping& map, const JobItem& item, std::size_t index, const OutlineStyle& style,
+                           const QRectF& reach, QPointF corner, const QRectF& visible);
+    void drawStandIn(QPainter& painter, const BedMapping& map, const JobItem& item, const OutlineStyle& style);
     const Sprite& makeSprite(const SpriteKey& key, const QPainterPath& outline, const QRectF& reach);
     void drawBed(QPainter& painter, const BedMapping& map);
     void drawRotarySurface(QPainter& painter, const BedMapping& map, const Rect& surface);
@@ -211,6 +220,7 @@ private:
     SelectionDrags drags_;
     OutlineCache outlines_;
     PictureCache pictures_;
+    OutlineRenders renders_;
     BurnPreviews burnPreviews_;
     ZoomBar* zoomBar_ = nullptr;
     CanvasKeyFilter* keyFilter_ = nullptr;

@@ -127,6 +127,7 @@ const QImage& CanvasView::designLayer(const BedMapping& map)
     drawItems(painter, map);
     painter.end();
     pictures_.endPass();
+    renders_.endPass();
     return image;
 }
 
@@ -300,12 +301,17 @@ void CanvasView::drawItems(QPainter& painter, const BedMapping& map)
             continue;
         }
         const QPainterPath& outline = *outlines[index];
-        if (outline.isEmpty())
+        const OutlineCache::Measure& measure = outlines_.measures()[index];
+        if (outline.isEmpty() && !measure.deferred)
             continue;
-        const QRectF reach =
-            shapeToDevice.mapRect(outline.boundingRect()).adjusted(-strokeRoom, -strokeRoom, strokeRoom, strokeRoom);
+        // A deferred outline is known here only by its frame, which it fills.
+        const Rect frame = item.bounds();
+        const QRectF box = measure.deferred ? QRectF(frame.x - item.x, frame.y - item.y, frame.width, frame.height)
+                                            : outline.boundingRect();
+        const QRectF reach = shapeToDevice.mapRect(box).adjusted(-strokeRoom, -strokeRoom, strokeRoom, strokeRoom);
         const QPointF corner = map.viewPoint({item.x, item.y}) * ratio;
-        if (!reach.translated(corner).intersects(visible))
+        const QRectF seen = reach.translated(corner).intersected(visible);
+        if (seen.isEmpty())
             continue;
 
         OutlineStyle style{layer ? colours.value(layer->id, missingLayer) : missingLayer, OutlineStyle::line};
@@ -313,6 +319,13 @@ void CanvasView::drawItems(QPainter& painter, const BedMapping& map)
             style.kind = OutlineStyle::switchedOff;
         else if (layer && layer->mode == LayerMode::fill)
             style.kind = OutlineStyle::filled;
+
+        const double seenShare = (seen.width() * seen.height()) / std::max(1.0, reach.width() * reach.height());
+        if (renders_.costly(measure, map.scale * ratio, seenShare, seen.height(),
+                                   style.kind == OutlineStyle::filled)) {
+            drawCostlyOutline(painter, map, item, index, style, reach, corner, visible);
+            continue;
+        }
 
         const SpriteKey key{shapes[index], outlines_.level(), style.colour.rgba(), int(style.kind), map.scale, ratio};
         const Sprite* sprite = sprites_.object(key);
@@ -331,6 +344,62 @@ void CanvasView::drawItems(QPainter& painter, const BedMapping& map)
     painter.resetTransform();
     painter.setOpacity(1);
     painter.setBrush(Qt::NoBrush);
+}
+
+void CanvasView::drawCostlyOutline(QPainter& painter, const BedMapping& map, const JobItem& item, std::size_t index, const OutlineStyle& style,
+                                   const QRectF& reach, QPointF corner, const QRectF& visible)
+{
+    const double ratio = painter.device()->devicePixelRatioF();
+    // Drawn about the view, and half a view around it, so that a pan shows what is drawn already.
+    const QRectF around = visible.adjusted(-visible.width() / 2, -visible.height() / 2, visible.width() / 2,
+                                           visible.height() / 2);
+    const QPoint pixel = corner.toPoint(); // whole device pixels, as the kept small pictures
+    const auto aboutCorner = [pixel](const QRectF& rect) { return rect.toAlignedRect().translated(-pixel); };
+    OutlineRenders::Request request;
+    request.shape = outlines_.entries()[index];
+    request.serial = outlines_.shapes()[index];
+    request.style = (quint64(style.colour.rgba()) << 8) | quint64(style.kind);
+    request.draw = [style](QPainter& on, const QPainterPath& outline) { drawOutline(on, outline, style); };
+    request.scale = map.scale;
+    request.ratio = ratio;
+    request.tolerance = outlines_.tolerance();
+    request.reach = reach.toAlignedRect();
+    request.seen = aboutCorner(reach.translated(corner).intersected(visible)).intersected(request.reach);
+    request.around = aboutCorner(reach.translated(corner).intersected(around)).intersected(request.reach);
+
+    const std::optional<OutlineRenders::Shown> shown = renders_.shown(request);
+    if (!shown) {
+        drawStandIn(painter, map, item, style);
+        return;
+    }
+    painter.save();
+    painter.resetTransform();
+    const QRectF target = shown->at.translated(pixel);
+    if (shown->exact) {
+        painter.drawImage(target.topLeft() / ratio, shown->image);
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(target.topLeft() / ratio, target.size() / ratio), shown->image);
+    }
+    painter.restore();
+}
+
+void CanvasView::drawStandIn(QPainter& painter, const BedMapping& map, const JobItem& item, const OutlineStyle& style)
+{
+    // The item's frame, hatched in its layer's colour: cheap whatever the outline holds.
+    const Rect frame = item.frame();
+    QPolygonF corners;
+    for (const Point2 local : {Point2(frame.x, frame.y), Point2(frame.x + frame.width, frame.y),
+                               Point2(frame.x + frame.width, frame.y + frame.height),
+                               Point2(frame.x, frame.y + frame.height)})
+        corners << map.viewPoint(item.transform(local));
+    painter.save();
+    painter.resetTransform();
+    QBrush hatch(CanvasStyle::faded(style.colour, 0.5), Qt::BDiagPattern);
+    painter.setBrush(hatch);
+    painter.setPen(linePen(style.colour, 1, {4, 3}));
+    painter.drawPolygon(corners);
+    painter.restore();
 }
 
 void CanvasView::drawPicture(QPainter& painter, const BedMapping& map, const JobItem& item, bool layerOn)

@@ -1,6 +1,7 @@
 // The canvas's caches: decoded pictures keyed by their content, item outlines keyed by shape.
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "app/model/canvas/OutlineCache.h"
+#include "app/model/canvas/OutlineRenders.h"
 #include "app/model/canvas/PictureCache.h"
 #include "tests/model/editing/EditingFixture.h"
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include <vector>
 
@@ -248,4 +250,76 @@ TEST(OutlineCache, DrawsAtTheDetailAskedForAndAgainWhenTheZoomDoubles)
 }
 
 } // namespace
+} // namespace kc
+
+namespace kc {
+namespace {
+
+// `count` thin bars through the middle of a unit square, each crossing every other.
+std::vector<Polyline> crossingBars(int count)
+{
+    std::vector<Polyline> bars;
+    for (int i = 0; i < count; ++i) {
+        const double angle = std::numbers::pi * i / count;
+        const double dx = std::cos(angle) / 2, dy = std::sin(angle) / 2;
+        const double nx = -std::sin(angle) * 0.003, ny = std::cos(angle) * 0.003;
+        bars.push_back(Polyline{{{0.5 - dx - nx, 0.5 - dy - ny},
+                                 {0.5 + dx - nx, 0.5 + dy - ny},
+                                 {0.5 + dx + nx, 0.5 + dy + ny},
+                                 {0.5 - dx + nx, 0.5 - dy + ny}},
+                                true});
+    }
+    return bars;
+}
+
+// A wavy line of `points` points across a unit square.
+std::vector<Polyline> wave(int points)
+{
+    Polyline line;
+    for (int i = 0; i < points; ++i)
+        line.points.push_back({double(i) / (points - 1), 0.5 + 0.4 * std::sin(i * 0.01)});
+    return {line};
+}
+
+} // namespace
+
+// Which outlines the drawing pass leaves to a worker: those whose fill crosses rows of pixels
+// thousands of times, and shapes too large to outline in the pass at all; ordinary outlines,
+// even large and zoomed in, stay in the pass.
+TEST(OutlineRenders, OnlyCostlyOutlinesAreLeftToAWorker)
+{
+    struct Case {
+        const char* name;
+        std::vector<Polyline> shape;
+        double sizeMM;
+        double pixelsPerMm;
+        bool filled;
+        bool costly;
+    };
+    const Case cases[] = {
+        {"a circle of 96 points across the bed, zoomed in", Shapes::ellipse(1, 1, 96), 400, 17, true, false},
+        {"a text-sized shape of 5 000 points", wave(5'000), 30, 2.15, true, false},
+        {"10 crossing bars, filled", crossingBars(10), 300, 2.15, true, false},
+        {"200 crossing bars, filled", crossingBars(200), 300, 2.15, true, true},
+        {"200 crossing bars, only stroked", crossingBars(200), 300, 2.15, false, false},
+        {"a line of 150 000 points", wave(150'000), 300, 2.15, false, true},
+    };
+    for (const Case& c : cases) {
+        JobItem item = test::shapeAt(Document::defaultLayers()[0].id, 0, 0, c.sizeMM, c.sizeMM);
+        item.content = ShapeContent{c.shape};
+        OutlineCache cache;
+        const std::vector<const QPainterPath*>& paths = cache.outlines({item});
+        const OutlineCache::Measure& measure = cache.measures().front();
+        const double rows = c.sizeMM * c.pixelsPerMm;
+        const double work = OutlineRenders::estimatedWork(measure, c.pixelsPerMm, 1, rows, c.filled);
+        EXPECT_EQ(work > OutlineRenders::passWork, c.costly) << c.name << ": estimated " << work;
+        EXPECT_EQ(measure.deferred, measure.points > OutlineCache::deferredPoints) << c.name;
+        if (measure.deferred) {
+            EXPECT_TRUE(paths.front()->isEmpty()) << c.name << ": not outlined in the pass";
+            const QPainterPath worked = OutlineCache::pathOf(*cache.entries().front(), 0);
+            EXPECT_EQ(worked.elementCount(), qsizetype(measure.points)) << c.name << ": outlined on request";
+        }
+    }
+}
+
 } // namespace kc

@@ -1,3 +1,5 @@
+#include "LaserCore/base/UserError.h"
+#include "LaserCore/document/Shapes.h"
 #include "LaserCore/svg/SVGImporter.h"
 #include "app/model/editing/SVGImport.h"
 #include "tests/model/editing/EditingFixture.h"
@@ -59,6 +61,48 @@ void expectFrame(const JobItem& item, double x, double y, double width, double h
     EXPECT_NEAR(item.y, y, 1e-9) << item.name.toStdString();
     EXPECT_NEAR(item.width, width, 1e-9) << item.name.toStdString();
     EXPECT_NEAR(item.height, height, 1e-9) << item.name.toStdString();
+}
+
+// What a worker does before a drawing is placed: each part's outlines moved to start at (0, 0)
+// with the part's own bounds kept, a drawing without parts given its black part, the list of
+// every outline dropped; placing the prepared drawing gives the design placing it whole gives.
+TEST(SVGImport, ADrawingIsMadeReadyToPlaceBeforeItIsPlaced)
+{
+    const SVGImporter::Result parsed = SVGImporter::importSVG(logo);
+    ASSERT_EQ(parsed.parts.size(), 3u);
+    const SVGImport::Prepared prepared = SVGImport::prepare(parsed);
+    EXPECT_TRUE(prepared.result.paths.empty());
+    ASSERT_EQ(prepared.result.parts.size(), parsed.parts.size());
+    ASSERT_EQ(prepared.bounds.size(), parsed.parts.size());
+    for (std::size_t index = 0; index < parsed.parts.size(); ++index) {
+        EXPECT_EQ(prepared.bounds[index], Shapes::bounds(parsed.parts[index].paths)) << index;
+        EXPECT_EQ(prepared.result.parts[index].paths, Shapes::normalised(parsed.parts[index].paths)) << index;
+        EXPECT_EQ(prepared.result.parts[index].colorName, parsed.parts[index].colorName) << index;
+    }
+
+    SVGImporter::Result partless = parsed;
+    partless.parts.clear();
+    const SVGImport::Prepared black = SVGImport::prepare(partless);
+    ASSERT_EQ(black.result.parts.size(), 1u);
+    EXPECT_EQ(black.result.parts[0].colorName, QStringLiteral("black"));
+    EXPECT_FALSE(black.result.parts[0].engrave);
+    EXPECT_EQ(black.bounds[0], Shapes::bounds(parsed.paths));
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(SVGImport::prepare(parsed, stop.get_token()), Cancelled);
+
+    EditingFixture whole, ready;
+    SVGImport(whole.app).place(parsed, QStringLiteral("logo"));
+    SVGImport(ready.app).place(SVGImport::prepare(parsed), QStringLiteral("logo"));
+    ASSERT_EQ(whole.app.document().items.size(), ready.app.document().items.size());
+    for (std::size_t index = 0; index < whole.app.document().items.size(); ++index) {
+        const JobItem& a = whole.app.document().items[index];
+        const JobItem& b = ready.app.document().items[index];
+        EXPECT_EQ(a.content, b.content) << index;
+        EXPECT_EQ(a.frame(), b.frame()) << index;
+        EXPECT_EQ(a.name, b.name) << index;
+    }
 }
 
 TEST(SVGImport, ALargeDrawingIsScaledDownToTheWorkArea)
