@@ -7,10 +7,15 @@
 // and one even-odd path through 10 000 random points (about 12 million). Each is imported or
 // refused as too complex within 10 s on one core and under 1 GB.
 //
-// Also the time to import 5 000, 10 000 and 20 000 random closed scribbles of 25 points that
+// Also the time to import 5 000, 10 000, 20 000 and 50 000 random closed scribbles of 25 points that
 // overlap each other in one fill colour, every one crossing itself: the worst case of uniting
 // same-coloured fills. Such a drawing is either imported or refused as too complex; the figure
 // says which (`refused`).
+//
+// Also 140 separate even-odd lattices of 356 crossing bars in one colour (3 MB), each just under
+// the crossings one sweep may meet and making about half a million points: the import is refused
+// as it goes, within 20 s on one core and under 1 GB; and how long it runs on after a stop
+// requested 1, 3 or 6 s into it (`stopToEndMs`, goal: about a second, the longest sweep).
 //
 // And a line of 2.25 million dashes (about 9 million points of the budget of 10 million): the
 // time to import it, and how long the import runs on after a stop requested 50, 500, 1 000 or
@@ -258,6 +263,28 @@ QByteArray randomEvenOddPath(int count)
                                      "<path fill-rule=\"evenodd\" d=\"" + d + "Z\"/></svg>\n");
 }
 
+// `lattices` separate even-odd lattices of `bars` bars 900 × 0.3 units at random angles through
+// the middle of their own 1 000-unit cell, twelve cells to a row, in one colour.
+QByteArray separateLattices(int lattices, int bars)
+{
+    Numbers random;
+    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1200mm\" height=\"1200mm\" viewBox=\"0 0 12000 12000\">\n";
+    for (int l = 0; l < lattices; ++l) {
+        const double cx = (l % 12) * 1000 + 500, cy = (l / 12) * 1000 + 500;
+        std::string d;
+        for (int i = 0; i < bars; ++i) {
+            const double angle = random.next(0, std::numbers::pi);
+            const double x = cx + random.next(-30, 30), y = cy + random.next(-30, 30);
+            const double dx = std::cos(angle) * 450, dy = std::sin(angle) * 450;
+            const double nx = -std::sin(angle) * 0.15, ny = std::cos(angle) * 0.15;
+            d += "M" + decimal(x - dx - nx) + ' ' + decimal(y - dy - ny) + " L" + decimal(x + dx - nx) + ' ' + decimal(y + dy - ny)
+               + ' ' + decimal(x + dx + nx) + ' ' + decimal(y + dy + ny) + ' ' + decimal(x - dx + nx) + ' ' + decimal(y - dy + ny) + "Z";
+        }
+        text += "<path fill-rule=\"evenodd\" d=\"" + d + "\"/>\n";
+    }
+    return QByteArray::fromStdString(text + "</svg>\n");
+}
+
 // Lines printed after the table: the peak memory of each crossing fill beside its goal.
 std::string& memoryLines()
 {
@@ -297,6 +324,39 @@ void importRandomEvenOddPath(benchmark::State& state)
     importCrossingFill(state, randomEvenOddPath(int(state.range(0))), "Importing a 10 000-point even-odd path:");
 }
 
+void importSeparateLattices(benchmark::State& state)
+{
+    importCrossingFill(state, separateLattices(int(state.range(0)), 356), "Importing 140 separate crossing lattices:");
+}
+
+void stopWhileUnitingLattices(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const QByteArray bytes = separateLattices(140, 356);
+    double longest = 0;
+    for (auto _ : state) {
+        std::stop_source source;
+        std::future<void> import = std::async(std::launch::async, [&] {
+            try {
+                kc::SVGImporter::importSVG(bytes, source.get_token());
+            } catch (const kc::Cancelled&) {
+            } catch (const kc::SVGImporter::ImportError&) {
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+        const Clock::time_point stopped = Clock::now();
+        source.request_stop();
+        import.get();
+        const double seconds = std::chrono::duration<double>(Clock::now() - stopped).count();
+        state.SetIterationTime(seconds);
+        longest = std::max(longest, seconds);
+    }
+    state.counters["stopToEndMs"] = longest * 1000;
+}
+
+const kc::bench::GoalOf latticesGoal{
+    {"importSeparateLattices/140/iterations:1", "Importing 140 separate crossing lattices (imported or refused):", 20000}};
+
 const kc::bench::GoalOf barLatticeGoal{
     {"importBarLattice/2000/iterations:1", "Importing 2 000 crossing bars (imported or refused):", 10000}};
 const kc::bench::GoalOf randomPathGoal{
@@ -304,16 +364,20 @@ const kc::bench::GoalOf randomPathGoal{
 
 const kc::bench::GoalOf scribblesGoal{
     {"importScribbles/10000/iterations:1", "Importing 10 000 overlapping scribbles:", 2000}};
+const kc::bench::GoalOf manyScribblesGoal{
+    {"importScribbles/50000/iterations:1", "Importing 50 000 overlapping scribbles (imported, not refused):", 20000}};
 
 } // namespace
 
 BENCHMARK(importLargeDrawing)->Arg(20'000)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(fanOut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(importScribbles)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(importScribbles)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Arg(50'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(importFineDashes)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(stopWhileDashing)->Arg(50)->Arg(500)->Arg(1000)->Arg(1500)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(importBarLattice)->Arg(2'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(importRandomEvenOddPath)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(importSeparateLattices)->Arg(140)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(stopWhileUnitingLattices)->Arg(1000)->Arg(3000)->Arg(6000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

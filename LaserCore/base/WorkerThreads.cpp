@@ -3,6 +3,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <latch>
+#include <memory>
 #include <cerrno>
 
 #include <sys/resource.h>
@@ -38,6 +40,18 @@ RunningCount& WorkerThreads::jobs()
 {
     static RunningCount* const all = new RunningCount; // never destroyed: see RunningCount
     return *all;
+}
+
+void WorkerThreads::giveQtsPoolItsThreads()
+{
+    QThreadPool* const qts = QThreadPool::globalInstance();
+    // An idle thread that expired would be made again later by whoever hands the pool work next.
+    qts->setExpiryTimeout(-1);
+    // Each task holds its thread until all have one, so each start makes a new thread, here.
+    const int threads = qts->maxThreadCount();
+    auto allStarted = std::make_shared<std::latch>(threads);
+    for (int i = 0; i < threads; ++i)
+        qts->start([allStarted] { allStarted->arrive_and_wait(); });
 }
 
 int WorkerThreads::running()

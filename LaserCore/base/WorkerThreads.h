@@ -2,9 +2,11 @@
 
 #include "LaserCore/base/RunningCount.h"
 
+#include <QException>
 #include <QFuture>
+#include <QFutureInterface>
+#include <QRunnable>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <chrono>
@@ -38,28 +40,26 @@ public:
 
     // Runs `work` on one of the threads; its result or exception comes back through the future.
     template <typename Work>
-    static QFuture<std::invoke_result_t<Work>> run(Work work)
+    static QFuture<std::invoke_result_t<Work&>> run(Work work)
     {
-        return QtConcurrent::run(&pool(), [work = std::move(work), job = countedJob()]() mutable {
-            const Job running = std::move(job); // counted until the work returns or throws
-            settleThread();
-            return work();
-        });
+        return (new CountedRun<Work>(std::move(work), {}))->start();
     }
 
     // As `run`, for work that looks at `stop` and ends early once it is requested. From the
     // request on, the job no longer takes up one of the pool's places, so the next job starts
     // even while this one finishes the step it is in.
     template <typename Work>
-    static QFuture<std::invoke_result_t<Work>> run(std::stop_token stop, Work work)
+    static QFuture<std::invoke_result_t<Work&>> run(std::stop_token stop, Work work)
     {
-        return QtConcurrent::run(&pool(), [work = std::move(work), job = countedJob(), stop = std::move(stop)]() mutable {
-            const Job running = std::move(job);
-            settleThread();
-            const StepAside stepAside(stop);
-            return work();
-        });
+        return (new CountedRun<Work>(std::move(work), std::move(stop)))->start();
     }
+
+    // Gives Qt's own pool every thread it may use, made here and kept for the life of the process.
+    // Called once on the UI thread before any job starts: a thread inherits the priority of the
+    // thread that makes it, and Qt makes its pool's threads on demand from whichever thread hands
+    // it work, a job's painting or picture scaling included. A thread made from a job would run
+    // below the window, which waits for that pool while it paints.
+    static void giveQtsPoolItsThreads();
 
     // Jobs handed to `run` that have not ended yet, those still waiting for a thread included.
     static int running();
@@ -67,11 +67,8 @@ public:
     static bool waitUntilIdle(std::chrono::milliseconds limit);
 
 private:
-    // One counted job, from before it is handed to the pool until its work returns (or the pool
-    // drops it unrun): the count ends with the last holder.
+    // Counted from before a job is handed to the pool until nothing of it is left on its thread.
     static RunningCount& jobs();
-    using Job = std::shared_ptr<const RunningCount::Scope>;
-    static Job countedJob() { return std::make_shared<const RunningCount::Scope>(jobs()); }
 
     // Called first by every job: the first job on a thread lowers that thread's priority.
     static void settleThread();
@@ -88,6 +85,67 @@ private:
     private:
         std::atomic<bool> released_{false};
         std::optional<std::stop_callback<std::function<void()>>> callback_;
+    };
+
+    // One job on the pool. Its count ends only after its result or exception is stored and
+    // everything it captured is destroyed, so that a process which ends once no job is counted
+    // never destroys its statics under a job that is still tidying up. QtConcurrent's own task
+    // would destroy the captures after the work returned, when a count held by the work had ended.
+    template <typename Work>
+    class CountedRun final : public QRunnable {
+    public:
+        using Result = std::invoke_result_t<Work&>;
+
+        CountedRun(Work work, std::stop_token stop)
+            : counted_(std::in_place, jobs()), work_(std::in_place, std::move(work)), stop_(std::move(stop)) {}
+        CountedRun(const CountedRun&) = delete;
+        CountedRun& operator=(const CountedRun&) = delete;
+
+        ~CountedRun() override
+        {
+            // Dropped unrun: the future must still finish.
+            if (work_) {
+                promise_.reportCanceled();
+                promise_.reportFinished();
+            }
+        }
+
+        // Hands the job to the pool, which deletes it after `run`.
+        QFuture<Result> start()
+        {
+            promise_.reportStarted();
+            QFuture<Result> future = promise_.future();
+            pool().start(this);
+            return future;
+        }
+
+        void run() override
+        {
+            settleThread();
+            if (!promise_.isCanceled()) {
+                const StepAside stepAside(stop_);
+                try {
+                    if constexpr (std::is_void_v<Result>)
+                        (*work_)();
+                    else
+                        promise_.reportAndMoveResult((*work_)());
+                } catch (QException& exception) {
+                    promise_.reportException(exception);
+                } catch (...) {
+                    promise_.reportException(QUnhandledException(std::current_exception()));
+                }
+            }
+            work_.reset();
+            promise_.reportFinished();
+            promise_ = QFutureInterface<Result>(); // a result nobody waits for any more goes here
+            counted_.reset();
+        }
+
+    private:
+        std::optional<RunningCount::Scope> counted_;
+        std::optional<Work> work_;
+        std::stop_token stop_;
+        QFutureInterface<Result> promise_;
     };
 };
 

@@ -210,7 +210,7 @@ Result importSVG(const QByteArray& bytes, std::stop_token stop)
     int skippedText = 0;
     int clippedElements = 0;
     {
-        const SVGTree tree = SVGTreeParser::parse(bytes, maxElements);
+        const SVGTree tree = SVGTreeParser::parse(bytes, maxElements, stop);
         if (tree.root().name != "svg")
             throw ImportError::notSVG(QString::fromStdString(tree.root().name));
         throwIfStopped();

@@ -71,21 +71,24 @@ private:
 
 // Budgets of one import, far above any real drawing: element visits of the walk (each `use`
 // expansion counts its elements again) and elements of the file, points after flattening and in
-// the result, the edges the clipper's sweeps visit while the fills of a colour are united, and the
-// places where the edges of those sweeps cross, in all and in any one sweep
-// (ClipperAdapter::SweepBudget). A sweep's time grows faster than its crossings, and about half
-// of it goes into tidying its outlines after the scan, where a stop cannot end it: the most one
-// sweep may meet take well under a second on one core and give about half a million points;
-// 20 000 overlapping scribbles meet about 3.6 million in many small sweeps.
+// the result, the work of the clipper's sweeps while the fills of a colour are united (their edge
+// visits, crossings and the points they make, weighed by what each costs: see
+// ClipperAdapter::SweepBudget), and the places where the edges of those sweeps cross, in all and
+// in any one sweep. Each budget is counted as the import goes, so that it ends or is refused
+// within about 20 s on one core whatever the file: the work allowed takes about 15 s there, and the
+// united outlines count towards the points as each union is made. A sweep cannot be stopped once
+// it runs; the most one sweep may meet take well under a second on one core and give about half a
+// million points, so a stop lands between sweeps soon. 50 000 overlapping scribbles take about
+// four fifths of the work allowed in many small sweeps.
 inline constexpr std::size_t maxElements = 2'000'000;
 inline constexpr std::size_t maxPoints = 10'000'000;
-inline constexpr std::uint64_t maxSweepVisits = 500'000'000;
+inline constexpr std::uint64_t maxSweepWork = 800'000'000;
 inline constexpr std::uint64_t maxCrossings = 32'000'000;
 inline constexpr std::uint64_t maxCrossingsPerSweep = 250'000;
 
 // The whole file's bytes to its parts; throws ImportError. Once `stop` is requested it throws
-// Cancelled instead, soon: between the stages, while strokes are dashed, while counting a sweep's
-// crossings and during each sweep that unites fills.
+// Cancelled instead, soon: while the XML is read, between the stages, while strokes are dashed,
+// while counting a sweep's crossings and between the sweeps that unite fills.
 Result importSVG(const QByteArray& bytes, std::stop_token stop = {});
 
 // The same text for two outlines that visit the same points, to 0.01 mm, in the same cyclic order

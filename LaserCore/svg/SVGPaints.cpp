@@ -231,7 +231,8 @@ std::vector<std::size_t> overlappingSets(const std::vector<FilledElement>& eleme
 // what the elements fill each under its own rule: an element never cuts a hole into another.
 // Elements apart from all others, or overlapping only others wound the same way without
 // crossing themselves, keep their outlines as drawn; the others are united.
-std::vector<Polyline> filledOutlines(std::vector<FilledElement>& elements, ClipperAdapter::SweepBudget& budget)
+std::vector<Polyline> filledOutlines(std::vector<FilledElement>& elements, ClipperAdapter::SweepBudget& budget,
+                                     std::uint64_t& unitedPoints)
 {
     const std::vector<std::size_t> sets = overlappingSets(elements);
     const std::size_t count = elements.size();
@@ -274,6 +275,12 @@ std::vector<Polyline> filledOutlines(std::vector<FilledElement>& elements, Clipp
         std::vector<Polyline> united;
         try {
             united = ClipperAdapter::uniteFilledShapes(shapes, budget);
+            // The united outlines are new: counted as they are made, so a colour of many separate
+            // unions is refused at the union that passes the budget, not once all are done.
+            for (const Polyline& outline : united)
+                unitedPoints += outline.points.size();
+            if (unitedPoints > budget.points())
+                throw ClipperAdapter::TooMuchWork();
         } catch (const ClipperAdapter::Failure&) {
             // Beyond the clipper's range: keep what was drawn rather than lose it.
             for (std::size_t j = i; j < count; ++j)
@@ -285,9 +292,9 @@ std::vector<Polyline> filledOutlines(std::vector<FilledElement>& elements, Clipp
     return result;
 }
 
-Part makePart(Group& group, bool engrave, ClipperAdapter::SweepBudget& budget)
+Part makePart(Group& group, bool engrave, ClipperAdapter::SweepBudget& budget, std::uint64_t& unitedPoints)
 {
-    std::vector<Polyline> outlines = engrave ? filledOutlines(group.elements, budget) : std::move(group.paths);
+    std::vector<Polyline> outlines = engrave ? filledOutlines(group.elements, budget, unitedPoints) : std::move(group.paths);
     return Part{uniqueOutlines(std::move(outlines), [&budget] { budget.throwIfStopped(); }), engrave,
                 QString::fromStdString(group.key),
                 colorName(std::string_view(group.key))};
@@ -393,7 +400,7 @@ std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, st
                             int* solidDashedStrokes)
 {
     ClipperAdapter::SweepBudget budget(
-        ClipperAdapter::SweepBudget::Limits{maxSweepVisits, maxCrossings, maxCrossingsPerSweep, maxPoints}, std::move(stop));
+        ClipperAdapter::SweepBudget::Limits{maxSweepWork, maxCrossings, maxCrossingsPerSweep, maxPoints}, std::move(stop));
     try {
         return takeParts(painted, budget, solidDashedStrokes);
     } catch (const ClipperAdapter::TooMuchWork&) {
@@ -467,11 +474,12 @@ std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, Cl
             throw ClipperAdapter::TooMuchWork();
         return part;
     };
+    std::uint64_t unitedPoints = 0;
     for (Group& group : engraveGroups)
-        result.push_back(counted(makePart(group, true, budget)));
+        result.push_back(counted(makePart(group, true, budget, unitedPoints)));
     budget.throwIfStopped();
     for (Group& group : cutGroups)
-        result.push_back(counted(makePart(group, false, budget)));
+        result.push_back(counted(makePart(group, false, budget, unitedPoints)));
     return result;
 }
 

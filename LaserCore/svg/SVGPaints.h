@@ -50,15 +50,15 @@ std::string colorKey(const Color& color);
 // elements fill each under its own rule. A filled element that encloses no area (a line: none
 // of its subpaths covers any area under its fill rule) keeps its stroke: it is cut in its stroke
 // colour, or in black without one. Throws ImportError::tooComplex when uniting the fills would
-// take more than `maxSweepVisits`, `maxCrossings` or `maxCrossingsPerSweep`, or the parts would
-// hold more than `maxPoints`.
+// take more than `maxSweepWork`, `maxCrossings` or `maxCrossingsPerSweep`, or the parts would
+// hold more than `maxPoints` (the united outlines are counted as each union is made).
 std::vector<Part> parts(const std::vector<SVGWalker::PaintedOutlines>& painted);
 
 // The same, moving the outlines that go into parts out of `painted`; those left out (white on
 // white) stay where they were. A dashed stroke is cut as its dashes, or solid when they would take
 // more points than the import's budget has left; `solidDashedStrokes`, when given, counts those.
-// Throws Cancelled once `stop` is requested (looked at before and during every sweep of the
-// clipper, and every few thousand steps while dashing).
+// Throws Cancelled once `stop` is requested (looked at before and after every sweep of the
+// clipper, and every few thousand steps while counting crossings and dashing).
 std::vector<Part> takeParts(std::vector<SVGWalker::PaintedOutlines>& painted, std::stop_token stop = {},
                             int* solidDashedStrokes = nullptr);
 

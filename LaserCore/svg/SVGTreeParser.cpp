@@ -1,5 +1,6 @@
 #include "LaserCore/svg/SVGTreeParser.h"
 
+#include "LaserCore/base/UserError.h"
 #include "LaserCore/svg/SVGImporter.h"
 
 #include <QXmlStreamReader>
@@ -40,8 +41,12 @@ SVGNode makeNode(const QXmlStreamReader& reader)
 
 } // namespace
 
-SVGTree SVGTreeParser::parse(const QByteArray& bytes, std::size_t maxElements)
+SVGTree SVGTreeParser::parse(const QByteArray& bytes, std::size_t maxElements, const std::stop_token& stop)
 {
+    // A file of tens of megabytes takes seconds to read: the stop is looked at every so many
+    // pieces the reader hands back.
+    constexpr unsigned piecesBetweenStopLooks = 4096;
+    unsigned untilStopLook = piecesBetweenStopLooks;
     QXmlStreamReader reader(bytes);
     // Names arrive as written, prefix included, and an undeclared prefix is no error.
     reader.setNamespaceProcessing(false);
@@ -49,6 +54,11 @@ SVGTree SVGTreeParser::parse(const QByteArray& bytes, std::size_t maxElements)
     SVGTree tree;
     std::vector<int> open; // elements not yet closed, innermost last
     while (!reader.atEnd()) {
+        if (--untilStopLook == 0) {
+            untilStopLook = piecesBetweenStopLooks;
+            if (stop.stop_requested())
+                throw Cancelled();
+        }
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             if (tree.nodes.size() >= maxElements)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <cstddef>
+#include <stop_token>
 
 namespace kc {
 
@@ -15,8 +16,8 @@ namespace kc {
 class SVGTreeParser {
 public:
     // Throws SVGImporter::ImportError: invalidXML with the reader's description and line, or
-    // tooComplex past `maxElements` elements.
-    static SVGTree parse(const QByteArray& bytes, std::size_t maxElements);
+    // tooComplex past `maxElements` elements; Cancelled soon after `stop` is requested.
+    static SVGTree parse(const QByteArray& bytes, std::size_t maxElements, const std::stop_token& stop = {});
 };
 
 } // namespace kc

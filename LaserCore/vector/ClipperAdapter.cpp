@@ -4,14 +4,9 @@
 
 #include <polyclipping/clipper.hpp>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <tuple>
-#include <cstdlib>
-#include <new>
 #include <initializer_list>
 #include <cmath>
 #include <numbers>
@@ -456,6 +451,13 @@ void SweepBudget::spend(std::uint64_t edgeVisits)
     left_ -= edgeVisits;
 }
 
+void SweepBudget::spendOnPoints(std::uint64_t points)
+{
+    if (points > points_)
+        throw TooMuchWork();
+    spend(points * pointWork);
+}
+
 void SweepBudget::spendCrossings(std::uint64_t crossings)
 {
     if (crossings > crossingsAllowed())
@@ -507,6 +509,35 @@ __int128 wideTurn(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, 
 }
 
 int sign(__int128 value) { return value > 0 ? 1 : (value < 0 ? -1 : 0); }
+int sign(ClipperLib::cInt value) { return value > 0 ? 1 : (value < 0 ? -1 : 0); }
+
+// The crossings among `count` edges estimated from pairs picked at random with a fixed seed: the
+// share of those that cross, times all pairs.
+template <typename Edge, typename Cross>
+std::uint64_t sampledCrossings(const std::vector<Edge>& edges, const Cross& cross, const std::stop_token& stop)
+{
+    const std::uint64_t count = edges.size();
+    const long double pairs = static_cast<long double>(count) * static_cast<long double>(count - 1) / 2;
+    constexpr std::uint64_t samples = 1U << 20;
+    std::uint64_t state = 0x5eed5eedULL;
+    const auto next = [&state, count] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>((state >> 16) % count);
+    };
+    std::uint64_t crossing = 0;
+    double at = 0;
+    for (std::uint64_t k = 0; k < samples; ++k) {
+        if (k % 4096 == 0 && stop.stop_requested())
+            throw Cancelled();
+        const std::size_t i = next();
+        std::size_t j = next();
+        if (j == i)
+            j = (j + 1) % count;
+        crossing += cross(edges[i], edges[j], at) ? 1 : 0;
+    }
+    const long double estimate = static_cast<long double>(crossing) * pairs / static_cast<long double>(samples);
+    return estimate >= static_cast<long double>(UINT64_MAX / 2) ? UINT64_MAX / 2 : static_cast<std::uint64_t>(estimate);
+}
 
 // The places where edges of the closed paths cross each other properly (each meeting inside both
 // edges, not at an end), counted up to a little past `limit`. The clipper's time and memory go
@@ -515,8 +546,9 @@ int sign(__int128 value) { return value > 0 ? 1 : (value < 0 ? -1 : 0); }
 // per edge, each edge into the cells it passes through, and only edges sharing a cell are
 // compared; a crossing is counted in the cell that holds it, so once. The counting's own work is
 // bounded by the edges and `limit`: past that, the crossings are estimated from the share of the
-// pairs compared so far, and a walk through more cells than that is answered 0 (the sweep's own
-// count still ends it). The stop request is looked at every few thousand steps.
+// pairs compared so far, or, where long edges pass through more cells than that, from pairs of
+// edges picked at random (with a fixed seed, so the answer is always the same). The stop request
+// is looked at every few thousand steps.
 std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swept, std::uint64_t limit, const std::stop_token& stop)
 {
     struct Edge {
@@ -524,11 +556,14 @@ std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swe
         ClipperLib::cInt left, right, bottom, top;
     };
     std::vector<Edge> edges;
+    bool narrow = true; // every coordinate within the range where products fit 64 bits
     for (const ClipperLib::Paths* paths : swept)
         for (const ClipperLib::Path& path : *paths)
             for (std::size_t i = 0; i < path.size(); ++i) {
                 const ClipperLib::IntPoint& a = path[i];
                 const ClipperLib::IntPoint& b = path[i + 1 < path.size() ? i + 1 : 0];
+                narrow = narrow && a.X <= ClipperLib::loRange && a.X >= -ClipperLib::loRange && a.Y <= ClipperLib::loRange
+                         && a.Y >= -ClipperLib::loRange;
                 if (!(a == b))
                     edges.push_back({a, b, std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y)});
             }
@@ -536,9 +571,16 @@ std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swe
     if (count < 4)
         return 0;
     // Whether p and q cross inside both; `at` is then the fraction along q where they do.
-    const auto cross = [](const Edge& p, const Edge& q, double& at) {
+    const auto cross = [narrow](const Edge& p, const Edge& q, double& at) {
         if (p.right <= q.left || q.right <= p.left || p.top <= q.bottom || q.top <= p.bottom)
             return false;
+        if (narrow) {
+            const ClipperLib::cInt c1 = turn(p.a, p.b, q.a), c2 = turn(p.a, p.b, q.b);
+            if (sign(c1) * sign(c2) >= 0 || sign(turn(q.a, q.b, p.a)) * sign(turn(q.a, q.b, p.b)) >= 0)
+                return false;
+            at = static_cast<double>(c1) / static_cast<double>(c1 - c2);
+            return true;
+        }
         const __int128 c1 = wideTurn(p.a, p.b, q.a), c2 = wideTurn(p.a, p.b, q.b);
         if (sign(c1) * sign(c2) >= 0 || sign(wideTurn(q.a, q.b, p.a)) * sign(wideTurn(q.a, q.b, p.b)) >= 0)
             return false;
@@ -547,12 +589,14 @@ std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swe
     };
     double at = 0;
 
-    // A few edges (two small shapes) are compared pair by pair.
+    // A few edges (two small shapes) are compared pair by pair, each only with those beside it
+    // from left to right.
     constexpr std::size_t fewEdges = 96;
     if (count <= fewEdges) {
+        std::sort(edges.begin(), edges.end(), [](const Edge& p, const Edge& q) { return p.left < q.left; });
         std::uint64_t crossings = 0;
         for (std::size_t i = 0; i < count; ++i)
-            for (std::size_t j = i + 1; j < count; ++j)
+            for (std::size_t j = i + 1; j < count && edges[j].left < edges[i].right; ++j)
                 crossings += cross(edges[i], edges[j], at) ? 1 : 0;
         return crossings;
     }
@@ -627,7 +671,7 @@ std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swe
         }
         entries.emplace_back(static_cast<std::uint32_t>(cy * columns + cx), static_cast<std::uint32_t>(e));
         if (!worked(entries.size() - before))
-            return 0;
+            return sampledCrossings(edges, cross, stop);
     }
     // The entries by cell: a counting sort.
     std::vector<std::uint32_t> firstOf(columns * rows + 1, 0);
@@ -660,7 +704,7 @@ std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swe
         const std::uint64_t inThisCell = static_cast<std::uint64_t>(end - first) * (end - first - 1) / 2;
         if (!worked(inThisCell)) {
             if (compared == 0)
-                return 0;
+                return sampledCrossings(edges, cross, stop);
             const long double share = static_cast<long double>(crossings) * static_cast<long double>(pairs) / static_cast<long double>(compared);
             return share >= static_cast<long double>(UINT64_MAX / 2) ? UINT64_MAX / 2 : static_cast<std::uint64_t>(share);
         }
@@ -685,157 +729,45 @@ std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swe
 }
 
 
-// A sweep that can be ended while it runs. The clipper has no hook inside its sweep, but every
-// step of its work that grows allocates one of its records: a crossing of two edges (32 bytes, as
-// is a join of two outlines) or a point of an outline (40 bytes, as is an outline). While a sweep
-// of this clipper runs, the allocation functions below look at the thread's guard, which counts
-// the records: once the stop is requested, or the sweep has met more crossings or made more
-// points than allowed, it refuses the next record the clipper makes where a refusal is safe.
-// The clipper catches what its scan loop throws, gives back everything it made and answers that
-// it failed; the guard then says why. (A stop or an allowance spent too late for a refusal is
-// answered once the sweep ends.)
-//
-// Safe is only the first crossing the clipper records for a scan line, where it lists the
-// crossings (Clipper::BuildIntersectList, found by its symbol): its handler frees the crossings
-// listed so far, none of which is freed yet. Anywhere else a refusal could lose a record made
-// just before and not yet listed, or free twice the crossings it is working through, whose
-// handler frees the whole list again. The first crossing of a scan line, not any later one: a
-// build of the library whose list grows inside that function, by 32 bytes from two pointers to
-// four, does so right after a crossing. Every scan line where edges cross starts with one, so a
-// stop lands within one scan line's work.
-class GuardedClipper;
-
-struct SweepGuard {
-    const std::stop_token* stop = nullptr;
-    std::uint64_t pointsLeft = SweepBudget::unlimited;
-    std::uint64_t crossingsAllowed = SweepBudget::unlimited;
-    std::uint64_t crossings = 0; // 32-byte records made: the crossings met, and the joins
-    std::uintptr_t listingFrom = 0, listingTo = 0; // where the clipper lists a scan line's crossings
-    bool lastWasListed = false; // the allocation before was a crossing listed there
-    bool stopped = false;       // the stop was requested during the sweep
-    bool exhausted = false;     // the sweep met more crossings or made more points than allowed
-    std::uint32_t untilStopLook = 0;
-};
-
-constinit thread_local SweepGuard* activeGuard = nullptr;
-
-constexpr std::size_t crossingRecordSize = 32;
-constexpr std::size_t pointRecordSize = 40;
-
-// The code of the function where the clipper lists a scan line's crossings; nothing where the
-// library does not name it (a sweep then ends at its end).
-std::pair<std::uintptr_t, std::uintptr_t> crossingListing()
-{
-    static const std::pair<std::uintptr_t, std::uintptr_t> range = [] {
-        std::pair<std::uintptr_t, std::uintptr_t> code{0, 0};
-        void* address = dlsym(RTLD_DEFAULT, "_ZN10ClipperLib7Clipper18BuildIntersectListEx");
-        Dl_info info;
-        ElfW(Sym)* symbol = nullptr;
-        if (address && dladdr1(address, &info, reinterpret_cast<void**>(&symbol), RTLD_DL_SYMENT) != 0 && symbol
-            && symbol->st_size > 0) {
-            code.first = reinterpret_cast<std::uintptr_t>(address);
-            code.second = code.first + symbol->st_size;
-        }
-        return code;
-    }();
-    return range;
-}
-
+// A sweep within a budget. The clipper has no hook inside its sweep, so a sweep runs to its end
+// once started: `spendOnSweep` keeps it short beforehand. Once it ends, a stop requested
+// meanwhile ends the work, and the points it made are counted.
 class GuardedClipper : public ClipperLib::Clipper {
 public:
-    // Throws Cancelled or TooMuchWork where the guard ended the sweep, Failure where the
-    // clipper failed of itself.
+    // Throws Cancelled once a stop was requested, TooMuchWork where the sweep made more points
+    // than allowed, Failure where the clipper failed of itself.
     void execute(ClipperLib::ClipType operation, ClipperLib::Paths& solution, ClipperLib::PolyFillType subjectRule,
                  ClipperLib::PolyFillType clipRule, SweepBudget& budget)
     {
-        SweepGuard guard;
-        guard.stop = &budget.stopToken();
-        guard.pointsLeft = budget.points();
-        guard.crossingsAllowed = budget.crossingsAllowed();
-        std::tie(guard.listingFrom, guard.listingTo) = crossingListing();
-        guard_ = &guard;
         const bool succeeded = Execute(operation, solution, subjectRule, clipRule);
-        guard_ = nullptr;
-        if (guard.stopped)
-            throw Cancelled();
-        if (guard.exhausted)
-            throw TooMuchWork();
+        budget.throwIfStopped();
         if (!succeeded)
             throw Failure();
-        budget.spendCrossings(guard.crossings);
+        std::uint64_t points = 0;
+        for (const ClipperLib::Path& path : solution)
+            points += path.size();
+        budget.spendOnPoints(points);
     }
-
-protected:
-    bool ExecuteInternal() override
-    {
-        if (!guard_)
-            return ClipperLib::Clipper::ExecuteInternal();
-        activeGuard = guard_;
-        bool succeeded = false;
-        try {
-            succeeded = ClipperLib::Clipper::ExecuteInternal();
-        } catch (...) {
-            // Never expected: the guard refuses nothing where the scan loop does not catch it.
-            succeeded = false;
-        }
-        activeGuard = nullptr;
-        if (!guard_->stopped && guard_->stop->stop_requested())
-            guard_->stopped = true;
-        // Answered as a failure, a stopped sweep's outlines are freed without being copied out.
-        return succeeded && !guard_->stopped && !guard_->exhausted;
-    }
-
-private:
-    SweepGuard* guard_ = nullptr;
 };
 
-// Whether an allocation of `size` bytes, called from `caller`, is to be refused under an armed
-// guard.
-bool refused(SweepGuard& guard, std::size_t size, const void* caller)
-{
-    const bool listed = size == crossingRecordSize && reinterpret_cast<std::uintptr_t>(caller) >= guard.listingFrom
-                        && reinterpret_cast<std::uintptr_t>(caller) < guard.listingTo;
-    const bool firstListed = listed && !guard.lastWasListed;
-    guard.lastWasListed = listed;
-    if (size == pointRecordSize) {
-        if (guard.pointsLeft == 0)
-            guard.exhausted = true;
-        else if (guard.pointsLeft != SweepBudget::unlimited)
-            --guard.pointsLeft;
-    } else if (size == crossingRecordSize) {
-        if (++guard.crossings > guard.crossingsAllowed)
-            guard.exhausted = true;
-    } else {
-        return false;
-    }
-    if (guard.untilStopLook-- == 0) {
-        guard.untilStopLook = 255;
-        if (guard.stop->stop_requested())
-            guard.stopped = true;
-    }
-    return firstListed && (guard.stopped || guard.exhausted);
-}
-
-// Takes a sweep's edge visits from the budget, and refuses it when its edges cross more often
-// than the budget allows. (The crossings it meets are taken once it has run: see GuardedClipper.)
-// Only edges many enough to cross far more often than allowed are counted: fewer could keep a
-// sweep busy only until it has met what is allowed, where its own count ends it, and the many
-// sweeps of a stepwise union, each over a few thousand edges at most, are spared the count.
+// Takes a sweep's work from the budget before it runs: its edge visits, and where the budget
+// counts crossings, the places where its edges cross, each weighted by what it costs. A sweep whose
+// edges cross more often than one more sweep may meet is refused before it runs, so every sweep
+// stays short enough for a stop to land soon after it. The points it makes are taken once it has
+// run (GuardedClipper).
 void spendOnSweep(std::initializer_list<const ClipperLib::Paths*> swept, SweepBudget& budget)
 {
-    budget.spend(sweepVisits(swept));
-    if (!budget.countsCrossings())
-        return;
-    std::uint64_t edges = 0;
-    for (const ClipperLib::Paths* paths : swept)
-        for (const ClipperLib::Path& path : *paths)
-            edges += path.size();
-    const std::uint64_t allowed = budget.crossingsAllowed();
-    constexpr std::uint64_t farMore = 64;
-    if (edges > 1U << 31 || edges * (edges - 1) / 2 / farMore > allowed) {
-        if (countCrossings(swept, allowed, budget.stopToken()) > allowed)
+    budget.throwIfStopped();
+    const std::uint64_t visits = sweepVisits(swept);
+    std::uint64_t crossings = 0;
+    if (budget.countsCrossings()) {
+        const std::uint64_t allowed = budget.crossingsAllowed();
+        crossings = countCrossings(swept, allowed, budget.stopToken());
+        if (crossings > allowed)
             throw TooMuchWork();
     }
+    budget.spend(visits + crossings * SweepBudget::crossingWork);
+    budget.spendCrossings(crossings);
 }
 
 ClipperLib::Paths unitedWithin(const ClipperLib::Paths& paths, ClipperLib::PolyFillType rule, SweepBudget& budget)
@@ -1069,102 +1001,3 @@ std::vector<Polyline> drawAround(const std::vector<Polyline>& lines, const std::
 
 } // namespace kc::ClipperAdapter
 
-
-// The program's allocation functions, all on malloc and free, so that each form frees what any
-// other allocated. Outside a guarded sweep (activeGuard unset) they cost one thread-local load
-// more than the library's own; inside one they count the clipper's records and may refuse one
-// (see GuardedClipper). They live here because every program that sweeps links this file.
-namespace {
-
-void* allocate(std::size_t size, const void* caller)
-{
-    if (kc::ClipperAdapter::activeGuard && kc::ClipperAdapter::refused(*kc::ClipperAdapter::activeGuard, size, caller))
-        throw std::bad_alloc();
-    if (size == 0)
-        size = 1;
-    while (true) {
-        if (void* memory = std::malloc(size))
-            return memory;
-        std::new_handler handler = std::get_new_handler();
-        if (!handler)
-            throw std::bad_alloc();
-        handler();
-    }
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t alignment, const void* caller)
-{
-    if (kc::ClipperAdapter::activeGuard && kc::ClipperAdapter::refused(*kc::ClipperAdapter::activeGuard, size, caller))
-        throw std::bad_alloc();
-    const std::size_t align = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
-    if (size == 0)
-        size = 1;
-    while (true) {
-        void* memory = nullptr;
-        if (posix_memalign(&memory, align, size) == 0)
-            return memory;
-        std::new_handler handler = std::get_new_handler();
-        if (!handler)
-            throw std::bad_alloc();
-        handler();
-    }
-}
-
-void release(void* memory) noexcept
-{
-    if (kc::ClipperAdapter::activeGuard)
-        kc::ClipperAdapter::activeGuard->lastWasListed = false;
-    std::free(memory);
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return allocate(size, __builtin_return_address(0)); }
-void* operator new[](std::size_t size) { return allocate(size, __builtin_return_address(0)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return allocate(size, __builtin_return_address(0));
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return allocate(size, __builtin_return_address(0));
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment, __builtin_return_address(0)); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment, __builtin_return_address(0)); }
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    try {
-        return allocateAligned(size, alignment, __builtin_return_address(0));
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    try {
-        return allocateAligned(size, alignment, __builtin_return_address(0));
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-void operator delete(void* memory) noexcept { release(memory); }
-void operator delete[](void* memory) noexcept { release(memory); }
-void operator delete(void* memory, std::size_t) noexcept { release(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { release(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { release(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { release(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { release(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { release(memory); }
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { release(memory); }
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { release(memory); }
-void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept { release(memory); }
-void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept { release(memory); }

@@ -64,36 +64,46 @@ struct FilledShape {
 };
 
 // The work a run of area operations may still do, and the request to stop them. The clipper's
-// time follows the edges each of its sweeps visits (every edge once for each scan line, a distinct
-// height of a point, that crosses it) and the places where edges cross, each of which costs it
-// work and memory and gives its result points; a sweep's time grows faster than its crossings.
-// Before each sweep its edge visits are counted and taken from what is left, and where its edges
-// are many enough to cross more often than is allowed, their crossings are counted, up to just
-// past that, and the sweep refused when they pass it. While a sweep runs, the crossings it meets
-// and the points it makes are counted, and it ends as soon as a stop is requested or either
-// passes what is allowed; the crossings it met are then taken from what is left.
+// sweep cannot be interrupted once it runs, so its cost is counted before it starts and once it
+// has ended. Its time follows the edges it visits (every edge once for each scan line, a distinct
+// height of a point, that crosses it), the places where edges cross (each a swap of two edges
+// between scan lines), and above all the points it makes (each is tidied, joined and copied out
+// after the scan, which costs several times a crossing). Before each sweep its edge visits are
+// taken, and where the budget limits crossings, its crossings are counted, up to just past what
+// one more sweep may meet, and taken too (the sweep is refused when they pass that); once it ran,
+// the points it made are taken. All three are counted as work in the time of one edge visit, and
+// the work of every sweep comes out of one allowance, so the cost of a whole run is bounded, not
+// only the count of its sweeps' crossings: a crossing in a sweep that makes hundreds of
+// thousands of points costs far more than one in a small sweep.
 class SweepBudget {
 public:
     static constexpr std::uint64_t unlimited = UINT64_MAX;
+    // What a crossing and a point made cost, in edge visits (measured on Clipper 6.4 over
+    // lattices of crossing bars and overlapping scribbles under either fill rule).
+    static constexpr std::uint64_t crossingWork = 12;
+    static constexpr std::uint64_t pointWork = 64;
 
     struct Limits {
-        std::uint64_t edgeVisits = unlimited;
+        std::uint64_t work = unlimited;              // over every sweep, in edge visits
         std::uint64_t crossings = unlimited;         // over every sweep
         std::uint64_t crossingsPerSweep = unlimited; // in any one sweep
         std::uint64_t points = unlimited;            // made by any one sweep, and in the result
     };
 
-    explicit SweepBudget(std::uint64_t edgeVisits, std::stop_token stop = {}) : SweepBudget(Limits{edgeVisits}, std::move(stop)) {}
+    explicit SweepBudget(std::uint64_t work, std::stop_token stop = {}) : SweepBudget(Limits{work}, std::move(stop)) {}
     explicit SweepBudget(const Limits& limits, std::stop_token stop = {})
-        : left_(limits.edgeVisits), crossingsLeft_(limits.crossings), crossingsPerSweep_(limits.crossingsPerSweep),
+        : left_(limits.work), crossingsLeft_(limits.crossings), crossingsPerSweep_(limits.crossingsPerSweep),
           points_(limits.points), stop_(std::move(stop)) {}
 
-    // Throws Cancelled once a stop was requested, and TooMuchWork when `edgeVisits` is more
-    // than is left.
-    void spend(std::uint64_t edgeVisits);
+    // Throws Cancelled once a stop was requested, and TooMuchWork when `work` is more than is
+    // left.
+    void spend(std::uint64_t work);
     // Throws TooMuchWork when `crossings` is more than one more sweep may meet.
     void spendCrossings(std::uint64_t crossings);
-    // The edge visits left.
+    // Takes the work of the points a sweep made; throws TooMuchWork when they are more than
+    // `points`, or their work more than is left.
+    void spendOnPoints(std::uint64_t points);
+    // The work left.
     std::uint64_t left() const { return left_; }
     // The crossings one more sweep may meet: the lesser of what is left and the limit of a sweep.
     std::uint64_t crossingsAllowed() const { return crossingsLeft_ < crossingsPerSweep_ ? crossingsLeft_ : crossingsPerSweep_; }

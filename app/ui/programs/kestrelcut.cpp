@@ -42,9 +42,12 @@ int runApplication(QApplication& application);
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // Before any job can start: Qt's painting waits for its pool's threads, which must run at the
+    // window's priority, not at that of a job that happened to make them.
+    kc::WorkerThreads::giveQtsPoolItsThreads();
     const int code = runApplication(application);
     // The model stopped any SVG import as it went, but a worker only sees that between the steps
-    // of its work, and one step (a single sweep of the clipper) can take seconds; other long work
+    // of its work, and one step (a single sweep of the clipper) can take a second; other long work
     // (a trace, a packing) is never stopped, and a laser search's network probe can be inside a
     // blocking open of a few seconds. Ending normally would run the process's destructors
     // under those threads. Everything that matters is done by now (windows, settings, the laser

@@ -1,6 +1,7 @@
 #include "LaserCore/svg/SVGImporter.h"
 #include "LaserCore/svg/SVGPaints.h"
 #include "LaserCore/svg/SVGPathBuilder.h"
+#include "LaserCore/svg/SVGTreeParser.h"
 
 #include "SVGTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -369,22 +369,81 @@ TEST(SVGHostileFiles, NoImportPlacesMorePointsThanItsBudget)
     }
 }
 
-TEST(SVGHostileFiles, AStopEndsAnImportWhileItsFillsAreUnited)
+namespace {
+
+// `lattices` separate even-odd lattices of `bars` crossing bars in one colour, side by side: each
+// unites in a sweep of its own, and each sweep makes tens of thousands of points.
+std::string separateLattices(int lattices, int bars)
 {
-    // Within the budgets, but seconds of counting and sweeping.
-    const QByteArray lattice = QByteArray::fromStdString(barLattice(300));
-    std::stop_source stop;
-    std::chrono::steady_clock::time_point stopped;
-    std::thread stopping([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        stopped = std::chrono::steady_clock::now();
-        stop.request_stop();
-    });
-    EXPECT_THROW(importSVG(lattice, stop.get_token()), Cancelled);
-    const auto ended = std::chrono::steady_clock::now();
-    stopping.join();
-    // Half a second is the goal; the margin is for a loaded machine under the sanitizers.
-    EXPECT_LT(std::chrono::duration<double>(ended - stopped).count(), 1.5);
+    Seeded random(0x1a77);
+    std::string text = "<svg xmlns='http://www.w3.org/2000/svg' width='400mm' height='400mm' viewBox='0 0 4000 4000'>";
+    for (int l = 0; l < lattices; ++l) {
+        const double cx = 200 + 400 * (l % 10), cy = 200 + 400 * (l / 10);
+        std::string d;
+        for (int i = 0; i < bars; ++i) {
+            const double angle = random.next() * 3.141592653589793;
+            const double x = cx + (random.next() - 0.5) * 20, y = cy + (random.next() - 0.5) * 20;
+            const double dx = std::cos(angle) * 150, dy = std::sin(angle) * 150;
+            const double nx = -std::sin(angle) * 1.5, ny = std::cos(angle) * 1.5;
+            d += 'M' + std::to_string(x - dx - nx) + ' ' + std::to_string(y - dy - ny) + 'L' + std::to_string(x + dx - nx) + ' '
+                 + std::to_string(y + dy - ny) + ' ' + std::to_string(x + dx + nx) + ' ' + std::to_string(y + dy + ny) + ' '
+                 + std::to_string(x - dx + nx) + ' ' + std::to_string(y - dy + ny) + 'Z';
+        }
+        text += "<path fill='#222' fill-rule='evenodd' d='" + d + "'/>";
+    }
+    return text + "</svg>";
+}
+
+} // namespace
+
+TEST(SVGHostileFiles, AnImportIsRefusedAtTheUnionThatPassesItsBudget)
+{
+    // Each lattice's union is far within what one sweep may meet, and the crossings of all of them
+    // far within the import's; what they cost is counted as each union is made: its work (above
+    // all the points its sweep makes), and the points it adds to the part.
+    constexpr int lattices = 12;
+    const std::vector<SVGWalker::PaintedOutlines> painted = test::walk(separateLattices(lattices, 40)).painted;
+    ClipperAdapter::SweepBudget::Limits counting;
+    counting.crossingsPerSweep = maxCrossingsPerSweep;
+    std::vector<SVGWalker::PaintedOutlines> copy = painted;
+    ClipperAdapter::SweepBudget measure(counting);
+    const std::size_t points = pointsOf(takeParts(copy, measure));
+    const std::uint64_t work = ClipperAdapter::SweepBudget::unlimited - measure.left();
+    const std::uint64_t crossingsEach = measure.crossingsSpent() / lattices;
+    ASSERT_GT(crossingsEach, 1'000u);
+    ASSERT_GT(points / lattices, 2 * crossingsEach) << "even-odd lattices keep every crossing on their outline";
+
+    struct Case {
+        const char* name;
+        ClipperAdapter::SweepBudget::Limits limits;
+    };
+    ClipperAdapter::SweepBudget::Limits byWork = counting;
+    byWork.work = work * 7 / 2 / lattices; // three and a half lattices' work
+    ClipperAdapter::SweepBudget::Limits byPoints = counting;
+    byPoints.points = points * 7 / 2 / lattices;
+    for (const Case& c : {Case{"work", byWork}, Case{"points", byPoints}}) {
+        SCOPED_TRACE(c.name);
+        copy = painted;
+        ClipperAdapter::SweepBudget budget(c.limits);
+        EXPECT_THROW(takeParts(copy, budget), ClipperAdapter::TooMuchWork);
+        EXPECT_LE(budget.crossingsSpent(), 4 * crossingsEach + crossingsEach / 2) << "lattices were united after the budget ran out";
+    }
+}
+
+TEST(SVGHostileFiles, AStopEndsTheImportWhileItsXMLIsRead)
+{
+    // A large file that turns out broken at its very end: asked to stop, the import ends while it
+    // reads, before the reader could find the fault.
+    std::string rects;
+    for (int i = 0; i < 20'000; ++i)
+        rects += "<rect x='" + std::to_string(i % 100) + "' y='" + std::to_string(i / 100) + "' width='1' height='1'/>";
+    const QByteArray broken = QByteArray::fromStdString(test::millimetreSVG(rects) + "<unclosed");
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(SVGTreeParser::parse(broken, maxElements, stopped.get_token()), Cancelled);
+    EXPECT_THROW(importSVG(broken, stopped.get_token()), Cancelled);
+    const ImportError error = test::importError(broken.toStdString());
+    EXPECT_EQ(error.kind(), ImportError::Kind::invalidXML);
 }
 
 TEST(SVGHostileFiles, AStopRequestEndsTheImport)

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <stop_token>
-#include <thread>
 #include <vector>
 
 namespace kc {
@@ -356,14 +354,13 @@ TEST(ClipperAdapterUniteFilledShapes, OutlinesCrossingEachOtherTooOftenAreRefuse
         EXPECT_LE(budget.crossingsSpent(), c.high);
     }
 
-    // The crossings of every sweep count against what is left: the second lattice is refused while
-    // its sweep runs (too few edges to be counted beforehand).
+    // The crossings of every sweep count against what is left: the second lattice is refused
+    // before its sweep.
     SweepBudget twice(SweepBudget::Limits{SweepBudget::unlimited, 150'000, 150'000});
     EXPECT_NO_THROW(uniteFilledShapes({{&lattice250, FillRule::evenOdd}}, twice));
     EXPECT_THROW(uniteFilledShapes({{&lattice250, FillRule::evenOdd}}, twice), TooMuchWork);
 
-    // Rings side by side, each a square with a square hole, meet no crossing however many they are
-    // (a sweep counts the joins of its outlines and a few other records of that size too).
+    // Rings side by side, each a square with a square hole, meet no crossing however many they are.
     std::vector<std::vector<Polyline>> rings;
     for (int i = 0; i < 400; ++i)
         rings.push_back({square(i % 20 * 10, i / 20 * 10, 5), square(i % 20 * 10 + 1, i / 20 * 10 + 1, 3)});
@@ -372,7 +369,7 @@ TEST(ClipperAdapterUniteFilledShapes, OutlinesCrossingEachOtherTooOftenAreRefuse
         apart.push_back({&ring, FillRule::evenOdd});
     SweepBudget none(crossingLimits(100'000));
     EXPECT_EQ(uniteFilledShapes(apart, none).size(), 400u * 2);
-    EXPECT_LT(none.crossingsSpent(), 400u * 32);
+    EXPECT_EQ(none.crossingsSpent(), 0u);
 }
 
 TEST(ClipperAdapterUniteFilledShapes, ASweepMakingMorePointsThanAllowedEnds)
@@ -394,25 +391,39 @@ TEST(ClipperAdapterUniteFilledShapes, ASweepMakingMorePointsThanAllowedEnds)
               uniteFilledShapes({{&lattice, FillRule::evenOdd}}, measure).size());
 }
 
-TEST(ClipperAdapterUniteFilledShapes, AStopEndsASweepThatIsRunning)
+TEST(ClipperAdapterUniteFilledShapes, ASweepIsKeptShortByCountingItsCrossingsBeforeItRuns)
 {
-    // A sweep of many seconds (no crossing budget), asked to stop once it runs.
+    // Once a sweep runs nothing ends it; one of many seconds is refused before it starts, under
+    // either rule, whatever is left of the whole allowance.
     const std::vector<Polyline> lattice = barLattice(1500);
     for (const FillRule rule : {FillRule::evenOdd, FillRule::nonZero}) {
-        std::stop_source stop;
-        std::chrono::steady_clock::time_point stopped;
-        std::thread stopping([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            stopped = std::chrono::steady_clock::now();
-            stop.request_stop();
-        });
-        SweepBudget budget(SweepBudget::unlimited, stop.get_token());
-        EXPECT_THROW(uniteFilledShapes({{&lattice, rule}}, budget), Cancelled);
-        const auto ended = std::chrono::steady_clock::now();
-        stopping.join();
-        // Half a second is the goal; the margin is for a loaded machine under the sanitizers.
-        EXPECT_LT(std::chrono::duration<double>(ended - stopped).count(), 1.5);
+        SweepBudget budget(SweepBudget::Limits{SweepBudget::unlimited, SweepBudget::unlimited, 250'000});
+        EXPECT_THROW(uniteFilledShapes({{&lattice, rule}}, budget), TooMuchWork);
+        EXPECT_EQ(budget.crossingsSpent(), 0u);
+        EXPECT_EQ(budget.left(), SweepBudget::unlimited) << "no work was taken for a refused sweep";
     }
+}
+
+TEST(ClipperAdapterUniteFilledShapes, ASweepCostsItsVisitsCrossingsAndThePointsItMakes)
+{
+    // The same edges and crossings under both rules: even-odd keeps every crossing on its outline
+    // and makes far more points, which is where the clipper's time goes.
+    const std::vector<Polyline> lattice = barLattice(150);
+    std::uint64_t work[2] = {0, 0};
+    std::uint64_t crossings[2] = {0, 0};
+    std::size_t points[2] = {0, 0};
+    const FillRule rules[2] = {FillRule::evenOdd, FillRule::nonZero};
+    for (int i = 0; i < 2; ++i) {
+        SweepBudget budget(SweepBudget::Limits{SweepBudget::unlimited, SweepBudget::unlimited, 250'000});
+        for (const Polyline& outline : uniteFilledShapes({{&lattice, rules[i]}}, budget))
+            points[i] += outline.points.size();
+        work[i] = SweepBudget::unlimited - budget.left();
+        crossings[i] = budget.crossingsSpent();
+    }
+    EXPECT_EQ(crossings[0], crossings[1]);
+    ASSERT_GT(points[0], 4 * points[1]);
+    EXPECT_EQ(work[0] - work[1], SweepBudget::pointWork * (points[0] - points[1]));
+    EXPECT_GE(work[1], SweepBudget::crossingWork * crossings[1] + SweepBudget::pointWork * points[1]);
 }
 
 TEST(ClipperAdapterUniteFilledShapes, FilledAreaCountsEveryLoopWhateverItsWinding)

@@ -15,7 +15,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <latch>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <vector>
 
@@ -137,6 +139,57 @@ TEST(WorkerThreads, RunningCountsEveryJobUntilItEnds)
     gate->release();
     EXPECT_TRUE(WorkerThreads::waitUntilIdle(std::chrono::seconds(30)));
     EXPECT_EQ(WorkerThreads::running(), 0);
+}
+
+// The end of the process waits for the count to reach nothing and then destroys its statics: a
+// job is counted until its result is stored and what it captured is gone too.
+TEST(WorkerThreads, AJobIsCountedUntilNothingOfItIsLeftOnItsThread)
+{
+    ASSERT_TRUE(WorkerThreads::waitUntilIdle(std::chrono::seconds(30)));
+    auto destroying = std::make_shared<QSemaphore>();
+    auto gate = std::make_shared<QSemaphore>();
+    // Destroyed with the last copy of the job's captures; holds that thread until the gate opens.
+    std::shared_ptr<int> captured(new int(7), [destroying, gate](int* value) {
+        delete value;
+        destroying->release();
+        gate->acquire();
+    });
+    QFuture<int> future = WorkerThreads::run([captured = std::move(captured)] { return *captured * 6; });
+    destroying->acquire();
+    EXPECT_EQ(WorkerThreads::running(), 1) << "the count ended while the job's captures were destroyed";
+    gate->release();
+    ASSERT_TRUE(WorkerThreads::waitUntilIdle(std::chrono::seconds(30)));
+    EXPECT_EQ(future.result(), 42) << "the result was stored before the count ended";
+}
+
+// Qt's painting waits for Qt's own pool on the UI thread. Its threads are made once, from the UI
+// thread, so one that a job asks for later runs at the window's priority, not the job's.
+TEST(WorkerThreads, QtsPoolRunsAtTheWindowsPriorityWhenAJobHandsItWork)
+{
+    const int mainNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+    ASSERT_LT(mainNice, 19) << "a job could not run below the window here";
+    WorkerThreads::giveQtsPoolItsThreads();
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    std::vector<int> nices;
+    std::mutex mutex;
+    WorkerThreads::run([&] {
+        // Every thread of Qt's pool at once, as a large fill split into bands would take them.
+        std::latch everyThread(threads);
+        QSemaphore done;
+        for (int i = 0; i < threads; ++i)
+            QThreadPool::globalInstance()->start([&] {
+                {
+                    const std::lock_guard lock(mutex);
+                    nices.push_back(::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))));
+                }
+                everyThread.arrive_and_wait();
+                done.release();
+            });
+        done.acquire(threads);
+    }).waitForFinished();
+    ASSERT_EQ(nices.size(), static_cast<std::size_t>(threads));
+    for (const int nice : nices)
+        EXPECT_EQ(nice, mainNice) << "a thread of Qt's pool ran at a job's priority";
 }
 
 } // namespace
