@@ -5,6 +5,7 @@
 #include "app/model/lasers/LaserCheckState.h"
 #include "app/model/machine/MachineControl.h"
 #include "app/ui/shell/LaserMenu.h"
+#include "tests/model/core/LaserLink.h"
 #include "tests/support/ModelFixture.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,12 @@ protected:
     {
         makeModel();
         host.resize(900, 400);
+    }
+    ~BannerStackTest() override
+    {
+        // The link goes before the controller it talks to.
+        if (model)
+            model->setConnection(nullptr);
     }
 
     BannerStack& stack(BannerStack::Options options = {})
@@ -68,9 +75,13 @@ protected:
         MachineProfile profile = model->profile();
         profile.supportsHoming = supportsHoming;
         model->setProfile(profile);
+        if (!model->connection())
+            model->setConnection(openInProcessLink(laser));
         model->setConnectionState(ConnectionState::connected());
         model->setRecognised(true);
     }
+
+    FakeGrbl laser;
 
     QWidget host;
     BannerStack* made = nullptr;
@@ -114,11 +125,32 @@ TEST_F(BannerStackTest, TheAlarmOffersHomeOnlyToALaserThatCanHome)
     }
 }
 
+TEST_F(BannerStackTest, WithoutALinkTheAlarmStaysButOffersNothing)
+{
+    for (const bool supportsHoming : {true, false}) {
+        SCOPED_TRACE(supportsHoming ? "homing" : "no homing");
+        model->setAlarmMessage(std::nullopt);
+        stack();
+        connectTo(supportsHoming);
+        model->setHomedThisSession(true);
+        model->setAlarmMessage(QStringLiteral("Locked"));
+        EXPECT_EQ(shown(), (std::vector<std::string>{"Locked | " + std::string(supportsHoming ? "Home" : "Unlock")}));
+        // The link is lost: the lock is still the laser's last word, but no button can reach it.
+        model->setConnection(nullptr);
+        model->setConnectionState(ConnectionState::failed(QStringLiteral("The laser was disconnected.")));
+        settle();
+        EXPECT_EQ(shown(), (std::vector<std::string>{"Locked", "The laser was disconnected. | Try again"}));
+        delete made;
+    }
+}
+
 TEST_F(BannerStackTest, AlarmWithTheRotaryOnShowsUnlockAboveTheRotaryRow)
 {
     BannerStack::Options options;
     options.rotarySetup = true;
     BannerStack& banners = stack(options);
+    connectTo(true);
+    model->setHomedThisSession(true);
     model->setRotaryOn(true);
     model->setAlarmMessage(QStringLiteral("ALARM:1 Hard limit"));
     EXPECT_EQ(shown(), (std::vector<std::string>{"ALARM:1 Hard limit | Unlock", rotary() + " | Setup"}));
