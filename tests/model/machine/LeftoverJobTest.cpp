@@ -182,7 +182,8 @@ TEST(LeftoverJob, StoppingAHeldJobResetsTheLaserAndAsksForHomingBeforeTheNextJob
 
     model.machine().stop();
     EXPECT_EQ(model.jobState(), JobState::idle());
-    EXPECT_TRUE(bench.consoleHas(QStringLiteral("STOPPED — laser off. Home before the next job.")))
+    EXPECT_EQ(bench.consoleTexts().last(), MachineControl::stopSent);
+    EXPECT_TRUE(test::pumpUntil([&] { return bench.consoleHas(QStringLiteral("STOPPED — laser off. Home before the next job.")); }))
         << bench.consoleTexts().join("\n").toStdString();
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }));
     ASSERT_TRUE(test::pumpUntil([&] { return !model.leftoverJob(); }));
@@ -469,9 +470,10 @@ TEST(LeftoverJob, ALaserFoundInDoorOverWiFiIsStoppedWithOneResetAndTheRightSente
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }));
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("$#"); }));
     ASSERT_TRUE(test::pumpUntil([&] { return !bench.consoleTexts().filter("STOPPED").isEmpty(); }));
-    // Said once the settings told that this laser can't home, and not before.
+    // Said once the settings told that this laser can't home, and not before. The held job stood
+    // still, so its reset left the laser unlocked: there is nothing to unlock, only the head to check.
     EXPECT_EQ(bench.consoleTexts().filter("STOPPED"),
-              QStringList{QStringLiteral("STOPPED — laser off. Unlock before the next job.")});
+              QStringList{QStringLiteral("STOPPED — laser off. Check where the head is before the next job.")});
     EXPECT_LT(bench.consoleTexts().indexOf("$$"), bench.consoleTexts().indexOf(QRegularExpression("^STOPPED.*")));
     EXPECT_FALSE(model.profile().supportsHoming);
     EXPECT_FALSE(model.alarmMessage()) << "a stop of a held job leaves GRBL unlocked";

@@ -173,8 +173,8 @@ TEST(Stop, LaserOffIsSaidOnlyOnceTheLaserConfirmsTheReset)
         model.machine().stop();
         EXPECT_EQ(bench.consoleTexts().last(), MachineControl::stopSent);
         EXPECT_EQ(model.jobState(), JobState::idle());
-        ASSERT_TRUE(test::pumpUntil([&] { return bench.sleeper->sleeping() == 1; }));
         if (c.stalled) {
+            ASSERT_TRUE(test::pumpUntil([&] { return bench.sleeper->sleeping() == 1; }));
             EXPECT_EQ(bench.fake.snapshot().resets, 0);
             bench.sleeper->advance(MachineControl::stopConfirmWait);
             ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleHas(MachineControl::stopUnconfirmed); }));
