@@ -20,7 +20,7 @@ void stopWhileMoving(MachineBench& bench)
     bench.connectPty();
     AppModel& model = bench.model;
     ASSERT_FALSE(model.profile().supportsHoming);
-    bench.fake.setLineDelay(0.05); // the head is moving when the stop comes
+    bench.fake.setLineDelay(5); // the head is moving when the stop comes (the reset ends the line)
     model.setDocument(test::squares(2));
     model.machine().startBurn(false);
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.inFlight > 0; }));

@@ -105,6 +105,8 @@ TEST(Stop, WhatAStopSendsAndSays)
                 [&](const FakeGrbl::Snapshot& seen) { return seen.received.size() >= item.sent.size(); }));
             EXPECT_EQ(fake.snapshot().received, item.sent);
         }
+        // The wait for a confirmation that came ends here, not after the model.
+        test::pumpPosted();
     }
 }
 
@@ -139,7 +141,7 @@ void frameSlowly(MachineBench& bench)
 {
     bench.model.setHomedThisSession(true);
     bench.model.setDocument(test::squares(1));
-    bench.fake.setLineDelay(0.2);
+    bench.fake.setLineDelay(5); // the reset ends the line being worked on
     bench.machine().frame(false);
     ASSERT_EQ(bench.model.jobState(), JobState::framing());
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.inFlight > 0; }));
