@@ -231,6 +231,8 @@ TEST_F(BannerStackTest, RotaryRowHasNoButtonUntilItsSheetExists)
 TEST_F(BannerStackTest, HomeDecidesAtThePressWhetherTheRotaryForbidsIt)
 {
     stack();
+    connectTo(true);
+    model->setHomedThisSession(true);
     model->setAlarmMessage(QStringLiteral("ALARM:9"));
     EXPECT_EQ(shown(), (std::vector<std::string>{"ALARM:9 | Home"}));
     // The row as it was built, pressed after the rotary was switched on.
