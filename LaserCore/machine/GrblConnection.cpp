@@ -176,6 +176,7 @@ GrblConnection::~GrblConnection()
         for (const auto& waiter : std::vector(statusWaiters_))
             finishStatusWaiter(waiter, heardStatus_ && !waiter->workPromise);
         failHeld([](const QString&) { return GrblError::disconnected(); });
+        failResetWatches(GrblError::disconnected());
         // Timers belong to the queue's thread and must go there, before it ends.
         const QObjectList children = context_->children();
         qDeleteAll(children);
@@ -308,6 +309,7 @@ void GrblConnection::endOfLink()
     setPaused(false, false);
     failAll(GrblError::disconnected());
     failHeld([](const QString&) { return GrblError::disconnected(); });
+    failResetWatches(GrblError::disconnected());
     emitEvent(GrblEvents::Disconnected{});
 }
 
@@ -349,6 +351,7 @@ void GrblConnection::handleLine(const QString& line)
         if (report->state == GrblStatus::State::idle)
             lastIdle_ = clock_.now();
         emitEvent(GrblEvents::Status{*report});
+        noteResetReport(report->state);
         statusArrived(*report);
         for (const auto& waiter : std::vector(statusWaiters_)) {
             if (!waiter->workPromise || !isWorking(report->state))
@@ -381,6 +384,7 @@ void GrblConnection::handleLine(const QString& line)
 
 void GrblConnection::handleAnswer(const QString& line)
 {
+    noteResetSign(line);
     if (settlingUntil_) {
         // Until the banner, answers belong to lines the reset threw away, and an alarm is the one
         // the reset raised: the owner hears of it, no command fails by it.
@@ -757,17 +761,78 @@ void GrblConnection::resume()
     });
 }
 
-void GrblConnection::softReset()
+QFuture<GrblStatus::State> GrblConnection::softReset()
 {
-    post([this] {
+    auto promise = startedPromise<GrblStatus::State>();
+    post([this, promise] {
         // Lines still waiting to go out would reach a controller that has just been reset and
         // run them as new commands.
         if (transport_)
             transport_->discardUnsent();
         const auto resetAt = clock_.now();
         writeRealtime('\x18');
+        if (transport_ && transport_->isOpen())
+            resetWatches_.push_back({promise, false});
+        else
+            reject(*promise, GrblError::notConnected());
         settleReset(resetAt);
     });
+    return promise->future();
+}
+
+bool GrblConnection::resetAndClose(int milliseconds)
+{
+    bool written = false;
+    runOnQueue([&] {
+        if (transport_ && transport_->isOpen()) {
+            // Lines not yet handed to the link must not follow the reset.
+            transport_->discardUnsent();
+            written = transport_->writeUrgentWithin('\x18', milliseconds);
+        }
+        closeOnQueue();
+    });
+    return written;
+}
+
+void GrblConnection::noteResetSign(const QString& line)
+{
+    if (resetWatches_.empty())
+        return;
+    if (line.startsWith(u"ALARM:")) {
+        // The alarm a reset raises when it stops the machine moving.
+        noteResetReport(GrblStatus::State::alarm);
+    } else if (line.startsWith(u"Grbl ")) {
+        for (ResetWatch& watch : resetWatches_)
+            watch.bannerSeen = true;
+        // The state it restarted in comes with the next report.
+        writeRealtime('?');
+    }
+}
+
+void GrblConnection::noteResetReport(GrblStatus::State state)
+{
+    using State = GrblStatus::State;
+    // Reports still on their way from before the reset say Run or Hold; Idle or Alarm, or any
+    // report after the banner, is the controller at rest.
+    std::vector<ResetWatch> shown;
+    for (auto watch = resetWatches_.begin(); watch != resetWatches_.end();) {
+        if (watch->bannerSeen || state == State::idle || state == State::alarm) {
+            shown.push_back(*watch);
+            watch = resetWatches_.erase(watch);
+        } else {
+            ++watch;
+        }
+    }
+    for (const ResetWatch& watch : shown)
+        fulfil(*watch.promise, state);
+}
+
+void GrblConnection::failResetWatches(const GrblError& error)
+{
+    std::vector<ResetWatch> failed;
+    failed.swap(resetWatches_);
+    for (const ResetWatch& watch : failed)
+        reject(*watch.promise, error);
 }
 
 qint64 GrblConnection::bytesInFlight() const
@@ -1024,12 +1089,15 @@ QFuture<GrblSettings> GrblConnection::settings(double timeoutSeconds)
 {
     auto promise = startedPromise<GrblSettings>();
     post([this, promise, timeoutSeconds] {
-        sendOnQueue(QStringLiteral("$$"), timeoutSeconds, [promise](const Answer& answer) {
-            if (answer.error)
-                reject(*promise, *answer.error);
-            else
-                fulfil(*promise, GrblSettings::parse(answer.lines.join(u'\n')));
-        });
+        sendOnQueue(
+            QStringLiteral("$$"), timeoutSeconds,
+            [promise](const Answer& answer) {
+                if (answer.error)
+                    reject(*promise, *answer.error);
+                else
+                    fulfil(*promise, GrblSettings::parse(answer.lines.join(u'\n')));
+            },
+            WhileHeld::keepsTime);
     });
     return promise->future();
 }

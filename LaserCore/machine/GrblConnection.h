@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -151,7 +152,16 @@ public:
     void resume();
     // 0x18: drops the bytes not yet handed to the link, stops the machine, fails every waiting
     // command with "Stopped." and holds later commands until the reset banner. Ends a pause.
-    void softReset();
+    // The future tells when the controller has shown that it took the reset, with the state it is
+    // in then: an "ALARM:" line (alarm), a status report in Idle or Alarm, or its "Grbl …" banner
+    // followed by the next report (asked for at once). Handing the byte to the link proves
+    // nothing: a stalled link can hold it for seconds while the machine runs on. Fails with
+    // GrblError::notConnected on a closed link and GrblError::disconnected when the link ends first.
+    QFuture<GrblStatus::State> softReset();
+    // Waiting. The last word before letting a link go: drops the bytes not yet handed to the
+    // link, writes a soft reset, waits at most `milliseconds` for the link to take it, then closes
+    // the link as close() does. True when the byte was handed to the link in time.
+    bool resetAndClose(int milliseconds);
 
     // Seconds without any received byte after which a poll tick treats the link as lost and
     // closes it; 0 switches the watchdog off. The getter waits; the setter posts and restarts
@@ -206,7 +216,7 @@ public:
     // "$I": the reply lines joined with line feeds; adopts the receive-buffer size of its
     // "[OPT:" line. A question: its time-out runs while the machine is held.
     QFuture<QString> buildInfo(double timeoutSeconds);
-    // "$$", parsed.
+    // "$$", parsed. A question: its time-out runs while the machine is held.
     QFuture<GrblSettings> settings(double timeoutSeconds);
     // Waiting. Drops the commands whose wait timed out from the answer queue.
     void forgetUnanswered();
@@ -277,6 +287,10 @@ private:
     void setPaused(bool byOwner, bool byController);
     bool isPaused() const { return ownerPaused_ || controllerHeld_; }
     void keepReplyLine(Pending& entry, const QString& line);
+    // Queue only. A line after a soft reset that may show the controller took it.
+    void noteResetSign(const QString& line);
+    void noteResetReport(GrblStatus::State state);
+    void failResetWatches(const GrblError& error);
     // Queue only. Writes a soft reset to a link about to be closed as silent, waiting a little at
     // most for it to leave; true when it went out.
     bool resetBeforeClosing();
@@ -335,6 +349,13 @@ private:
     std::optional<Clock::TimePoint> settlingUntil_;
     bool bannerArrived_ = false;
     std::deque<HeldCommand> held_;
+    // Soft resets whose effect the controller has not shown yet; `bannerSeen`: its banner came and
+    // the next report will tell the state it restarted in.
+    struct ResetWatch {
+        std::shared_ptr<QPromise<GrblStatus::State>> promise;
+        bool bannerSeen = false;
+    };
+    std::vector<ResetWatch> resetWatches_;
     bool ownerPaused_ = false;
     bool controllerHeld_ = false; // the last status report said Hold or Door
     Clock::Duration pausedBefore_{};

@@ -32,7 +32,7 @@ std::optional<T> resultOf(QFuture<T> future, const std::stop_token& stop)
 
 // Probes the candidate behind `connection`; `baud` is the speed recorded in the result.
 std::optional<DetectedMachine> probeWith(GrblConnection& connection, int baud, const Timing& timing,
-                                         const std::stop_token& stop)
+                                         const std::stop_token& stop, const std::stop_token& emergency)
 {
     if (stop.stop_requested())
         return std::nullopt;
@@ -56,7 +56,10 @@ std::optional<DetectedMachine> probeWith(GrblConnection& connection, int baud, c
             reply = resultOf(
                 connection.buildInfo(heardStatus ? timing.buildInfoTimeout : timing.buildInfoSilentTimeout), stop);
     }
-    connection.close();
+    if (stop.stop_requested() && emergency.stop_requested())
+        connection.resetAndClose(lastResetMilliseconds);
+    else
+        connection.close();
     if (stop.stop_requested())
         return std::nullopt;
 
@@ -86,20 +89,20 @@ std::vector<Endpoint> hotspotEndpoints(const QString& address)
 }
 
 std::optional<DetectedMachine> probe(const QString& port, int baud, double /*timeout*/, const Timing& timing,
-                                     std::stop_token stop)
+                                     std::stop_token stop, std::stop_token emergency)
 {
     if (stop.stop_requested())
         return std::nullopt;
     GrblConnection connection(GrblConnection::Serial{port, baud}, timing.connection);
-    return probeWith(connection, baud, timing, stop);
+    return probeWith(connection, baud, timing, stop, emergency);
 }
 
 std::optional<DetectedMachine> detect(const QStringList& ports, double timeout, const Timing& timing,
-                                      std::stop_token stop)
+                                      std::stop_token stop, std::stop_token emergency)
 {
     for (const int baud : bauds) {
         for (const QString& port : ports) {
-            if (auto found = probe(port, baud, timeout, timing, stop))
+            if (auto found = probe(port, baud, timeout, timing, stop, emergency))
                 return found;
         }
     }
@@ -107,13 +110,13 @@ std::optional<DetectedMachine> detect(const QStringList& ports, double timeout, 
 }
 
 std::optional<DetectedMachine> detectNetwork(const std::vector<Endpoint>& endpoints, const Timing& timing,
-                                             std::stop_token stop)
+                                             std::stop_token stop, std::stop_token emergency)
 {
     for (const Endpoint& endpoint : endpoints) {
         if (stop.stop_requested())
             return std::nullopt;
         GrblConnection connection(GrblConnection::Network{endpoint.host, endpoint.port}, timing.connection);
-        if (auto found = probeWith(connection, 115200, timing, stop))
+        if (auto found = probeWith(connection, 115200, timing, stop, emergency))
             return found;
     }
     return std::nullopt;

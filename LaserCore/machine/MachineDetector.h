@@ -23,7 +23,9 @@ namespace kc {
 // own time limit, which no state of the controller stops; a controller that reports it is working
 // or held (a job, a pause, an open safety door) is found by its report alone and asked nothing,
 // as it would answer no question before its job goes on. A stop request ends the probe under way
-// within moments (its link closed) and finds nothing.
+// within moments (its link closed) and finds nothing; when `emergency` is requested too (the user's
+// Emergency Stop, not a search merely let go), a link the probe holds open gets a soft reset as its
+// last word, so a laser found working through a job stops as well.
 namespace MachineDetector {
 
 struct Endpoint {
@@ -54,13 +56,15 @@ std::vector<Endpoint> hotspotEndpoints(const QString& address = defaultHotspotAd
 // Every port at 115200, then every port at 460800; the first answer wins. `timeout` bounds no
 // step: the waits are those of `timing`.
 std::optional<DetectedMachine> detect(const QStringList& ports, double timeout, const Timing& timing = {},
-                                      std::stop_token stop = {});
+                                      std::stop_token stop = {}, std::stop_token emergency = {});
 // One serial port at one speed.
 std::optional<DetectedMachine> probe(const QString& port, int baud, double timeout, const Timing& timing = {},
-                                     std::stop_token stop = {});
+                                     std::stop_token stop = {}, std::stop_token emergency = {});
 // Each endpoint over TCP, in order; the first answer wins.
 std::optional<DetectedMachine> detectNetwork(const std::vector<Endpoint>& endpoints, const Timing& timing = {},
-                                             std::stop_token stop = {});
+                                             std::stop_token stop = {}, std::stop_token emergency = {});
+// How long a probe's last soft reset may wait for its link to take the byte.
+inline constexpr int lastResetMilliseconds = 250;
 
 } // namespace MachineDetector
 

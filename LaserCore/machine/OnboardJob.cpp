@@ -266,9 +266,16 @@ namespace {
 
 Failure refusedUpload(int status, const QByteArray& body)
 {
+    // A redirect is not followed (see laserRequest): its body says nothing the user can act on.
+    if (status >= 300 && status < 400)
+        return Failure::uploadFailed(
+            QStringLiteral("the laser's file server answered with a redirect (HTTP %1), which Kestrelcut doesn't "
+                           "follow")
+                .arg(status));
     // The quoted start only: an over-long body is cut where a character may be split.
-    return Failure::uploadFailed(QStringLiteral("HTTP %1 %2").arg(
-        QString::number(status), UserText::firstCharacters(QString::fromUtf8(body.left(quotedBytes)), 120)));
+    const QString quoted = UserText::firstCharacters(QString::fromUtf8(body.left(quotedBytes)), 120).trimmed();
+    const QString code = QStringLiteral("HTTP ") + QString::number(status);
+    return Failure::uploadFailed(quoted.isEmpty() ? code : code + u' ' + quoted);
 }
 
 // Posts `contents` as the one file of a multipart upload and checks the laser's answer.

@@ -115,8 +115,13 @@ void TCPTransport::writeUrgent(char byte)
 {
     if (!ready_ || !socket_)
         return;
-    if (socket_->write(&byte, 1) < 0)
+    if (socket_->write(&byte, 1) < 0) {
         lastError_ = QStringLiteral("send error: ") + socket_->errorString();
+        return;
+    }
+    // Handed to the system now rather than at the event loop's next turn, which a close may
+    // never reach.
+    socket_->flush();
 }
 
 bool TCPTransport::writeUrgentWithin(char byte, int milliseconds)
@@ -147,6 +152,12 @@ void TCPTransport::close()
     if (!socket_)
         return;
     socket_->disconnect();
+    // What was written (a last soft reset) goes to the system, which still sends it after the
+    // close. A socket closed with received bytes unread is reset by the system instead, and what
+    // it had not sent yet is lost, so the laser's last words are read off first (a bounded amount).
+    socket_->flush();
+    for (int chunk = 0; chunk < 16 && (socket_->bytesAvailable() > 0 || socket_->waitForReadyRead(0)); ++chunk)
+        socket_->read(receiveChunk);
     socket_->abort();
     endOfLink();
 }

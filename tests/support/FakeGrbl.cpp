@@ -918,7 +918,9 @@ void FakeGrbl::resetController()
     // Answers already on their way when the reset comes still reach the host, ahead of the banner.
     for (const Received& received : unanswered_)
         answerNormally(received.line);
-    if (busy_ || homing_) {
+    // Like GRBL, only a reset that stops motion loses the position and locks: a job held by a
+    // pause stands still, so its reset does not.
+    if ((busy_ && !feedHeld_) || homing_) {
         alarmed_ = true;
         output(homing_ ? "ALARM:6\r\n" : "ALARM:3\r\n");
     }

@@ -30,9 +30,9 @@ namespace kc::test {
 //
 // Like GRBL 1.1 it answers no line during a feed hold ("!" until "~"), and it holds at an "M0"
 // (reporting Hold) and answers it when resumed. A reset (0x18) still answers the lines it had
-// received, reports "ALARM:3" when it was working on a line ("ALARM:6" when homing, and stays
-// alarmed), throws away what arrives while it restarts, and sends its "Grbl …" banner a little
-// later.
+// received, reports "ALARM:3" when it was working on a line and not held by a pause ("ALARM:6"
+// when homing, and stays alarmed), throws away what arrives while it restarts, and sends its
+// "Grbl …" banner a little later.
 //
 // Every method may be called from the test's thread; it waits for the fake's thread.
 class FakeGrbl {

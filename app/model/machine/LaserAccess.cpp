@@ -14,19 +14,20 @@
 namespace kc {
 
 std::optional<DetectedMachine> LaserAccess::detectSerial(const QStringList& ports, double timeout,
-                                                         std::stop_token stop) const
+                                                         std::stop_token stop, std::stop_token emergency) const
 {
     if (detect)
         return detect(ports, timeout);
-    return MachineDetector::detect(ports, timeout, detectorTiming, std::move(stop));
+    return MachineDetector::detect(ports, timeout, detectorTiming, std::move(stop), std::move(emergency));
 }
 
 std::optional<DetectedMachine> LaserAccess::detectOnNetwork(const std::vector<MachineDetector::Endpoint>& endpoints,
-                                                            std::stop_token stop) const
+                                                            std::stop_token stop,
+                                                            std::stop_token emergency) const
 {
     if (detectNetwork)
         return detectNetwork(endpoints);
-    return MachineDetector::detectNetwork(endpoints, detectorTiming, std::move(stop));
+    return MachineDetector::detectNetwork(endpoints, detectorTiming, std::move(stop), std::move(emergency));
 }
 
 LaserAccess::Candidates LaserAccess::systemCandidates()

@@ -65,11 +65,12 @@ struct LaserAccess {
     OnboardJob::Limits cardUploadLimits;
 
     // The serial probe, with `detect` when set, else the detector with `detectorTiming`; a stop
-    // request ends the detector's probe under way.
-    std::optional<DetectedMachine> detectSerial(const QStringList& ports, double timeout,
-                                                std::stop_token stop = {}) const;
+    // request ends the detector's probe under way, after a soft reset on its open link when
+    // `emergency` is requested too.
+    std::optional<DetectedMachine> detectSerial(const QStringList& ports, double timeout, std::stop_token stop = {},
+                                                std::stop_token emergency = {}) const;
     std::optional<DetectedMachine> detectOnNetwork(const std::vector<MachineDetector::Endpoint>& endpoints,
-                                                   std::stop_token stop = {}) const;
+                                                   std::stop_token stop = {}, std::stop_token emergency = {}) const;
 
     // The USB serial adapters the system lists, then the paths named in KESTRELCUT_EXTRA_PORTS
     // (separated by ":"), each once. A named port counts as a USB serial adapter.

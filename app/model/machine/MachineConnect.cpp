@@ -67,9 +67,10 @@ void MachineControl::connect()
     if (model.connectionState().kind == ConnectionState::Kind::searching)
         return;
     // The old link holds the port and its events would still arrive: it goes first, and a job
-    // on it is stopped rather than left burning with nobody following it.
+    // on it is stopped rather than left burning with nobody following it (Disconnect itself resets
+    // what the window streams).
     if (model.connection()) {
-        if (isSomethingRunning() || !model.status())
+        if (!streamsToLaser() && (isSomethingRunning() || !model.status()))
             stop();
         disconnect();
     }
@@ -85,7 +86,9 @@ QCoro::Task<void> MachineControl::findAndConnect()
     const std::shared_ptr<Sleeper> sleeper = model_.tasks().sharedSleeper();
     // Emergency Stop and the model going end the search; each search has its own.
     searchStop_ = std::stop_source();
+    searchEmergency_ = std::stop_source();
     const std::stop_token stop = searchStop_.get_token();
+    const std::stop_token emergency = searchEmergency_.get_token();
 
     std::optional<DetectedMachine> found;
     for (int attempt = 0; attempt < attempts && !found; ++attempt) {
@@ -94,14 +97,14 @@ QCoro::Task<void> MachineControl::findAndConnect()
         if (!model || stop.stop_requested())
             co_return;
         // Named, not a temporary of the await: this compiler destroys such a temporary twice.
-        auto probe = [access, address, attempt, stop]() -> std::optional<DetectedMachine> {
+        auto probe = [access, address, attempt, stop, emergency]() -> std::optional<DetectedMachine> {
             const RunningCount::Scope probing(searches());
             const QStringList ports = pathsOf(access.candidates());
-            if (auto serial = access.detectSerial(ports, attemptTimeout(attempt), stop))
+            if (auto serial = access.detectSerial(ports, attemptTimeout(attempt), stop, emergency))
                 return serial;
             if (stop.stop_requested())
                 return std::nullopt;
-            return access.detectOnNetwork(access.hotspotEndpoints(address), stop);
+            return access.detectOnNetwork(access.hotspotEndpoints(address), stop, emergency);
         };
         found = co_await runWorker(std::move(probe));
         if (!model || stop.stop_requested())
@@ -114,7 +117,7 @@ QCoro::Task<void> MachineControl::findAndConnect()
             giveUpSearch(candidates);
         co_return;
     }
-    if (!co_await openAndAdopt(model, *found, stop) || !model)
+    if (!co_await openAndAdopt(model, *found, stop, emergency) || !model)
         co_return;
     co_await clearLeftoverOffsets(model, model->connection());
 }
@@ -133,24 +136,29 @@ bool MachineControl::waitForSearches(std::chrono::milliseconds limit)
 void MachineControl::stopSearch()
 {
     AppModel& model = model_;
+    // Whatever link the search holds open to a laser is told to stop before it is let go: a probe's
+    // (on its worker), or the handshake's, now when it is open, or as soon as its opening ends.
+    searchEmergency_.request_stop();
     searchStop_.request_stop();
-    // The handshake's own link leads to the laser found: it is told to stop before it is let go.
     const std::shared_ptr<GrblConnection> link = connecting_.lock();
     const bool reached = link && link->isConnected();
-    if (reached)
+    if (reached) {
         link->softReset();
+        connecting_.reset();
+    }
     model.setConnectionState(ConnectionState::disconnected());
     model.log(reached ? searchStoppedWithReset : searchStopped);
 }
 
 const QString MachineControl::leftoverDoorReset = QStringLiteral(
-    "The laser's door had stopped it, perhaps in the middle of a job from before. Reset it, so that no job goes on "
-    "with nobody watching.");
+    "The laser's door had stopped it, perhaps in the middle of a job from before. Kestrelcut sent it a reset "
+    "(Ctrl-X), so that no job goes on with nobody watching.");
 
 const QString MachineControl::searchStopped =
     QStringLiteral("Stopped looking for the laser. If it's still running, switch it off.");
-const QString MachineControl::searchStoppedWithReset =
-    QStringLiteral("STOPPED — laser off. Connecting stopped too: click Connect to try again.");
+const QString MachineControl::searchStoppedWithReset = QStringLiteral(
+    "Stopped looking for the laser and sent it a reset (Ctrl-X). If it's still running, switch it off. Click Connect "
+    "to try again.");
 
 void MachineControl::giveUpSearch(const LaserAccess::Candidates& candidates)
 {
@@ -173,17 +181,22 @@ void MachineControl::giveUpSearch(const LaserAccess::Candidates& candidates)
     model_.setConnectionState(ConnectionState::failed(adapterPluggedIn ? pluggedInButSilent : noLaserFound));
 }
 
-QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, DetectedMachine found, std::stop_token stop)
+QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, DetectedMachine found, std::stop_token stop,
+                                               std::stop_token emergency)
 {
     const LaserAccess access = access_;
     std::shared_ptr<GrblConnection> connection =
         uiThreadShared(GrblConnection::forEndpoint(found.port, found.baud, access.connectionTiming));
     connection->setEventHandler(model_.tasks().forwardConnectionEvent(connection));
     connecting_ = connection;
-    // A search stopped while the handshake waited lets the link go (Emergency Stop has reset it).
-    const auto stopped = [&stop, &model, &connection] {
+    // A search stopped while the handshake waited lets the link go. Emergency Stop has reset it if it
+    // was open by then; one it found still opening is reset now.
+    const auto stopped = [&stop, &emergency, &model, &connection] {
         if (model && !stop.stop_requested())
             return false;
+        if (model && emergency.stop_requested() && model->machine().connecting_.lock() == connection
+            && connection->isConnected())
+            connection->softReset();
         closeQuietly(connection);
         return true;
     };
@@ -364,7 +377,8 @@ QCoro::Task<MachineControl::Leftover> MachineControl::settleLeftoverWork(QPointe
             model->log(leftoverDoorReset);
         else if (model)
             model->log(QStringLiteral("The laser was still running a job from before (it reported ") + state
-                       + QStringLiteral("). Stopped it with a reset, so it doesn't burn with nobody watching."));
+                       + QStringLiteral("). Kestrelcut sent it a reset (Ctrl-X), so it doesn't burn with nobody "
+                                        "watching."));
         connection->softReset();
         // A door still open stops the controller again as soon as it has restarted: it is then
         // held with nothing to do, and connected as a held laser is, without a second reset.

@@ -21,6 +21,9 @@ MachineControl::~MachineControl()
 {
     // A probe on a worker thread must not outlive the model by more than its next look.
     searchStop_.request_stop();
+    // Nobody is left to tell whether the laser confirmed a stop.
+    if (pendingStop_)
+        pendingStop_->token->cancel();
 }
 
 // Framing

@@ -4,11 +4,13 @@
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "LaserCore/gcode/GCodeLines.h"
 #include "LaserCore/machine/GrblEvent.h"
+#include "LaserCore/machine/GrblStatus.h"
 #include "LaserCore/machine/GrblStreamer.h"
 #include "app/model/core/JobTask.h"
 #include "app/model/core/Tasks.h"
 #include "app/model/machine/LaserAccess.h"
 
+#include <QFuture>
 #include <QPointer>
 #include <QString>
 
@@ -26,6 +28,7 @@ class GrblConnection;
 class GrblSettings;
 class LaserChoice;
 class RunningCount;
+class Sleeper;
 class Sound;
 
 // The model's operations on the laser: connecting and the connection's events, homing, jogging
@@ -55,6 +58,10 @@ public:
     static constexpr double cardStartGrace = 20;
     // How long homing may take.
     static constexpr double homingTimeout = 60;
+    // How long a stop waits for the laser to show that it took the reset before saying it hasn't.
+    static constexpr double stopConfirmWait = 3;
+    // How long the soft reset written before a link is let go may wait for the link to take it.
+    static constexpr int lastWordMilliseconds = 250;
 
     explicit MachineControl(AppModel& model);
     virtual ~MachineControl();
@@ -92,8 +99,19 @@ public:
 
     // One event of the model's connection, on the UI thread.
     virtual void handleConnectionEvent(const GrblEvent& event);
-    // The user's Disconnect: cancels the job, closes the link without a disconnection event.
+    // The user's Disconnect: cancels the job, stops work the window streams (see
+    // `stopStreamedWork`), closes the link without a disconnection event.
     void disconnect();
+    // Whether the window itself feeds the laser line by line: a stream under way (a USB burn, a
+    // frame, the roller check, the aiming cross), a job state only a stream has (anything but a job
+    // the laser runs from its card or was found running), or a jog the laser reports.
+    bool streamsToLaser() const;
+    // Before the link is let go (Quit, a termination signal, Disconnect): when the window streams
+    // to the laser, cancels the job and closes the link with a soft reset as its last word, given
+    // `lastWordMilliseconds` at most to leave. A job the laser runs by itself goes on. Gives whether
+    // the link was closed so; nothing is logged.
+    bool stopStreamedWork();
+    static const QString resetBeforeDisconnect;
     // The connection state's text after the watchdog ended a link that went silent (the other
     // ends of a link say "The laser was disconnected.").
     static const QString stoppedAnswering;
@@ -193,8 +211,13 @@ public:
 
     void pause();
     void resume();
-    // The emergency stop: acts at once and never waits.
+    // The emergency stop: acts at once and never waits. What it says follows the laser: that the
+    // stop was sent, then "laser off" once the laser shows it took the reset (`stopConfirmWait` at
+    // most), or that it hasn't confirmed it.
     void stop();
+    static const QString stopSent;
+    static const QString stopUnconfirmed;
+    static const QString unlockNotConnected;
     // Busy, homing, or the controller reports something other than idle or alarm.
     bool isSomethingRunning() const;
     // The alarm's Unlock ("$X"): offered when the laser can't home (no homing, or the rotary on).
@@ -215,7 +238,8 @@ public:
     static const QString leftoverDoorReset;
     // The end of following a laser found held that was never seen running (there may have been no job).
     static const QString leftoverHeldEnded;
-    // Says the sentence of a stop whose way out waited for the laser's settings, if one waits.
+    // The laser's settings are known (or never will be on this link): says the sentence of a stop
+    // that waited for them, once the laser has confirmed the stop.
     void sayPendingStop();
 
     // --- A held laser (MachineHold.cpp) ---
@@ -244,7 +268,8 @@ private:
                                  GCodeLines lines, JobTaskHandle job);
     void finishJob(const QString& name, bool testRun);
     void jobFailed(std::exception_ptr failure, const JobTaskHandle& job, bool testRun);
-    QCoro::Task<bool> openAndAdopt(QPointer<AppModel> model, DetectedMachine found, std::stop_token stop);
+    QCoro::Task<bool> openAndAdopt(QPointer<AppModel> model, DetectedMachine found, std::stop_token stop,
+                                   std::stop_token emergency);
     // Makes `connection` the model's, with the laser found, its settings and the profile for
     // them; with `announce` also arms the link (polling, the Wi-Fi silence limit) and says so.
     void adopt(const std::shared_ptr<GrblConnection>& connection, const DetectedMachine& found,
@@ -273,8 +298,22 @@ private:
     // model's own running job, shown paused until the laser runs again.
     void followHold(const std::optional<GrblStatus>& before, const GrblStatus& report);
 
-    // The stop sentence of `stop`, naming Unlock where that is the way out.
-    QString stopSentence() const;
+    // A stop waiting for the laser to show that it took the reset.
+    struct PendingStop {
+        std::shared_ptr<CancelToken> token; // ends the wait once the laser has shown it
+        std::optional<GrblStatus::State> shown; // the state the laser restarted in
+        bool waitsForSettings = false;          // whether the laser homes is not known yet
+        bool said = false;
+    };
+    void watchStop(QFuture<GrblStatus::State> shown, bool waitsForSettings);
+    static QCoro::Task<void> awaitStopShown(QPointer<AppModel> model, QFuture<GrblStatus::State> shown,
+                                            std::shared_ptr<PendingStop> stop);
+    static QCoro::Task<void> awaitStopSilence(QPointer<AppModel> model, std::shared_ptr<Sleeper> sleeper,
+                                              std::shared_ptr<PendingStop> stop);
+    void sayStopIfKnown();
+    // The stop sentence once the laser restarted in `shown`: Home where it homes, Unlock where it
+    // is locked and can't home, else a look at where the head is.
+    QString stopSentence(GrblStatus::State shown) const;
     // The searches probing on a worker thread.
     static RunningCount& searches();
 
@@ -282,10 +321,14 @@ private:
     LaserAccess access_;
     std::shared_ptr<Sound> sound_;
     std::stop_source searchStop_;
+    // Requested with `searchStop_` by Emergency Stop: the search's open links get a soft reset.
+    std::stop_source searchEmergency_;
     // The link of a handshake under way, before it becomes the model's.
     std::weak_ptr<GrblConnection> connecting_;
-    // A stop of a job the laser was found with waits for the settings to say how to get going again.
-    bool stopSentencePending_ = false;
+    std::shared_ptr<PendingStop> pendingStop_;
+    // Streams under way on this model's links; shared with the streaming tasks, which may end after
+    // the model.
+    std::shared_ptr<int> streams_ = std::make_shared<int>(0);
     // The model's own job is shown paused because its laser's door stopped it.
     bool heldByDoor_ = false;
 };

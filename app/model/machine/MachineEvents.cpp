@@ -96,9 +96,12 @@ void MachineControl::disconnect()
 {
     AppModel& model = model_;
     const AppModel::Batch batch(model);
+    sayPendingStop();
+    // Work the window streams would go on with nobody sending the rest: it is reset first.
+    if (stopStreamedWork())
+        model.log(resetBeforeDisconnect);
     if (const JobTaskHandle& job = model.jobTask())
         job->cancel();
-    sayPendingStop();
     closeQuietly(model.connection());
     model.setConnection(nullptr);
     model.setConnectionState(ConnectionState::disconnected());

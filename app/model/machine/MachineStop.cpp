@@ -3,6 +3,8 @@
 #include "LaserCore/machine/GrblConnection.h"
 #include "LaserCore/profiles/MachineProfile.h"
 #include "app/model/core/AppModel.h"
+#include "app/model/core/Sleeper.h"
+#include "app/model/core/TasksAwait.h"
 
 #include <utility>
 
@@ -60,28 +62,97 @@ bool MachineControl::unlocksInsteadOfHoming() const
     return model_.rotaryOn() || !model_.profile().supportsHoming;
 }
 
+const QString MachineControl::unlockNotConnected =
+    QStringLiteral("Unlock: the laser isn't connected, so nothing was sent. Connect, then unlock it.");
+
 void MachineControl::unlock()
 {
     AppModel& model = model_;
+    const std::shared_ptr<GrblConnection>& connection = model.connection();
+    if (!connection) {
+        // The lock was the laser's last word; nothing reached it, so the lock is still its state.
+        model.log(unlockNotConnected);
+        return;
+    }
     if (refusedWhileHeld(QStringLiteral("unlock")))
         return;
     const AppModel::Batch batch(model);
     model.setAlarmMessage(std::nullopt);
-    if (const std::shared_ptr<GrblConnection>& connection = model.connection())
-        connection->sendWithoutWaiting(QStringLiteral("$X"));
+    connection->sendWithoutWaiting(QStringLiteral("$X"));
     model.log(model.rotaryOn() ? unlockedWithRotary : unlockedWithoutHoming);
 }
 
-QString MachineControl::stopSentence() const
+const QString MachineControl::stopSent =
+    QStringLiteral("Stop sent (a reset, Ctrl-X). Waiting for the laser to confirm that it has stopped…");
+const QString MachineControl::stopUnconfirmed = QStringLiteral(
+    "The stop was sent, but the laser hasn't confirmed it. If it is still burning, switch it off.");
+
+QString MachineControl::stopSentence(GrblStatus::State shown) const
 {
-    return unlocksInsteadOfHoming() ? QStringLiteral("STOPPED — laser off. Unlock before the next job.")
-                                    : QStringLiteral("STOPPED — laser off. Home before the next job.");
+    const bool locked = shown == GrblStatus::State::alarm;
+    if (locked && unlocksInsteadOfHoming())
+        return QStringLiteral("STOPPED — laser off. Unlock before the next job.");
+    if (!unlocksInsteadOfHoming())
+        return QStringLiteral("STOPPED — laser off. Home before the next job.");
+    // Not locked, and homing is no way back to the corner: nothing to do but look.
+    return QStringLiteral("STOPPED — laser off. Check where the head is before the next job.");
+}
+
+void MachineControl::sayStopIfKnown()
+{
+    const std::shared_ptr<PendingStop> stop = pendingStop_;
+    if (!stop || !stop->shown || stop->waitsForSettings || stop->said)
+        return;
+    stop->said = true;
+    model_.log(stopSentence(*stop->shown));
 }
 
 void MachineControl::sayPendingStop()
 {
-    if (std::exchange(stopSentencePending_, false))
-        model_.log(stopSentence());
+    if (!pendingStop_)
+        return;
+    pendingStop_->waitsForSettings = false;
+    sayStopIfKnown();
+}
+
+void MachineControl::watchStop(QFuture<GrblStatus::State> shown, bool waitsForSettings)
+{
+    if (pendingStop_)
+        pendingStop_->token->cancel();
+    auto stop = std::make_shared<PendingStop>();
+    stop->token = std::make_shared<CancelToken>();
+    stop->waitsForSettings = waitsForSettings;
+    pendingStop_ = stop;
+    const QPointer<AppModel> model(&model_);
+    model_.tasks().startCommand(awaitStopShown(model, std::move(shown), stop));
+    model_.tasks().startCommand(awaitStopSilence(model, model_.tasks().sharedSleeper(), stop), stop->token);
+}
+
+QCoro::Task<void> MachineControl::awaitStopShown(QPointer<AppModel> model, QFuture<GrblStatus::State> shown,
+                                                 std::shared_ptr<PendingStop> stop)
+{
+    GrblStatus::State state = GrblStatus::State::unknown;
+    try {
+        state = co_await awaitResult(std::move(shown));
+    } catch (...) {
+        // The link ended first: nothing came back, and the silence says so.
+        co_return;
+    }
+    // A newer stop speaks for both.
+    if (!model || model->machine().pendingStop_ != stop)
+        co_return;
+    stop->shown = state;
+    stop->token->cancel();
+    model->machine().sayStopIfKnown();
+}
+
+QCoro::Task<void> MachineControl::awaitStopSilence(QPointer<AppModel> model, std::shared_ptr<Sleeper> sleeper,
+                                                   std::shared_ptr<PendingStop> stop)
+{
+    const bool waitedOut = co_await sleeper->sleep(stopConfirmWait, stop->token);
+    if (!waitedOut || !model || stop->shown || model->machine().pendingStop_ != stop)
+        co_return;
+    model->log(stopUnconfirmed);
 }
 
 void MachineControl::stop()
@@ -107,26 +178,65 @@ void MachineControl::stop()
         // The job's stream stops first, in this call, so nothing it queues follows the reset.
         if (const JobTaskHandle& job = model.jobTask())
             job->cancel();
-        connection->softReset();
-        // Where the alarm's way out is Unlock, the sentence names it too. A laser found with a job
-        // has not told its settings yet: unless the user picked which laser it is or the rotary
-        // is on, whether it homes is not known, and the sentence waits for the settings, which the
-        // connect reads as soon as the reset has ended the job.
+        QFuture<GrblStatus::State> shown = connection->softReset();
+        // A laser found with a job has not told its settings yet: unless the user picked which
+        // laser it is or the rotary is on, whether it homes is not known, and the sentence that
+        // names the way out waits for the settings, which the connect reads as soon as the reset
+        // has ended the job.
         const bool homingUnknown = model.leftoverJob() && !model.rotaryOn()
             && model.profile().id == MachineProfile::genericGRBL().id;
         model.setJobState(JobState::idle());
         model.setHomedThisSession(false);
         if (model.rotaryOn())
             model.tasks().startOffsetClearAfterStop();
-        if (homingUnknown)
-            stopSentencePending_ = true;
-        else
-            model.log(stopSentence());
+        // Handing the reset to the link proves nothing (a stalled Wi-Fi link holds it while the
+        // laser burns on): "laser off" waits for the laser's own word.
+        model.log(stopSent);
+        watchStop(std::move(shown), homingUnknown);
         return;
     }
+    // The laser's own last report says it is at rest.
     connection->sendWithoutWaiting(QStringLiteral("M5"));
     model.log(model.homedThisSession() ? QStringLiteral("Stop: nothing is running. The laser is off and still homed.")
                                        : QStringLiteral("Stop: nothing is running. The laser is off."));
+}
+
+bool MachineControl::streamsToLaser() const
+{
+    const AppModel& model = model_;
+    const std::shared_ptr<GrblConnection>& connection = model.connection();
+    if (!connection)
+        return false;
+    if (*streams_ > 0)
+        return true;
+    const std::optional<GrblStatus>& status = model.status();
+    if (status && status->state == GrblStatus::State::jog)
+        return true;
+    const JobState& job = model.jobState();
+    if (job.isIdle() || model.leftoverJob())
+        return false;
+    const JobState::Kind kind =
+        job.kind == JobState::Kind::paused ? model.pausedProgress().value_or(job).kind : job.kind;
+    // Over Wi-Fi a burn runs from the laser's card; everything else is streamed.
+    return !connection->isNetwork() || kind == JobState::Kind::framing;
+}
+
+const QString MachineControl::resetBeforeDisconnect = QStringLiteral(
+    "Sent the laser a reset (Ctrl-X) before disconnecting, to stop what Kestrelcut was sending it. If it's still "
+    "running, switch it off.");
+
+bool MachineControl::stopStreamedWork()
+{
+    if (!streamsToLaser())
+        return false;
+    AppModel& model = model_;
+    // The stream stops first, so nothing it queues follows the reset.
+    if (const JobTaskHandle& job = model.jobTask())
+        job->cancel();
+    const std::shared_ptr<GrblConnection> connection = model.connection();
+    connection->setEventHandler(nullptr);
+    connection->resetAndClose(lastWordMilliseconds);
+    return true;
 }
 
 } // namespace kc

@@ -88,8 +88,10 @@ std::vector<BannerStack::Row> BannerStack::rows(AppModel& model, const Options& 
     QPointer<AppModel> weak(&model);
     if (const std::optional<QString>& alarm = model.alarmMessage()) {
         Row row{QStringLiteral("alarm"), *alarm, red, std::nullopt};
-        // Unlock where homing is no way out: the rotary is on, or the laser has no homing.
-        if (model.machine().unlocksInsteadOfHoming()) {
+        // The lock is the laser's last word; without a link no button could reach it.
+        if (!model.connectionState().isConnected()) {
+        } else if (model.machine().unlocksInsteadOfHoming()) {
+            // Unlock where homing is no way out: the rotary is on, or the laser has no homing.
             row.action = Banner::Action{QStringLiteral("Unlock"), [weak] {
                                             if (weak)
                                                 weak->machine().unlock();

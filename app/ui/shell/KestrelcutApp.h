@@ -31,8 +31,8 @@ struct SystemServices;
 //
 // Closing the window leaves the process running with the model, its design, history and link.
 // Quit asks whether to save a design with unsaved changes first; SIGTERM, SIGINT and SIGHUP
-// cannot ask and quit at once. Before the process ends, a laser that streams a job over USB is
-// stopped (see `QuitSafety`).
+// cannot ask and quit at once. Before the process ends, work the window streams to the laser (over
+// any link) is stopped (see `QuitSafety`).
 class KestrelcutApp : public QObject {
     Q_OBJECT
 

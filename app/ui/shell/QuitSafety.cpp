@@ -1,25 +1,18 @@
 #include "app/ui/shell/QuitSafety.h"
 
 #include "app/model/core/AppModel.h"
+#include "app/model/machine/MachineControl.h"
 
 namespace kc::QuitSafety {
 
 bool mustStopLaser(const AppModel& model)
 {
-    const auto& connection = model.connection();
-    return connection && !connection->isNetwork() && !model.jobState().isIdle();
+    return model.machine().streamsToLaser();
 }
 
 void stopLaserBeforeQuit(AppModel& model)
 {
-    if (!mustStopLaser(model))
-        return;
-    if (const JobTaskHandle& task = model.jobTask())
-        task->cancel();
-    const std::shared_ptr<GrblConnection> connection = model.connection();
-    connection->softReset();
-    // Closing waits for the link's queue, which writes the reset before it closes the device.
-    connection->close();
+    model.machine().stopStreamedWork();
 }
 
 } // namespace kc::QuitSafety

@@ -4,16 +4,17 @@ namespace kc {
 
 class AppModel;
 
-// Quitting leaves the laser alone, except for a job that streams to it over USB: the stream
-// would stop mid-job, and a controller that is not in laser mode can hold its last power while
-// it stands still. A job that runs from the laser's own card (over Wi-Fi) keeps running.
+// Quitting leaves the laser alone, except for work the window streams to it (a USB burn, a frame,
+// a jog, the roller check, the aiming cross, over any link): the rest of it would never be sent,
+// and what the controller already holds would run on with nobody watching (a faint frame keeps its
+// beam on). A job that runs from the laser's own card keeps running.
 namespace QuitSafety {
 
-// A job streams over USB: running, paused, or framing (which covers the roller check and the
-// aiming cross).
+// The window streams to the laser (`MachineControl::streamsToLaser`).
 bool mustStopLaser(const AppModel& model);
-// When a job streams over USB, soft-resets the controller as Stop does and closes the link so
-// that the byte is written before the process ends. Nothing otherwise.
+// When the window streams to the laser, soft-resets it and closes the link, giving the byte a
+// short, bounded chance to leave, so that a stalled link never holds up the end of the process.
+// Nothing otherwise.
 void stopLaserBeforeQuit(AppModel& model);
 
 } // namespace QuitSafety

@@ -71,3 +71,109 @@ TEST(GrblConnectionReset, WithoutABannerTheHeldCommandTimesOutUnsent)
     EXPECT_EQ(resultOf(connection.send(QStringLiteral("G0 X1"), 10.0)), QStringList())
         << "after the wait, commands go out again";
 }
+
+// Handing the reset byte to the link proves nothing: only what the controller sends after it does.
+TEST(GrblConnectionReset, OnlyTheControllersOwnWordConfirmsAReset)
+{
+    struct Case {
+        const char* name;
+        LinkKind link;
+        bool moving;  // a line is being worked on when the reset comes
+        bool stalled; // the controller takes nothing for a while
+        GrblStatus::State shown;
+    };
+    using State = GrblStatus::State;
+    const Case cases[] = {
+        {"moving: the reset's alarm", LinkKind::pty, true, false, State::alarm},
+        {"at rest: the banner, then the report asked for", LinkKind::pty, false, false, State::idle},
+        {"Wi-Fi, moving", LinkKind::tcp, true, false, State::alarm},
+        {"Wi-Fi, stalled while moving", LinkKind::tcp, true, true, State::alarm},
+        {"Wi-Fi, stalled at rest", LinkKind::tcp, false, true, State::idle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeGrbl fake;
+        FakeClock clock;
+        auto connection = connectionTo(fake, c.link, 115200, {.clock = &clock});
+        connection->open();
+        if (c.moving) {
+            fake.setLineDelay(5);
+            connection->sendWithoutWaiting(QStringLiteral("G1 X10 F600"));
+            ASSERT_TRUE(fake.waitForLines(1));
+        }
+        if (c.stalled)
+            fake.pauseReading(true);
+
+        const QFuture<GrblStatus::State> shown = connection->softReset();
+        if (c.stalled) {
+            // Nothing can have reached the controller, so nothing can have come back.
+            connection->requestStatus();
+            EXPECT_EQ(fake.snapshot().resets, 0);
+            EXPECT_FALSE(shown.isFinished()) << "confirmed before the controller had the reset";
+            fake.pauseReading(false);
+        }
+        EXPECT_EQ(resultOf(shown), c.shown);
+        EXPECT_EQ(fake.snapshot().resets, 1);
+    }
+}
+
+TEST(GrblConnectionReset, AResetTheLinkEndsBeforeIsNeverConfirmed)
+{
+    FakeGrbl fake;
+    FakeClock clock;
+    auto connection = connectionTo(fake, LinkKind::tcp, 115200, {.clock = &clock});
+    connection->open();
+    fake.pauseReading(true);
+    const QFuture<GrblStatus::State> shown = connection->softReset();
+    fake.closeLink();
+    const auto error = errorOf(shown);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, GrblError::disconnected());
+    // On a closed link there is nothing to wait for.
+    EXPECT_EQ(errorOf(connection->softReset()), GrblError::notConnected());
+}
+
+// The last word before a link is let go (Quit, Disconnect): the reset is written and handed to the
+// system, which delivers it after the close, even when the controller takes nothing until then.
+TEST(GrblConnectionReset, ResetAndCloseLeavesTheResetOnItsWayEvenOverAStalledLink)
+{
+    for (const LinkKind kind : {LinkKind::pty, LinkKind::tcp}) {
+        SCOPED_TRACE(linkName(kind));
+        FakeGrbl fake;
+        auto connection = connectionTo(fake, kind);
+        connection->open();
+        fake.setLineDelay(5);
+        connection->sendWithoutWaiting(QStringLiteral("G1 X10 F600"));
+        ASSERT_TRUE(fake.waitForLines(1));
+        fake.pauseReading(true);
+        // Bytes the controller sent and nobody read must not make the system drop the reset.
+        fake.sendRaw("<Run|MPos:0.000,0.000,0.000|FS:600,0>\r\n");
+
+        EXPECT_TRUE(connection->resetAndClose(250));
+        EXPECT_FALSE(connection->isConnected());
+        fake.pauseReading(false);
+        EXPECT_TRUE(fake.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }));
+    }
+}
+
+// "$$" is a question: a controller that holds (a pause, an open door) answers no line, and the
+// question fails at its time instead of waiting for ever.
+TEST(GrblConnectionReset, SettingsKeepTheirTimeWhileTheControllerIsHeld)
+{
+    FakeGrbl fake;
+    FakeClock clock;
+    auto connection = connectionTo(fake, LinkKind::pty, 115200, {.clock = &clock});
+    connection->open();
+    fake.feedHold();
+    connection->requestStatus();
+    ASSERT_TRUE(eventually([&] {
+        const auto report = connection->lastStatus();
+        return report && report->state == GrblStatus::State::hold;
+    }));
+    const QFuture<GrblSettings> settings = connection->settings(6);
+    ASSERT_TRUE(fake.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("$$"); }));
+    clock.advanceSeconds(6.1);
+    const auto error = errorOf(settings);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, GrblError::timeout(QStringLiteral("$$")));
+}

@@ -279,7 +279,8 @@ TEST(OnboardJobLimits, ARedirectFailsWithItsStatusAndNothingGoesElsewhere)
             laser.setRedirect(exchange, status, location);
             QNetworkAccessManager session;
             Running upload(OnboardJob::upload(laser.host(), job, OnboardJob::defaultFileName, session));
-            const QString sentence = refused + "HTTP " + QString::number(status) + " Moved";
+            const QString sentence = refused + "the laser's file server answered with a redirect (HTTP "
+                + QString::number(status) + "), which Kestrelcut doesn't follow";
             EXPECT_EQ(upload.finish().toStdString(), sentence.toStdString());
             // The list is not asked for after a redirected upload.
             EXPECT_EQ(laser.requests().size(), exchange == Exchange::upload ? 1 : 2);

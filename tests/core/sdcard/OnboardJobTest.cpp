@@ -115,7 +115,7 @@ TEST(OnboardJob, EachServerFaultGivesItsSentence)
     using Fault = FakeLaserFileServer::Fault;
     struct Case { Fault fault; QString sentence; };
     const Case cases[] = {
-        {Fault::uploadStatus500EmptyBody, "Couldn't send the job to the laser's SD card: HTTP 500 "},
+        {Fault::uploadStatus500EmptyBody, "Couldn't send the job to the laser's SD card: HTTP 500"},
         {Fault::uploadBodySaysError, "Couldn't send the job to the laser's SD card: HTTP 200 Upload Error: card full"},
         {Fault::fileMissing, "The job didn't arrive on the laser complete: the file isn't on the card"},
         {Fault::listNotJson, "The job didn't arrive on the laser complete: couldn't read the SD card's file list"},

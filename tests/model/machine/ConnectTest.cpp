@@ -329,7 +329,7 @@ TEST(Connect, ConnectingAgainWhileAJobRunsStopsTheOldLaserBeforeLettingItGo)
     EXPECT_TRUE(bench.waitUntilIdle());
     EXPECT_FALSE(bench.model.lastError());
     EXPECT_EQ(bench.fake.snapshot().received, stopped.received);
-    EXPECT_TRUE(bench.consoleHas("STOPPED — laser off. Home before the next job."));
+    EXPECT_TRUE(bench.consoleHas(MachineControl::resetBeforeDisconnect));
 }
 
 } // namespace

@@ -273,11 +273,15 @@ TEST(JobRun, ACardServerThatRedirectsOrRefusesFailsTheBurnByNameAndNothingRuns)
         QString sentence;
     };
     const QString failed = QStringLiteral("Couldn't send the job to the laser's SD card: ");
+    const auto redirected = [&failed](int status) {
+        return failed + "the laser's file server answered with a redirect (HTTP " + QString::number(status)
+            + "), which Kestrelcut doesn't follow";
+    };
     const Case cases[] = {
-        {"upload moved for good", Exchange::upload, 301, failed + "HTTP 301 Moved"},
-        {"upload sent on", Exchange::upload, 307, failed + "HTTP 307 Moved"},
-        {"file list found elsewhere", Exchange::list, 302, failed + "HTTP 302 Moved"},
-        {"file list moved for good", Exchange::list, 308, failed + "HTTP 308 Moved"},
+        {"upload moved for good", Exchange::upload, 301, redirected(301)},
+        {"upload sent on", Exchange::upload, 307, redirected(307)},
+        {"file list found elsewhere", Exchange::list, 302, redirected(302)},
+        {"file list moved for good", Exchange::list, 308, redirected(308)},
         {"nothing listening", std::nullopt, 0, failed + "the laser's file server refused the connection"},
     };
     for (const Case& c : cases) {

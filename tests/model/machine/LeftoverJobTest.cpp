@@ -46,7 +46,8 @@ TEST(LeftoverJob, OverUsbTheOldJobIsStoppedWithOneResetAndTheHandshakeGetsItsOwn
     ASSERT_TRUE(model.laserBuildInfo());
     EXPECT_TRUE(model.laserBuildInfo()->contains("Kestrel Old Job")) << "\"$I\" was answered by an old line's \"ok\"";
     EXPECT_TRUE(bench.consoleHas(QStringLiteral("The laser was still running a job from before (it reported Run). "
-                                                "Stopped it with a reset, so it doesn't burn with nobody watching.")));
+                                                "Kestrelcut sent it a reset (Ctrl-X), so it doesn't burn with nobody "
+                                                "watching.")));
     // Reset while moving: the laser is locked, and says so.
     EXPECT_TRUE(test::pumpUntil([&] { return model.alarmMessage().has_value(); }));
 }
@@ -181,7 +182,8 @@ TEST(LeftoverJob, StoppingAHeldJobResetsTheLaserAndAsksForHomingBeforeTheNextJob
 
     model.machine().stop();
     EXPECT_EQ(model.jobState(), JobState::idle());
-    EXPECT_TRUE(bench.consoleHas(QStringLiteral("STOPPED — laser off. Home before the next job.")))
+    EXPECT_EQ(bench.consoleTexts().last(), MachineControl::stopSent);
+    EXPECT_TRUE(test::pumpUntil([&] { return bench.consoleHas(QStringLiteral("STOPPED — laser off. Home before the next job.")); }))
         << bench.consoleTexts().join("\n").toStdString();
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }));
     ASSERT_TRUE(test::pumpUntil([&] { return !model.leftoverJob(); }));
@@ -195,7 +197,7 @@ TEST(LeftoverJob, StoppingAHeldJobResetsTheLaserAndAsksForHomingBeforeTheNextJob
     EXPECT_FALSE(bench.consoleHas(MachineControl::leftoverJobEnded));
 }
 
-TEST(LeftoverJob, TheStopSentenceNamesUnlockOnlyWhereTheLaserIsKnownNotToHome)
+TEST(LeftoverJob, TheStopSentenceNamesWhatTheLaserAllowsOnceItsSettingsAndStateAreKnown)
 {
     struct Case {
         const char* name;
@@ -203,16 +205,19 @@ TEST(LeftoverJob, TheStopSentenceNamesUnlockOnlyWhereTheLaserIsKnownNotToHome)
         bool rotary;
         bool laserHomes; // its "$22"
         QString sentence;
+        bool unlocks; // the alarm's way out is Unlock
     };
     const QString home = QStringLiteral("STOPPED — laser off. Home before the next job.");
-    const QString unlock = QStringLiteral("STOPPED — laser off. Unlock before the next job.");
+    // A held job stands still: like GRBL, the laser is not locked by its reset, so there is nothing
+    // to unlock where homing is no way back.
+    const QString look = QStringLiteral("STOPPED — laser off. Check where the head is before the next job.");
     const Case cases[] = {
         // Not picked: the sentence waits for the settings the connect reads once the job is over.
-        {"not picked, the laser homes", std::nullopt, false, true, home},
-        {"not picked, the laser can't home", std::nullopt, false, false, unlock},
-        {"picked, homes", MachineCatalogue::quorvaneV3().id, false, true, home},
-        {"picked, without homing", MachineCatalogue::atomstackA5Pro().id, false, false, unlock},
-        {"not picked, rotary on", std::nullopt, true, true, unlock},
+        {"not picked, the laser homes", std::nullopt, false, true, home, false},
+        {"not picked, the laser can't home", std::nullopt, false, false, look, true},
+        {"picked, homes", MachineCatalogue::quorvaneV3().id, false, true, home, false},
+        {"picked, without homing", MachineCatalogue::atomstackA5Pro().id, false, false, look, true},
+        {"not picked, rotary on", std::nullopt, true, true, look, true},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
@@ -231,8 +236,9 @@ TEST(LeftoverJob, TheStopSentenceNamesUnlockOnlyWhereTheLaserIsKnownNotToHome)
         ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("$#"); }));
         ASSERT_TRUE(test::pumpUntil([&] { return !bench.consoleTexts().filter("STOPPED").isEmpty(); }));
         EXPECT_EQ(bench.consoleTexts().filter("STOPPED"), QStringList{item.sentence});
-        // What the sentence names is what the window offers against the lock.
-        EXPECT_EQ(bench.model.machine().unlocksInsteadOfHoming(), item.sentence == unlock);
+        // What the sentence names is what the window offers against a lock.
+        EXPECT_EQ(bench.model.machine().unlocksInsteadOfHoming(), item.unlocks);
+        EXPECT_FALSE(bench.model.alarmMessage());
         // With the rotary on, the stop's offset clear still waits its time after the connect has
         // read the settings; it goes to the laser then, and nothing is left waiting.
         EXPECT_EQ(bench.model.tasks().offsetClearPending(), item.rotary);
@@ -333,7 +339,8 @@ TEST(LeftoverJob, OverUsbAHeldJobIsStoppedWithOneResetToo)
     EXPECT_EQ(model.jobState(), JobState::idle());
     EXPECT_FALSE(model.leftoverJob());
     EXPECT_TRUE(bench.consoleHas(QStringLiteral("The laser was still running a job from before (it reported Hold). "
-                                                "Stopped it with a reset, so it doesn't burn with nobody watching.")));
+                                                "Kestrelcut sent it a reset (Ctrl-X), so it doesn't burn with nobody "
+                                                "watching.")));
     ASSERT_TRUE(model.laserSettings());
     EXPECT_EQ(model.laserSettings()->maxSpindle(), 1000);
 }
@@ -463,9 +470,10 @@ TEST(LeftoverJob, ALaserFoundInDoorOverWiFiIsStoppedWithOneResetAndTheRightSente
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }));
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("$#"); }));
     ASSERT_TRUE(test::pumpUntil([&] { return !bench.consoleTexts().filter("STOPPED").isEmpty(); }));
-    // Said once the settings told that this laser can't home, and not before.
+    // Said once the settings told that this laser can't home, and not before. The held job stood
+    // still, so its reset left the laser unlocked: there is nothing to unlock, only the head to check.
     EXPECT_EQ(bench.consoleTexts().filter("STOPPED"),
-              QStringList{QStringLiteral("STOPPED — laser off. Unlock before the next job.")});
+              QStringList{QStringLiteral("STOPPED — laser off. Check where the head is before the next job.")});
     EXPECT_LT(bench.consoleTexts().indexOf("$$"), bench.consoleTexts().indexOf(QRegularExpression("^STOPPED.*")));
     EXPECT_FALSE(model.profile().supportsHoming);
     EXPECT_FALSE(model.alarmMessage()) << "a stop of a held job leaves GRBL unlocked";
@@ -474,16 +482,27 @@ TEST(LeftoverJob, ALaserFoundInDoorOverWiFiIsStoppedWithOneResetAndTheRightSente
 
 TEST(LeftoverJob, ASearchWaitingBehindADoorOrASilentLaserEndsOnEmergencyStopOrWhenTheModelGoes)
 {
+    for (const bool wifi : {false, true})
     for (const bool modelGoes : {false, true}) {
         SCOPED_TRACE(modelGoes ? "the model goes (Quit)" : "Emergency Stop");
+        SCOPED_TRACE(wifi ? "Wi-Fi" : "USB");
         FakeGrbl fake;
+        // A laser slow to answer (a lagging link, a job in the way): the probe holds its link open.
         fake.setAnswersStatus(false);
-        const QString port = fake.openPty();
+        fake.startLeftoverJob(2000, 0.05);
+        const QString port = wifi ? QString() : fake.openPty();
+        const quint16 tcpPort = wifi ? fake.listenTcp() : 0;
         test::ModelFixture fixture;
         AppModel& model = fixture.makeModel();
         LaserAccess access;
-        access.candidates = [port] { return LaserAccess::Candidates{{port, SerialPort::AdapterKind::usbSerial}}; };
-        access.hotspotEndpoints = [](const QString&) { return std::vector<MachineDetector::Endpoint>(); };
+        access.candidates = [port] {
+            return port.isEmpty() ? LaserAccess::Candidates()
+                                  : LaserAccess::Candidates{{port, SerialPort::AdapterKind::usbSerial}};
+        };
+        access.hotspotEndpoints = [tcpPort](const QString&) {
+            return tcpPort ? std::vector<MachineDetector::Endpoint>{{QStringLiteral("127.0.0.1"), tcpPort}}
+                           : std::vector<MachineDetector::Endpoint>();
+        };
         access.accessError = [](const QString&) { return 0; };
         // Waits far longer than the test: only the stop can end them.
         access.detectorTiming.statusWait = 600;
@@ -506,8 +525,16 @@ TEST(LeftoverJob, ASearchWaitingBehindADoorOrASilentLaserEndsOnEmergencyStopOrWh
         // Generous for a loaded machine: the probe looks every few milliseconds.
         EXPECT_TRUE(MachineControl::waitForSearches(std::chrono::seconds(10))) << "the probe went on waiting";
         test::pumpUntil([] { return false; }, 0.2);
+        // Emergency Stop reaches the laser on the probe's own link before it is let go; a search
+        // that only ends (Quit) leaves a job of the laser's own alone.
+        if (!modelGoes) {
+            EXPECT_TRUE(fake.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }));
+        }
+        EXPECT_EQ(fake.snapshot().resets, modelGoes ? 0 : 1);
         if (!modelGoes) {
             EXPECT_EQ(model.connectionState(), ConnectionState::disconnected()) << "nothing came after the stop";
+        }
+        if (!modelGoes && !wifi) {
             // The port is free again for the next Connect.
             GrblConnection again(GrblConnection::Serial{port, 115200});
             EXPECT_NO_THROW(again.open());

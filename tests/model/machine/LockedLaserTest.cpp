@@ -20,7 +20,7 @@ void stopWhileMoving(MachineBench& bench)
     bench.connectPty();
     AppModel& model = bench.model;
     ASSERT_FALSE(model.profile().supportsHoming);
-    bench.fake.setLineDelay(0.05); // the head is moving when the stop comes
+    bench.fake.setLineDelay(5); // the head is moving when the stop comes (the reset ends the line)
     model.setDocument(test::squares(2));
     model.machine().startBurn(false);
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.inFlight > 0; }));
@@ -40,7 +40,7 @@ TEST(LockedLaser, AStopOnALaserWithoutHomingOffersUnlockAndSaysWhyThePositionMay
               "where the head is, then click Unlock.");
     EXPECT_TRUE(model.machine().unlocksInsteadOfHoming());
     // The console asks for what the banner offers.
-    EXPECT_TRUE(bench.consoleHas(QStringLiteral("STOPPED — laser off. Unlock before the next job.")));
+    EXPECT_TRUE(test::pumpUntil([&] { return bench.consoleHas(QStringLiteral("STOPPED — laser off. Unlock before the next job.")); }));
     EXPECT_FALSE(bench.consoleHas(QStringLiteral("STOPPED — laser off. Home before the next job.")));
 
     model.machine().unlock();
@@ -93,6 +93,23 @@ TEST(LockedLaser, BurnsFramesAndTestRunsAreRefusedWhileTheLaserIsLocked)
         EXPECT_EQ(model.jobState(), JobState::idle());
     }
     EXPECT_EQ(test::linesReceived(bench.fake, *model.connection()).size(), before) << "a line went into the lock";
+}
+
+TEST(LockedLaser, UnlockWithoutALinkSendsNothingAndSaysSo)
+{
+    MachineBench bench;
+    stopWhileMoving(bench);
+    AppModel& model = bench.model;
+    const QString lock = *model.alarmMessage();
+    bench.machine().disconnect();
+    const qsizetype lines = bench.fake.snapshot().lines.size();
+
+    model.machine().unlock();
+    EXPECT_EQ(bench.consoleTexts().last(), MachineControl::unlockNotConnected);
+    EXPECT_FALSE(bench.consoleHas(MachineControl::unlockedWithoutHoming));
+    // Nothing reached the laser, so its lock is still what it last said.
+    EXPECT_EQ(model.alarmMessage(), lock);
+    EXPECT_EQ(bench.fake.snapshot().lines.size(), lines);
 }
 
 } // namespace

@@ -33,9 +33,10 @@ TEST(Stop, StoppingABurnResetsTheLaserAtOnceAndReportsNothing)
     model.machine().stop();
     EXPECT_EQ(model.jobState(), JobState::idle());
     EXPECT_FALSE(model.homedThisSession());
-    EXPECT_EQ(bench.consoleTexts().last(), stopped);
+    EXPECT_EQ(bench.consoleTexts().last(), MachineControl::stopSent);
     bench.fake.holdAnswers(false);
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleHas(stopped); }));
     // Nothing of the job follows the reset, even once the controller is back.
     const QStringList linesAtReset = bench.fake.snapshot().lines;
     ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleTexts().filter(QRegularExpression("^Grbl ")).size() == 1; }));
@@ -58,6 +59,7 @@ TEST(Stop, WhatAStopSendsAndSays)
         QByteArray sent; // real-time bytes and lines, as the controller received them
         QString said;
         bool homedAfter;
+        QString confirmed = {}; // said once the laser has shown that it took the reset
     };
     const auto idle = statusIn(GrblStatus::State::idle);
     const Case cases[] = {
@@ -67,9 +69,12 @@ TEST(Stop, WhatAStopSendsAndSays)
          false},
         {"idle in alarm", true, statusIn(GrblStatus::State::alarm), JobState::idle(), false, "M5\n",
          "Stop: nothing is running. The laser is off.", false},
-        {"jogging, not busy", true, statusIn(GrblStatus::State::jog), JobState::idle(), true, "\x18", stopped, false},
-        {"no status report yet", true, std::nullopt, JobState::idle(), true, "\x18", stopped, false},
-        {"framing", true, idle, JobState::framing(), true, "\x18", stopped, false},
+        // After the reset's banner the connection asks for the state the laser restarted in.
+        {"jogging, not busy", true, statusIn(GrblStatus::State::jog), JobState::idle(), true, "\x18?",
+         MachineControl::stopSent, false, stopped},
+        {"no status report yet", true, std::nullopt, JobState::idle(), true, "\x18?", MachineControl::stopSent, false,
+         stopped},
+        {"framing", true, idle, JobState::framing(), true, "\x18?", MachineControl::stopSent, false, stopped},
         {"not connected", false, std::nullopt, JobState::idle(), false, "",
          "Stop: the laser isn't connected, so nothing could be sent. If it's still running, switch it off.", false},
     };
@@ -92,11 +97,16 @@ TEST(Stop, WhatAStopSendsAndSays)
         EXPECT_EQ(model.console().back().text, item.said);
         EXPECT_EQ(model.homedThisSession(), item.homedAfter);
         EXPECT_EQ(model.jobState(), JobState::idle());
+        if (!item.confirmed.isEmpty()) {
+            EXPECT_TRUE(test::pumpUntil([&] { return model.console().back().text == item.confirmed; }));
+        }
         if (connection) {
             ASSERT_TRUE(fake.waitUntil(
                 [&](const FakeGrbl::Snapshot& seen) { return seen.received.size() >= item.sent.size(); }));
             EXPECT_EQ(fake.snapshot().received, item.sent);
         }
+        // The wait for a confirmation that came ends here, not after the model.
+        test::pumpPosted();
     }
 }
 
@@ -112,6 +122,104 @@ TEST(Stop, WithTheRotaryOnTheOffsetIsClearedOneAndAHalfSecondsLater)
     bench.sleeper->advance(1.5);
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("G92.1"); }));
     EXPECT_EQ(bench.jobLines(), QStringList({"G92.1"}));
+}
+
+// Connected over loopback TCP, as to the laser's own Wi-Fi.
+void connectOverWiFi(MachineBench& bench)
+{
+    const quint16 port = bench.fake.listenTcp();
+    LaserAccess access = bench.machine().access();
+    access.hotspotEndpoints = [port](const QString&) {
+        return std::vector<MachineDetector::Endpoint>{{QStringLiteral("127.0.0.1"), port}};
+    };
+    bench.machine().setAccess(access);
+    bench.connect();
+}
+
+// A frame with the laser off, slow enough that it is still moving when the stop comes.
+void frameSlowly(MachineBench& bench)
+{
+    bench.model.setHomedThisSession(true);
+    bench.model.setDocument(test::squares(1));
+    bench.fake.setLineDelay(5); // the reset ends the line being worked on
+    bench.machine().frame(false);
+    ASSERT_EQ(bench.model.jobState(), JobState::framing());
+    ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.inFlight > 0; }));
+}
+
+TEST(Stop, LaserOffIsSaidOnlyOnceTheLaserConfirmsTheReset)
+{
+    struct Case {
+        const char* name;
+        bool wifi;
+        bool stalled; // the link takes nothing for a while, as a fading Wi-Fi does
+    };
+    const Case cases[] = {
+        {"USB", false, false},
+        {"USB, stalled", false, true},
+        {"Wi-Fi", true, false},
+        {"Wi-Fi, stalled", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineBench bench;
+        if (c.wifi)
+            connectOverWiFi(bench);
+        else
+            bench.connectPty();
+        frameSlowly(bench);
+        AppModel& model = bench.model;
+        if (c.stalled)
+            bench.fake.pauseReading(true);
+
+        model.machine().stop();
+        EXPECT_EQ(bench.consoleTexts().last(), MachineControl::stopSent);
+        EXPECT_EQ(model.jobState(), JobState::idle());
+        if (c.stalled) {
+            ASSERT_TRUE(test::pumpUntil([&] { return bench.sleeper->sleeping() == 1; }));
+            EXPECT_EQ(bench.fake.snapshot().resets, 0);
+            bench.sleeper->advance(MachineControl::stopConfirmWait);
+            ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleHas(MachineControl::stopUnconfirmed); }));
+            EXPECT_TRUE(bench.consoleTexts().filter("STOPPED").isEmpty()) << "laser off said without the laser's word";
+            // The link comes back: the reset arrives, and the laser's answer is told after all.
+            bench.fake.pauseReading(false);
+        }
+        ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }));
+        ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleHas(stopped); }));
+        const QStringList console = bench.consoleTexts();
+        EXPECT_LT(console.indexOf(MachineControl::stopSent), console.indexOf(stopped));
+        // Once confirmed, the wait for it ends without another word.
+        bench.sleeper->advance(MachineControl::stopConfirmWait);
+        test::pumpUntil([] { return false; }, 0.05);
+        EXPECT_EQ(bench.consoleTexts().count(MachineControl::stopUnconfirmed), c.stalled ? 1 : 0);
+        EXPECT_EQ(bench.fake.snapshot().resets, 1);
+    }
+}
+
+TEST(Stop, DisconnectingWhileTheWindowStreamsResetsTheLaserFirst)
+{
+    struct Case {
+        const char* name;
+        bool wifi;
+    };
+    for (const Case& c : {Case{"USB", false}, Case{"Wi-Fi", true}}) {
+        SCOPED_TRACE(c.name);
+        MachineBench bench;
+        if (c.wifi)
+            connectOverWiFi(bench);
+        else
+            bench.connectPty();
+        frameSlowly(bench);
+        const std::shared_ptr<GrblConnection> link = bench.model.connection();
+
+        bench.machine().disconnect();
+        EXPECT_FALSE(link->isConnected());
+        EXPECT_EQ(bench.model.connectionState(), ConnectionState::disconnected());
+        EXPECT_EQ(bench.consoleTexts().last(), MachineControl::resetBeforeDisconnect);
+        ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }));
+        EXPECT_TRUE(bench.waitUntilIdle());
+        EXPECT_FALSE(bench.model.lastError());
+    }
 }
 
 TEST(PauseResume, PauseHoldsOnlyAMovingJobAndResumeReturnsToIt)

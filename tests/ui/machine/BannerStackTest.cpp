@@ -26,6 +26,12 @@ protected:
         makeModel();
         host.resize(900, 400);
     }
+    ~BannerStackTest() override
+    {
+        // The link goes before the controller it talks to.
+        if (model)
+            model->setConnection(nullptr);
+    }
 
     BannerStack& stack(BannerStack::Options options = {})
     {
@@ -70,9 +76,13 @@ protected:
         MachineProfile profile = model->profile();
         profile.supportsHoming = supportsHoming;
         model->setProfile(profile);
+        if (!model->connection())
+            model->setConnection(openInProcessLink(laser));
         model->setConnectionState(ConnectionState::connected());
         model->setRecognised(true);
     }
+
+    FakeGrbl laser;
 
     QWidget host;
     BannerStack* made = nullptr;
@@ -116,11 +126,32 @@ TEST_F(BannerStackTest, TheAlarmOffersHomeOnlyToALaserThatCanHome)
     }
 }
 
+TEST_F(BannerStackTest, WithoutALinkTheAlarmStaysButOffersNothing)
+{
+    for (const bool supportsHoming : {true, false}) {
+        SCOPED_TRACE(supportsHoming ? "homing" : "no homing");
+        model->setAlarmMessage(std::nullopt);
+        stack();
+        connectTo(supportsHoming);
+        model->setHomedThisSession(true);
+        model->setAlarmMessage(QStringLiteral("Locked"));
+        EXPECT_EQ(shown(), (std::vector<std::string>{"Locked | " + std::string(supportsHoming ? "Home" : "Unlock")}));
+        // The link is lost: the lock is still the laser's last word, but no button can reach it.
+        model->setConnection(nullptr);
+        model->setConnectionState(ConnectionState::failed(QStringLiteral("The laser was disconnected.")));
+        settle();
+        EXPECT_EQ(shown(), (std::vector<std::string>{"Locked", "The laser was disconnected. | Try again"}));
+        delete made;
+    }
+}
+
 TEST_F(BannerStackTest, AlarmWithTheRotaryOnShowsUnlockAboveTheRotaryRow)
 {
     BannerStack::Options options;
     options.rotarySetup = true;
     BannerStack& banners = stack(options);
+    connectTo(true);
+    model->setHomedThisSession(true);
     model->setRotaryOn(true);
     model->setAlarmMessage(QStringLiteral("ALARM:1 Hard limit"));
     EXPECT_EQ(shown(), (std::vector<std::string>{"ALARM:1 Hard limit | Unlock", rotary() + " | Setup"}));
@@ -244,6 +275,8 @@ TEST_F(BannerStackTest, RotaryRowHasNoButtonUntilItsSheetExists)
 TEST_F(BannerStackTest, HomeDecidesAtThePressWhetherTheRotaryForbidsIt)
 {
     stack();
+    connectTo(true);
+    model->setHomedThisSession(true);
     model->setAlarmMessage(QStringLiteral("ALARM:9"));
     EXPECT_EQ(shown(), (std::vector<std::string>{"ALARM:9 | Home"}));
     // The row as it was built, pressed after the rotary was switched on.

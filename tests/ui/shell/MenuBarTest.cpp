@@ -2,6 +2,7 @@
 // only once registered; enabling that follows the model; the Laser menu's settings; the Help
 // pages.
 #include "tests/ui/shell/ShellFixture.h"
+#include "tests/model/core/LaserLink.h"
 
 #include "app/model/machine/MachineControl.h"
 #include "app/ui/shell/MenuTable.h"
@@ -265,12 +266,16 @@ TEST_F(MenuBarTest, UnlockIsOfferedWhileALaserThatCantHomeIsLockedAndClearsTheLo
 
     setHoming(false);
     model.setRotaryOn(false);
+    FakeGrbl laser;
+    model.setConnection(openInProcessLink(laser));
     model.setConnectionState(ConnectionState::connected());
     model.setAlarmMessage(QStringLiteral("Locked"));
     unlock->trigger();
     EXPECT_FALSE(model.alarmMessage());
     EXPECT_EQ(model.console().back().text, MachineControl::unlockedWithoutHoming);
     EXPECT_FALSE(unlock->isEnabled());
+    EXPECT_TRUE(laser.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("$X"); }));
+    model.setConnection(nullptr);
 }
 
 TEST_F(MenuBarTest, LaserSettingsStartFromTheirDefaultsAndWriteThePreferences)

@@ -249,7 +249,7 @@ TEST_F(QuitQuestionTest, TheTitleNamesTheDesignAndMarksUnsavedChanges)
     EXPECT_EQ(dialogs->asked.size(), 1) << "the second save went to the design's file";
 }
 
-TEST_F(QuitTest, AStreamingUsbJobIsResetBeforeTheProcessEnds)
+TEST_F(QuitTest, WorkTheWindowStreamsIsResetBeforeTheProcessEnds)
 {
     struct Case {
         const char* what;
@@ -257,6 +257,8 @@ TEST_F(QuitTest, AStreamingUsbJobIsResetBeforeTheProcessEnds)
         bool overWifi;
         std::function<void(KestrelcutApp&)> quit;
         bool reset;
+        bool stalled = false; // the laser takes nothing until the process has ended
+        std::optional<GrblStatus::State> reported = std::nullopt;
     };
     auto quitItem = [](KestrelcutApp& app) { app.menus().action(QString::fromLatin1(MenuItems::quit))->trigger(); };
     auto signal = [](int number) { return [number](KestrelcutApp&) { ::raise(number); }; };
@@ -269,6 +271,12 @@ TEST_F(QuitTest, AStreamingUsbJobIsResetBeforeTheProcessEnds)
         {"idle, SIGTERM", JobState::idle(), false, signal(SIGTERM), false},
         // The job runs from the laser's own card and keeps running.
         {"Wi-Fi job, SIGTERM", JobState::running(5, 100), true, signal(SIGTERM), false},
+        // A frame over Wi-Fi is streamed from here, its beam perhaps on at a faint power.
+        {"Wi-Fi frame, File ▸ Quit", JobState::framing(), true, quitItem, true},
+        {"Wi-Fi frame paused, SIGINT", JobState::paused(), true, signal(SIGINT), true},
+        {"Wi-Fi frame, stalled link, SIGTERM", JobState::framing(), true, signal(SIGTERM), true, true},
+        {"USB frame, stalled link, File ▸ Quit", JobState::framing(), false, quitItem, true, true},
+        {"jogging over Wi-Fi, File ▸ Quit", JobState::idle(), true, quitItem, true, false, GrblStatus::State::jog},
     };
     for (const Case& c : cases) {
         makeApp();
@@ -282,10 +290,24 @@ TEST_F(QuitTest, AStreamingUsbJobIsResetBeforeTheProcessEnds)
         AppModel& model = app->model();
         model.setConnection(connection);
         model.setConnectionState(ConnectionState::connected());
+        if (c.job == JobState::paused())
+            model.setPausedProgress(JobState::framing());
         model.setJobState(c.job);
+        if (c.reported) {
+            GrblStatus report;
+            report.state = *c.reported;
+            report.stateText = GrblStatus::rawValue(*c.reported);
+            model.setStatus(report);
+        }
+        if (c.stalled)
+            laser.pauseReading(true);
 
         runUntilQuit([&] { c.quit(*app); });
 
+        if (c.stalled) {
+            EXPECT_FALSE(connection->isConnected()) << c.what;
+            laser.pauseReading(false);
+        }
         if (c.reset) {
             EXPECT_TRUE(laser.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }, answerWait))
                 << c.what;
