@@ -36,8 +36,11 @@ struct PictureJobsOwnership : ::testing::Test {
 
     bool jobsEnded()
     {
+        // The real workers take seconds on a loaded machine under the sanitizers: the bound is
+        // generous, for a broken case only.
         return test::pumpUntil(
-            [&] { return app().traceJobs().empty() && !app().removingBackground() && !app().enhancingPhoto(); });
+            [&] { return app().traceJobs().empty() && !app().removingBackground() && !app().enhancingPhoto(); },
+            120);
     }
 
     // The model goes, and every worker it started ends.
