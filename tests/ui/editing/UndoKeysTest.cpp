@@ -77,12 +77,16 @@ protected:
         ADD_FAILURE() << "no button " << title.toStdString();
     }
 
-    // Ctrl+Z where the keys are, as a person presses it.
+    // Ctrl+Z where the keys are, as a person presses it once the desktop has given the window
+    // back its activation after the question closed.
     void pressUndo(MainWindow& window)
     {
         settle();
-        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        settle();
         QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, window.findChild<CanvasView*>()) << "the canvas has the keys";
         QTest::keyClick(focus ? focus : &window, Qt::Key_Z, Qt::ControlModifier);
         settle();
     }
@@ -96,18 +100,20 @@ TEST_F(UndoKeysTest, CtrlZUndoesTheDesignAfterAQuestionThatPromisesIt)
         const char* what;
         const char* box;    // the question's object name
         const char* button; // the answer
-        std::function<void(UndoKeysTest&)> ask;
+        std::function<void(KestrelcutApp&, const QTemporaryDir&)> ask;
     };
     const Case cases[] = {
         {"Clear Everything", "clearConfirmation", "Clear Everything",
-         [](UndoKeysTest& t) { t.app->menus().action(QString::fromLatin1(MenuItems::newDesign))->trigger(); }},
+         [](KestrelcutApp& app, const QTemporaryDir&) {
+             app.menus().action(QString::fromLatin1(MenuItems::newDesign))->trigger();
+         }},
         {"Open It Instead", "openFileChoice", "Open It Instead",
-         [](UndoKeysTest& t) {
+         [](KestrelcutApp& app, const QTemporaryDir& folder) {
              Document saved;
              saved.layers = Document::defaultLayers();
-             const QString path = t.folder.filePath(QStringLiteral("Empty.laserjob"));
+             const QString path = folder.filePath(QStringLiteral("Empty.laserjob"));
              DocumentFile::save(saved, path);
-             DesignFiles(t.app->model()).openFile(QUrl::fromLocalFile(path));
+             DesignFiles(app.model()).openFile(QUrl::fromLocalFile(path));
          }},
     };
     for (const Case& c : cases) {
@@ -125,7 +131,7 @@ TEST_F(UndoKeysTest, CtrlZUndoesTheDesignAfterAQuestionThatPromisesIt)
         ASSERT_EQ(before.items.size(), 1u);
 
         clock.advanceSeconds(1);
-        c.ask(*this);
+        c.ask(*app, folder);
         settle();
         QMessageBox* box = openBox(window, QString::fromLatin1(c.box));
         ASSERT_NE(box, nullptr);
