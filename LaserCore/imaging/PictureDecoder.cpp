@@ -295,6 +295,13 @@ std::optional<QImage> decodeFileUpright(const QString& path, int maxPixelSize)
     }
 }
 
+bool decodes(const QByteArray& data)
+{
+    // Small enough that libjpeg reads at its smallest scale; other formats decode whole anyway.
+    constexpr int probePixels = 64;
+    return decodeUpright(data, probePixels).has_value();
+}
+
 std::optional<QImage> decodeLargeJpegPixels(const QByteArray& data, int maxPixelSize)
 {
     bool damaged = false;

@@ -65,6 +65,12 @@ std::optional<QImage> decodeFileUpright(const QString& path, int maxPixelSize);
 // (resolution, text), so for showing only. Nothing for any other picture.
 std::optional<QImage> decodeLargeJpegPixels(const QByteArray& data, int maxPixelSize);
 
+// Whether the picture's pixels decode, not only its header: a PNG or WebP cut short or damaged
+// past its header tells its size and then cannot be read. Decoded at a small size where the
+// format allows that (a JPEG cut short decodes, its missing part filled in). False for a picture
+// refused for its size.
+bool decodes(const QByteArray& data);
+
 // The picture's pixel size in its displayed orientation, read from its header only.
 std::optional<QSize> uprightSize(const QByteArray& data);
 

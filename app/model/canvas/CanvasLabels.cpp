@@ -26,6 +26,11 @@ QString tooLargePicture(QSize pixelSize)
     return QStringLiteral("Too large to show: %1 \u00D7 %2 pixels").arg(pixelSize.width()).arg(pixelSize.height());
 }
 
+QString unreadablePicture()
+{
+    return QStringLiteral("Can\u2019t read this picture");
+}
+
 std::optional<Point2> headPosition(const AppModel& model, const std::optional<Rect>& rotarySurface)
 {
     if (!model.connectionState().isConnected() || !model.status())

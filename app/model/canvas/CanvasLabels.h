@@ -26,6 +26,9 @@ QString rotaryCaption(const Rect& surface);
 // The caption of a picture too large to be shown, with its size in pixels.
 QString tooLargePicture(QSize pixelSize);
 
+// The caption of a picture whose bytes do not decode (a file saved cut short or damaged).
+QString unreadablePicture();
+
 // Where the laser head stands on the bed: nothing unless a connected laser has reported its
 // status. With the rotary on it is the middle of the rotary surface, moved by how far the machine
 // went from where it was parked (when a parked place is stored); nothing while the surface is not

@@ -120,6 +120,12 @@ void AddCommands::addPhoto(const QByteArray& data, const QString& name)
         model_.setLastError(PictureDecoder::tooLargeSentence(QStringLiteral("That picture"), refused->size, refused->why));
         return;
     }
+    // A picture whose header reads but whose pixels do not (a PNG cut short) would lie on the bed
+    // as an empty frame until the burn refused it.
+    if (!PictureDecoder::decodes(data)) {
+        model_.setLastError(QStringLiteral("Couldn't open that image."));
+        return;
+    }
     // A picture always has a pixel; a size below one counts as one.
     const double pixelsWide = std::max(pixels->width(), 1.0);
     const double pixelsHigh = pixels->height();

@@ -36,7 +36,8 @@ public:
 
     // A picture 60 mm wide (or less, to stay within the work area less 20 mm) in its own
     // proportions, burned as a negative on a material that marks light. Data that does not read
-    // as a picture adds nothing and says so.
+    // as a picture (its pixels, not only its header) adds nothing and says so; the picture is
+    // decoded once, small, on the calling thread to find out.
     void addPhoto(const QByteArray& data, const QString& name);
 
     // A cut-line rectangle around the selection grown by `margin` (at least 0), with the corner

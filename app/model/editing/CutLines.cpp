@@ -80,11 +80,16 @@ void CutLines::addCutLineAround(bool holes, double distance)
 
 QCoro::Task<std::vector<Polyline>> tracePicture(QByteArray data, bool silhouette)
 {
-    co_return co_await runWorker([data = std::move(data), silhouette] {
+    auto work = [data = std::move(data), silhouette] {
         if (silhouette)
             return Trace::silhouette(data, /*holes*/ false, /*whiteIsBackground*/ false);
         return Trace::outlines(data, outlineDetail);
-    });
+    };
+    // Named, never built inside the awaited expression: for a lambda (or any aggregate) made there
+    // and handed to a coroutine, this compiler moves from the wrong address, so the picture's
+    // bytes would gain a second owner that frees them while the design still holds them.
+    QCoro::Task<std::vector<Polyline>> tracing = runWorker(std::move(work));
+    co_return co_await std::move(tracing);
 }
 
 } // namespace kc

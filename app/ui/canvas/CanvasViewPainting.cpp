@@ -408,11 +408,8 @@ void CanvasView::drawPicture(QPainter& painter, const BedMapping& map, const Job
     if (model_.showBurnPreview() && layerOn && burnPreviews_)
         preview = burnPreviews_(item);
     PictureCache::Shown own;
-    if (!preview) {
+    if (!preview)
         own = pictures_.picture(item, showsInverted(item));
-        if (own.state == PictureCache::Shown::State::unreadable)
-            return;
-    }
 
     painter.save();
     painter.resetTransform(); // the shapes drawn before leave theirs
@@ -466,9 +463,10 @@ void CanvasView::drawPicturePlaceholder(QPainter& painter, const QRectF& box, co
     QColor wash = grey;
     wash.setAlphaF(0.2f);
     painter.fillRect(box, wash);
-    if (shown.state != PictureCache::Shown::State::tooLarge)
+    if (shown.state == PictureCache::Shown::State::loading)
         return;
-    // Crossed out, with the reason, so that the picture is not taken for an empty frame.
+    // Crossed out, with the reason, so that the picture is not taken for an empty frame (or for
+    // nothing at all) before the burn refuses it.
     QColor line = grey;
     line.setAlphaF(0.8f);
     painter.setPen(QPen(line, 1));
@@ -481,7 +479,9 @@ void CanvasView::drawPicturePlaceholder(QPainter& painter, const QRectF& box, co
     QFont font = painter.font();
     font.setPointSizeF(std::max(1.0, font.pointSizeF() * 0.85));
     painter.setFont(font);
-    const QString caption = CanvasLabels::tooLargePicture(shown.pixelSize);
+    const QString caption = shown.state == PictureCache::Shown::State::tooLarge
+                                ? CanvasLabels::tooLargePicture(shown.pixelSize)
+                                : CanvasLabels::unreadablePicture();
     const QRectF textBox = QFontMetricsF(font).boundingRect(caption).adjusted(-4, -2, 4, 2);
     QRectF placed = textBox;
     placed.moveCenter(QPointF(0, 0));

@@ -6,6 +6,7 @@
 #include "app/model/editing/Duplication.h"
 #include "app/model/editing/Groups.h"
 #include "app/model/editing/Selection.h"
+#include "app/ui/canvas/CanvasFocus.h"
 #include "app/ui/editing/SelectionShortcutFilter.h"
 #include "app/ui/shell/KestrelcutApp.h"
 #include "app/ui/shell/MenuRegistry.h"
@@ -91,7 +92,11 @@ void addClearConfirmation(PresentationHost& host, AppModel& model)
         markDestructive(*clear);
         box->setDefaultButton(cancel);
         box->setEscapeButton(cancel);
-        PresentationHost::onButton(box, clear, [&model] { ClearAndHistory(model).clearNow(); });
+        // The message promises Ctrl+Z: the keys go to the canvas, not to a field that had them.
+        PresentationHost::onButton(box, clear, [&model, window] {
+            ClearAndHistory(model).clearNow();
+            giveKeysToCanvas(window);
+        });
         return box;
     };
     confirmation.lower = [&model] { model.setAskClear(false); };

@@ -12,6 +12,7 @@
 #include "app/model/editing/DesignFiles.h"
 #include "app/model/editing/SVGImport.h"
 #include "app/model/machine/MachineControl.h"
+#include "app/ui/canvas/CanvasFocus.h"
 #include "app/ui/editing/EditingCommands.h"
 #include "app/ui/editing/FitToMaterialPanel.h"
 #include "app/ui/shell/EmptyCanvas.h"
@@ -99,19 +100,24 @@ QWidget* deleteMenu(MainWindow& window)
     button->setPopupMode(QToolButton::MenuButtonPopup);
     auto* click = new QAction(Icons::named(u"trash"), QStringLiteral("Delete"), button);
     click->setToolTip(deleteHelp);
-    QObject::connect(click, &QAction::triggered, button, [&model] {
-        if (model.selection())
+    // Its help promises Ctrl+Z: the keys go to the canvas, not to a field that had them.
+    QObject::connect(click, &QAction::triggered, button, [&model, button] {
+        if (model.selection()) {
             ClearAndHistory(model).deleteSelection();
-        else
+            giveKeysToCanvas(button->window());
+        } else {
             ClearAndHistory(model).clearDesign();
+        }
     });
     button->setDefaultAction(click);
 
     auto* menu = new WarningMenu(button);
     menu->setObjectName(QStringLiteral("deleteMenu"));
     QAction* deleteSelected = menu->addAction(QStringLiteral("Delete selected"));
-    QObject::connect(deleteSelected, &QAction::triggered, button,
-                     [&model] { ClearAndHistory(model).deleteSelection(); });
+    QObject::connect(deleteSelected, &QAction::triggered, button, [&model, button] {
+        ClearAndHistory(model).deleteSelection();
+        giveKeysToCanvas(button->window());
+    });
     QAction* clearAll = menu->addAction(QStringLiteral("Clear everything…"));
     clearAll->setProperty("destructive", true);
     QObject::connect(clearAll, &QAction::triggered, button, [&model] { ClearAndHistory(model).clearDesign(); });

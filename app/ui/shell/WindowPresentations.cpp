@@ -3,6 +3,7 @@
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/DesignFiles.h"
 #include "app/model/machine/MachineControl.h"
+#include "app/ui/canvas/CanvasFocus.h"
 #include "app/ui/shell/PresentationHost.h"
 
 #include <QCheckBox>
@@ -171,8 +172,15 @@ void addOpenFileChoice(PresentationHost& host, AppModel& model)
         if (auto* area = window->findChild<QWidget*>(QStringLiteral("canvasArea")))
             new CentredOver(*area, *box);
         // Each answer reads the pending file before the box's end clears it.
-        PresentationHost::onButton(box, open, [&model] { DesignFiles(model).openPendingInstead(); });
-        PresentationHost::onButton(box, add, [&model] { DesignFiles(model).addPendingToDesign(); });
+        // The message promises Ctrl+Z: the keys go to the canvas, not to a field that had them.
+        PresentationHost::onButton(box, open, [&model, window] {
+            DesignFiles(model).openPendingInstead();
+            giveKeysToCanvas(window);
+        });
+        PresentationHost::onButton(box, add, [&model, window] {
+            DesignFiles(model).addPendingToDesign();
+            giveKeysToCanvas(window);
+        });
         return box;
     };
     // A second file dropped before the answer takes the first one's place.

@@ -1,6 +1,7 @@
 #include "LaserCore/imaging/GrayBitmap.h"
 #include "LaserCore/imaging/PictureDecoder.h"
 #include "tests/support/ClaimedPictures.h"
+#include "tests/support/CutShortPicture.h"
 #include "tests/support/TestData.h"
 
 #include <QBuffer>
@@ -126,6 +127,26 @@ TEST(GrayBitmapDecoding, UnreadableDataGivesNothing)
         EXPECT_FALSE(GrayBitmap::decode(data, 10, 10, ImageAdjustments{})) << data.size() << " bytes";
         EXPECT_FALSE(GrayBitmap::pixelSize(data)) << data.size() << " bytes";
     }
+}
+
+// A file cut short tells its size from its header; whether its pixels decode depends on the
+// format: PNG and WebP fail, a JPEG is filled in where its data ends.
+TEST(GrayBitmapDecoding, PicturesCutShortDecodeOnlyWhereTheFormatFillsThemIn)
+{
+    const struct {
+        const char* format;
+        bool decodesCutShort;
+    } cases[] = {{"PNG", false}, {"WEBP", false}, {"JPEG", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_TRUE(PictureDecoder::decodes(test::noisePicture(c.format)));
+        const QByteArray cut = test::cutShortPicture(c.format);
+        EXPECT_EQ(PictureDecoder::uprightSize(cut), QSize(300, 200)) << "the header still reads";
+        EXPECT_EQ(PictureDecoder::decodes(cut), c.decodesCutShort);
+        EXPECT_EQ(PictureDecoder::decodeUpright(cut, 0).has_value(), c.decodesCutShort);
+    }
+    EXPECT_FALSE(PictureDecoder::decodes(QByteArray("not a picture")));
+    EXPECT_FALSE(PictureDecoder::decodes(test::pngClaiming(16320, 12240))) << "refused for its size";
 }
 
 TEST(GrayBitmapDecoding, HugeClaimedSizeIsRefusedWithoutExhaustingMemory)

@@ -3,6 +3,7 @@
 #include "app/model/editing/Selection.h"
 #include "tests/model/editing/EditingFixture.h"
 #include "tests/support/ClaimedPictures.h"
+#include "tests/support/CutShortPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -157,10 +158,28 @@ TEST(Adding, PicturesOnALightMarkingMaterialAndUnreadableOnes)
     AddCommands(f.app).addPhoto(png(10, 10), "Dog");
     EXPECT_TRUE(std::get<ImageContent>(f.app.document().items.back().content).adjustments.invert);
 
-    const Document before = f.app.document();
-    AddCommands(f.app).addPhoto("not a picture", "Junk");
-    EXPECT_EQ(f.app.document(), before);
-    EXPECT_EQ(f.app.lastError(), "Couldn't open that image.");
+    // Refused when added, not placed as an empty frame that only the burn would refuse.
+    const struct {
+        const char* what;
+        QByteArray data;
+    } unreadable[] = {
+        {"no picture", "not a picture"},
+        {"PNG cut short", test::cutShortPicture("PNG")},
+        {"WebP cut short", test::cutShortPicture("WEBP")},
+    };
+    for (const auto& c : unreadable) {
+        f.app.setLastError(std::nullopt);
+        const Document before = f.app.document();
+        AddCommands(f.app).addPhoto(c.data, "Junk");
+        EXPECT_EQ(f.app.document(), before) << c.what;
+        EXPECT_EQ(f.app.lastError(), "Couldn't open that image.") << c.what;
+    }
+
+    // A JPEG cut short still decodes, its missing rows filled in: it is placed as it decodes.
+    f.app.setLastError(std::nullopt);
+    AddCommands(f.app).addPhoto(test::cutShortPicture("JPEG"), "Half");
+    EXPECT_EQ(f.app.document().items.back().name, "Half");
+    EXPECT_EQ(f.app.lastError(), std::nullopt);
 }
 
 // A phone's 200-megapixel JPEG is placed as it is, read scaled wherever it is shown or burned;

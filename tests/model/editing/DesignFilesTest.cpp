@@ -12,6 +12,7 @@
 #include "app/model/editing/UnsavedWork.h"
 #include "tests/model/editing/EditingFixture.h"
 #include "tests/support/ClaimedPictures.h"
+#include "tests/support/CutShortPicture.h"
 #include "tests/support/PoolHold.h"
 #include "tests/support/WaitUntil.h"
 
@@ -173,6 +174,7 @@ TEST_F(DesignFilesTest, ExtensionsAreRoutedWithoutRegardToCase)
         {"photo.PnG", pngBytes(), 1, false, {}},
         {"no-extension", pngBytes(), 1, false, {}},
         {"notes.png", "plain text", 0, false, "Couldn't open that image."},
+        {"cut-short.png", test::cutShortPicture("PNG"), 0, false, "Couldn't open that image."},
         {"broken.laserjob", "{", 0, false,
          "Couldn't open that file. The file is not valid JSON (unterminated object at character 1)."},
     };
@@ -276,6 +278,25 @@ TEST_F(DesignFilesTest, ADesignWithPicturesTooLargeToDecodeOpensAndSaysWhyTheyAr
                                               "“Progressive”, is 16320 × 12240 pixels, and a progressive JPEG that "
                                               "size can’t be read in parts. Save it as a baseline JPEG, or at 128 "
                                               "megapixels or less."));
+}
+
+// A design saved with a picture that no longer decodes still opens: the picture stays in the
+// design (the canvas shows it crossed out), and the burn refuses it by name.
+TEST_F(DesignFilesTest, ADesignHoldingAnUnreadablePictureStillOpens)
+{
+    JobItem broken = shapeAt(Document::defaultLayers()[2].id, 10, 10, 30, 20, QStringLiteral("Broken"));
+    broken.content = ImageContent{test::cutShortPicture("PNG"), {}};
+    const Document withBroken = makeDesign(Document::defaultLayers(), {broken});
+
+    design({});
+    files().openFile(saved(QStringLiteral("Broken.laserjob"), withBroken));
+    EXPECT_EQ(app.document(), withBroken);
+    EXPECT_EQ(app.lastError(), std::nullopt);
+
+    files().exportGCode(QUrl::fromLocalFile(folder.filePath("job.gcode")));
+    ASSERT_TRUE(test::waitUntil([&] { return app.lastError().has_value(); }));
+    EXPECT_EQ(app.lastError(), QStringLiteral("Couldn't read the image “Broken”."));
+    EXPECT_FALSE(QFile::exists(folder.filePath("job.gcode")));
 }
 
 TEST_F(DesignFilesTest, ADesignOpenedOnAFullBedWaitsForTheAnswer)

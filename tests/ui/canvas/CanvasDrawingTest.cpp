@@ -3,6 +3,7 @@
 
 #include "app/ui/canvas/CanvasViews.h"
 #include "tests/support/BandedPicture.h"
+#include "tests/support/CutShortPicture.h"
 #include "tests/support/EventLoop.h"
 
 
@@ -37,29 +38,42 @@ TEST(CanvasDrawing, PicturesOfEqualSizeDrawAsThemselves)
     }));
 }
 
-// A picture too large to decode is shown crossed out over a stand-in, never left blank.
-TEST(CanvasDrawing, PicturesTooLargeToDecodeAreCrossedOut)
+// A picture too large to decode, or one whose bytes do not decode (saved cut short), is shown
+// crossed out over a stand-in, never left blank.
+TEST(CanvasDrawing, PicturesThatCannotBeShownAreCrossedOut)
 {
-    test::CanvasFixture f;
-    JobItem bomb = f.item(20, 20, 60, 60);
-    bomb.layerID = Document::defaultLayers()[2].id;
     QByteArray gif = QByteArray("GIF89a\x80\x3E\x80\x3E\x00\x00\x00\x2C\x00\x00\x00\x00\x80\x3E\x80\x3E\x00\x08\x0A", 25);
     gif += QByteArray(10, '\x00');
-    bomb.content = ImageContent{gif, {}};
-    f.design({bomb});
-    const BedMapping map = f.canvas.mapping();
-    const double ratio = f.canvas.devicePixelRatioF();
-    QImage drawn;
-    const auto colourAt = [&](Point2 bedPoint) { return drawn.pixelColor((map.viewPoint(bedPoint) * ratio).toPoint()); };
-    const QColor bed = f.canvas.palette().color(QPalette::Base);
-    // The box's diagonals pass through (72.5, 72.5); (66.5, 72.5) lies off them and away from the
-    // caption. Half millimetres keep the points off the bed's grid.
-    ASSERT_TRUE(test::pumpUntil([&] {
-        drawn = f.canvas.grab().toImage();
-        return colourAt({72.5, 72.5}) != colourAt({66.5, 72.5});
-    })) << "no cross was drawn";
-    EXPECT_NE(colourAt({66.5, 72.5}), bed) << "the stand-in covers the picture's place";
-    EXPECT_EQ(colourAt({92.5, 72.5}), bed) << "nothing outside it";
+    const struct {
+        const char* what;
+        QByteArray data;
+    } cases[] = {
+        {"too large", gif},
+        {"PNG cut short", test::cutShortPicture("PNG")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::CanvasFixture f;
+        JobItem picture = f.item(20, 20, 60, 60);
+        picture.layerID = Document::defaultLayers()[2].id;
+        picture.content = ImageContent{c.data, {}};
+        f.design({picture});
+        const BedMapping map = f.canvas.mapping();
+        const double ratio = f.canvas.devicePixelRatioF();
+        QImage drawn;
+        const auto colourAt = [&](Point2 bedPoint) {
+            return drawn.pixelColor((map.viewPoint(bedPoint) * ratio).toPoint());
+        };
+        const QColor bed = f.canvas.palette().color(QPalette::Base);
+        // The box's diagonals pass through (72.5, 72.5); (66.5, 72.5) lies off them and away from
+        // the caption. Half millimetres keep the points off the bed's grid.
+        ASSERT_TRUE(test::pumpUntil([&] {
+            drawn = f.canvas.grab().toImage();
+            return colourAt({72.5, 72.5}) != colourAt({66.5, 72.5});
+        })) << "no cross was drawn";
+        EXPECT_NE(colourAt({66.5, 72.5}), bed) << "the stand-in covers the picture's place";
+        EXPECT_EQ(colourAt({92.5, 72.5}), bed) << "nothing outside it";
+    }
 }
 
 // A picture shows as itself until its burn preview is rendered, then as its dots; with the
