@@ -78,6 +78,9 @@ public:
 
     qsizetype decodedBytes() const { return images_.totalCost(); }
 
+    // The threads pictures are decoded on; a test holds them to see a decoding under way.
+    QThreadPool& decodingPool() { return pool_; }
+
 signals:
     // One or more pictures have been decoded since the last pass.
     void pictureReady();

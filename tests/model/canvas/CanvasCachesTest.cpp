@@ -8,6 +8,7 @@
 #include "tests/support/BandedPicture.h"
 #include "tests/support/ClaimedPictures.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/PoolHold.h"
 
 #include <QPainterPath>
 
@@ -94,8 +95,13 @@ TEST(PictureCache, PicturesAreDecodedAwayFromTheDrawingPassAndBombsAreRefused)
     QObject::connect(&cache, &PictureCache::pictureReady, [&] { ++arrivals; });
 
     const JobItem red = pictureItem(test::bandedPicture(Qt::red));
-    EXPECT_EQ(cache.picture(red).state, State::loading) << "the caller never waits for a decoding";
-    EXPECT_EQ(cache.picture(red, true).state, State::loading);
+    {
+        // With the decoding threads held, the decoding is certainly still under way on the
+        // second call.
+        test::PoolHold held(cache.decodingPool());
+        EXPECT_EQ(cache.picture(red).state, State::loading) << "the caller never waits for a decoding";
+        EXPECT_EQ(cache.picture(red, true).state, State::loading);
+    }
     cache.waitForDecoding();
     const PictureCache::Shown plain = cache.picture(red);
     ASSERT_EQ(plain.state, State::ready);

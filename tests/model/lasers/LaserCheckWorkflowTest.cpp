@@ -117,8 +117,12 @@ TEST(LaserCheckRead, AsksTheLaserForItsBuildInfoAndSettings)
     WorkflowBench bench;
     bench.fake.setSettings({{"30", "1000"}, {"130", "300"}, {"131", "180"}});
     bench.connectPty();
+    // Held answers keep the read under way while it is looked at: a loaded machine could
+    // otherwise finish both round trips before the call returns.
+    bench.fake.holdAnswers(true);
     bench.workflow->readLaserForCheck();
     EXPECT_TRUE(bench.state().reading());
+    bench.fake.holdAnswers(false);
     ASSERT_TRUE(bench.readDone());
 
     const QStringList lines = bench.jobLines();

@@ -1,11 +1,13 @@
 // The packing popover offscreen on a model: its texts, the rules that disable Pack, the sheet it
 // packs into, and runs through the real button.
+#include "LaserCore/base/WorkerThreads.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/Selection.h"
 #include "app/ui/editing/PackPiecesButton.h"
 #include "app/ui/editing/PackPiecesView.h"
 #include "app/ui/shell/Icons.h"
 #include "tests/model/editing/EditingFixture.h"
+#include "tests/support/PoolHold.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QApplication>
@@ -171,10 +173,15 @@ TEST(PackPiecesView, PackingShowsItsProgressAndAGapOfNothingPacksWithHalfAMillim
     const Rect sheet = view.sheetRect();
     const std::size_t steps = f.undoSteps();
 
-    packButton(view)->click();
-    EXPECT_TRUE(view.working());
-    EXPECT_FALSE(packButton(view)->isEnabled());
-    EXPECT_NE(child<QLabel>(view, QStringLiteral("Packing…")), nullptr);
+    {
+        // With the worker threads held, the packing is certainly still under way while the view
+        // is looked at.
+        test::PoolHold held(WorkerThreads::pool());
+        packButton(view)->click();
+        EXPECT_TRUE(view.working());
+        EXPECT_FALSE(packButton(view)->isEnabled());
+        EXPECT_NE(child<QLabel>(view, QStringLiteral("Packing…")), nullptr);
+    }
     ASSERT_TRUE(waitForRun(view));
 
     // 50 mm of material: half-millimetre cells, so the gap is one cell.
