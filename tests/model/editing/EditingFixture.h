@@ -1,10 +1,16 @@
 #pragma once
 
 #include "LaserCore/document/Shapes.h"
+#include "app/model/core/Tasks.h"
+#include "app/model/editing/ShapeJobs.h"
+#include "tests/support/FakeSleeper.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QString>
 #include <QUuid>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <initializer_list>
@@ -56,7 +62,14 @@ inline JobItem shapeAt(const QUuid& layerID, double x, double y, double width, d
 struct EditingFixture : ModelFixture {
     AppModel& app = makeModel();
 
-    EditingFixture() { setWorkArea(400, 300); }
+    // The model's sleeps (the console's note that long work is under way) wait for the case.
+    std::shared_ptr<FakeSleeper> taskSleeper = std::make_shared<FakeSleeper>();
+
+    EditingFixture()
+    {
+        setWorkArea(400, 300);
+        app.tasks().setSleeper(taskSleeper);
+    }
 
     void setWorkArea(double width, double height)
     {
@@ -97,6 +110,13 @@ struct EditingFixture : ModelFixture {
     }
 
     std::size_t undoSteps() const { return app.undoStack().size(); }
+
+    // Shape operations and cut lines run on the worker threads: waits until the one started last
+    // has ended (applied, dropped or refused).
+    void finishShapeWork()
+    {
+        EXPECT_TRUE(waitUntil([this] { return !ShapeJobs::of(app).running(); })) << "the shape operation never ended";
+    }
 };
 
 } // namespace kc::test
