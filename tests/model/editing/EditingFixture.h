@@ -7,6 +7,7 @@
 #include "tests/support/ModelFixture.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QUuid>
 
@@ -112,10 +113,21 @@ struct EditingFixture : ModelFixture {
     std::size_t undoSteps() const { return app.undoStack().size(); }
 
     // Shape operations and cut lines run on the worker threads: waits until the one started last
-    // has ended (applied, dropped or refused).
+    // has ended (applied, dropped or refused). The bound only ends a test that would hang; a
+    // sanitized build on a loaded machine takes its time.
     void finishShapeWork()
     {
-        EXPECT_TRUE(waitUntil([this] { return !ShapeJobs::of(app).running(); })) << "the shape operation never ended";
+        EXPECT_TRUE(waitUntil([this] { return !ShapeJobs::of(app).running(); }, std::chrono::minutes(3)))
+            << "the shape operation never ended";
+    }
+
+    // What the event loop still owes the model (the wake of a console note's cancelled wait, a
+    // stopped worker's end) is done before the model goes.
+    ~EditingFixture()
+    {
+        waitUntil([] { return ShapeJobs::runningWorkers() == 0; }, std::chrono::minutes(3));
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
     }
 };
 

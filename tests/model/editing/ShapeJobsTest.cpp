@@ -60,7 +60,7 @@ struct JobsFixture : EditingFixture {
     // Until every worker of the shape operations has ended, stopped ones included.
     void allWorkersEnded() const
     {
-        EXPECT_TRUE(test::waitUntil([] { return ShapeJobs::runningWorkers() == 0; })) << "a worker never ended";
+        EXPECT_TRUE(test::waitUntil([] { return ShapeJobs::runningWorkers() == 0; }, std::chrono::minutes(3))) << "a worker never ended";
     }
 };
 
