@@ -6,9 +6,11 @@
 #include "LaserCore/document/Shapes.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/Selection.h"
+#include "app/model/editing/ShapeJobs.h"
 #include "app/model/editing/ShapeOperations.h"
 #include "app/ui/editing/DesignBar.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/WaitUntil.h"
 
 
 #include <benchmark/benchmark.h>
@@ -111,6 +113,8 @@ void weld500Circles(benchmark::State& state)
         fixture.clock.advanceSeconds(1);
         state.ResumeTiming();
         kc::ShapeOperations(fixture.model).weldSelection();
+        // It runs on the worker threads; the figure is the time until its result is in.
+        kc::test::waitUntil([&] { return !kc::ShapeJobs::of(fixture.model).running(); });
     }
     state.counters["items after"] = double(fixture.model.document().items.size());
 }

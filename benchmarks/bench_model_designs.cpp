@@ -10,7 +10,9 @@
 #include "app/model/editing/Copies.h"
 #include "app/model/editing/CutLines.h"
 #include "app/model/editing/MaterialFit.h"
+#include "app/model/editing/ShapeJobs.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QImage>
 #include <QPainter>
@@ -118,6 +120,8 @@ void cutLineAroundPhoto(benchmark::State& state)
         fixture.later();
         state.ResumeTiming();
         kc::CutLines(fixture.model).addCutLineAround(true, 3);
+        // It runs on the worker threads; the figure is the time until its result is in.
+        kc::test::waitUntil([&] { return !kc::ShapeJobs::of(fixture.model).running(); });
     }
     state.counters["outline points"] = [&] {
         double points = 0;

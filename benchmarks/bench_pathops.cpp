@@ -12,8 +12,10 @@
 #include "LaserCore/vector/Stencil.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/AddCommands.h"
+#include "app/model/editing/ShapeJobs.h"
 #include "app/model/editing/ShapeOperations.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include "PointCount.h"
 #include "SyntheticPhoto.h"
@@ -154,6 +156,8 @@ void stencilCommand(benchmark::State& state)
         fixture.clock.advanceSeconds(1);
         state.ResumeTiming();
         kc::ShapeOperations(fixture.model).stencilSelection();
+        // It runs on the worker threads; the figure is the time until its result is in.
+        kc::test::waitUntil([&] { return !kc::ShapeJobs::of(fixture.model).running(); });
     }
     state.counters["console lines"] = static_cast<double>(fixture.model.console().size());
 }

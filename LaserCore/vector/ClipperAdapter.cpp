@@ -176,12 +176,15 @@ void sortByNeighbourhood(std::vector<StrokedPath>& paths)
 // sweep whose cost grows with the square of the edges crossing each scan line; bands of many
 // outlines close together (a traced photo) overlap many times over, and merging neighbours first
 // leaves the final sweep far fewer edges: several times faster on such pictures.
-std::vector<ClipperLib::Paths> bandsByNeighbourhood(std::vector<StrokedPath> paths, double delta, double pointsPerFullTurn)
+std::vector<ClipperLib::Paths> bandsByNeighbourhood(std::vector<StrokedPath> paths, double delta, double pointsPerFullTurn,
+                                                    const SweepBudget* budget)
 {
     constexpr std::size_t pathsPerGroup = 8;
     sortByNeighbourhood(paths);
     std::vector<ClipperLib::Paths> bands;
     for (std::size_t first = 0; first < paths.size(); first += pathsPerGroup) {
+        if (budget)
+            budget->throwIfStopped();
         ClipperLib::ClipperOffset offset;
         // Clipper derives its points per turn, π / acos(1 − tolerance / delta), from this tolerance.
         offset.ArcTolerance = delta * (1 - std::cos(std::numbers::pi / pointsPerFullTurn));
@@ -956,8 +959,14 @@ void addPenPaths(std::vector<StrokedPath>& paths, const std::vector<Polyline>& p
     }
 }
 
+ClipperLib::Paths sweptWithin(ClipperLib::ClipType operation, const ClipperLib::Paths& subject,
+                              ClipperLib::PolyFillType subjectRule, const ClipperLib::Paths& clip,
+                              ClipperLib::PolyFillType clipRule, SweepBudget& budget);
+
+// The pen's area; within `budget` when one is given (looked at between groups of bands, and over
+// the sweep that unites them), else unbounded.
 std::vector<Polyline> drawWithPen(const std::vector<Polyline>& lines, const std::vector<Polyline>& filled,
-                                  const std::vector<Polyline>& areas, double distance)
+                                  const std::vector<Polyline>& areas, double distance, SweepBudget* budget = nullptr)
 {
     if (!std::isfinite(distance) || !(distance > 0))
         return {};
@@ -978,9 +987,14 @@ std::vector<Polyline> drawWithPen(const std::vector<Polyline>& lines, const std:
     try {
         std::vector<ClipperLib::Paths> bands;
         if (!paths.empty())
-            bands = bandsByNeighbourhood(std::move(paths), delta, pointsPerTurn(distance));
+            bands = bandsByNeighbourhood(std::move(paths), delta, pointsPerTurn(distance), budget);
         bands.push_back(areaPaths);
-        return fromClipper(uniteBands(bands));
+        if (!budget)
+            return fromClipper(uniteBands(bands));
+        ClipperLib::Paths all;
+        for (ClipperLib::Paths& band : bands)
+            all.insert(all.end(), std::make_move_iterator(band.begin()), std::make_move_iterator(band.end()));
+        return fromClipper(sweptWithin(ClipperLib::ctUnion, all, ClipperLib::pftNonZero, {}, ClipperLib::pftNonZero, *budget));
     } catch (const ClipperLib::clipperException&) {
         throw Failure();
     }
@@ -997,6 +1011,73 @@ std::vector<Polyline> drawAround(const std::vector<Polyline>& lines, const std::
                                  const std::vector<Polyline>& areas, double distance)
 {
     return drawWithPen(lines, filled, areas, distance);
+}
+
+namespace {
+
+// One sweep of `operation` within `budget`, with the plain clipper's answers: an input whose
+// paths all lie along lines fails as it does there.
+ClipperLib::Paths sweptWithin(ClipperLib::ClipType operation, const ClipperLib::Paths& subject,
+                              ClipperLib::PolyFillType subjectRule, const ClipperLib::Paths& clip,
+                              ClipperLib::PolyFillType clipRule, SweepBudget& budget)
+{
+    spendOnSweep({&subject, &clip}, budget);
+    GuardedClipper clipper;
+    clipper.AddPaths(subject, ClipperLib::ptSubject, true);
+    clipper.AddPaths(clip, ClipperLib::ptClip, true);
+    ClipperLib::Paths solution;
+    clipper.execute(operation, solution, subjectRule, clipRule, budget);
+    return solution;
+}
+
+} // namespace
+
+std::vector<Polyline> combine(Operation operation,
+                              const std::vector<Polyline>& subject, FillRule subjectRule,
+                              const std::vector<Polyline>& clip, FillRule clipRule, SweepBudget& budget)
+{
+    const ClipperLib::Paths subjectPaths = toClipper(subject);
+    const ClipperLib::Paths clipPaths = toClipper(clip);
+    if (subjectPaths.empty() && clipPaths.empty())
+        return {};
+    try {
+        return fromClipper(sweptWithin(toClipper(operation), subjectPaths, toClipper(subjectRule), clipPaths,
+                                       toClipper(clipRule), budget));
+    } catch (const ClipperLib::clipperException&) {
+        throw Failure();
+    }
+}
+
+std::vector<Polyline> unite(const std::vector<Polyline>& outlines, FillRule rule, SweepBudget& budget)
+{
+    return combine(Operation::unite, outlines, rule, {}, rule, budget);
+}
+
+std::vector<Polyline> uniteShapes(const std::vector<std::vector<Polyline>>& shapes, SweepBudget& budget)
+{
+    // The steps of the plain uniteShapes, each sweep within the budget.
+    ClipperLib::Paths areas;
+    try {
+        for (const std::vector<Polyline>& shape : shapes) {
+            budget.throwIfStopped();
+            const ClipperLib::Paths paths = toClipper(shape);
+            if (paths.empty() || addedAsItsOwnArea(paths, areas))
+                continue;
+            ClipperLib::Paths area =
+                sweptWithin(ClipperLib::ctUnion, paths, ClipperLib::pftEvenOdd, {}, ClipperLib::pftEvenOdd, budget);
+            areas.insert(areas.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
+        }
+        if (areas.empty())
+            return {};
+        return fromClipper(sweptWithin(ClipperLib::ctUnion, areas, ClipperLib::pftNonZero, {}, ClipperLib::pftNonZero, budget));
+    } catch (const ClipperLib::clipperException&) {
+        throw Failure();
+    }
+}
+
+std::vector<Polyline> stroke(const std::vector<Polyline>& polylines, double distance, SweepBudget& budget)
+{
+    return drawWithPen(polylines, {}, {}, distance, &budget);
 }
 
 } // namespace kc::ClipperAdapter

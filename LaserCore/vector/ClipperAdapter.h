@@ -142,6 +142,16 @@ std::vector<Polyline> uniteFilledShapes(const std::vector<FilledShape>& shapes, 
 // range, TooMuchWork or Cancelled as `budget` says.
 double filledArea(const Polyline& outline, FillRule rule, SweepBudget& budget);
 
+// As `combine`, `unite`, `uniteShapes` and `stroke`, with the same results, within `budget`:
+// each sweep's work is counted before it runs and while it runs, as for `uniteFilledShapes`.
+// Throws Failure as those do, and TooMuchWork or Cancelled as `budget` says.
+std::vector<Polyline> combine(Operation operation,
+                              const std::vector<Polyline>& subject, FillRule subjectRule,
+                              const std::vector<Polyline>& clip, FillRule clipRule, SweepBudget& budget);
+std::vector<Polyline> unite(const std::vector<Polyline>& outlines, FillRule rule, SweepBudget& budget);
+std::vector<Polyline> uniteShapes(const std::vector<std::vector<Polyline>>& shapes, SweepBudget& budget);
+std::vector<Polyline> stroke(const std::vector<Polyline>& polylines, double distance, SweepBudget& budget);
+
 // Whether the closed outline bounds its region exactly once (it never meets or crosses itself),
 // so that every fill rule gives the same area. A polyline that is too expensive to check, or
 // whose coordinates are out of range, is answered false.

@@ -25,7 +25,8 @@ void appendOpenPolylines(std::vector<Polyline>& result, const std::vector<Polyli
 }
 
 // Runs one operation; input the clipper refuses is unusable, so it gives nothing rather than an
-// error: every caller relies on these operations never failing.
+// error: every caller relies on these operations never failing. (A budget's refusal and a stop
+// are not failures of the input: they pass on.)
 template <typename Operation>
 std::vector<Polyline> orNothing(Operation&& operation)
 {
@@ -36,16 +37,43 @@ std::vector<Polyline> orNothing(Operation&& operation)
     }
 }
 
+// The clipper's operations, within the budget when there is one: the operations below are
+// written once for both forms, so both give the same results.
+using Budget = ClipperAdapter::SweepBudget;
+
+std::vector<Polyline> united(const std::vector<Polyline>& outlines, FillRule rule, Budget* budget)
+{
+    return budget ? ClipperAdapter::unite(outlines, rule, *budget) : ClipperAdapter::unite(outlines, rule);
+}
+
+std::vector<Polyline> combined(Operation operation, const std::vector<Polyline>& subject, FillRule subjectRule,
+                               const std::vector<Polyline>& clip, FillRule clipRule, Budget* budget)
+{
+    return budget ? ClipperAdapter::combine(operation, subject, subjectRule, clip, clipRule, *budget)
+                  : ClipperAdapter::combine(operation, subject, subjectRule, clip, clipRule);
+}
+
+std::vector<Polyline> stroked(const std::vector<Polyline>& polylines, double distance, Budget* budget)
+{
+    return budget ? ClipperAdapter::stroke(polylines, distance, *budget) : ClipperAdapter::stroke(polylines, distance);
+}
+
+void throwIfStopped(const Budget* budget)
+{
+    if (budget)
+        budget->throwIfStopped();
+}
+
 // The even-odd area of each shape that has closed outlines, all in one list: within a shape the
 // outlines no longer overlap, outer ones anticlockwise and holes clockwise, so a point lies in a
 // shape's area exactly when the shape's outlines wind once around it.
-std::vector<std::vector<Polyline>> normalisedShapes(const std::vector<std::vector<Polyline>>& shapes)
+std::vector<std::vector<Polyline>> normalisedShapes(const std::vector<std::vector<Polyline>>& shapes, Budget* budget)
 {
     std::vector<std::vector<Polyline>> areas;
     for (const std::vector<Polyline>& shape : shapes) {
         const std::vector<Polyline> outlines = closedOutlines(shape);
         if (!outlines.empty())
-            areas.push_back(ClipperAdapter::unite(outlines, FillRule::evenOdd));
+            areas.push_back(united(outlines, FillRule::evenOdd, budget));
     }
     return areas;
 }
@@ -95,19 +123,21 @@ std::vector<Polyline> closedOutlines(const std::vector<Polyline>& polylines)
     return outlines;
 }
 
-std::vector<Polyline> weld(const std::vector<Polyline>& polylines)
+namespace {
+
+std::vector<Polyline> weldWithin(const std::vector<Polyline>& polylines, Budget* budget)
 {
     const std::vector<Polyline> outlines = closedOutlines(polylines);
     if (outlines.empty())
         return polylines;
     return orNothing([&] {
-        std::vector<Polyline> result = ClipperAdapter::unite(outlines, FillRule::nonZero);
+        std::vector<Polyline> result = united(outlines, FillRule::nonZero, budget);
         appendOpenPolylines(result, polylines);
         return result;
     });
 }
 
-std::vector<Polyline> unite(const std::vector<std::vector<Polyline>>& shapes)
+std::vector<Polyline> uniteWithin(const std::vector<std::vector<Polyline>>& shapes, Budget* budget)
 {
     bool anyArea = false;
     for (const std::vector<Polyline>& shape : shapes) {
@@ -125,31 +155,33 @@ std::vector<Polyline> unite(const std::vector<std::vector<Polyline>>& shapes)
         areas.reserve(shapes.size());
         for (const std::vector<Polyline>& shape : shapes)
             areas.push_back(closedOutlines(shape));
-        std::vector<Polyline> result = ClipperAdapter::uniteShapes(areas);
+        std::vector<Polyline> result =
+            budget ? ClipperAdapter::uniteShapes(areas, *budget) : ClipperAdapter::uniteShapes(areas);
         for (const std::vector<Polyline>& shape : shapes)
             appendOpenPolylines(result, shape);
         return result;
     });
 }
 
-std::vector<Polyline> subtract(const std::vector<Polyline>& base, const std::vector<std::vector<Polyline>>& others)
+std::vector<Polyline> subtractWithin(const std::vector<Polyline>& base, const std::vector<std::vector<Polyline>>& others,
+                                     Budget* budget)
 {
     return orNothing([&] {
-        const std::vector<Polyline> area = ClipperAdapter::unite(closedOutlines(base), FillRule::evenOdd);
+        const std::vector<Polyline> area = united(closedOutlines(base), FillRule::evenOdd, budget);
         if (area.empty())
             return area;
-        const std::vector<std::vector<Polyline>> cutters = normalisedShapes(others);
+        const std::vector<std::vector<Polyline>> cutters = normalisedShapes(others, budget);
         if (cutters.empty())
             return area;
         // Taking each cutter away in turn leaves what taking their union away leaves.
         std::vector<Polyline> cut;
         for (const std::vector<Polyline>& cutter : cutters)
             cut.insert(cut.end(), cutter.begin(), cutter.end());
-        return ClipperAdapter::combine(Operation::subtract, area, FillRule::evenOdd, cut, FillRule::nonZero);
+        return combined(Operation::subtract, area, FillRule::evenOdd, cut, FillRule::nonZero, budget);
     });
 }
 
-std::vector<Polyline> intersect(const std::vector<std::vector<Polyline>>& shapes)
+std::vector<Polyline> intersectWithin(const std::vector<std::vector<Polyline>>& shapes, Budget* budget)
 {
     return orNothing([&] {
         std::vector<Polyline> accumulator;
@@ -158,15 +190,89 @@ std::vector<Polyline> intersect(const std::vector<std::vector<Polyline>>& shapes
             const std::vector<Polyline> outlines = closedOutlines(shape);
             if (outlines.empty())
                 continue;
-            accumulator = started ? ClipperAdapter::combine(Operation::intersect, accumulator, FillRule::evenOdd,
-                                                            outlines, FillRule::evenOdd)
-                                  : ClipperAdapter::unite(outlines, FillRule::evenOdd);
+            accumulator = started ? combined(Operation::intersect, accumulator, FillRule::evenOdd, outlines,
+                                             FillRule::evenOdd, budget)
+                                  : united(outlines, FillRule::evenOdd, budget);
             started = true;
             if (accumulator.empty())
                 break; // nothing is shared any more
         }
         return accumulator;
     });
+}
+
+std::vector<Polyline> outlineWithin(const std::vector<Polyline>& polylines, double distance, bool holes, Budget* budget)
+{
+    std::vector<Polyline> drawn;
+    for (const Polyline& polyline : polylines) {
+        if (polyline.points.size() >= 2)
+            drawn.push_back(polyline);
+    }
+    if (drawn.empty())
+        return {};
+    // A busy drawing's bands overlap many times over and one sweep through all of them takes
+    // seconds; the culled way strokes only the edges near the result's edge, for the same area.
+    constexpr std::size_t busyDrawing = 20000; // points
+    std::size_t points = 0;
+    for (const Polyline& polyline : drawn)
+        points += polyline.points.size();
+    return orNothing([&] {
+        if (points >= busyDrawing) {
+            // Its grid and the edges it strokes are bounded by its own rules (CulledOutline.cpp).
+            throwIfStopped(budget);
+            if (std::optional<std::vector<Polyline>> area = CulledOutline::area(drawn, distance)) {
+                throwIfStopped(budget);
+                return keepOuterOutlines(std::move(*area), holes);
+            }
+        }
+        const std::vector<Polyline> band = stroked(drawn, distance, budget);
+        std::vector<Polyline> area = combined(Operation::unite, band, FillRule::nonZero, drawn, FillRule::nonZero, budget);
+        throwIfStopped(budget);
+        return keepOuterOutlines(std::move(area), holes);
+    });
+}
+
+} // namespace
+
+std::vector<Polyline> weld(const std::vector<Polyline>& polylines)
+{
+    return weldWithin(polylines, nullptr);
+}
+
+std::vector<Polyline> weld(const std::vector<Polyline>& polylines, Budget& budget)
+{
+    return weldWithin(polylines, &budget);
+}
+
+std::vector<Polyline> unite(const std::vector<std::vector<Polyline>>& shapes)
+{
+    return uniteWithin(shapes, nullptr);
+}
+
+std::vector<Polyline> unite(const std::vector<std::vector<Polyline>>& shapes, Budget& budget)
+{
+    return uniteWithin(shapes, &budget);
+}
+
+std::vector<Polyline> subtract(const std::vector<Polyline>& base, const std::vector<std::vector<Polyline>>& others)
+{
+    return subtractWithin(base, others, nullptr);
+}
+
+std::vector<Polyline> subtract(const std::vector<Polyline>& base, const std::vector<std::vector<Polyline>>& others,
+                               Budget& budget)
+{
+    return subtractWithin(base, others, &budget);
+}
+
+std::vector<Polyline> intersect(const std::vector<std::vector<Polyline>>& shapes)
+{
+    return intersectWithin(shapes, nullptr);
+}
+
+std::vector<Polyline> intersect(const std::vector<std::vector<Polyline>>& shapes, Budget& budget)
+{
+    return intersectWithin(shapes, &budget);
 }
 
 std::vector<Polyline> inset(const std::vector<Polyline>& polylines, double distance)
@@ -186,29 +292,12 @@ std::vector<Polyline> inset(const std::vector<Polyline>& polylines, double dista
 
 std::vector<Polyline> outline(const std::vector<Polyline>& polylines, double distance, bool holes)
 {
-    std::vector<Polyline> drawn;
-    for (const Polyline& polyline : polylines) {
-        if (polyline.points.size() >= 2)
-            drawn.push_back(polyline);
-    }
-    if (drawn.empty())
-        return {};
-    // A busy drawing's bands overlap many times over and one sweep through all of them takes
-    // seconds; the culled way strokes only the edges near the result's edge, for the same area.
-    constexpr std::size_t busyDrawing = 20000; // points
-    std::size_t points = 0;
-    for (const Polyline& polyline : drawn)
-        points += polyline.points.size();
-    return orNothing([&] {
-        if (points >= busyDrawing) {
-            if (std::optional<std::vector<Polyline>> area = CulledOutline::area(drawn, distance))
-                return keepOuterOutlines(std::move(*area), holes);
-        }
-        const std::vector<Polyline> band = ClipperAdapter::stroke(drawn, distance);
-        std::vector<Polyline> area =
-            ClipperAdapter::combine(Operation::unite, band, FillRule::nonZero, drawn, FillRule::nonZero);
-        return keepOuterOutlines(std::move(area), holes);
-    });
+    return outlineWithin(polylines, distance, holes, nullptr);
+}
+
+std::vector<Polyline> outline(const std::vector<Polyline>& polylines, double distance, bool holes, Budget& budget)
+{
+    return outlineWithin(polylines, distance, holes, &budget);
 }
 
 } // namespace kc::PathOps

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "LaserCore/geometry/Polyline.h"
+#include "LaserCore/vector/ClipperAdapter.h"
 
+#include <cstdint>
 #include <vector>
 
 // Area arithmetic on outlines in bed millimetres: weld, unite, subtract, intersect, inset and the
@@ -49,6 +51,24 @@ std::vector<Polyline> inset(const std::vector<Polyline>& polylines, double dista
 // dropped and larger ones kept; without, only the outermost outlines remain. A distance that is
 // not a finite number above 0 adds nothing, leaving the filled area with the same filter.
 std::vector<Polyline> outline(const std::vector<Polyline>& polylines, double distance, bool holes);
+
+// The work one shape operation of the application may do, as much as one import may: edges
+// visited by the clipper's sweeps, crossings met over all sweeps and in any one (a sweep's time
+// grows faster than its crossings, and the tidying after its scan cannot be stopped), and points
+// made by any one sweep.
+inline constexpr ClipperAdapter::SweepBudget::Limits operationLimits{500'000'000, 32'000'000, 250'000, 10'000'000};
+
+// The same operations within `budget`, with the same results: every sweep is counted before it
+// runs and while it runs, and the stop it carries ends the work. They throw
+// ClipperAdapter::TooMuchWork past the budget and Cancelled once the stop is requested; input the
+// clipper cannot represent still gives nothing.
+std::vector<Polyline> weld(const std::vector<Polyline>& polylines, ClipperAdapter::SweepBudget& budget);
+std::vector<Polyline> unite(const std::vector<std::vector<Polyline>>& shapes, ClipperAdapter::SweepBudget& budget);
+std::vector<Polyline> subtract(const std::vector<Polyline>& base, const std::vector<std::vector<Polyline>>& others,
+                               ClipperAdapter::SweepBudget& budget);
+std::vector<Polyline> intersect(const std::vector<std::vector<Polyline>>& shapes, ClipperAdapter::SweepBudget& budget);
+std::vector<Polyline> outline(const std::vector<Polyline>& polylines, double distance, bool holes,
+                              ClipperAdapter::SweepBudget& budget);
 
 // How often `polyline` (taken as closed) winds around `point`; non-zero means inside. A point on
 // a lower edge counts as inside, one on an upper edge as outside.

@@ -140,8 +140,11 @@ std::vector<Polyline> choosePair(const std::array<std::optional<Bridge>, 4>& fou
 }
 
 // Cuts the bars out of the outlines' openings, which ties each bridged island to what lies beyond.
-std::vector<Polyline> cutBars(const std::vector<Polyline>& outlines, const std::vector<Polyline>& bars)
+std::vector<Polyline> cutBars(const std::vector<Polyline>& outlines, const std::vector<Polyline>& bars,
+                              ClipperAdapter::SweepBudget* budget)
 {
+    if (budget)
+        return PathOps::subtract(outlines, {PathOps::weld(bars, *budget)}, *budget);
     return PathOps::subtract(outlines, {PathOps::weld(bars)});
 }
 
@@ -295,7 +298,10 @@ std::vector<Polyline> bridges(const std::vector<Polyline>& outlines, double widt
 
 namespace kc::PathOps {
 
-std::vector<Polyline> stencil(const std::vector<Polyline>& outlines, double width, int perHole, bool text)
+namespace {
+
+std::vector<Polyline> stencilWithin(const std::vector<Polyline>& outlines, double width, int perHole, bool text,
+                                    ClipperAdapter::SweepBudget* budget)
 {
     std::vector<Polyline> closed;
     std::vector<Polyline> openLines;
@@ -312,17 +318,36 @@ std::vector<Polyline> stencil(const std::vector<Polyline>& outlines, double widt
     if (!ClipperAdapter::fits(closed))
         return {};
 
-    std::vector<Polyline> result = text ? closedOutlines(weld(closed)) : subtract(closed, {});
+    std::vector<Polyline> result;
+    if (budget)
+        result = text ? closedOutlines(weld(closed, *budget)) : subtract(closed, {}, *budget);
+    else
+        result = text ? closedOutlines(weld(closed)) : subtract(closed, {});
     int barsPerIsland = perHole;
     for (int round = 0; round < Stencil::rounds; ++round) {
+        if (budget)
+            budget->throwIfStopped();
         const std::vector<Polyline> bars = Stencil::bridges(result, width, barsPerIsland);
         if (bars.empty())
             break;
-        result = Stencil::cutBars(result, bars);
+        result = Stencil::cutBars(result, bars, budget);
         barsPerIsland = 1;
     }
     result.insert(result.end(), openLines.begin(), openLines.end());
     return result;
+}
+
+} // namespace
+
+std::vector<Polyline> stencil(const std::vector<Polyline>& outlines, double width, int perHole, bool text)
+{
+    return stencilWithin(outlines, width, perHole, text, nullptr);
+}
+
+std::vector<Polyline> stencil(const std::vector<Polyline>& outlines, double width, int perHole, bool text,
+                              ClipperAdapter::SweepBudget& budget)
+{
+    return stencilWithin(outlines, width, perHole, text, &budget);
 }
 
 } // namespace kc::PathOps

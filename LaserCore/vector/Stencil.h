@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LaserCore/geometry/Polyline.h"
+#include "LaserCore/vector/ClipperAdapter.h"
 
 #include <optional>
 #include <vector>
@@ -78,5 +79,9 @@ namespace kc::PathOps {
 // only to another island) get one more bar a round, for at most four rounds. With no closed
 // outline, the input unchanged; input the clipper cannot represent gives nothing.
 std::vector<Polyline> stencil(const std::vector<Polyline>& outlines, double width, int perHole, bool text);
+// The same within `budget` (see PathOps.h): throws ClipperAdapter::TooMuchWork past it and
+// Cancelled once its stop is requested, looked at between the rounds too.
+std::vector<Polyline> stencil(const std::vector<Polyline>& outlines, double width, int perHole, bool text,
+                              ClipperAdapter::SweepBudget& budget);
 
 } // namespace kc::PathOps

@@ -4,6 +4,7 @@
 #include "app/model/core/TasksAwait.h"
 #include "app/model/editing/LayerChoice.h"
 #include "app/model/editing/Selection.h"
+#include "app/model/editing/ShapeJobs.h"
 
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
@@ -43,13 +44,26 @@ void CutLines::addCutLineAround(bool holes, double distance)
     const std::optional<JobItem> selected = Selection::selectedItem(model_);
     if (!selected)
         return;
-    std::vector<Polyline> outlines = GCodeGenerator::paths(*selected);
-    if (const auto* picture = std::get_if<ImageContent>(&selected->content)) {
-        if (std::optional<std::vector<Polyline>> subject = subjectOnBed(*selected, *picture, holes))
-            outlines = std::move(*subject);
-    }
+    ShapeJobs::of(model_).start(
+        {QStringLiteral("Making the cut line"),
+         QStringLiteral("That design is too complex for a cut line. Simplify it first."),
+         {*selected},
+         [selected = *selected, holes, distance](ClipperAdapter::SweepBudget& budget) -> ShapeJobs::Apply {
+             std::vector<Polyline> outlines = GCodeGenerator::paths(selected);
+             if (const auto* picture = std::get_if<ImageContent>(&selected.content)) {
+                 if (std::optional<std::vector<Polyline>> subject = subjectOnBed(selected, *picture, holes))
+                     outlines = std::move(*subject);
+             }
+             budget.throwIfStopped();
+             std::vector<Polyline> cut = PathOps::outline(outlines, distance, holes, budget);
+             return [name = selected.name, cut = std::move(cut)](AppModel& model) mutable {
+                 CutLines(model).place(name, std::move(cut));
+             };
+         }});
+}
 
-    std::vector<Polyline> cut = PathOps::outline(outlines, distance, holes);
+void CutLines::place(const QString& name, std::vector<Polyline> cut)
+{
     if (cut.empty()) {
         model_.setLastError(QStringLiteral("Couldn't make an outline for that."));
         return;
@@ -59,7 +73,7 @@ void CutLines::addCutLineAround(bool holes, double distance)
     Document design = model_.document();
     JobItem item; // upright, unflipped, no group, shown, default text style, no optional parts
     item.id = QUuid::createUuid();
-    item.name = selected->name + QStringLiteral(" outline");
+    item.name = name + QStringLiteral(" outline");
     item.layerID = LayerChoice::layerID(model_, design, LayerMode::line);
     item.content = ShapeContent{std::move(cut)};
     item.x = bounds.minX();

@@ -3,6 +3,7 @@
 #include "LaserCore/geometry/Polyline.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,11 +23,16 @@ public:
 
     // Adds the cut line (on the first Cut layer, added when missing) at the end of the design and
     // selects it; with `holes`, see-through holes inside are cut out too. A picture's silhouette
-    // is traced before this returns; a picture that cannot be traced gets a line round its
-    // rectangle. A line past the work area's edge is still added, and the user is told.
+    // is traced, and the line drawn, on the worker threads (ShapeJobs): this returns at once and
+    // the line comes in one change when the work ends. A picture that cannot be traced gets a
+    // line round its rectangle. A line past the work area's edge is still added, and the user is
+    // told.
     void addCutLineAround(bool holes, double distance);
 
 private:
+    // Puts the finished line round the item named `name` into the design as it is now.
+    void place(const QString& name, std::vector<Polyline> cut);
+
     AppModel& model_;
 };
 

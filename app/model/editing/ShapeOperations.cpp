@@ -9,6 +9,7 @@
 #include "LaserCore/vector/Stencil.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/Selection.h"
+#include "app/model/editing/ShapeJobs.h"
 
 #include <QHash>
 #include <QSet>
@@ -253,103 +254,163 @@ void ShapeOperations::replaceWithShapes(const std::vector<JobItem>& replaced, co
     }
 }
 
+namespace {
+
+// The sentence when an operation would pass the shape operations' budget.
+QString tooComplexTo(const QString& verb)
+{
+    return QStringLiteral("Those shapes are too complex to %1. Simplify them first, or %1 fewer at a time.").arg(verb);
+}
+
+// The outlines of each item, looking at the stop between items (a text's layout or a large
+// drawing's points take a while).
+std::vector<std::vector<Polyline>> outlinesOf(const std::vector<JobItem>& items, const ClipperAdapter::SweepBudget& budget)
+{
+    std::vector<std::vector<Polyline>> shapes;
+    shapes.reserve(items.size());
+    for (const JobItem& item : items) {
+        budget.throwIfStopped();
+        shapes.push_back(ShapeOperations::outlines(item));
+    }
+    return shapes;
+}
+
+// What replaces `replaced` with `results` once the work is done, and then says `line` (when any).
+ShapeJobs::Apply replacing(std::vector<JobItem> replaced, std::vector<JobItem> results, QString line = {})
+{
+    return [replaced = std::move(replaced), results = std::move(results), line = std::move(line)](AppModel& model) {
+        ShapeOperations(model).replaceWithShapes(replaced, results);
+        if (!line.isEmpty())
+            model.log(line);
+    };
+}
+
+} // namespace
+
 void ShapeOperations::weldSelection()
 {
-    const std::vector<JobItem> operands = selectedShapeItems(model_);
+    std::vector<JobItem> operands = selectedShapeItems(model_);
     if (operands.size() < 2)
         return;
-    std::vector<std::vector<Polyline>> shapes;
-    for (const JobItem& item : operands)
-        shapes.push_back(outlines(item));
-    const JobItem& first = operands.front();
-    const std::optional<JobItem> welded =
-        resultItem(PathOps::unite(shapes), first, QUuid::createUuid(), first.name + QStringLiteral(" welded"));
-    if (!welded)
-        return;
-    replaceWithShapes(operands, {*welded});
+    const std::vector<JobItem> inputs = operands;
+    ShapeJobs::of(model_).start({QStringLiteral("Welding"), tooComplexTo(QStringLiteral("weld")), inputs,
+                                 [operands = std::move(operands)](ClipperAdapter::SweepBudget& budget) -> ShapeJobs::Apply {
+                                     const JobItem& first = operands.front();
+                                     const std::optional<JobItem> welded =
+                                         resultItem(PathOps::unite(outlinesOf(operands, budget), budget), first,
+                                                    QUuid::createUuid(), first.name + QStringLiteral(" welded"));
+                                     if (!welded)
+                                         return {};
+                                     return replacing(operands, {*welded});
+                                 }});
 }
 
 void ShapeOperations::subtractSelection()
 {
-    const std::vector<JobItem> operands = selectedShapeItems(model_);
+    std::vector<JobItem> operands = selectedShapeItems(model_);
     if (operands.size() < 2)
         return;
-    std::vector<std::vector<Polyline>> cutters;
-    for (auto item = operands.begin() + 1; item != operands.end(); ++item)
-        cutters.push_back(outlines(*item));
-    const JobItem& first = operands.front();
-    const std::optional<JobItem> left =
-        resultItem(PathOps::subtract(outlines(first), cutters), first, QUuid::createUuid(), first.name);
-    replaceWithShapes(operands, left ? std::vector<JobItem>{*left} : std::vector<JobItem>{});
+    const std::vector<JobItem> inputs = operands;
+    ShapeJobs::of(model_).start(
+        {QStringLiteral("Subtracting"), tooComplexTo(QStringLiteral("subtract")), inputs,
+         [operands = std::move(operands)](ClipperAdapter::SweepBudget& budget) -> ShapeJobs::Apply {
+             std::vector<std::vector<Polyline>> cutters = outlinesOf(operands, budget);
+             const std::vector<Polyline> base = std::move(cutters.front());
+             cutters.erase(cutters.begin());
+             const JobItem& first = operands.front();
+             const std::optional<JobItem> left =
+                 resultItem(PathOps::subtract(base, cutters, budget), first, QUuid::createUuid(), first.name);
+             return replacing(operands, left ? std::vector<JobItem>{*left} : std::vector<JobItem>{});
+         }});
 }
 
 void ShapeOperations::intersectSelection()
 {
-    const std::vector<JobItem> operands = selectedShapeItems(model_);
+    std::vector<JobItem> operands = selectedShapeItems(model_);
     if (operands.size() < 2)
         return;
-    std::vector<std::vector<Polyline>> shapes;
-    for (const JobItem& item : operands)
-        shapes.push_back(outlines(item));
-    const JobItem& first = operands.front();
-    const std::optional<JobItem> shared =
-        resultItem(PathOps::intersect(shapes), first, QUuid::createUuid(), first.name + QStringLiteral(" overlap"));
-    if (!shared) {
-        model_.setLastError(QStringLiteral("Those shapes don't overlap."));
-        return;
-    }
-    replaceWithShapes(operands, {*shared});
+    const std::vector<JobItem> inputs = operands;
+    ShapeJobs::of(model_).start(
+        {QStringLiteral("Intersecting"), tooComplexTo(QStringLiteral("intersect")), inputs,
+         [operands = std::move(operands)](ClipperAdapter::SweepBudget& budget) -> ShapeJobs::Apply {
+             const JobItem& first = operands.front();
+             const std::optional<JobItem> shared =
+                 resultItem(PathOps::intersect(outlinesOf(operands, budget), budget), first, QUuid::createUuid(),
+                            first.name + QStringLiteral(" overlap"));
+             if (!shared)
+                 return [](AppModel& model) { model.setLastError(QStringLiteral("Those shapes don't overlap.")); };
+             return replacing(operands, {*shared});
+         }});
 }
 
 void ShapeOperations::breakApartSelection()
 {
-    std::vector<JobItem> split;
-    std::vector<JobItem> pieces;
-    for (const JobItem& item : selectedShapeItems(model_)) {
-        const std::vector<std::vector<Polyline>> groups = Shapes::breakApart(outlines(item));
-        if (groups.size() < 2)
-            continue;
-        split.push_back(item);
-        for (std::size_t group = 0; group < groups.size(); ++group) {
-            // An empty group keeps its number, so that the names still say which piece is which.
-            const QString name = item.name + QLatin1Char(' ') + QString::number(group + 1);
-            if (std::optional<JobItem> piece = resultItem(groups[group], item, QUuid::createUuid(), name))
-                pieces.push_back(std::move(*piece));
-        }
-    }
-    if (split.empty())
+    std::vector<JobItem> operands = selectedShapeItems(model_);
+    if (operands.empty())
         return;
-    const std::size_t count = pieces.size();
-    replaceWithShapes(split, pieces);
-    if (count > 0)
-        model_.log(QStringLiteral("Broke into %1 pieces.").arg(count));
+    const std::vector<JobItem> inputs = operands;
+    ShapeJobs::of(model_).start(
+        {QStringLiteral("Breaking apart"), tooComplexTo(QStringLiteral("break apart")), inputs,
+         [operands = std::move(operands)](ClipperAdapter::SweepBudget& budget) -> ShapeJobs::Apply {
+             std::vector<JobItem> split;
+             std::vector<JobItem> pieces;
+             for (const JobItem& item : operands) {
+                 budget.throwIfStopped();
+                 const std::vector<std::vector<Polyline>> groups = Shapes::breakApart(outlines(item));
+                 if (groups.size() < 2)
+                     continue;
+                 split.push_back(item);
+                 for (std::size_t group = 0; group < groups.size(); ++group) {
+                     if (group % 1024 == 0)
+                         budget.throwIfStopped();
+                     // An empty group keeps its number, so that the names still say which piece is which.
+                     const QString name = item.name + QLatin1Char(' ') + QString::number(group + 1);
+                     if (std::optional<JobItem> piece = resultItem(groups[group], item, QUuid::createUuid(), name))
+                         pieces.push_back(std::move(*piece));
+                 }
+             }
+             if (split.empty())
+                 return {};
+             const std::size_t count = pieces.size();
+             return replacing(std::move(split), std::move(pieces),
+                              count > 0 ? QStringLiteral("Broke into %1 pieces.").arg(count) : QString());
+         }});
 }
 
 void ShapeOperations::simplifySelection()
 {
-    std::vector<JobItem> replaced;
-    std::vector<JobItem> results;
-    std::size_t before = 0;
-    std::size_t after = 0;
-    for (const JobItem& item : selectedShapeItems(model_)) {
-        const std::vector<Polyline> own = outlines(item);
-        const std::vector<Polyline> simpler = Shapes::simplify(own, simplifyTolerance);
-        const std::size_t had = pointsIn(own);
-        const std::size_t has = pointsIn(simpler);
-        if (has >= had || !hasPoints(simpler))
-            continue;
-        std::optional<JobItem> result = resultItem(simpler, item, item.id, item.name);
-        if (!result)
-            continue;
-        replaced.push_back(item);
-        results.push_back(std::move(*result));
-        before += had;
-        after += has;
-    }
-    if (results.empty())
+    std::vector<JobItem> operands = selectedShapeItems(model_);
+    if (operands.empty())
         return;
-    replaceWithShapes(replaced, results);
-    model_.log(QStringLiteral("Simplified: %1 points down to %2.").arg(before).arg(after));
+    const std::vector<JobItem> inputs = operands;
+    ShapeJobs::of(model_).start(
+        {QStringLiteral("Simplifying"), tooComplexTo(QStringLiteral("simplify")), inputs,
+         [operands = std::move(operands)](ClipperAdapter::SweepBudget& budget) -> ShapeJobs::Apply {
+             std::vector<JobItem> replaced;
+             std::vector<JobItem> results;
+             std::size_t before = 0;
+             std::size_t after = 0;
+             for (const JobItem& item : operands) {
+                 budget.throwIfStopped();
+                 const std::vector<Polyline> own = outlines(item);
+                 const std::vector<Polyline> simpler = Shapes::simplify(own, simplifyTolerance);
+                 const std::size_t had = pointsIn(own);
+                 const std::size_t has = pointsIn(simpler);
+                 if (has >= had || !hasPoints(simpler))
+                     continue;
+                 std::optional<JobItem> result = resultItem(simpler, item, item.id, item.name);
+                 if (!result)
+                     continue;
+                 replaced.push_back(item);
+                 results.push_back(std::move(*result));
+                 before += had;
+                 after += has;
+             }
+             if (results.empty())
+                 return {};
+             return replacing(std::move(replaced), std::move(results),
+                              QStringLiteral("Simplified: %1 points down to %2.").arg(before).arg(after));
+         }});
 }
 
 void ShapeOperations::selectSameLayer()
@@ -381,15 +442,25 @@ void ShapeOperations::textToShape()
 
 std::optional<ShapeOperations::Stencilled> ShapeOperations::makeStencil(const std::vector<JobItem>& items) const
 {
+    return makeStencil(items, model_.stencilWidth(), model_.stencilPerHole(), nullptr);
+}
+
+std::optional<ShapeOperations::Stencilled> ShapeOperations::makeStencil(const std::vector<JobItem>& items, double width,
+                                                                        int perHole, ClipperAdapter::SweepBudget* budget)
+{
     Stencilled made;
     for (const JobItem& item : items) {
+        if (budget)
+            budget->throwIfStopped();
         const std::vector<Polyline> own = outlines(item);
         // Letters overlap where a font joins them; welded, they count the middles a cut leaves.
-        const int middles = Stencil::holeCount(item.isText() ? PathOps::weld(own) : own);
+        const std::vector<Polyline> counted =
+            !item.isText() ? own : (budget ? PathOps::weld(own, *budget) : PathOps::weld(own));
+        const int middles = Stencil::holeCount(counted);
         if (middles == 0)
             continue;
-        const std::vector<Polyline> bridged =
-            PathOps::stencil(own, model_.stencilWidth(), model_.stencilPerHole(), item.isText());
+        const std::vector<Polyline> bridged = budget ? PathOps::stencil(own, width, perHole, item.isText(), *budget)
+                                                     : PathOps::stencil(own, width, perHole, item.isText());
         std::optional<JobItem> result = resultItem(bridged, item, item.id, item.name);
         if (!result)
             continue;
@@ -404,18 +475,28 @@ std::optional<ShapeOperations::Stencilled> ShapeOperations::makeStencil(const st
 
 void ShapeOperations::stencilSelection()
 {
-    const std::vector<JobItem> operands = selectedShapeItems(model_);
+    std::vector<JobItem> operands = selectedShapeItems(model_);
     if (operands.empty())
         return;
-    const std::optional<Stencilled> made = makeStencil(operands);
-    if (!made) {
-        model_.log(QStringLiteral("Nothing to bridge: nothing inside %1 would fall out.")
-                       .arg(operands.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
-        return;
-    }
-    replaceWithShapes(made->replaced, made->results);
-    model_.setLastStencil(LastStencil{made->replaced, made->results});
-    model_.log(stencilLine(made->middles, model_.stencilPerHole(), model_.stencilWidth()));
+    const std::vector<JobItem> inputs = operands;
+    const double width = model_.stencilWidth();
+    const int perHole = model_.stencilPerHole();
+    ShapeJobs::of(model_).start(
+        {QStringLiteral("Making the stencil"), tooComplexTo(QStringLiteral("stencil")), inputs,
+         [operands = std::move(operands), width, perHole](ClipperAdapter::SweepBudget& budget) -> ShapeJobs::Apply {
+             std::optional<Stencilled> made = makeStencil(operands, width, perHole, &budget);
+             if (!made) {
+                 const QString who = operands.size() == 1 ? QStringLiteral("it") : QStringLiteral("them");
+                 return [who](AppModel& model) {
+                     model.log(QStringLiteral("Nothing to bridge: nothing inside %1 would fall out.").arg(who));
+                 };
+             }
+             return [made = std::move(*made), width, perHole](AppModel& model) {
+                 ShapeOperations(model).replaceWithShapes(made.replaced, made.results);
+                 model.setLastStencil(LastStencil{made.replaced, made.results});
+                 model.log(stencilLine(made.middles, perHole, width));
+             };
+         }});
 }
 
 void ShapeOperations::restencil()
@@ -434,11 +515,28 @@ void ShapeOperations::restencil()
         model_.setLastStencil(std::nullopt);
         return;
     }
-    const std::optional<Stencilled> made = makeStencil(last->originals);
-    if (!made)
-        return;
-    replaceWithShapes(last->results, made->results);
-    model_.setLastStencil(LastStencil{last->originals, made->results});
+    // The bridge settings change a step at a time: a rebuild still under way gives way to the
+    // newest settings.
+    ShapeJobs& jobs = ShapeJobs::of(model_);
+    if (jobs.running() && jobs.doing() == rebuildingStencil())
+        jobs.cancelQuietly();
+    const double width = model_.stencilWidth();
+    const int perHole = model_.stencilPerHole();
+    jobs.start({rebuildingStencil(), tooComplexTo(QStringLiteral("stencil")), last->results,
+                [last = *last, width, perHole](ClipperAdapter::SweepBudget& budget) -> ShapeJobs::Apply {
+                    std::optional<Stencilled> made = makeStencil(last.originals, width, perHole, &budget);
+                    if (!made)
+                        return {};
+                    return [last, results = std::move(made->results)](AppModel& model) {
+                        ShapeOperations(model).replaceWithShapes(last.results, results);
+                        model.setLastStencil(LastStencil{last.originals, results});
+                    };
+                }});
+}
+
+QString ShapeOperations::rebuildingStencil()
+{
+    return QStringLiteral("Rebuilding the stencil");
 }
 
 QString formatMillimetres(double length)

@@ -2,6 +2,7 @@
 
 #include "LaserCore/document/JobItem.h"
 #include "LaserCore/geometry/Polyline.h"
+#include "LaserCore/vector/ClipperAdapter.h"
 
 #include <QString>
 #include <QUuid>
@@ -70,6 +71,13 @@ public:
     // The bridged outlines of every item of `items` that has middles, with the model's bridge
     // settings; nothing when no item got a stencil.
     std::optional<Stencilled> makeStencil(const std::vector<JobItem>& items) const;
+    // The same with the bridge settings given, within `budget` when one is given (any thread).
+    static std::optional<Stencilled> makeStencil(const std::vector<JobItem>& items, double width, int perHole,
+                                                 ClipperAdapter::SweepBudget* budget);
+
+    // Weld, subtract, intersect, break apart, simplify, stencil and the stencil's rebuild run on
+    // the worker threads (ShapeJobs): each returns at once, and the design changes when the work
+    // ends, in one step.
 
     // Shape ▸ Weld: one item holding the union of the operands, named after the first.
     void weldSelection();
@@ -92,6 +100,9 @@ public:
     // Makes the last stencil again from its originals with the current bridge settings, while
     // its results are still in the design untouched; otherwise forgets it.
     void restencil();
+
+    // What the console calls a rebuild of the last stencil while it runs.
+    static QString rebuildingStencil();
 
 private:
     AppModel& model_;

@@ -2,6 +2,7 @@
 
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/SVGImportQueue.h"
+#include "app/model/editing/ShapeJobs.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -41,9 +42,13 @@ bool ImportStopKey::eventFilter(QObject* watched, QEvent* event)
     if (key->key() != Qt::Key_Escape || !plain)
         return false;
     SVGImportQueue& imports = SVGImportQueue::of(*model_);
-    if (imports.waiting() == 0)
+    ShapeJobs& shapeWork = ShapeJobs::of(*model_);
+    if (imports.waiting() > 0)
+        imports.cancel();
+    else if (shapeWork.running())
+        shapeWork.cancel();
+    else
         return false;
-    imports.cancel();
     // Taken as overridden: no shortcut runs, and the press that follows is swallowed.
     key->accept();
     swallowPress_ = true;

@@ -1,6 +1,7 @@
 #include "LaserCore/vector/PathOps.h"
 
 #include "LaserCore/document/Shapes.h"
+#include "LaserCore/vector/Stencil.h"
 #include "tests/core/vector/OutlineFixtures.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,68 @@ TEST(PathOps, RoundJoinsStayWithinTheirPointBudget)
     const std::vector<Polyline> result = PathOps::outline({tracedShape()}, 5, true);
     ASSERT_EQ(result.size(), 1u);
     EXPECT_LT(pointCount(result), 2000u);
+}
+
+
+// Bars across and up, each across crossing each up: (bars / 2)² × 4 crossings of edges.
+std::vector<Polyline> lattice(int bars, double size)
+{
+    std::vector<Polyline> outlines;
+    const int each = bars / 2;
+    for (int i = 0; i < each; ++i) {
+        const double at = size * (i + 0.25) / each;
+        const double width = 0.3 * size / each;
+        outlines.push_back(rectangle(0, at, size, width));
+        outlines.push_back(rectangle(at, 0, width, size));
+    }
+    return outlines;
+}
+
+TEST(PathOps, WithinABudgetTheOperationsGiveTheSameOutlines)
+{
+    using Budget = ClipperAdapter::SweepBudget;
+    const std::vector<Polyline> text = {square(0, 0, 10), square(2, 2, 6, false), square(5, 5, 10), line({0, 0}, {30, 3})};
+    const std::vector<std::vector<Polyline>> shapes = {ring(), {square(5, 5, 20)}, lattice(20, 30), {line({1, 1}, {2, 2})}};
+    struct Case {
+        const char* name;
+        std::function<std::vector<Polyline>()> plain;
+        std::function<std::vector<Polyline>(Budget&)> within;
+    };
+    const Case cases[] = {
+        {"weld", [&] { return PathOps::weld(text); }, [&](Budget& b) { return PathOps::weld(text, b); }},
+        {"unite", [&] { return PathOps::unite(shapes); }, [&](Budget& b) { return PathOps::unite(shapes, b); }},
+        {"subtract", [&] { return PathOps::subtract(shapes[2], {shapes[0], shapes[1]}); },
+         [&](Budget& b) { return PathOps::subtract(shapes[2], {shapes[0], shapes[1]}, b); }},
+        {"intersect", [&] { return PathOps::intersect(shapes); }, [&](Budget& b) { return PathOps::intersect(shapes, b); }},
+        {"outline", [&] { return PathOps::outline(shapes[2], 1.5, true); },
+         [&](Budget& b) { return PathOps::outline(shapes[2], 1.5, true, b); }},
+        {"stencil", [&] { return PathOps::stencil(ring(), 1.5, 2, false); },
+         [&](Budget& b) { return PathOps::stencil(ring(), 1.5, 2, false, b); }},
+    };
+    for (const Case& c : cases) {
+        Budget budget(PathOps::operationLimits);
+        EXPECT_EQ(c.within(budget), c.plain()) << c.name;
+    }
+}
+
+TEST(PathOps, WithinABudgetCrossingHeavyShapesAreRefusedAndAStopEndsTheWork)
+{
+    using Budget = ClipperAdapter::SweepBudget;
+    // 400 bars: 160 000 crossings of edges in one sweep, past what the limits below allow.
+    const std::vector<std::vector<Polyline>> lattices = {lattice(400, 100), lattice(400, 101)};
+    Budget::Limits limits = PathOps::operationLimits;
+    limits.crossingsPerSweep = 100'000;
+    Budget tight(limits);
+    EXPECT_THROW(PathOps::unite(lattices, tight), ClipperAdapter::TooMuchWork);
+    Budget outlineBudget(limits);
+    EXPECT_THROW(PathOps::outline(lattices[0], 2, true, outlineBudget), ClipperAdapter::TooMuchWork);
+
+    std::stop_source stop;
+    stop.request_stop();
+    Budget stopped(PathOps::operationLimits, stop.get_token());
+    EXPECT_THROW(PathOps::unite(lattices, stopped), Cancelled);
+    Budget stoppedStencil(PathOps::operationLimits, stop.get_token());
+    EXPECT_THROW(PathOps::stencil(ring(), 1.5, 2, false, stoppedStencil), Cancelled);
 }
 
 } // namespace

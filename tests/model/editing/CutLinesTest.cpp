@@ -58,6 +58,7 @@ struct CutFixture : EditingFixture {
         design({item}, layers());
         app.setSelection(idAt(0));
         CutLines(app).addCutLineAround(holes, distance);
+        finishShapeWork();
     }
 
     const JobItem& line() const { return app.document().items.back(); }
@@ -141,6 +142,7 @@ TEST(CutLines, DesignWithoutACutLayerGetsOne)
     f.design({shapeAt(f.engrave.id, 10, 10, 20, 20)}, std::vector<Layer>{f.engrave});
     f.app.setSelection(f.idAt(0));
     CutLines(f.app).addCutLineAround(false, 2);
+    f.finishShapeWork();
     ASSERT_EQ(f.app.document().layers.size(), 2u);
     EXPECT_EQ(f.app.document().layers.back().mode, LayerMode::line);
     EXPECT_EQ(f.line().layerID, f.app.document().layers.back().id);
@@ -165,12 +167,14 @@ TEST(CutLines, NothingToOutlineChangesNothing)
     f.app.setSelection(f.idAt(0));
     const Document before = f.app.document();
     CutLines(f.app).addCutLineAround(false, 2);
+    f.finishShapeWork();
     EXPECT_EQ(f.app.document(), before);
     EXPECT_EQ(f.app.lastError(), QStringLiteral("Couldn't make an outline for that."));
 
     f.app.setLastError(std::nullopt);
     f.app.setSelection(std::nullopt);
     CutLines(f.app).addCutLineAround(false, 2);
+    f.finishShapeWork();
     EXPECT_EQ(f.app.document(), before);
     EXPECT_EQ(f.app.lastError(), std::nullopt);
 }

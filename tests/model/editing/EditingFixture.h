@@ -1,10 +1,17 @@
 #pragma once
 
 #include "LaserCore/document/Shapes.h"
+#include "app/model/core/Tasks.h"
+#include "app/model/editing/ShapeJobs.h"
+#include "tests/support/FakeSleeper.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QUuid>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <initializer_list>
@@ -56,7 +63,14 @@ inline JobItem shapeAt(const QUuid& layerID, double x, double y, double width, d
 struct EditingFixture : ModelFixture {
     AppModel& app = makeModel();
 
-    EditingFixture() { setWorkArea(400, 300); }
+    // The model's sleeps (the console's note that long work is under way) wait for the case.
+    std::shared_ptr<FakeSleeper> taskSleeper = std::make_shared<FakeSleeper>();
+
+    EditingFixture()
+    {
+        setWorkArea(400, 300);
+        app.tasks().setSleeper(taskSleeper);
+    }
 
     void setWorkArea(double width, double height)
     {
@@ -97,6 +111,24 @@ struct EditingFixture : ModelFixture {
     }
 
     std::size_t undoSteps() const { return app.undoStack().size(); }
+
+    // Shape operations and cut lines run on the worker threads: waits until the one started last
+    // has ended (applied, dropped or refused). The bound only ends a test that would hang; a
+    // sanitized build on a loaded machine takes its time.
+    void finishShapeWork()
+    {
+        EXPECT_TRUE(waitUntil([this] { return !ShapeJobs::of(app).running(); }, std::chrono::minutes(3)))
+            << "the shape operation never ended";
+    }
+
+    // What the event loop still owes the model (the wake of a console note's cancelled wait, a
+    // stopped worker's end) is done before the model goes.
+    ~EditingFixture()
+    {
+        waitUntil([] { return ShapeJobs::runningWorkers() == 0; }, std::chrono::minutes(3));
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+    }
 };
 
 } // namespace kc::test

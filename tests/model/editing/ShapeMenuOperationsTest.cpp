@@ -73,6 +73,7 @@ TEST(ShapeMenuOperations, WeldingTwoApartShapesGivesOneItemSpanningBoth)
     f.select({0, 1});
     ASSERT_TRUE(ShapeOperations::canCombine(f.app));
     f.ops().weldSelection();
+    f.finishShapeWork();
     ASSERT_EQ(f.app.document().items.size(), 1u);
     const JobItem& welded = f.itemAt(0);
     EXPECT_EQ(welded.name, "a welded");
@@ -105,6 +106,7 @@ TEST(ShapeMenuOperations, ARotatedOperandGivesAnUprightResultKeepingTheTurnedSha
         f.design({f.shape(0, 0, 100, 100, "base"), turned});
         f.select({0, 1});
         (f.ops().*c.run)();
+        f.finishShapeWork();
         ASSERT_EQ(f.app.document().items.size(), 1u) << c.name;
         const JobItem& result = f.itemAt(0);
         EXPECT_EQ(result.rotation, 0) << c.name;
@@ -147,6 +149,7 @@ TEST(ShapeMenuOperations, ResultsThatLeaveNothingKeepEveryItem)
         const Document before = f.app.document();
         const std::size_t steps = f.undoSteps();
         (f.ops().*c.run)();
+        f.finishShapeWork();
         EXPECT_EQ(f.app.lastError(), c.error) << c.name;
         EXPECT_EQ(f.app.document(), before) << c.name;
         EXPECT_EQ(f.undoSteps(), steps) << c.name;
@@ -163,8 +166,11 @@ TEST(ShapeMenuOperations, FewerThanTwoOperandsCombineNothing)
     EXPECT_FALSE(ShapeOperations::canCombine(f.app));
     const Document before = f.app.document();
     f.ops().weldSelection();
+    f.finishShapeWork();
     f.ops().subtractSelection();
+    f.finishShapeWork();
     f.ops().intersectSelection();
+    f.finishShapeWork();
     EXPECT_EQ(f.app.document(), before);
     EXPECT_FALSE(f.app.lastError().has_value());
 }
@@ -189,6 +195,7 @@ TEST(ShapeMenuOperations, ResultsTakeTheLowestReplacedPlaceAndGroupNamesArePrune
         f.app.setDocument(named);
         f.select({1, 3});
         f.ops().weldSelection();
+        f.finishShapeWork();
         EXPECT_EQ(f.names(), (std::vector<QString>{"a", "b welded", "c"})) << c.name;
         EXPECT_EQ(f.app.document().groupName(group).has_value(), c.firstGrouped) << c.name;
         EXPECT_EQ(f.itemAt(1).groupID.has_value(), c.firstGrouped) << c.name;
@@ -217,6 +224,7 @@ TEST(ShapeMenuOperations, BreakingApart)
         const Document before = f.app.document();
         EXPECT_EQ(ShapeOperations::canBreakApart(f.app), c.line != nullptr) << c.name;
         f.ops().breakApartSelection();
+        f.finishShapeWork();
         EXPECT_EQ(f.names(), c.after) << c.name;
         if (c.line) {
             EXPECT_EQ(f.lastLine(), c.line) << c.name;
@@ -250,6 +258,7 @@ TEST(ShapeMenuOperations, SimplifyCountsOnlyWhatItReplaced)
     const std::size_t had = ShapeOperations::pointCount(f.itemAt(0));
     f.select({0, 1});
     f.ops().simplifySelection();
+    f.finishShapeWork();
     EXPECT_EQ(f.itemAt(0).id, busyID) << "simplify keeps the identifier";
     EXPECT_EQ(f.itemAt(0).name, "busy");
     EXPECT_EQ(f.itemAt(1), plain);
@@ -262,6 +271,7 @@ TEST(ShapeMenuOperations, SimplifyCountsOnlyWhatItReplaced)
     const Document before = f.app.document();
     f.select({0, 1});
     f.ops().simplifySelection();
+    f.finishShapeWork();
     EXPECT_EQ(f.app.document(), before);
     EXPECT_EQ(f.app.console().size(), lines);
 }

@@ -50,6 +50,7 @@ struct ShapeFixture : EditingFixture {
     void stencil()
     {
         ShapeOperations(app).stencilSelection();
+        finishShapeWork();
         clock.advanceSeconds(1);
     }
 
@@ -242,6 +243,8 @@ TEST(ShapeOperations, ChangingTheBridgeSettingsMakesTheStencilAgain)
     const std::size_t steps = f.undoSteps();
 
     f.app.setStencilWidth(4);
+
+    f.finishShapeWork();
     const JobItem second = f.itemAt(1);
     EXPECT_NE(second, first);
     EXPECT_EQ(second.id, first.id);
@@ -258,6 +261,7 @@ TEST(ShapeOperations, ChangingTheBridgeSettingsMakesTheStencilAgain)
     // Assigning the value it already holds rebuilds too.
     f.clock.advanceSeconds(1);
     f.app.setStencilPerHole(f.app.stencilPerHole());
+    f.finishShapeWork();
     EXPECT_EQ(f.undoSteps(), steps + 1) << "the same settings give the same design: nothing to record";
     EXPECT_EQ(f.itemAt(1), second);
 }
@@ -282,6 +286,7 @@ TEST(ShapeOperations, AMovedOrUndoneStencilIsForgotten)
         f.clock.advanceSeconds(1);
         const Document before = f.app.document();
         f.app.setStencilWidth(4);
+        f.finishShapeWork();
         EXPECT_EQ(f.app.document(), before) << c.name;
         EXPECT_FALSE(f.app.lastStencil().has_value()) << c.name;
     }

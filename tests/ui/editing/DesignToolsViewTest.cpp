@@ -335,6 +335,7 @@ TEST(DesignBar, BreakApartAndSimplifyFollowTheShape)
         EXPECT_FALSE(barButton(bar, "Simplify")->isEnabled()) << c.name;
         if (c.breakApart) {
             click(barButton(bar, "Break apart"));
+            f.finishShapeWork();
             EXPECT_EQ(f.app.document().items.size(), 2u);
             EXPECT_EQ(bar.variant(), Variant::multiSelection) << "the pieces are selected";
         }
@@ -372,6 +373,7 @@ TEST(DesignBar, WeldFromTheBarSelectsTheResult)
     DesignBar bar(f.app, false);
     shown(bar);
     click(barButton(bar, "Weld"));
+    f.finishShapeWork();
     ASSERT_EQ(f.app.document().items.size(), 1u);
     EXPECT_EQ(f.itemAt(0).name, "a welded");
     EXPECT_EQ(bar.variant(), Variant::singleItem);
@@ -427,6 +429,7 @@ TEST(StencilControls, StencilButtonAndAnotherWidthRemakeTheStencilInOneStep)
     DesignBar bar(f.app, false);
     shown(bar);
     click(barButton(bar, "Stencil"));
+    f.finishShapeWork();
     EXPECT_EQ(f.app.console().back().text, "Stencil: 1 middle bridged, 2 bridges each, 1.5 mm wide.");
     ASSERT_TRUE(f.itemAt(0).isShape());
     const JobItem first = f.itemAt(0);
@@ -437,6 +440,7 @@ TEST(StencilControls, StencilButtonAndAnotherWidthRemakeTheStencilInOneStep)
     auto* settings = bar.currentRow().findChild<StencilSettings*>();
     ASSERT_NE(settings, nullptr);
     settings->settingsMenu().actions().at(0)->menu()->actions().at(7)->trigger(); // 4 mm
+    f.finishShapeWork();
     EXPECT_NE(f.itemAt(0), first);
     EXPECT_EQ(f.app.console().size(), lines);
     EXPECT_EQ(f.undoSteps(), steps + 1);
@@ -449,6 +453,7 @@ TEST(StencilControls, StencilButtonAndAnotherWidthRemakeTheStencilInOneStep)
     f.app.setDocument(moved);
     const Document before = f.app.document();
     settings->settingsMenu().actions().at(0)->menu()->actions().at(2)->trigger(); // 1 mm
+    f.finishShapeWork();
     EXPECT_EQ(f.app.document(), before);
     EXPECT_FALSE(f.app.lastStencil().has_value());
     EXPECT_EQ(f.app.stencilWidth(), 1) << "for the next stencil";

@@ -5,15 +5,22 @@
 #include "LaserCore/vector/BreakApart.h"
 #include "LaserCore/vector/PathOps.h"
 #include "LaserCore/vector/Stencil.h"
+#include "LaserCore/base/WorkerThreads.h"
 #include "LaserCore/document/Shapes.h"
 #include "app/model/editing/Selection.h"
+#include "app/model/editing/ShapeJobs.h"
 #include "app/model/editing/ShapeOperations.h"
 #include "app/ui/editing/EditingCommands.h"
+#include "app/ui/editing/FileCommands.h"
 #include "app/ui/editing/ShapeCommands.h"
 #include "app/ui/shell/MenuTable.h"
+#include "tests/support/PoolHold.h"
+#include "tests/support/WaitUntil.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 namespace kc::test {
 namespace {
@@ -24,16 +31,20 @@ protected:
     {
         makeApp();
         EditingCommands::registerWith(*app);
+        // The File rows bring the window's Escape key, which stops long work.
+        FileCommands::registerWith(*app);
         ShapeCommands::registerWith(*app);
         return openWindow();
     }
 
     QAction* item(const char* id) { return app->menus().action(QString::fromLatin1(id)); }
 
+    // Runs the row; a shape operation it starts on the worker threads is waited for.
     void run(const char* id)
     {
         clock.advanceSeconds(1);
         item(id)->trigger();
+        EXPECT_TRUE(waitUntil([this] { return !ShapeJobs::of(app->model()).running(); }));
         settle();
     }
 };
@@ -168,6 +179,55 @@ TEST_F(ShapeMenusTest, SelectingADrawingOfFiftyThousandOutlinesLeavesTheWindowAn
     EXPECT_TRUE(help->isVisible());
     help->close();
     settle();
+}
+
+TEST_F(ShapeMenusTest, EscapeStopsAWeldWhileOneRunsAndTheDesignStays)
+{
+    MainWindow& window = start();
+    AppModel& model = app->model();
+    Document design = model.document();
+    for (const double x : {10.0, 30.0}) {
+        JobItem square;
+        square.id = QUuid::createUuid();
+        square.name = QStringLiteral("Square");
+        square.layerID = design.layers.front().id;
+        square.content = ShapeContent{Shapes::rectangle(1, 1)};
+        square.x = x;
+        square.y = 10;
+        square.width = 30;
+        square.height = 30;
+        design.items.push_back(square);
+    }
+    model.setDocument(design);
+    Selection(model).selectItems({design.items[0].id, design.items[1].id});
+    settle();
+    const Document before = model.document();
+    const std::size_t steps = model.undoStack().size();
+    const auto escape = [&window] {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, Qt::Key_Escape);
+        settle();
+    };
+    {
+        // The worker threads held: the weld waits for one while the window answers the key.
+        PoolHold hold(WorkerThreads::pool());
+        clock.advanceSeconds(1);
+        item(MenuItems::weld)->trigger();
+        settle();
+        ASSERT_TRUE(ShapeJobs::of(model).running());
+        escape();
+        EXPECT_FALSE(ShapeJobs::of(model).running());
+        EXPECT_EQ(model.console().back().text, "Stopped welding.");
+    }
+    ASSERT_TRUE(waitUntil([] { return ShapeJobs::runningWorkers() == 0; }));
+    settle();
+    EXPECT_EQ(model.document(), before);
+    EXPECT_EQ(model.undoStack().size(), steps);
+
+    // With nothing running the key is left alone.
+    const std::size_t lines = model.console().size();
+    escape();
+    EXPECT_EQ(model.console().size(), lines);
 }
 
 } // namespace

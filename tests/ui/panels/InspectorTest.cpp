@@ -304,6 +304,7 @@ TEST(Inspector, CutLineAndBox)
     EXPECT_EQ(outline->boxButton()->cornersField()->text(), "3");
 
     outline->cutLineButton()->click();
+    f.finishShapeWork();
     ASSERT_EQ(f.app.document().items.size(), 2u);
     EXPECT_EQ(f.itemAt(1).name, "Hello outline");
     EXPECT_EQ(f.itemAt(1).layerID, f.app.document().layers[1].id);
@@ -314,6 +315,7 @@ TEST(Inspector, CutLineAndBox)
     f.view->cutOutlineSection()->holesSwitch()->setChecked(true);
     EXPECT_TRUE(f.defaults.boolValue("outlineHoles"));
     f.view->cutOutlineSection()->cutLineButton()->click();
+    f.finishShapeWork();
     EXPECT_NEAR(f.app.document().items.back().width, near + 6, 0.2);
 
     f.selectOnly(0);

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "LaserCore/document/JobItem.h"
+#include "LaserCore/vector/ClipperAdapter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <vector>
+
+namespace kc {
+
+class AppModel;
+class CancelToken;
+
+// The shape operations whose cost grows with the design (weld, subtract, intersect, break apart,
+// simplify, stencils, cut lines) run here, one at a time, the way an SVG import runs: the work
+// computes on copies of the items on the worker threads, within the shape operations' budget
+// (PathOps::operationLimits), while the window keeps answering; the design changes once when it
+// ends, so one undo step. An operation still running after `announceDelay` says so in the console
+// with the key that stops it; Escape (`cancel`) stops it and leaves the design as it was. The
+// result is applied only while every item the operation read is still in the design as it was:
+// an edit made meanwhile would make it wrong, so it is dropped and the console says why.
+// A child of the model, made on first use; going with the model, it stops the running work.
+class ShapeJobs : public QObject {
+    Q_OBJECT
+
+public:
+    // Seconds an operation runs before the console says that it is running.
+    static constexpr double announceDelay = 0.5;
+
+    // What a finished operation does to the model on the UI thread; empty when it has nothing to
+    // change or say.
+    using Apply = std::function<void(AppModel&)>;
+    // The operation's work on the worker threads: it holds copies of what it needs, never the
+    // model, and keeps within `budget`, whose stop it honours (throwing Cancelled).
+    using Work = std::function<Apply(ClipperAdapter::SweepBudget& budget)>;
+
+    struct Job {
+        QString doing;       // what the console says is under way: "Welding"
+        QString tooComplex;  // the sentence when the work would pass the budget
+        std::vector<JobItem> inputs; // the items the work read, as they were
+        Work work;
+    };
+
+    static ShapeJobs& of(AppModel& model);
+    ~ShapeJobs() override;
+
+    // An operation runs (from its start until its result was applied, dropped or stopped).
+    bool running() const { return running_; }
+
+    // UI thread: starts the job. While another runs it is refused (false) and the console says
+    // which one runs and how to stop it.
+    bool start(Job job);
+
+    // UI thread: stops the running operation; the design stays as it was and the console says
+    // so. Nothing happens when none runs.
+    void cancel();
+    // The same without a word, for an operation that a newer one of its kind replaces.
+    void cancelQuietly();
+
+    // What the running operation is doing, as the console says it ("Welding").
+    const QString& doing() const { return doing_; }
+
+    // Any thread: workers of every model of the process that have not ended yet, stopped ones
+    // included.
+    static int runningWorkers();
+
+signals:
+    // The running operation ended: applied, dropped, refused, failed or stopped.
+    void finished();
+
+private:
+    explicit ShapeJobs(AppModel& model);
+    static QCoro::Task<void> run(QPointer<AppModel> model, Job job, std::stop_token stop,
+                                 std::shared_ptr<CancelToken> announcing);
+    static QCoro::Task<void> announce(QPointer<AppModel> model, QString doing, std::shared_ptr<CancelToken> done);
+    void end();
+
+    bool running_ = false;
+    QString doing_;
+    std::stop_source stop_;                   // of the running operation
+    std::shared_ptr<CancelToken> announcing_; // its console line, until it is said
+};
+
+} // namespace kc

@@ -1,0 +1,255 @@
+// Shape operations on crossing-heavy designs the way the user runs them: Weld of two copies of a
+// lattice of 1 000 bars (4 000 points each, every bar across crossing every bar up) and the 2 mm
+// cut line around one lattice, each started from the model while the UI thread runs its event
+// loop, and a Weld stopped half a second in. Meant to run pinned to one core (`taskset -c 0`).
+//
+// Reports the time from asking until the operation ended (applied or refused within the shape
+// operations' budget), the longest the UI thread went without running a 5 ms timer meanwhile
+// (`longestStallMs`), the peak resident memory the work added (`peakAddedMB`), whether it was
+// refused (`refused`), and for the stopped Weld the time from the stop until its worker ended
+// (`stopTailMs`). Goal: ended or refused within 20 s, under 1 GB. Beside them: Break Apart of a
+// drawing of 50 000 small triangles through the same path, and the model's part of switching an
+// item of 100 000 outlines to Burn as Fill (one layer change; its cost is the views' redrawing).
+#include "LaserCore/document/Shapes.h"
+#include "app/model/core/AppModel.h"
+#include "app/model/core/FeatureHooks.h"
+#include "app/model/editing/BurnModes.h"
+#include "app/model/editing/CutLines.h"
+#include "app/model/editing/Selection.h"
+#include "app/model/editing/ShapeJobs.h"
+#include "app/model/editing/ShapeOperations.h"
+#include "tests/support/ModelFixture.h"
+#include "tests/support/WaitUntil.h"
+
+#include "GoalReporter.h"
+#include "PeakMemory.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// 1 000 bars of 0.06 mm over 100 mm, half across and half up: 250 000 places where bars cross.
+std::vector<kc::Polyline> lattice()
+{
+    std::vector<kc::Polyline> outlines;
+    constexpr int each = 500;
+    for (int i = 0; i < each; ++i) {
+        const double at = 100.0 * (i + 0.25) / each;
+        const double width = 0.06;
+        outlines.push_back(kc::Polyline{{{0, at}, {100, at}, {100, at + width}, {0, at + width}}, true});
+        outlines.push_back(kc::Polyline{{{at, 0}, {at + width, 0}, {at + width, 100}, {at, 100}}, true});
+    }
+    return outlines;
+}
+
+kc::JobItem latticeItem(const QUuid& layer, double x, const QString& name)
+{
+    kc::JobItem item;
+    item.id = QUuid::createUuid();
+    item.name = name;
+    item.layerID = layer;
+    item.content = kc::ShapeContent{lattice()};
+    item.x = x;
+    item.y = 50;
+    item.width = 100;
+    item.height = 100;
+    return item;
+}
+
+struct Model : kc::test::ModelServices {
+    kc::AppModel model{defaults, keepAwake, guard, clock};
+    Model() { kc::FeatureHooks::install(model); }
+};
+
+struct Outcome {
+    double longestStallMs = 0;
+    double peakAddedMB = 0;
+    bool refused = false;
+};
+
+// Starts the operation and runs the event loop until it ends, `stopAfter` into it (when given)
+// pressing Escape's stop.
+Outcome runOperation(Model& made, const std::function<void()>& start, std::optional<std::chrono::milliseconds> stopAfter = {})
+{
+    kc::ShapeJobs& jobs = kc::ShapeJobs::of(made.model);
+    Outcome outcome;
+    kc::bench::resetPeak();
+    const long before = kc::bench::memoryKB("VmRSS:");
+    QEventLoop loop;
+    QObject::connect(&jobs, &kc::ShapeJobs::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer sinceTick;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        outcome.longestStallMs = std::max(outcome.longestStallMs, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    tick.start(5ms);
+    if (stopAfter)
+        QTimer::singleShot(*stopAfter, &jobs, [&jobs] { jobs.cancel(); });
+    sinceTick.start();
+    start();
+    if (jobs.running())
+        loop.exec();
+    tick.stop();
+    outcome.peakAddedMB = double(kc::bench::memoryKB("VmHWM:") - before) / 1024.0;
+    outcome.refused = made.model.lastError().has_value();
+    return outcome;
+}
+
+void report(benchmark::State& state, const Outcome& outcome)
+{
+    state.counters["longestStallMs"] = outcome.longestStallMs;
+    state.counters["peakAddedMB"] = outcome.peakAddedMB;
+    state.counters["refused"] = outcome.refused ? 1 : 0;
+}
+
+void weldTwoLattices(benchmark::State& state)
+{
+    Outcome outcome;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Model made;
+        kc::Document design = made.model.document();
+        const QUuid layer = design.layers.front().id;
+        design.items = {latticeItem(layer, 50, QStringLiteral("Lattice")), latticeItem(layer, 51, QStringLiteral("Lattice copy"))};
+        made.model.setDocument(design);
+        kc::Selection(made.model).selectItems({design.items[0].id, design.items[1].id});
+        made.clock.advanceSeconds(1);
+        state.ResumeTiming();
+        outcome = runOperation(made, [&] { kc::ShapeOperations(made.model).weldSelection(); });
+        state.PauseTiming();
+        kc::test::waitUntil([] { return kc::ShapeJobs::runningWorkers() == 0; });
+        state.ResumeTiming();
+    }
+    report(state, outcome);
+}
+BENCHMARK(weldTwoLattices)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+const kc::bench::GoalOf weldGoal{{"weldTwoLattices/iterations:1/real_time", "Weld of two 1 000-bar lattices, ended or refused", 20000}};
+
+void cutLineAroundLattice(benchmark::State& state)
+{
+    Outcome outcome;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Model made;
+        kc::Document design = made.model.document();
+        design.items = {latticeItem(design.layers.front().id, 50, QStringLiteral("Lattice"))};
+        made.model.setDocument(design);
+        made.model.setSelection(design.items[0].id);
+        made.clock.advanceSeconds(1);
+        state.ResumeTiming();
+        outcome = runOperation(made, [&] { kc::CutLines(made.model).addCutLineAround(false, 2); });
+        state.PauseTiming();
+        kc::test::waitUntil([] { return kc::ShapeJobs::runningWorkers() == 0; });
+        state.ResumeTiming();
+    }
+    report(state, outcome);
+}
+BENCHMARK(cutLineAroundLattice)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+const kc::bench::GoalOf cutLineGoal{{"cutLineAroundLattice/iterations:1/real_time", "2 mm cut line around a 1 000-bar lattice, ended or refused", 20000}};
+
+// Escape half a second into the Weld: the design stays, and the worker ends `stopTailMs` later.
+void weldStoppedHalfASecondIn(benchmark::State& state)
+{
+    Outcome outcome;
+    double tail = 0;
+    for (auto _ : state) {
+        Model made;
+        kc::Document design = made.model.document();
+        const QUuid layer = design.layers.front().id;
+        design.items = {latticeItem(layer, 50, QStringLiteral("Lattice")), latticeItem(layer, 51, QStringLiteral("Lattice copy"))};
+        made.model.setDocument(design);
+        kc::Selection(made.model).selectItems({design.items[0].id, design.items[1].id});
+        made.clock.advanceSeconds(1);
+        outcome = runOperation(made, [&] { kc::ShapeOperations(made.model).weldSelection(); }, 500ms);
+        QElapsedTimer sinceStop;
+        sinceStop.start();
+        kc::test::waitUntil([] { return kc::ShapeJobs::runningWorkers() == 0; });
+        tail = double(sinceStop.nsecsElapsed()) / 1e6;
+        if (made.model.document().items.size() != 2)
+            state.SkipWithError("the stopped Weld changed the design");
+    }
+    report(state, outcome);
+    state.counters["stopTailMs"] = tail;
+}
+BENCHMARK(weldStoppedHalfASecondIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// 50 000 small triangles in rows in one item, as an SVG import leaves them.
+std::vector<kc::Polyline> triangles(int count)
+{
+    std::vector<kc::Polyline> outlines;
+    const int perRow = 250;
+    for (int i = 0; i < count; ++i) {
+        const double x = (i % perRow) * 1.0, y = (i / perRow) * 1.0;
+        outlines.push_back(kc::Polyline{{{x, y}, {x + 0.8, y}, {x + 0.4, y + 0.8}}, true});
+    }
+    return outlines;
+}
+
+kc::JobItem drawing(const QUuid& layer, std::vector<kc::Polyline> outlines)
+{
+    kc::JobItem item;
+    item.id = QUuid::createUuid();
+    item.name = QStringLiteral("Drawing");
+    item.layerID = layer;
+    const kc::Rect bounds = kc::Shapes::bounds(outlines);
+    item.content = kc::ShapeContent{kc::Shapes::normalised(outlines)};
+    item.x = 10;
+    item.y = 10;
+    item.width = bounds.width;
+    item.height = bounds.height;
+    return item;
+}
+
+void breakApartTriangles(benchmark::State& state)
+{
+    Outcome outcome;
+    std::size_t items = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Model made;
+        kc::Document design = made.model.document();
+        design.items = {drawing(design.layers.front().id, triangles(int(state.range(0))))};
+        made.model.setDocument(design);
+        made.model.setSelection(design.items[0].id);
+        made.clock.advanceSeconds(1);
+        state.ResumeTiming();
+        outcome = runOperation(made, [&] { kc::ShapeOperations(made.model).breakApartSelection(); });
+        items = made.model.document().items.size();
+    }
+    report(state, outcome);
+    state.counters["items"] = double(items);
+}
+BENCHMARK(breakApartTriangles)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void burnAsFillModelOnly(benchmark::State& state)
+{
+    Model made;
+    kc::Document design = made.model.document();
+    const auto line = std::find_if(design.layers.begin(), design.layers.end(),
+                                   [](const kc::Layer& layer) { return layer.mode == kc::LayerMode::line; });
+    design.items = {drawing(line->id, triangles(int(state.range(0))))};
+    made.model.setDocument(design);
+    made.model.setSelection(design.items[0].id);
+    for (auto _ : state) {
+        state.PauseTiming();
+        made.model.setDocument(design);
+        made.clock.advanceSeconds(1);
+        state.ResumeTiming();
+        kc::BurnModes(made.model).setBurnAs(kc::BurnAs::fill);
+    }
+}
+BENCHMARK(burnAsFillModelOnly)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
