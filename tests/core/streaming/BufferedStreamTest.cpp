@@ -280,8 +280,11 @@ TEST_F(BufferedStream, AStreamerDroppedMidJobResetsTheControllerUnlessItsOwnerSt
         const auto record = controller.snapshot();
         EXPECT_EQ(record.resets, c.resets) << "case " << static_cast<int>(c.end);
         if (c.resets > 0) {
-            EXPECT_EQ(record.received.mid(record.received.lastIndexOf('\x18') + 1), QByteArray("G4 P0\n"))
-                << "no job line follows the reset";
+            // The status requests the connection makes of a controller that has just restarted are
+            // not lines; only the job's lines must not follow the reset.
+            QByteArray after = record.received.mid(record.received.lastIndexOf('\x18') + 1);
+            after.replace('?', QByteArray());
+            EXPECT_EQ(after, QByteArray("G4 P0\n")) << "no job line follows the reset";
         }
     }
 }

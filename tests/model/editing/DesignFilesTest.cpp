@@ -289,7 +289,7 @@ TEST_F(DesignFilesTest, ADesignHoldingAnUnreadablePictureStillOpens)
     const Document withBroken = makeDesign(Document::defaultLayers(), {broken});
 
     design({});
-    files().openFile(saved(QStringLiteral("Broken.laserjob"), withBroken));
+    openFile(saved(QStringLiteral("Broken.laserjob"), withBroken));
     EXPECT_EQ(app.document(), withBroken);
     EXPECT_EQ(app.lastError(), std::nullopt);
 

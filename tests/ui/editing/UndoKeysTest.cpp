@@ -132,12 +132,14 @@ TEST_F(UndoKeysTest, CtrlZUndoesTheDesignAfterAQuestionThatPromisesIt)
 
         clock.advanceSeconds(1);
         c.ask(*app, folder);
+        // A design file is read on a worker thread before its question comes.
+        ASSERT_TRUE(waitUntil([&] { return openBox(window, QString::fromLatin1(c.box)) != nullptr; }));
         settle();
         QMessageBox* box = openBox(window, QString::fromLatin1(c.box));
         ASSERT_NE(box, nullptr);
         click(*box, QString::fromLatin1(c.button));
+        ASSERT_TRUE(waitUntil([&] { return model.document().items.empty(); })) << "the design was replaced";
         settle();
-        ASSERT_TRUE(model.document().items.empty()) << "the design was replaced";
 
         clock.advanceSeconds(1);
         pressUndo(window);

@@ -307,8 +307,9 @@ TEST_F(OpenFileChoiceTest, OpenInsteadReplacesTheDesignInOneUndoStep)
     MainWindow& window = openWindow();
     const QUrl plan = saved(QStringLiteral("Plan.laserjob"), 2);
 
-    // An empty bed opens at once.
+    // An empty bed opens at once (once the file is read, on a worker thread).
     DesignFiles(model()).openFile(plan);
+    ASSERT_TRUE(test::waitUntil([&] { return model().document().items.size() == 2u; }));
     settle();
     EXPECT_EQ(openBox(window, QStringLiteral("openFileChoice")), nullptr);
     EXPECT_EQ(model().document().items.size(), 2u);
@@ -328,6 +329,7 @@ TEST_F(OpenFileChoiceTest, OpenInsteadReplacesTheDesignInOneUndoStep)
               "design back.");
     EXPECT_EQ(texts(buttonTitles(*box)), texts({"Open It Instead", "Add It to This Design", "Cancel"}));
     click(*box, QStringLiteral("Open It Instead"));
+    ASSERT_TRUE(test::waitUntil([&] { return model().fileURL() == plan; }));
     settle();
     EXPECT_EQ(model().pendingDesignFile(), std::nullopt);
     EXPECT_EQ(model().document().items.size(), 2u);
@@ -349,6 +351,7 @@ TEST_F(OpenFileChoiceTest, AddItToThisDesignAddsThePieces)
     QMessageBox* box = openBox(window, QStringLiteral("openFileChoice"));
     ASSERT_NE(box, nullptr);
     click(*box, QStringLiteral("Add It to This Design"));
+    ASSERT_TRUE(test::waitUntil([&] { return model().document().items.size() == 3u; }));
     settle();
     EXPECT_EQ(model().document().items.size(), 3u);
     EXPECT_EQ(model().pendingDesignFile(), std::nullopt);
@@ -406,11 +409,16 @@ TEST_F(OpenFileChoiceTest, TwoFilesDroppedAskOnlyAboutTheSecond)
     fullBed();
     DesignFiles(model()).openFile(first);
     DesignFiles(model()).openFile(second);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QList<QMessageBox*> shown = openBoxes(window);
+        return shown.size() == 1 && shown.first()->text() == "Open Second?";
+    }));
     settle();
     const QList<QMessageBox*> boxes = openBoxes(window);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes.first()->text(), "Open Second?");
     click(*boxes.first(), QStringLiteral("Open It Instead"));
+    ASSERT_TRUE(test::waitUntil([&] { return model().fileURL() == second; }));
     settle();
     EXPECT_EQ(model().fileURL(), second);
     EXPECT_EQ(model().document().items.size(), 3u);
