@@ -474,7 +474,10 @@ TEST(LeftoverJob, ALaserFoundInDoorOverWiFiIsStoppedWithOneResetAndTheRightSente
     // still, so its reset left the laser unlocked: there is nothing to unlock, only the head to check.
     EXPECT_EQ(bench.consoleTexts().filter("STOPPED"),
               QStringList{QStringLiteral("STOPPED — laser off. Check where the head is before the next job.")});
-    EXPECT_LT(bench.consoleTexts().indexOf("$$"), bench.consoleTexts().indexOf(QRegularExpression("^STOPPED.*")));
+    // The console's copy of the "$$" exchange comes back on its own turn of the event loop, so its
+    // place beside the sentence says nothing; the settings themselves are what the sentence waited for.
+    EXPECT_TRUE(model.laserSettings().has_value());
+    EXPECT_TRUE(bench.consoleTexts().contains("$$"));
     EXPECT_FALSE(model.profile().supportsHoming);
     EXPECT_FALSE(model.alarmMessage()) << "a stop of a held job leaves GRBL unlocked";
     EXPECT_EQ(bench.fake.snapshot().resets, 1);

@@ -173,7 +173,13 @@ TEST(Stop, LaserOffIsSaidOnlyOnceTheLaserConfirmsTheReset)
             bench.fake.pauseReading(true);
 
         model.machine().stop();
-        EXPECT_EQ(bench.consoleTexts().last(), MachineControl::stopSent);
+        {
+            // "Stop sent" comes first; an answer quick enough may already follow it, never precede it.
+            const QStringList said = bench.consoleTexts();
+            const qsizetype sent = said.lastIndexOf(MachineControl::stopSent);
+            ASSERT_GE(sent, 0);
+            EXPECT_TRUE(said.mid(0, sent).filter("STOPPED").isEmpty());
+        }
         EXPECT_EQ(model.jobState(), JobState::idle());
         if (c.stalled) {
             ASSERT_TRUE(test::pumpUntil([&] { return bench.sleeper->sleeping() == 1; }));
