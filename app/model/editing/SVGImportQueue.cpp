@@ -6,6 +6,7 @@
 #include "app/model/core/Sleeper.h"
 #include "app/model/core/Tasks.h"
 #include "app/model/core/TasksAwait.h"
+#include "app/model/editing/GiveBackMemory.h"
 #include "app/model/editing/SVGImport.h"
 
 #include <QFileInfo>
@@ -16,10 +17,6 @@
 #include <optional>
 #include <utility>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace kc {
 
 namespace {
@@ -29,15 +26,6 @@ RunningCount& workers()
 {
     static RunningCount* const all = new RunningCount; // never destroyed: see RunningCount
     return *all;
-}
-
-// Hands the memory a stopped or refused import freed back to the system: the allocator keeps freed
-// memory for the process otherwise, and a large import may have used a gigabyte of it.
-void giveBackMemory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
 }
 
 } // namespace

@@ -8,15 +8,12 @@
 #include "app/model/core/Sleeper.h"
 #include "app/model/core/Tasks.h"
 #include "app/model/core/TasksAwait.h"
+#include "app/model/editing/GiveBackMemory.h"
 
 #include <QHash>
 
 #include <exception>
 #include <utility>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace kc {
 
@@ -27,15 +24,6 @@ RunningCount& workers()
 {
     static RunningCount* const all = new RunningCount; // never destroyed: see RunningCount
     return *all;
-}
-
-// Hands the memory a stopped or refused operation freed back to the system: the allocator keeps
-// freed memory for the process otherwise, and a sweep near the budget may have used a gigabyte.
-void giveBackMemory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
 }
 
 // "Welding" → "welding", for the middle of a sentence.
