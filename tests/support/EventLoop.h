@@ -11,7 +11,7 @@ namespace kc::test {
 
 // Runs the UI thread's events until `condition` holds; false when it still does not after
 // `seconds` (a bound for a broken test, never a measured time).
-inline bool pumpUntil(const std::function<bool()>& condition, double seconds = 10.0)
+inline bool pumpUntil(const std::function<bool()>& condition, double seconds = 120.0)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {

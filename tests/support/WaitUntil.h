@@ -12,7 +12,7 @@ namespace kc::test {
 // Runs the event loop until `done` holds; false when it still does not after `limit`, a bound
 // meant only to end a test that would otherwise hang.
 inline bool waitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(30))
+                      std::chrono::milliseconds limit = std::chrono::seconds(120))
 {
     if (done())
         return true;

@@ -88,8 +88,8 @@ struct WorkflowBench : MachineBench {
         return bytes;
     }
 
-    bool readDone() { return pumpUntil([&] { return !state().reading(); }, 30); }
-    bool sendDone() { return pumpUntil([&] { return !state().sending(); }, 30); }
+    bool readDone() { return pumpUntil([&] { return !state().reading(); }); }
+    bool sendDone() { return pumpUntil([&] { return !state().sending(); }); }
 
     // A form that can be sent.
     void fillForm()

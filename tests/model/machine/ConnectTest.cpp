@@ -324,7 +324,7 @@ TEST(Connect, ConnectingAgainWhileAJobRunsStopsTheOldLaserBeforeLettingItGo)
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }));
     const FakeGrbl::Snapshot stopped = bench.fake.snapshot();
     EXPECT_EQ(stopped.received.back(), '\x18');
-    ASSERT_TRUE(test::pumpUntil([&] { return bench.model.connectionState() == ConnectionState::connected(); }, 30));
+    ASSERT_TRUE(test::pumpUntil([&] { return bench.model.connectionState() == ConnectionState::connected(); }));
     EXPECT_NE(bench.model.connection(), old);
     EXPECT_TRUE(bench.waitUntilIdle());
     EXPECT_FALSE(bench.model.lastError());

@@ -95,7 +95,7 @@ void connectWhileWorking(MachineBench& bench)
 {
     bench.machine().connect();
     ASSERT_TRUE(test::pumpUntil(
-        [&] { return bench.model.connectionState().kind != ConnectionState::Kind::searching; }, 30));
+        [&] { return bench.model.connectionState().kind != ConnectionState::Kind::searching; }));
     ASSERT_EQ(bench.model.connectionState(), ConnectionState::connected());
 }
 

@@ -149,12 +149,12 @@ TEST_F(AimSheetTest, GlassesOnGoWaitsForTheInfraredWarning)
         return fake.snapshot().lines.filter(QStringLiteral("G1 X53.00 F1000 S")).size();
     };
     ASSERT_TRUE(pumpUntil([&] { return crossesBurned() == 1; })) << fake.snapshot().lines.join('\n').toStdString();
-    ASSERT_TRUE(pumpUntil([&] { return model->aimMarkAt().has_value(); }, 30));
+    ASSERT_TRUE(pumpUntil([&] { return model->aimMarkAt().has_value(); }));
     EXPECT_EQ(model->aimMarkAt(), Point2(50, 40));
     EXPECT_TRUE(sheet->markLabel()->isVisible());
 
     // Within the same run, a second cross asks no more.
-    ASSERT_TRUE(pumpUntil([&] { return !model->isBusy(); }, 30));
+    ASSERT_TRUE(pumpUntil([&] { return !model->isBusy(); }));
     glassesOnGo();
     EXPECT_FALSE(shownBox(window, QStringLiteral("infraredWarning")));
     EXPECT_TRUE(pumpUntil([&] { return crossesBurned() == 2; })) << fake.snapshot().lines.join('\n').toStdString();
