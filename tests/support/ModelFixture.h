@@ -7,8 +7,6 @@
 #include "tests/support/FakeKeepAwake.h"
 #include "tests/support/MemoryDefaults.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -27,14 +25,6 @@ struct ModelServices {
 // The faked services and a model made on demand, so that tests can store preferences first.
 struct ModelFixture : ModelServices {
     std::unique_ptr<AppModel> model;
-
-    // A wait the model cancels as it goes (a stop waiting for the laser's word, say) ends on the
-    // next turn of the event loop; that turn comes here, so the wait's frame is not left behind.
-    ~ModelFixture()
-    {
-        model.reset();
-        QCoreApplication::sendPostedEvents();
-    }
 
     AppModel& makeModel()
     {

@@ -18,13 +18,41 @@ public:
     void cancel()
     {
         cancelled_.store(true, std::memory_order_release);
-        std::vector<std::pair<std::uint64_t, std::function<void()>>> waiting;
+        std::vector<std::function<void()>> waking;
+        {
+            const std::lock_guard lock(mutex_);
+            for (Waker& waker : wakers_) {
+                if (!waker.woken)
+                    waking.push_back(waker.wake);
+                waker.woken = true;
+            }
+            // A wait that can end in place stays known until it has ended (it forgets itself), so
+            // that `cancelAndEndWaits` still finds it while its wake is on the way.
+            std::erase_if(wakers_, [](const Waker& waker) { return !waker.endInPlace; });
+        }
+        for (const std::function<void()>& wake : waking)
+            wake();
+    }
+
+    // UI thread, for an owner going away: cancels, and the waits that can end in place (the
+    // sleeps) end here, woken already or not, rather than on a later turn of the event loop,
+    // which may never come (the application quitting) and would leave their tasks' frames behind.
+    // Only for tokens whose tasks, once their wait ends cancelled, return without touching their
+    // owner.
+    void cancelAndEndWaits()
+    {
+        cancelled_.store(true, std::memory_order_release);
+        std::vector<Waker> waiting;
         {
             const std::lock_guard lock(mutex_);
             waiting.swap(wakers_);
         }
-        for (auto& [key, wake] : waiting)
-            wake();
+        for (Waker& waker : waiting) {
+            if (waker.endInPlace)
+                waker.endInPlace();
+            else if (!waker.woken)
+                waker.wake();
+        }
     }
 
     bool isCancelled() const { return cancelled_.load(std::memory_order_acquire); }
@@ -39,13 +67,15 @@ public:
 
     // Calls `wake` once, on the cancelling thread, when the token is cancelled; at once when it
     // already is. `wake` must only hand the news on (post it), never resume work in place: the
-    // canceller is in the middle of its own operation. The key takes it back with `forget`.
-    std::uint64_t whenCancelled(std::function<void()> wake) const
+    // canceller is in the middle of its own operation. `endInPlace`, when given, is what
+    // `cancelAndEndWaits` calls instead: it ends the wait at once. The key takes both back with
+    // `forget`.
+    std::uint64_t whenCancelled(std::function<void()> wake, std::function<void()> endInPlace = {}) const
     {
         {
             const std::lock_guard lock(mutex_);
             if (!isCancelled()) {
-                wakers_.emplace_back(++lastKey_, std::move(wake));
+                wakers_.push_back(Waker{++lastKey_, std::move(wake), std::move(endInPlace), false});
                 return lastKey_;
             }
         }
@@ -56,13 +86,20 @@ public:
     void forget(std::uint64_t key) const
     {
         const std::lock_guard lock(mutex_);
-        std::erase_if(wakers_, [key](const auto& entry) { return entry.first == key; });
+        std::erase_if(wakers_, [key](const Waker& waker) { return waker.key == key; });
     }
 
 private:
+    struct Waker {
+        std::uint64_t key;
+        std::function<void()> wake;
+        std::function<void()> endInPlace;
+        bool woken = false;
+    };
+
     std::atomic<bool> cancelled_{false};
     mutable std::mutex mutex_;
-    mutable std::vector<std::pair<std::uint64_t, std::function<void()>>> wakers_;
+    mutable std::vector<Waker> wakers_;
     mutable std::uint64_t lastKey_ = 0;
 };
 

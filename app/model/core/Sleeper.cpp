@@ -16,8 +16,12 @@ std::shared_ptr<PendingSleep> PendingSleep::start(std::shared_ptr<const CancelTo
 {
     std::shared_ptr<PendingSleep> sleep(new PendingSleep(std::move(token)));
     if (sleep->token_) {
-        sleep->wakeKey_ = sleep->token_->whenCancelled(
-            [weak = std::weak_ptr<PendingSleep>(sleep)] { finishLater(weak, false); });
+        const std::weak_ptr<PendingSleep> weak(sleep);
+        sleep->wakeKey_ = sleep->token_->whenCancelled([weak] { finishLater(weak, false); },
+                                                       [weak] {
+                                                           if (const std::shared_ptr<PendingSleep> pending = weak.lock())
+                                                               pending->finish(false);
+                                                       });
     }
     return sleep;
 }

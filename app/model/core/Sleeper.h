@@ -29,8 +29,9 @@ public:
 
 // One sleep being waited out, for sleepers to build on. The sleeper calls `finish(true)` when
 // the time is up; cancelling the token finishes it with false. The first finish wins, and the
-// cancellation always reaches it through the event loop, so the canceller never runs the sleeping
-// task's continuation in the middle of its own work. `co_await done()` gives whether the whole
+// cancellation reaches it through the event loop, so the canceller never runs the sleeping task's
+// continuation in the middle of its own work; only `CancelToken::cancelAndEndWaits` (an owner
+// going away) finishes it in place. `co_await done()` gives whether the whole
 // time passed.
 class PendingSleep : public std::enable_shared_from_this<PendingSleep> {
 public:

@@ -64,8 +64,9 @@ ModelTasks::~ModelTasks()
     // The model's fields are still alive: this object is destroyed before them.
     if (const std::shared_ptr<GrblConnection>& connection = model_.connection())
         connection->setEventHandler(nullptr);
+    // Ended here, not on a later turn of the event loop: the cancelled task returns as it wakes.
     if (pendingClear_)
-        pendingClear_->token->cancel();
+        pendingClear_->token->cancelAndEndWaits();
 }
 
 void ModelTasks::setSleeper(std::shared_ptr<Sleeper> sleeper)

@@ -21,9 +21,10 @@ MachineControl::~MachineControl()
 {
     // A probe on a worker thread must not outlive the model by more than its next look.
     searchStop_.request_stop();
-    // Nobody is left to tell whether the laser confirmed a stop.
+    // Nobody is left to tell whether the laser confirmed a stop: the wait for its answer ends here
+    // rather than on a later turn of the event loop, which may never come.
     if (pendingStop_)
-        pendingStop_->token->cancel();
+        pendingStop_->token->cancelAndEndWaits();
 }
 
 // Framing

@@ -11,6 +11,7 @@
 #include "app/model/machine/LaserAccess.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QString>
 
@@ -306,8 +307,7 @@ private:
         bool said = false;
     };
     void watchStop(QFuture<GrblStatus::State> shown, bool waitsForSettings);
-    static QCoro::Task<void> awaitStopShown(QPointer<AppModel> model, QFuture<GrblStatus::State> shown,
-                                            std::shared_ptr<PendingStop> stop);
+    void noteStopShown(const std::shared_ptr<PendingStop>& stop, GrblStatus::State state);
     static QCoro::Task<void> awaitStopSilence(QPointer<AppModel> model, std::shared_ptr<Sleeper> sleeper,
                                               std::shared_ptr<PendingStop> stop);
     void sayStopIfKnown();
@@ -326,6 +326,8 @@ private:
     // The link of a handshake under way, before it becomes the model's.
     std::weak_ptr<GrblConnection> connecting_;
     std::shared_ptr<PendingStop> pendingStop_;
+    // Waits for the laser's answer to the newest stop; with it goes the answer's call.
+    std::unique_ptr<QFutureWatcher<GrblStatus::State>> stopAnswer_;
     // Streams under way on this model's links; shared with the streaming tasks, which may end after
     // the model.
     std::shared_ptr<int> streams_ = std::make_shared<int>(0);

@@ -4,7 +4,6 @@
 #include "LaserCore/profiles/MachineProfile.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/core/Sleeper.h"
-#include "app/model/core/TasksAwait.h"
 
 #include <utility>
 
@@ -123,27 +122,28 @@ void MachineControl::watchStop(QFuture<GrblStatus::State> shown, bool waitsForSe
     stop->token = std::make_shared<CancelToken>();
     stop->waitsForSettings = waitsForSettings;
     pendingStop_ = stop;
-    const QPointer<AppModel> model(&model_);
-    model_.tasks().startCommand(awaitStopShown(model, std::move(shown), stop));
-    model_.tasks().startCommand(awaitStopSilence(model, model_.tasks().sharedSleeper(), stop), stop->token);
+    // The answer comes back on the UI thread while this object and this stop's watcher live; a
+    // link that ends first gives none, and the silence says so.
+    stopAnswer_ = std::make_unique<QFutureWatcher<GrblStatus::State>>();
+    QFutureWatcher<GrblStatus::State>* watcher = stopAnswer_.get();
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [this, watcher, stop] {
+        const QFuture<GrblStatus::State> answer = watcher->future();
+        if (!answer.isCanceled() && answer.isValid() && answer.resultCount() > 0)
+            noteStopShown(stop, answer.result());
+    });
+    watcher->setFuture(std::move(shown));
+    model_.tasks().startCommand(awaitStopSilence(QPointer<AppModel>(&model_), model_.tasks().sharedSleeper(), stop),
+                                stop->token);
 }
 
-QCoro::Task<void> MachineControl::awaitStopShown(QPointer<AppModel> model, QFuture<GrblStatus::State> shown,
-                                                 std::shared_ptr<PendingStop> stop)
+void MachineControl::noteStopShown(const std::shared_ptr<PendingStop>& stop, GrblStatus::State state)
 {
-    GrblStatus::State state = GrblStatus::State::unknown;
-    try {
-        state = co_await awaitResult(std::move(shown));
-    } catch (...) {
-        // The link ended first: nothing came back, and the silence says so.
-        co_return;
-    }
     // A newer stop speaks for both.
-    if (!model || model->machine().pendingStop_ != stop)
-        co_return;
+    if (pendingStop_ != stop)
+        return;
     stop->shown = state;
     stop->token->cancel();
-    model->machine().sayStopIfKnown();
+    sayStopIfKnown();
 }
 
 QCoro::Task<void> MachineControl::awaitStopSilence(QPointer<AppModel> model, std::shared_ptr<Sleeper> sleeper,

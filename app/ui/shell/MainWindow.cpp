@@ -408,10 +408,14 @@ void MainWindow::fillSlots()
         holder->layout()->addWidget(view);
         if (slot.key() == Slot::machinePanel)
             holder->setMinimumHeight(0);
-        holder->show();
         if (isOverlay(slot.key())) {
+            // A view hidden before it came here (no splash with "--demo", no start card over a
+            // design) sent its hiding before the follower listened: its pane starts hidden too.
+            holder->setVisible(!view->isHidden());
             holder->raise();
             view->installEventFilter(new OverlayFollower(*holder, view));
+        } else {
+            holder->show();
         }
     }
 }

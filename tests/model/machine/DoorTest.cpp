@@ -1,7 +1,7 @@
 // A laser whose safety door opens while it is connected: at rest every operation that would send
 // a line is refused with one sentence, and a running job is shown held, with nothing more written,
 // until the door is closed and the job resumed. Against the fake controller over a pseudo-terminal
-// (and over loopback TCP for a job on the laser's SD card).
+// and over loopback TCP.
 #include "LaserCore/machine/GrblStreamer.h"
 #include "app/model/editing/SheetFilter.h"
 #include "app/model/machine/AimCalibration.h"
@@ -70,12 +70,26 @@ TEST(Door, OpenedAtRestItShowsAndEveryLineIsRefusedUntilItIsResumed)
         {"setup fix", [](AppModel& model) { model.tasks().fixSetupProblem(QStringLiteral("$32=1")); },
          "take the fix"},
     };
+    struct Case {
+        const char* name;
+        bool wifi;
+        bool closedAgain;
+    };
     // A door still open reports Door:1; one opened and closed again (or the safety-door byte)
     // Door:0, holding until "~" all the same.
-    for (const bool closedAgain : {false, true}) {
-        SCOPED_TRACE(closedAgain ? "door closed again" : "door open");
+    const Case cases[] = {
+        {"USB, door open", false, false},
+        {"USB, door closed again", false, true},
+        {"Wi-Fi, door open", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool closedAgain = c.closedAgain;
         MachineBench bench;
-        bench.connectPty();
+        if (c.wifi)
+            bench.connectOverWiFi();
+        else
+            bench.connectPty();
         AppModel& model = bench.model;
         model.setDocument(test::squares(1));
         model.setZAxisMode(ZAxisMode::on);

@@ -5,7 +5,6 @@
 #include "tests/support/FakeLaserFileServer.h"
 #include "tests/support/LoopbackHttpServer.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTcpServer>
 
@@ -232,8 +231,6 @@ TEST(JobRun, AStopDuringTheUploadNeverStartsTheCardJob)
         EXPECT_FALSE(model.lastError());
         EXPECT_EQ(bench.reports->events(), std::vector<Event>{Event::connected});
     }
-    // The last bench is gone: its stop's wait for the laser's word ends on this turn.
-    QCoreApplication::sendPostedEvents();
 }
 
 TEST(JobRun, ALaserServerThatHoldsTheUploadFailsTheBurnWithinItsDeadline)

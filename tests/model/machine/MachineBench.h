@@ -121,6 +121,18 @@ struct MachineBench {
         connect();
     }
 
+    // Connects to `fake` over loopback TCP, as to the laser's own Wi-Fi, and waits until the model
+    // is connected.
+    void connectOverWiFi()
+    {
+        const quint16 port = fake.listenTcp();
+        LaserAccess access = machine().access();
+        access.hotspotEndpoints = [port](const QString&) {
+            return std::vector<MachineDetector::Endpoint>{{QStringLiteral("127.0.0.1"), port}};
+        };
+        machine().setAccess(access);
+        connect();
+    }
     void connect()
     {
         machine().connect();

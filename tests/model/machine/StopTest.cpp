@@ -105,8 +105,6 @@ TEST(Stop, WhatAStopSendsAndSays)
                 [&](const FakeGrbl::Snapshot& seen) { return seen.received.size() >= item.sent.size(); }));
             EXPECT_EQ(fake.snapshot().received, item.sent);
         }
-        // The wait for a confirmation that came ends here, not after the model.
-        test::pumpPosted();
     }
 }
 
@@ -122,18 +120,6 @@ TEST(Stop, WithTheRotaryOnTheOffsetIsClearedOneAndAHalfSecondsLater)
     bench.sleeper->advance(1.5);
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("G92.1"); }));
     EXPECT_EQ(bench.jobLines(), QStringList({"G92.1"}));
-}
-
-// Connected over loopback TCP, as to the laser's own Wi-Fi.
-void connectOverWiFi(MachineBench& bench)
-{
-    const quint16 port = bench.fake.listenTcp();
-    LaserAccess access = bench.machine().access();
-    access.hotspotEndpoints = [port](const QString&) {
-        return std::vector<MachineDetector::Endpoint>{{QStringLiteral("127.0.0.1"), port}};
-    };
-    bench.machine().setAccess(access);
-    bench.connect();
 }
 
 // A frame with the laser off, slow enough that it is still moving when the stop comes.
@@ -164,7 +150,7 @@ TEST(Stop, LaserOffIsSaidOnlyOnceTheLaserConfirmsTheReset)
         SCOPED_TRACE(c.name);
         MachineBench bench;
         if (c.wifi)
-            connectOverWiFi(bench);
+            bench.connectOverWiFi();
         else
             bench.connectPty();
         frameSlowly(bench);
@@ -202,6 +188,44 @@ TEST(Stop, LaserOffIsSaidOnlyOnceTheLaserConfirmsTheReset)
     }
 }
 
+TEST(Stop, TheWaitsAStopLeavesEndWithTheModel)
+{
+    struct Case {
+        const char* name;
+        bool rotary;  // a stop with the roller in also waits to clear the offset
+        int sleeping; // the waits under way when the model goes
+    };
+    const Case cases[] = {
+        {"the wait for the laser's word", false, 1},
+        {"and the offset clear after a stop with the rotary on", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeGrbl fake;
+        fake.setSilent(true); // the reset arrives; no answer comes back
+        test::ModelFixture fixture;
+        AppModel& model = fixture.makeModel();
+        auto sleeper = std::make_shared<test::FakeSleeper>();
+        model.tasks().setSleeper(sleeper);
+        model.setConnection(test::openPtyLink(fake));
+        model.setRotaryOn(c.rotary);
+        model.setStatus(statusIn(GrblStatus::State::jog));
+        model.machine().stop();
+        ASSERT_TRUE(fake.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }));
+        ASSERT_TRUE(test::pumpUntil([&] { return sleeper->sleeping() == c.sleeping; }));
+
+        // No turn of the event loop follows (the application quitting): the waits end here, and
+        // nothing of them is left holding the sleeper.
+        fixture.model.reset();
+        EXPECT_EQ(sleeper->sleeping(), 0);
+        EXPECT_EQ(sleeper.use_count(), 1);
+        // Whatever comes later finds nothing to call.
+        sleeper->advance(MachineControl::stopConfirmWait + ModelTasks::offsetClearDelay);
+        test::pumpPosted();
+        EXPECT_EQ(fake.snapshot().lines.count(QStringLiteral("G92.1")), 0);
+    }
+}
+
 TEST(Stop, DisconnectingWhileTheWindowStreamsResetsTheLaserFirst)
 {
     struct Case {
@@ -212,7 +236,7 @@ TEST(Stop, DisconnectingWhileTheWindowStreamsResetsTheLaserFirst)
         SCOPED_TRACE(c.name);
         MachineBench bench;
         if (c.wifi)
-            connectOverWiFi(bench);
+            bench.connectOverWiFi();
         else
             bench.connectPty();
         frameSlowly(bench);

@@ -7,6 +7,7 @@
 #include "app/ui/startup/StartupSequence.h"
 #include "app/ui/startup/TourPopover.h"
 #include "app/ui/startup/WhatsNewSheet.h"
+#include "tests/model/core/Designs.h"
 #include "tests/support/FakeSleeper.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/ui/shell/ShellFixture.h"
@@ -79,6 +80,25 @@ TEST_F(StartupWindowTest, FirstLaunchBurnsTwoSecondsThenOffersTheTour)
     notNow->click();
     EXPECT_TRUE(test::waitUntil([&] { return defaults->boolValue(Tour::seenKey); }));
     EXPECT_FALSE(startupView()->state().offerTour);
+}
+
+TEST_F(StartupWindowTest, AnOverlayWithNothingToShowFromTheStartLeavesTheWindowToTheMouse)
+{
+    // "--demo" starts without the splash, and a design already on the bed without the start card:
+    // both views are hidden before the window takes them.
+    makeStartupApp({QStringLiteral("--demo")});
+    app->model().setDocument(test::squares(1));
+    MainWindow& window = openWindow();
+    settle();
+    for (const MainWindow::Slot slot : {MainWindow::Slot::splash, MainWindow::Slot::startOverlay}) {
+        QWidget& pane = window.slotPane(slot);
+        EXPECT_FALSE(pane.isVisible()) << int(slot);
+        for (const QPoint place : {window.rect().center(), QPoint(40, window.height() / 2)}) {
+            QWidget* hit = window.childAt(place);
+            ASSERT_TRUE(hit);
+            EXPECT_FALSE(hit == &pane || pane.isAncestorOf(hit)) << int(slot) << " catches the mouse";
+        }
+    }
 }
 
 TEST_F(StartupWindowTest, ClosingTheWindowDuringTheSplashStillRecordsTheNotes)
