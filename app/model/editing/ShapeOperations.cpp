@@ -140,9 +140,14 @@ OutlineFacts& outlineFacts()
 template <typename Rule>
 bool anyOperand(const AppModel& model, Rule rule)
 {
-    const std::vector<JobItem>& items = model.document().items;
-    for (const std::size_t index : Selection::selectedIndices(model)) {
-        if (!items[index].isImage() && rule(items[index]))
+    // The selection as Selection::selectedIndices reads it, walked only until the rule holds: a
+    // selection of 50 000 pieces is not listed in full to find its first two.
+    const std::optional<QUuid>& primary = model.selection();
+    const ItemIDs& extra = model.extraSelection();
+    if (!primary && extra.isEmpty())
+        return false;
+    for (const JobItem& item : model.document().items) {
+        if ((item.id == primary || extra.contains(item.id)) && !item.isImage() && rule(item))
             return true;
     }
     return false;
