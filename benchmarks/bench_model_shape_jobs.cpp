@@ -7,14 +7,18 @@
 // operations' budget), the longest the UI thread went without running a 5 ms timer meanwhile
 // (`longestStallMs`), the peak resident memory the work added (`peakAddedMB`), whether it was
 // refused (`refused`), and for the stopped Weld the time from the stop until its worker ended
-// (`stopTailMs`). Goal: ended or refused within 20 s, under 1 GB. Beside them: Break Apart of a
+// (`stopTailMs`). Goal: ended or refused within 20 s, under 1 GB. Also Weld of a file of two
+// drawings of 200 long crossing bars (few crossings, but long edges over many scan lines: one
+// sweep of the union once took 5 s), run to its end and stopped half a second in. Beside them: Break Apart of a
 // drawing of 50 000 small triangles through the same path, and the model's part of switching an
 // item of 100 000 outlines to Burn as Fill (one layer change; its cost is the views' redrawing).
 #include "LaserCore/document/Shapes.h"
+#include "LaserCore/svg/SVGImporter.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/core/FeatureHooks.h"
 #include "app/model/editing/BurnModes.h"
 #include "app/model/editing/CutLines.h"
+#include "app/model/editing/SVGImport.h"
 #include "app/model/editing/Selection.h"
 #include "app/model/editing/ShapeJobs.h"
 #include "app/model/editing/ShapeOperations.h"
@@ -23,6 +27,7 @@
 
 #include "GoalReporter.h"
 #include "PeakMemory.h"
+#include "SeededNumbers.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -33,6 +38,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <numbers>
+#include <string>
 
 namespace {
 
@@ -184,6 +191,78 @@ void weldStoppedHalfASecondIn(benchmark::State& state)
     state.counters["stopTailMs"] = tail;
 }
 BENCHMARK(weldStoppedHalfASecondIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Two drawings of `count` bars 3 000 × 3 units through the middle of a 4 000-unit page at random
+// angles, each the subpaths of one path filled by the non-zero rule, the second 10 units right of
+// the first: what a user's file of two crossing lattices gives.
+QByteArray twoCrossingBarPaths(int count)
+{
+    kc::bench::Numbers random;
+    std::string paths;
+    for (int drawing = 0; drawing < 2; ++drawing) {
+        std::string d;
+        for (int i = 0; i < count; ++i) {
+            const double angle = random.next(0, std::numbers::pi);
+            const double x = random.next(1900, 2100) + 10 * drawing, y = random.next(1900, 2100);
+            const double dx = std::cos(angle) * 1500, dy = std::sin(angle) * 1500;
+            const double nx = -std::sin(angle) * 1.5, ny = std::cos(angle) * 1.5;
+            using kc::bench::decimal;
+            d += "M" + decimal(x - dx - nx) + ' ' + decimal(y - dy - ny) + " L" + decimal(x + dx - nx) + ' '
+               + decimal(y + dy - ny) + ' ' + decimal(x + dx + nx) + ' ' + decimal(y + dy + ny) + ' '
+               + decimal(x - dx + nx) + ' ' + decimal(y - dy + ny) + "Z";
+        }
+        paths += "<path fill=\"#" + std::string(drawing == 0 ? "000000" : "ff0000") + "\" d=\"" + d + "\"/>";
+    }
+    return QByteArray::fromStdString("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400mm\" height=\"400mm\" "
+                                     "viewBox=\"0 0 4000 4000\">" + paths + "</svg>\n");
+}
+
+// The file imported as the user imports it, and every item of it selected.
+void importBothSelected(Model& made, int bars)
+{
+    kc::SVGImport(made.model).place(kc::SVGImporter::importSVG(twoCrossingBarPaths(bars)), QStringLiteral("bars"));
+    kc::Selection(made.model).selectAll();
+    made.clock.advanceSeconds(1);
+}
+
+// Weld of two imported crossing-bar drawings, run to its end, and stopped half a second in.
+void weldImportedBars(benchmark::State& state)
+{
+    Outcome outcome;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Model made;
+        importBothSelected(made, int(state.range(0)));
+        state.ResumeTiming();
+        outcome = runOperation(made, [&] { kc::ShapeOperations(made.model).weldSelection(); });
+        state.PauseTiming();
+        kc::test::waitUntil([] { return kc::ShapeJobs::runningWorkers() == 0; });
+        state.ResumeTiming();
+    }
+    report(state, outcome);
+}
+BENCHMARK(weldImportedBars)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void weldImportedBarsStopped(benchmark::State& state)
+{
+    Outcome outcome;
+    double tail = 0;
+    for (auto _ : state) {
+        Model made;
+        importBothSelected(made, int(state.range(0)));
+        const std::size_t items = made.model.document().items.size();
+        outcome = runOperation(made, [&] { kc::ShapeOperations(made.model).weldSelection(); }, 500ms);
+        QElapsedTimer sinceStop;
+        sinceStop.start();
+        kc::test::waitUntil([] { return kc::ShapeJobs::runningWorkers() == 0; }, 120s);
+        tail = double(sinceStop.nsecsElapsed()) / 1e6;
+        if (made.model.document().items.size() != items)
+            state.SkipWithError("the stopped Weld changed the design");
+    }
+    report(state, outcome);
+    state.counters["stopTailMs"] = tail;
+}
+BENCHMARK(weldImportedBarsStopped)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // 50 000 small triangles in rows in one item, as an SVG import leaves them.
 std::vector<kc::Polyline> triangles(int count)

@@ -461,6 +461,12 @@ void SweepBudget::spendOnPoints(std::uint64_t points)
     spend(points * pointWork);
 }
 
+void SweepBudget::checkSweep(std::uint64_t work) const
+{
+    if (work > workPerSweep_)
+        throw TooMuchWork();
+}
+
 void SweepBudget::spendCrossings(std::uint64_t crossings)
 {
     if (crossings > crossingsAllowed())
@@ -558,10 +564,22 @@ std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swe
         ClipperLib::IntPoint a, b;
         ClipperLib::cInt left, right, bottom, top;
     };
-    std::vector<Edge> edges;
-    bool narrow = true; // every coordinate within the range where products fit 64 bits
+    std::size_t points = 0;
     for (const ClipperLib::Paths* paths : swept)
         for (const ClipperLib::Path& path : *paths)
+            points += path.size();
+    std::vector<Edge> edges;
+    edges.reserve(points); // grown step by step, a large list is copied over and over
+    bool narrow = true; // every coordinate within the range where products fit 64 bits
+    std::size_t sinceStopLook = 0;
+    for (const ClipperLib::Paths* paths : swept)
+        for (const ClipperLib::Path& path : *paths) {
+            sinceStopLook += path.size();
+            if (sinceStopLook >= 65536) {
+                sinceStopLook = 0;
+                if (stop.stop_requested())
+                    throw Cancelled();
+            }
             for (std::size_t i = 0; i < path.size(); ++i) {
                 const ClipperLib::IntPoint& a = path[i];
                 const ClipperLib::IntPoint& b = path[i + 1 < path.size() ? i + 1 : 0];
@@ -570,6 +588,7 @@ std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swe
                 if (!(a == b))
                     edges.push_back({a, b, std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y)});
             }
+        }
     const std::size_t count = edges.size();
     if (count < 4)
         return 0;
@@ -676,15 +695,31 @@ std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swe
         if (!worked(entries.size() - before))
             return sampledCrossings(edges, cross, stop);
     }
+    // Between the counted steps the stop is looked at every so many plain ones too: sorting
+    // millions of entries, or comparing the pairs of one crowded cell, takes a while.
+    std::uint64_t sinceLook = 0;
+    const auto step = [&] {
+        if (++sinceLook == 65536) {
+            sinceLook = 0;
+            if (stop.stop_requested())
+                throw Cancelled();
+        }
+    };
     // The entries by cell: a counting sort.
     std::vector<std::uint32_t> firstOf(columns * rows + 1, 0);
-    for (const auto& [c, e] : entries)
+    for (const auto& [c, e] : entries) {
+        step();
         ++firstOf[c + 1];
-    for (std::size_t c = 0; c + 1 < firstOf.size(); ++c)
+    }
+    for (std::size_t c = 0; c + 1 < firstOf.size(); ++c) {
+        step();
         firstOf[c + 1] += firstOf[c];
+    }
     std::vector<std::uint32_t> inCell(entries.size());
-    for (const auto& [c, e] : entries)
+    for (const auto& [c, e] : entries) {
+        step();
         inCell[firstOf[c]++] = e;
+    }
     // Each cell's start moved to the next one's: shift back.
     for (std::size_t c = firstOf.size() - 1; c > 0; --c)
         firstOf[c] = firstOf[c - 1];
@@ -695,6 +730,7 @@ std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swe
     // compared so far are taken as the share of all of them.
     std::uint64_t pairs = 0;
     for (std::size_t c = 0; c + 1 < firstOf.size(); ++c) {
+        step();
         const std::uint64_t inThisCell = firstOf[c + 1] - firstOf[c];
         pairs += inThisCell * (inThisCell - (inThisCell > 0 ? 1 : 0)) / 2;
     }
@@ -715,6 +751,7 @@ std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swe
         for (std::uint32_t i = first; i < end; ++i) {
             const Edge& p = edges[inCell[i]];
             for (std::uint32_t j = i + 1; j < end; ++j) {
+                step();
                 const Edge& q = edges[inCell[j]];
                 if (!cross(p, q, at))
                     continue;
@@ -755,9 +792,10 @@ public:
 
 // Takes a sweep's work from the budget before it runs: its edge visits, and where the budget
 // counts crossings, the places where its edges cross, each weighted by what it costs. A sweep whose
-// edges cross more often than one more sweep may meet is refused before it runs, so every sweep
-// stays short enough for a stop to land soon after it. The points it makes are taken once it has
-// run (GuardedClipper).
+// edges cross more often than one more sweep may meet, or whose work is more than one sweep may
+// do, is refused before it runs, so every sweep stays short enough for a stop to land soon after
+// it (long edges across a drawing of many scan lines cost a sweep seconds with few crossings).
+// The points it makes are taken once it has run (GuardedClipper).
 void spendOnSweep(std::initializer_list<const ClipperLib::Paths*> swept, SweepBudget& budget)
 {
     budget.throwIfStopped();
@@ -769,7 +807,9 @@ void spendOnSweep(std::initializer_list<const ClipperLib::Paths*> swept, SweepBu
         if (crossings > allowed)
             throw TooMuchWork();
     }
-    budget.spend(visits + crossings * SweepBudget::crossingWork);
+    const std::uint64_t work = visits + crossings * SweepBudget::crossingWork;
+    budget.checkSweep(work);
+    budget.spend(work);
     budget.spendCrossings(crossings);
 }
 

@@ -88,18 +88,23 @@ public:
         std::uint64_t crossings = unlimited;         // over every sweep
         std::uint64_t crossingsPerSweep = unlimited; // in any one sweep
         std::uint64_t points = unlimited;            // made by any one sweep, and in the result
+        // The work of any one sweep, its edge visits and crossings counted before it runs: a
+        // sweep cannot be stopped once it runs, so this bounds how long a stop may wait for one.
+        std::uint64_t workPerSweep = unlimited;
     };
 
     explicit SweepBudget(std::uint64_t work, std::stop_token stop = {}) : SweepBudget(Limits{work}, std::move(stop)) {}
     explicit SweepBudget(const Limits& limits, std::stop_token stop = {})
         : left_(limits.work), crossingsLeft_(limits.crossings), crossingsPerSweep_(limits.crossingsPerSweep),
-          points_(limits.points), stop_(std::move(stop)) {}
+          points_(limits.points), workPerSweep_(limits.workPerSweep), stop_(std::move(stop)) {}
 
     // Throws Cancelled once a stop was requested, and TooMuchWork when `work` is more than is
     // left.
     void spend(std::uint64_t work);
     // Throws TooMuchWork when `crossings` is more than one more sweep may meet.
     void spendCrossings(std::uint64_t crossings);
+    // Throws TooMuchWork when `work` (counted before a sweep runs) is more than one sweep may do.
+    void checkSweep(std::uint64_t work) const;
     // Takes the work of the points a sweep made; throws TooMuchWork when they are more than
     // `points`, or their work more than is left.
     void spendOnPoints(std::uint64_t points);
@@ -120,6 +125,7 @@ private:
     std::uint64_t crossingsPerSweep_;
     std::uint64_t crossingsSpent_ = 0;
     std::uint64_t points_;
+    std::uint64_t workPerSweep_;
     std::stop_token stop_;
 };
 

@@ -55,8 +55,11 @@ std::vector<Polyline> outline(const std::vector<Polyline>& polylines, double dis
 // The work one shape operation of the application may do, as much as one import may: edges
 // visited by the clipper's sweeps, crossings met over all sweeps and in any one (a sweep's time
 // grows faster than its crossings, and the tidying after its scan cannot be stopped), and points
-// made by any one sweep.
-inline constexpr ClipperAdapter::SweepBudget::Limits operationLimits{500'000'000, 32'000'000, 250'000, 10'000'000};
+// made by any one sweep. Any one sweep may also do only the work of about half a second on one
+// core (a few tens of millions of units a second), so that Escape or quitting never waits
+// longer for the sweep under way: two drawings of 200 long crossing bars each swept 5 s in one go.
+inline constexpr ClipperAdapter::SweepBudget::Limits operationLimits{500'000'000, 32'000'000, 250'000, 10'000'000,
+                                                                     20'000'000};
 
 // The same operations within `budget`, with the same results: every sweep is counted before it
 // runs and while it runs, and the stop it carries ends the work. They throw

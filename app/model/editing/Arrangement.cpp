@@ -4,6 +4,7 @@
 #include "app/model/editing/Selection.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,23 @@ std::vector<Arrangement::ArrangeUnit> Arrangement::arrangeUnits(const AppModel& 
         ArrangeUnit& unit = units[*known];
         unit.ids.insert(item.id);
         unit.box = unit.box.united(item.bounds());
+    }
+    return units;
+}
+
+std::size_t Arrangement::arrangeUnitCount(const AppModel& model)
+{
+    const std::vector<JobItem>& items = model.document().items;
+    std::size_t units = 0;
+    QSet<QUuid> groups;
+    for (const std::size_t index : Selection::selectedIndices(model)) {
+        const std::optional<QUuid>& group = items[index].groupID;
+        if (!group) {
+            ++units;
+        } else if (!groups.contains(*group)) {
+            groups.insert(*group);
+            ++units;
+        }
     }
     return units;
 }

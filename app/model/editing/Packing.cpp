@@ -46,18 +46,18 @@ struct Joins {
 // The pairs i < j that are joined, in (i, j) order, without looking at every pair. Of the pairs
 // within one group only those from its first member are kept: by the time a later member comes
 // up as i, the whole group is one set already, and a join within one set changes no root.
-std::vector<std::pair<std::size_t, std::size_t>> joinedPairs(const std::vector<JobItem>& items)
+std::vector<std::pair<std::size_t, std::size_t>> joinedPairs(const std::vector<const JobItem*>& items)
 {
     const std::size_t n = items.size();
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
 
     QHash<QUuid, std::size_t> firstOfGroup;
     for (std::size_t j = 0; j < n; ++j) {
-        if (!items[j].groupID)
+        if (!items[j]->groupID)
             continue;
-        const auto found = firstOfGroup.constFind(*items[j].groupID);
+        const auto found = firstOfGroup.constFind(*items[j]->groupID);
         if (found == firstOfGroup.constEnd())
-            firstOfGroup.insert(*items[j].groupID, j);
+            firstOfGroup.insert(*items[j]->groupID, j);
         else
             pairs.emplace_back(*found, j);
     }
@@ -69,7 +69,7 @@ std::vector<std::pair<std::size_t, std::size_t>> joinedPairs(const std::vector<J
     std::vector<Box> boxes;
     boxes.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const Rect b = items[i].bounds().standardised();
+        const Rect b = items[i]->bounds().standardised();
         if (b.isNull())
             continue;
         const Box box{b.minX() - Packing::joinMargin, b.minY() - Packing::joinMargin,
@@ -79,7 +79,7 @@ std::vector<std::pair<std::size_t, std::size_t>> joinedPairs(const std::vector<J
     }
     std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.minX < b.minX; });
     auto sameGroup = [&](std::size_t a, std::size_t b) {
-        return items[a].groupID && items[a].groupID == items[b].groupID;
+        return items[a]->groupID && items[a]->groupID == items[b]->groupID;
     };
     for (std::size_t a = 0; a < boxes.size(); ++a) {
         for (std::size_t b = a + 1; b < boxes.size() && boxes[b].minX <= boxes[a].maxX; ++b) {
@@ -156,15 +156,11 @@ QString Packing::PackOutcome::message() const
     return text;
 }
 
-std::vector<Packing::Piece> Packing::packablePieces(const AppModel& model)
-{
-    std::vector<JobItem> items = Selection::selectedItems(model);
-    if (items.empty())
-        items = model.document().items;
-    return packablePieces(items);
-}
+namespace {
 
-std::vector<Packing::Piece> Packing::packablePieces(const std::vector<JobItem>& items)
+// The piece of each item, numbered from 0 in the order of each piece's first item, and the number
+// of pieces.
+std::pair<std::vector<std::size_t>, std::size_t> piecesOf(const std::vector<const JobItem*>& items)
 {
     Joins joins(items.size());
     for (const auto& [i, j] : joinedPairs(items))
@@ -181,9 +177,54 @@ std::vector<Packing::Piece> Packing::packablePieces(const std::vector<JobItem>& 
     std::sort(roots.begin(), roots.end());
     for (std::size_t k = 0; k < roots.size(); ++k)
         pieceOfRoot[roots[k]] = std::ptrdiff_t(k);
-    std::vector<Piece> pieces(roots.size());
+    std::vector<std::size_t> piece(items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
-        pieces[std::size_t(pieceOfRoot[joins.root(i)])].push_back(items[i]);
+        piece[i] = std::size_t(pieceOfRoot[joins.root(i)]);
+    return {std::move(piece), roots.size()};
+}
+
+// The selected items where they stand, or every item when none is selected.
+std::vector<const JobItem*> packableItems(const AppModel& model)
+{
+    const std::vector<JobItem>& all = model.document().items;
+    std::vector<const JobItem*> items;
+    for (const std::size_t index : Selection::selectedIndices(model))
+        items.push_back(&all[index]);
+    if (items.empty()) {
+        items.reserve(all.size());
+        for (const JobItem& item : all)
+            items.push_back(&item);
+    }
+    return items;
+}
+
+} // namespace
+
+std::vector<Packing::Piece> Packing::packablePieces(const AppModel& model)
+{
+    std::vector<const JobItem*> items = packableItems(model);
+    const auto [piece, count] = piecesOf(items);
+    std::vector<Piece> pieces(count);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        pieces[piece[i]].push_back(*items[i]);
+    return pieces;
+}
+
+std::size_t Packing::pieceCount(const AppModel& model)
+{
+    return piecesOf(packableItems(model)).second;
+}
+
+std::vector<Packing::Piece> Packing::packablePieces(const std::vector<JobItem>& items)
+{
+    std::vector<const JobItem*> pointers;
+    pointers.reserve(items.size());
+    for (const JobItem& item : items)
+        pointers.push_back(&item);
+    const auto [piece, count] = piecesOf(pointers);
+    std::vector<Piece> pieces(count);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        pieces[piece[i]].push_back(items[i]);
     return pieces;
 }
 

@@ -41,6 +41,9 @@ public:
     // The pieces of the selection, or of the whole design when nothing is selected; empty for an
     // empty design. Pieces are in the order of their first-joined root, items in design order.
     static std::vector<Piece> packablePieces(const AppModel& model);
+    // How many pieces `packablePieces` gives, counted on the items where they stand (the
+    // inspector asks at every change of the selection).
+    static std::size_t pieceCount(const AppModel& model);
     static std::vector<Piece> packablePieces(const std::vector<JobItem>& items);
 
     // Packs the pieces of the moment into `sheet` (bed mm) with `gap` mm between them, trying

@@ -67,11 +67,19 @@ void PointEditing::beginPointEditing()
     if (!selected)
         return;
     if (selected->isText()) {
-        ShapeOperations(model_).textToShape();
-        // Text with no outline at all (only blanks) stays text, and nothing was turned.
-        if (const std::optional<JobItem> turned = Selection::selectedItem(model_); turned && !turned->isText())
-            model_.log(textTurnedLine());
+        // Point editing begins once the text is a shape; text with no outline at all (only
+        // blanks) stays text, and nothing begins.
+        ShapeOperations(model_).textToShape([](AppModel& model) {
+            model.log(textTurnedLine());
+            PointEditing(model).editSelectedItem();
+        });
+        return;
     }
+    editSelectedItem();
+}
+
+void PointEditing::editSelectedItem()
+{
     const std::optional<JobItem> item = Selection::selectedItem(model_);
     if (!item || !TextItems::canEditPoints(*item))
         return;

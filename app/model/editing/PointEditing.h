@@ -70,7 +70,8 @@ public:
     // --- Starting and the edited paths ---
 
     // Starts editing the selected item's points; a text item becomes a shape item first (one
-    // undo step, with a console line). Nothing for no selection or an item that cannot be edited.
+    // undo step, with a console line), on the worker threads, and editing begins once it has.
+    // Nothing for no selection or an item that cannot be edited.
     void beginPointEditing();
     // The topmost visible item that can be point-edited whose bounds, grown by `tolerance` mm,
     // hold `point` (a double click on the bed starts editing it).
@@ -126,6 +127,8 @@ public:
     void pickAllNodes();
 
 private:
+    // Starts editing the selected item's points when it can be edited.
+    void editSelectedItem();
     // The shared write-back: `edit` changes a copy of the edited paths, which then replaces the
     // item's outline; an outline left without a path removes the item and ends point editing.
     void writeBack(const std::function<void(Paths&)>& edit);

@@ -140,9 +140,14 @@ OutlineFacts& outlineFacts()
 template <typename Rule>
 bool anyOperand(const AppModel& model, Rule rule)
 {
-    const std::vector<JobItem>& items = model.document().items;
-    for (const std::size_t index : Selection::selectedIndices(model)) {
-        if (!items[index].isImage() && rule(items[index]))
+    // The selection as Selection::selectedIndices reads it, walked only until the rule holds: a
+    // selection of 50 000 pieces is not listed in full to find its first two.
+    const std::optional<QUuid>& primary = model.selection();
+    const ItemIDs& extra = model.extraSelection();
+    if (!primary && extra.isEmpty())
+        return false;
+    for (const JobItem& item : model.document().items) {
+        if ((item.id == primary || extra.contains(item.id)) && !item.isImage() && rule(item))
             return true;
     }
     return false;
@@ -223,7 +228,7 @@ std::optional<JobItem> ShapeOperations::resultItem(const std::vector<Polyline>& 
     return item;
 }
 
-void ShapeOperations::replaceWithShapes(const std::vector<JobItem>& replaced, const std::vector<JobItem>& results)
+void ShapeOperations::replaceWithShapes(const std::vector<JobItem>& replaced, std::vector<JobItem> results)
 {
     if (results.empty()) {
         model_.setLastError(QStringLiteral("That left nothing to keep."));
@@ -239,28 +244,28 @@ void ShapeOperations::replaceWithShapes(const std::vector<JobItem>& replaced, co
     // Items before the lowest replaced one all stay, so its index is where the results go.
     const auto place = static_cast<std::size_t>(lowest - design.items.begin());
     std::erase_if(design.items, [&](const JobItem& item) { return removal.contains(item.id); });
+    ItemIDs ids;
+    ids.reserve(qsizetype(results.size()));
+    for (const JobItem& item : results)
+        ids.insert(item.id);
+    const QUuid first = results.front().id;
     design.items.insert(design.items.begin() + static_cast<std::ptrdiff_t>(std::min(place, design.items.size())),
-                        results.begin(), results.end());
+                        std::make_move_iterator(results.begin()), std::make_move_iterator(results.end()));
     design.pruneGroupNames();
     model_.setDocument(std::move(design));
 
-    if (results.size() == 1) {
-        model_.setSelection(results.front().id);
-    } else {
-        ItemIDs ids;
-        for (const JobItem& item : results)
-            ids.insert(item.id);
+    if (ids.size() == 1)
+        model_.setSelection(first);
+    else
         Selection(model_).selectItems(ids);
-    }
 }
 
-namespace {
-
-// The sentence when an operation would pass the shape operations' budget.
-QString tooComplexTo(const QString& verb)
+QString ShapeOperations::tooComplexTo(const QString& verb)
 {
     return QStringLiteral("Those shapes are too complex to %1. Simplify them first, or %1 fewer at a time.").arg(verb);
 }
+
+namespace {
 
 // The outlines of each item, looking at the stop between items (a text's layout or a large
 // drawing's points take a while).
@@ -276,12 +281,21 @@ std::vector<std::vector<Polyline>> outlinesOf(const std::vector<JobItem>& items,
 }
 
 // What replaces `replaced` with `results` once the work is done, and then says `line` (when any).
+// The change is held once, not in the closure itself: the closure is copied on its way back from
+// the worker, and the results of a large drawing broken apart are tens of thousands of items.
 ShapeJobs::Apply replacing(std::vector<JobItem> replaced, std::vector<JobItem> results, QString line = {})
 {
-    return [replaced = std::move(replaced), results = std::move(results), line = std::move(line)](AppModel& model) {
-        ShapeOperations(model).replaceWithShapes(replaced, results);
-        if (!line.isEmpty())
-            model.log(line);
+    struct Change {
+        std::vector<JobItem> replaced;
+        std::vector<JobItem> results;
+        QString line;
+    };
+    auto change = std::make_shared<Change>(Change{std::move(replaced), std::move(results), std::move(line)});
+    return [change](AppModel& model) {
+        // Applied once: the results move into the design.
+        ShapeOperations(model).replaceWithShapes(change->replaced, std::move(change->results));
+        if (!change->line.isEmpty())
+            model.log(change->line);
     };
 }
 
@@ -429,15 +443,25 @@ void ShapeOperations::selectSameLayer()
     Selection(model_).selectItems(ids);
 }
 
-void ShapeOperations::textToShape()
+void ShapeOperations::textToShape(std::function<void(AppModel&)> then)
 {
     const std::optional<JobItem> text = Selection::selectedItem(model_);
     if (!text || !text->isText())
         return;
-    const std::optional<JobItem> shape = resultItem(outlines(*text), *text, text->id, text->name);
-    if (!shape)
-        return;
-    replaceWithShapes({*text}, {*shape});
+    ShapeJobs::of(model_).start(
+        {QStringLiteral("Turning the text into a shape"), tooComplexTo(QStringLiteral("turn into a shape")), {*text},
+         [text = *text, then = std::move(then)](ClipperAdapter::SweepBudget& budget) -> ShapeJobs::Apply {
+             budget.throwIfStopped();
+             std::optional<JobItem> shape = resultItem(outlines(text), text, text.id, text.name);
+             // Text of blanks only has no outline: it stays text.
+             if (!shape)
+                 return {};
+             return [text, shape = std::move(*shape), then](AppModel& model) {
+                 ShapeOperations(model).replaceWithShapes({text}, {shape});
+                 if (then)
+                     then(model);
+             };
+         }});
 }
 
 std::optional<ShapeOperations::Stencilled> ShapeOperations::makeStencil(const std::vector<JobItem>& items) const

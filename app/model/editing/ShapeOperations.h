@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -66,7 +67,7 @@ public:
     // Puts `results` where the lowest of `replaced` stood, drops group names no item carries any
     // more and selects the results; with no results the design stays and the user is told that
     // nothing was left.
-    void replaceWithShapes(const std::vector<JobItem>& replaced, const std::vector<JobItem>& results);
+    void replaceWithShapes(const std::vector<JobItem>& replaced, std::vector<JobItem> results);
 
     // The bridged outlines of every item of `items` that has middles, with the model's bridge
     // settings; nothing when no item got a stencil.
@@ -91,8 +92,14 @@ public:
     void simplifySelection();
     // Shape ▸ Select Same Layer: every visible item on the layers of the selected items.
     void selectSameLayer();
-    // The selected text item becomes a shape item with the same outlines, identifier and name.
-    void textToShape();
+    // The selected text item becomes a shape item with the same outlines, identifier and name,
+    // laid out on the worker threads as the other shape operations are (a long text holds many
+    // thousands of outline points); `then` runs on the model once the shape is in the design.
+    void textToShape(std::function<void(AppModel&)> then = {});
+
+    // The sentence when an operation would pass the shape operations' budget: "Those shapes are
+    // too complex to weld. Simplify them first, or weld fewer at a time."
+    static QString tooComplexTo(const QString& verb);
 
     // Shape ▸ Stencil: bridges the middles of the operands and says what it bridged.
     void stencilSelection();

@@ -117,10 +117,20 @@ std::optional<StackedSheets::PictureAndOutlines> StackedSheets::sheetPictureAndO
 
 bool StackedSheets::canMakeSheets(const AppModel& model)
 {
-    const std::vector<JobItem> selected = Selection::selectedItems(model);
-    const std::optional<std::size_t> picture = onlyPicture(selected);
-    return picture && std::any_of(selected.begin(), selected.end(), [&](const JobItem& item) {
-               return item.id != selected[*picture].id && hasClosedOutline(item);
+    // The menu and the Sheets section ask at every change: the selected items are read where
+    // they stand, not copied (a selection of 50 000 pieces took a second to copy each time).
+    const std::vector<JobItem>& items = model.document().items;
+    const std::vector<std::size_t> selected = Selection::selectedIndices(model);
+    std::optional<std::size_t> picture;
+    for (const std::size_t index : selected) {
+        if (!items[index].isImage())
+            continue;
+        if (picture)
+            return false;
+        picture = index;
+    }
+    return picture && std::any_of(selected.begin(), selected.end(), [&](std::size_t index) {
+               return items[index].id != items[*picture].id && hasClosedOutline(items[index]);
            });
 }
 

@@ -7,6 +7,8 @@
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/BurnModes.h"
 #include "app/model/editing/Selection.h"
+#include "app/model/editing/ShapeJobs.h"
+#include "app/model/editing/ShapeOperations.h"
 #include "app/model/editing/TextItems.h"
 
 #include <algorithm>
@@ -58,9 +60,10 @@ TextOnShape::TextOnShape(AppModel& model)
 
 std::optional<std::pair<JobItem, JobItem>> TextOnShape::textAndShapeInSelection(const AppModel& model)
 {
-    const std::vector<JobItem> selected = Selection::selectedItems(model);
-    if (selected.size() != 2)
+    // Asked at every change of a selection of several: counted before anything is copied.
+    if (Selection::selectedIndices(model).size() != 2)
         return std::nullopt;
+    const std::vector<JobItem> selected = Selection::selectedItems(model);
     const auto text = std::find_if(selected.begin(), selected.end(), [](const JobItem& item) { return item.isText(); });
     if (text == selected.end())
         return std::nullopt;
@@ -180,26 +183,32 @@ void TextOnShape::setTextOnPath(std::optional<double> align, std::optional<int> 
 
 void TextOnShape::weldTextLetters()
 {
-    std::optional<JobItem> item = Selection::selectedItem(model_);
-    if (!item || !item->isText())
+    const std::optional<JobItem> text = Selection::selectedItem(model_);
+    if (!text || !text->isText())
         return;
-    JobItem upright = *item;
-    upright.rotation = 0;
-    upright.flipX = false;
-    upright.flipY = false;
-    std::vector<Polyline> welded = PathOps::weld(GCodeGenerator::paths(upright));
-    // Blanks only: no outline and no bounds, which would put infinities into the design.
-    if (welded.empty())
-        return;
-    const Rect bounds = Shapes::bounds(welded);
-
-    item->content = ShapeContent{Shapes::normalised(welded)};
-    item->x = bounds.minX();
-    item->y = bounds.minY();
-    item->width = bounds.width;
-    item->height = bounds.height;
-    item->name += QStringLiteral(" (welded)");
-    Selection(model_).setSelectedItem(item);
+    // Laid out and welded on the worker threads, within the shape operations' budget: a long
+    // text holds many thousands of outline points.
+    ShapeJobs::of(model_).start(
+        {QStringLiteral("Welding the letters"), ShapeOperations::tooComplexTo(QStringLiteral("weld")), {*text},
+         [text = *text](ClipperAdapter::SweepBudget& budget) -> ShapeJobs::Apply {
+             JobItem upright = text;
+             upright.rotation = 0;
+             upright.flipX = false;
+             upright.flipY = false;
+             std::vector<Polyline> welded = PathOps::weld(GCodeGenerator::paths(upright), budget);
+             // Blanks only: no outline and no bounds, which would put infinities into the design.
+             if (welded.empty())
+                 return {};
+             const Rect bounds = Shapes::bounds(welded);
+             JobItem item = text;
+             item.content = ShapeContent{Shapes::normalised(welded)};
+             item.x = bounds.minX();
+             item.y = bounds.minY();
+             item.width = bounds.width;
+             item.height = bounds.height;
+             item.name += QStringLiteral(" (welded)");
+             return [item = std::move(item)](AppModel& model) { Selection(model).setSelectedItem(item); };
+         }});
 }
 
 } // namespace kc

@@ -32,7 +32,8 @@ public:
     void setTextOnPath(std::optional<double> align, std::optional<int> side);
 
     // The selected text becomes one shape of its letters, overlapping ones welded together, named
-    // "<name> (welded)". A text with no outline at all stays as it is.
+    // "<name> (welded)", computed on the worker threads as the other shape operations are (one
+    // undo step when it ends). A text with no outline at all stays as it is.
     void weldTextLetters();
 
 private:

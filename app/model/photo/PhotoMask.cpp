@@ -26,6 +26,20 @@ std::optional<std::pair<JobItem, std::vector<JobItem>>> PhotoMask::maskPictureAn
     return std::make_pair(std::move(pictures.front()), std::move(others));
 }
 
+bool PhotoMask::offersMask(const AppModel& model)
+{
+    const std::vector<JobItem>& items = model.document().items;
+    std::size_t pictures = 0;
+    std::size_t others = 0;
+    for (const std::size_t index : Selection::selectedIndices(model)) {
+        if (!holdsPicture(items[index]))
+            ++others;
+        else if (++pictures > 1)
+            return false;
+    }
+    return pictures == 1 && others > 0;
+}
+
 std::optional<JobItem> PhotoMask::selectedPicture(const AppModel& model)
 {
     if (Selection::selectedIDs(model).size() > 1)

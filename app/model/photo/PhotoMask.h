@@ -23,6 +23,9 @@ public:
     // The one selected picture and the other selected items (design order), when exactly one
     // picture and at least one other item are selected.
     static std::optional<std::pair<JobItem, std::vector<JobItem>>> maskPictureAndShapes(const AppModel& model);
+    // Whether `maskPictureAndShapes` has something: asked at every change of the model, so it
+    // reads the selected items where they stand instead of copying them.
+    static bool offersMask(const AppModel& model);
     // The selected item when it is the only one selected and holds a picture.
     static std::optional<JobItem> selectedPicture(const AppModel& model);
 

@@ -547,8 +547,9 @@ void CanvasView::drawSelection(QPainter& painter, const BedMapping& map)
     if (frame->multiple) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(linePen(CanvasStyle::faded(accent, 0.7), 1, {2, 3}));
-        for (const JobItem& item : Selection::selectedItems(model_))
-            painter.drawRect(map.viewRect(item.bounds()));
+        const std::vector<JobItem>& items = model_.document().items;
+        for (const std::size_t index : Selection::selectedIndices(model_))
+            painter.drawRect(map.viewRect(items[index].bounds()));
     }
     painter.setBrush(CanvasStyle::faded(accent, 0.04));
     painter.setPen(linePen(accent, 1, {4, 3}));

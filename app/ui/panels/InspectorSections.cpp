@@ -729,7 +729,7 @@ std::size_t CopiesSection::pieceCount()
 {
     const ItemIDs selected = Selection::selectedIDs(model_);
     if (!counted_ || countedGeneration_ != generation_ || countedSelection_ != selected) {
-        counted_ = Packing::packablePieces(model_).size();
+        counted_ = Packing::pieceCount(model_);
         countedGeneration_ = generation_;
         countedSelection_ = selected;
     }

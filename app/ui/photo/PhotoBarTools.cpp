@@ -299,7 +299,7 @@ void build(BarRow& row, AppModel& model)
 
 void buildSelectionMask(BarRow& row, AppModel& model)
 {
-    auto offered = [](const AppModel& m) { return PhotoMask::maskPictureAndShapes(m).has_value(); };
+    auto offered = [](const AppModel& m) { return PhotoMask::offersMask(m); };
     auto* mask = new BarButton(
         QStringLiteral("Mask to shape"), QStringLiteral("circle.square"),
         QStringLiteral("Show the picture only inside the selected shape or text. The shape stays, to cut round it or delete."),

@@ -404,6 +404,36 @@ TEST(ClipperAdapterUniteFilledShapes, ASweepIsKeptShortByCountingItsCrossingsBef
     }
 }
 
+TEST(ClipperAdapterUniteFilledShapes, ASweepOfLongEdgesOverManyScanLinesIsRefusedBeforeItRuns)
+{
+    // 200 tall bars side by side and 2 000 specks at heights of their own beside them: no edge
+    // crosses another, yet every bar's edges are visited at each of the specks' scan lines.
+    std::vector<Polyline> drawing;
+    for (int i = 0; i < 200; ++i)
+        drawing.push_back(square(i * 2.0, 0, 1, true));
+    for (Polyline& bar : drawing)
+        for (Point2& point : bar.points)
+            point.y *= 100;
+    for (int i = 0; i < 2000; ++i)
+        drawing.push_back(square(-5, i * 0.05, 0.01, true));
+
+    SweepBudget::Limits limits{SweepBudget::unlimited, SweepBudget::unlimited, 250'000};
+    SweepBudget free(limits);
+    const std::vector<Polyline> united = unite(drawing, FillRule::nonZero, free);
+    const std::uint64_t work = SweepBudget::unlimited - free.left();
+    ASSERT_EQ(free.crossingsSpent(), 0u);
+    ASSERT_GT(work, 1'000'000u);
+
+    limits.workPerSweep = work / 2;
+    SweepBudget bounded(limits);
+    EXPECT_THROW(unite(drawing, FillRule::nonZero, bounded), TooMuchWork);
+    EXPECT_EQ(bounded.left(), SweepBudget::unlimited) << "no work was taken for a refused sweep";
+
+    limits.workPerSweep = work;
+    SweepBudget enough(limits);
+    EXPECT_EQ(unite(drawing, FillRule::nonZero, enough), united) << "a sweep within its allowance runs as before";
+}
+
 TEST(ClipperAdapterUniteFilledShapes, ASweepCostsItsVisitsCrossingsAndThePointsItMakes)
 {
     // The same edges and crossings under both rules: even-odd keeps every crossing on its outline

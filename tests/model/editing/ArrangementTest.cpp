@@ -103,6 +103,7 @@ TEST(Arrangement, GroupsAreUnitsOfTheirSelectedMembers)
 
     const std::vector<Arrangement::ArrangeUnit> units = Arrangement::arrangeUnits(f.app);
     ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(Arrangement::arrangeUnitCount(f.app), 2u);
     EXPECT_EQ(units[0].ids, f.ids({0, 2})) << "the unselected member plays no part";
     EXPECT_EQ(units[0].box, Rect(0, 0, 30, 40));
     EXPECT_EQ(units[1].ids, f.ids({1}));

@@ -116,6 +116,7 @@ TEST(Packing, PiecesJoinOverlappingAndGroupedItemsInRootOrder)
         return ids;
     };
     ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(Packing::pieceCount(f.app), 3u);
     EXPECT_EQ(names(pieces[0]), (std::vector<QUuid>{f.idAt(1)}));
     EXPECT_EQ(names(pieces[1]), (std::vector<QUuid>{f.idAt(0), f.idAt(2)}));
     EXPECT_EQ(names(pieces[2]), (std::vector<QUuid>{f.idAt(3), f.idAt(4), f.idAt(5)}));
@@ -123,6 +124,7 @@ TEST(Packing, PiecesJoinOverlappingAndGroupedItemsInRootOrder)
     // The selection alone, when there is one.
     Selection(f.app).selectItems(f.ids({1, 3}));
     EXPECT_EQ(Packing::packablePieces(f.app).size(), 2u);
+    EXPECT_EQ(Packing::pieceCount(f.app), 2u);
 
     // Random sets agree with every pair examined in order.
     std::mt19937 random(11);

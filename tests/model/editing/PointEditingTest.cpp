@@ -228,6 +228,8 @@ TEST(PointEditing, TextBecomesAShapeOnceAndOneUndoBringsItBack)
     f.clock.advance(std::chrono::seconds(1));
     const Document withText = f.app.document();
     f.editing.beginPointEditing();
+    EXPECT_FALSE(f.app.editingPointsID().has_value()) << "editing begins once the text is a shape";
+    f.finishShapeWork();
     ASSERT_EQ(f.app.document().items.size(), 1u);
     EXPECT_TRUE(f.itemAt(0).isShape());
     EXPECT_EQ(f.app.editingPointsID(), f.idAt(0));

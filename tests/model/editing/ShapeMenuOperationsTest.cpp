@@ -9,6 +9,7 @@
 #include "app/model/editing/AddCommands.h"
 #include "app/model/editing/DesignTools.h"
 #include "app/model/editing/Selection.h"
+#include "app/model/editing/ShapeJobs.h"
 #include "tests/model/editing/EditingFixture.h"
 
 #include <gtest/gtest.h>
@@ -313,6 +314,7 @@ TEST(ShapeMenuOperations, TextToShapeKeepsIdentifierAndName)
     AddCommands(f.app).addText(QStringLiteral("Hi"), 10, 10);
     const JobItem text = f.itemAt(0);
     f.ops().textToShape();
+    f.finishShapeWork();
     ASSERT_EQ(f.app.document().items.size(), 1u);
     EXPECT_TRUE(f.itemAt(0).isShape());
     EXPECT_EQ(f.itemAt(0).id, text.id);
@@ -321,6 +323,7 @@ TEST(ShapeMenuOperations, TextToShapeKeepsIdentifierAndName)
     // Not a text item: nothing happens.
     const Document before = f.app.document();
     f.ops().textToShape();
+    EXPECT_FALSE(ShapeJobs::of(f.app).running());
     EXPECT_EQ(f.app.document(), before);
 }
 

@@ -237,6 +237,7 @@ TEST(TextOnShape, WeldingTurnsTheTextIntoOneShape)
     const JobItem text = f.text();
 
     TextOnShape(f.app).weldTextLetters();
+    f.finishShapeWork();
 
     const JobItem& welded = f.text();
     EXPECT_EQ(welded.id, text.id);
@@ -253,6 +254,7 @@ TEST(TextOnShape, WeldingBlankTextChangesNothing)
     f.app.setSelection(f.idAt(0));
     const Document before = f.app.document();
     TextOnShape(f.app).weldTextLetters();
+    f.finishShapeWork();
     EXPECT_EQ(f.app.document(), before);
 }
 

@@ -83,6 +83,7 @@ TEST_F(PhotoMaskTest, WhichSelectionsCanBeMasked)
     for (const Case& c : cases) {
         selectAll(c.items);
         EXPECT_EQ(PhotoMask::maskPictureAndShapes(app).has_value(), c.offered) << c.name;
+        EXPECT_EQ(PhotoMask::offersMask(app), c.offered) << c.name << ", as the photo bar asks";
     }
 }
 

@@ -212,6 +212,7 @@ TEST(PointBar, EditPointsStartsAndEndsEditingAndTurnsTextIntoAShape)
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->toolTip(), "Reshape the letters point by point (turns the text into a shape)");
     press(entry);
+    f.finishShapeWork();
     EXPECT_TRUE(f.itemAt(0).isShape());
     EXPECT_EQ(f.app.editingPointsID(), f.idAt(0));
     EXPECT_EQ(bar.variant(), DesignTools::BarVariant::pointEditing);
