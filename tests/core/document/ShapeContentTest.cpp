@@ -21,7 +21,7 @@ TEST(ShapeContent, CopiesShareTheirPointsUntilOneOfThemChanges)
     };
     const Case cases[] = {
         {"a point moved", [](ShapeContent& s) { s.paths.edit()[0].points[0] = {0.5, 0.5}; }},
-        {"an outline added", [](ShapeContent& s) { s.paths.edit().push_back(Shapes::rectangle(2, 2)); }},
+        {"an outline added", [](ShapeContent& s) { s.paths.edit().push_back(Shapes::rectangle(2, 2).front()); }},
         {"every outline taken", [](ShapeContent& s) { const std::vector<Polyline> taken = s.paths.take(); }},
         {"outlines replaced", [](ShapeContent& s) { s.paths = Shapes::ellipse(1, 1, 8); }},
     };
