@@ -17,13 +17,28 @@ const QPainterPath& emptyPath()
     return empty;
 }
 
+qsizetype contentPoints(const JobItem& item);
+
+// Whether two items hold the same content. Shapes too large to outline here are the same only
+// when they share their points: comparing two copies of a large drawing point by point would hold
+// the window's thread longer than drawing the second copy costs the worker.
+bool sameContent(const JobItem& a, const JobItem& b)
+{
+    const auto* shapeA = std::get_if<ShapeContent>(&a.content);
+    const auto* shapeB = std::get_if<ShapeContent>(&b.content);
+    if (shapeA && shapeB && !shapeA->paths.sharesWith(shapeB->paths)
+        && contentPoints(a) > OutlineCache::deferredPoints)
+        return false;
+    return a.content == b.content;
+}
+
 // Whether two items have the same outline about their corners: everything the outline reads
 // except the place.
 bool sameShape(const JobItem& a, const JobItem& b)
 {
     return a.width == b.width && a.height == b.height && a.rotation == b.rotation && a.flipX == b.flipX
-        && a.flipY == b.flipY && a.cornerRadius == b.cornerRadius && a.content == b.content
-        && a.textStyle == b.textStyle;
+        && a.flipY == b.flipY && a.cornerRadius == b.cornerRadius && a.textStyle == b.textStyle
+        && sameContent(a, b);
 }
 
 // A shape's outlines hashed from a bounded sample of their points (a few outlines spread over the
