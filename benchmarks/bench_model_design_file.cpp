@@ -53,7 +53,7 @@ kc::Document designOfPoints(std::size_t points)
         item.layerID = document.layers[0].id;
         item.width = 400;
         item.height = 400;
-        kc::ShapeContent shape;
+        std::vector<kc::Polyline> outlines;
         for (int o = 0; o < 200 && points > 0; ++o) {
             kc::Polyline outline;
             outline.closed = true;
@@ -62,9 +62,9 @@ kc::Document designOfPoints(std::size_t points)
             for (std::size_t p = 0; p < count; ++p)
                 outline.points.push_back({next(), next()});
             points -= count;
-            shape.paths.push_back(std::move(outline));
+            outlines.push_back(std::move(outline));
         }
-        item.content = std::move(shape);
+        item.content = kc::ShapeContent{std::move(outlines)};
         document.items.push_back(std::move(item));
     }
     return document;

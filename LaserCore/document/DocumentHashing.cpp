@@ -52,7 +52,7 @@ std::size_t qHash(const ImageAdjustments& adjustments, std::size_t seed) noexcep
 
 std::size_t qHash(const ShapeContent& shape, std::size_t seed) noexcept
 {
-    return hashList(shape.paths, seed);
+    return hashList(shape.paths.list(), seed);
 }
 
 std::size_t qHash(const ImageContent& picture, std::size_t seed) noexcept

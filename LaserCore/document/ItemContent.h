@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LaserCore/document/ImageAdjustments.h"
-#include "LaserCore/geometry/Polyline.h"
+#include "LaserCore/geometry/PolylineList.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,8 +12,10 @@
 namespace kc {
 
 // Vector outlines; their own coordinates only give the shape, the item's frame gives size and place.
+// The points are shared between copies (a design, its undo steps, a save and the canvas hold one
+// set of them) and copied only when a copy is changed.
 struct ShapeContent {
-    std::vector<Polyline> paths;
+    PolylineList paths;
     bool operator==(const ShapeContent&) const = default;
 };
 

@@ -409,7 +409,7 @@ void followInCutOrder(const Outlines& outlines, int s, double feed, GCodeEmitter
 const std::vector<Polyline>* pathsReadInPlace(const JobItem& item)
 {
     const auto* shape = std::get_if<ShapeContent>(&item.content);
-    return shape == nullptr || item.cornerRadius ? nullptr : &shape->paths;
+    return shape == nullptr || item.cornerRadius ? nullptr : &shape->paths.list();
 }
 
 } // namespace

@@ -17,13 +17,47 @@ const QPainterPath& emptyPath()
     return empty;
 }
 
+qsizetype contentPoints(const JobItem& item);
+
+// Whether two items hold the same content. Shapes too large to outline here are the same only
+// when they share their points: comparing two copies of a large drawing point by point would hold
+// the window's thread longer than drawing the second copy costs the worker.
+bool sameContent(const JobItem& a, const JobItem& b)
+{
+    const auto* shapeA = std::get_if<ShapeContent>(&a.content);
+    const auto* shapeB = std::get_if<ShapeContent>(&b.content);
+    if (shapeA && shapeB && !shapeA->paths.sharesWith(shapeB->paths)
+        && contentPoints(a) > OutlineCache::deferredPoints)
+        return false;
+    return a.content == b.content;
+}
+
 // Whether two items have the same outline about their corners: everything the outline reads
 // except the place.
 bool sameShape(const JobItem& a, const JobItem& b)
 {
     return a.width == b.width && a.height == b.height && a.rotation == b.rotation && a.flipX == b.flipX
-        && a.flipY == b.flipY && a.cornerRadius == b.cornerRadius && a.content == b.content
-        && a.textStyle == b.textStyle;
+        && a.flipY == b.flipY && a.cornerRadius == b.cornerRadius && a.textStyle == b.textStyle
+        && sameContent(a, b);
+}
+
+// A shape's outlines hashed from a bounded sample of their points (a few outlines spread over the
+// list, a few points spread over each): equal outlines still hash equal, and a shape of millions of
+// points costs the same as a small one. Shapes whose samples agree are told apart by sameShape.
+std::size_t sampledHash(const PolylineList& outlines, std::size_t seed)
+{
+    constexpr std::size_t outlinesLooked = 64;
+    constexpr std::size_t pointsLooked = 16;
+    seed = qHashMulti(seed, outlines.size());
+    const std::size_t outlineStep = std::max<std::size_t>(1, outlines.size() / outlinesLooked);
+    for (std::size_t index = 0; index < outlines.size(); index += outlineStep) {
+        const Polyline& outline = outlines[index];
+        seed = qHashMulti(seed, outline.closed, outline.points.size());
+        const std::size_t pointStep = std::max<std::size_t>(1, outline.points.size() / pointsLooked);
+        for (std::size_t point = 0; point < outline.points.size(); point += pointStep)
+            seed = qHash(outline.points[point], seed);
+    }
+    return seed;
 }
 
 std::size_t shapeHash(const JobItem& item)
@@ -31,7 +65,11 @@ std::size_t shapeHash(const JobItem& item)
     // The same fields as sameShape; doubles plus 0.0 so that −0 hashes as 0.
     std::size_t seed = qHashMulti(0, item.width + 0.0, item.height + 0.0, item.rotation + 0.0, item.flipX,
                                   item.flipY, item.cornerRadius.has_value(), item.cornerRadius.value_or(0) + 0.0);
-    seed = std::visit([seed](const auto& content) { return qHash(content, seed); }, item.content);
+    seed = qHashMulti(seed, item.content.index());
+    if (const auto* shape = std::get_if<ShapeContent>(&item.content))
+        seed = sampledHash(shape->paths, seed);
+    else
+        seed = std::visit([seed](const auto& content) { return qHash(content, seed); }, item.content);
     return qHash(item.textStyle, seed);
 }
 

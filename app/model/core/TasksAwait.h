@@ -54,6 +54,15 @@ QCoro::Task<T> awaitResult(QFuture<T> future, std::shared_ptr<const CancelToken>
     }
 }
 
+// As awaitResult, for a future that nothing else reads (a worker's): its result is moved out,
+// not copied, so a worker's result of millions of points costs the UI thread nothing.
+template <typename T>
+QCoro::Task<T> awaitTakenResult(QFuture<T> future, std::shared_ptr<const CancelToken> token = nullptr)
+{
+    co_await awaitResult(QFuture<void>(future), std::move(token));
+    co_return future.takeResult();
+}
+
 // Runs `work` on the application's worker threads (never Qt's global pool, see WorkerThreads) and
 // awaits it from the UI thread. The work gets copies of what it needs and never touches the model;
 // its result or failure comes back as awaitResult says.
@@ -64,7 +73,7 @@ QCoro::Task<std::invoke_result_t<Work>> runWorker(Work work, std::shared_ptr<con
     if constexpr (std::is_void_v<Result>)
         co_await awaitResult(WorkerThreads::run(std::move(work)), std::move(token));
     else
-        co_return co_await awaitResult(WorkerThreads::run(std::move(work)), std::move(token));
+        co_return co_await awaitTakenResult(WorkerThreads::run(std::move(work)), std::move(token));
 }
 
 // As runWorker, for work that looks at `stop` and ends early once it is requested; from the
@@ -76,7 +85,7 @@ QCoro::Task<std::invoke_result_t<Work>> runStoppableWorker(std::stop_token stop,
     if constexpr (std::is_void_v<Result>)
         co_await awaitResult(WorkerThreads::run(std::move(stop), std::move(work)));
     else
-        co_return co_await awaitResult(WorkerThreads::run(std::move(stop), std::move(work)));
+        co_return co_await awaitTakenResult(WorkerThreads::run(std::move(stop), std::move(work)));
 }
 
 } // namespace kc

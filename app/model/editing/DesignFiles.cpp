@@ -108,6 +108,24 @@ std::optional<QString> tooLargePictures(const std::vector<JobItem>& items)
                                            firstRefused.size, firstRefused.why);
 }
 
+// The read design's outlines that equal those of the item with the same identifier in
+// `current`, shared with them: comparing the two designs, recording the step and drawing the
+// read one then look at their items, not at their points, on the UI thread.
+void sharePointsWith(Document& read, const Document& current)
+{
+    QHash<QUuid, const PolylineList*> outlines;
+    for (const JobItem& item : current.items) {
+        if (const auto* shape = std::get_if<ShapeContent>(&item.content))
+            outlines.insert(item.id, &shape->paths);
+    }
+    for (JobItem& item : read.items) {
+        auto* shape = std::get_if<ShapeContent>(&item.content);
+        const PolylineList* known = shape ? outlines.value(item.id, nullptr) : nullptr;
+        if (known && *known == shape->paths)
+            shape->paths = *known;
+    }
+}
+
 QString filter(const DesignFiles::FileKind& kind)
 {
     return kind.name + QStringLiteral(" (") + kind.patterns.join(u' ') + u')';
@@ -167,8 +185,9 @@ FileDialogs::Question DesignFiles::exportGCodeQuestion()
 
 void DesignFiles::saveProject(const QUrl& file, std::function<void(bool saved)> done)
 {
-    // The copy is the only part on the UI thread: a plain copy of vectors, quick even for millions
-    // of points. The design may change while it is written; the file holds it as it was now.
+    // The copy is the only part on the UI thread, and it shares the outlines' points with the
+    // design: it costs the items, not their points. The design may change while it is written;
+    // the file holds it as it was now.
     model_.tasks().startCommand(writeDesign(QPointer<AppModel>(&model_), file,
                                             std::make_shared<const Document>(model_.document()),
                                             model_.designRevision(), std::move(done)));
@@ -229,18 +248,23 @@ void DesignFiles::openFile(const QUrl& file, std::function<void()> done)
 
 void DesignFiles::readDesignThen(const QUrl& file, Apply apply, std::function<void()> done)
 {
-    model_.tasks().startCommand(readDesign(QPointer<AppModel>(&model_), file, std::move(apply), std::move(done)));
+    model_.tasks().startCommand(readDesign(QPointer<AppModel>(&model_), file,
+                                           std::make_shared<const Document>(model_.document()), std::move(apply),
+                                           std::move(done)));
 }
 
-QCoro::Task<void> DesignFiles::readDesign(QPointer<AppModel> model, QUrl file, Apply apply, std::function<void()> done)
+QCoro::Task<void> DesignFiles::readDesign(QPointer<AppModel> model, QUrl file, std::shared_ptr<const Document> current,
+                                          Apply apply, std::function<void()> done)
 {
     const CallWhenDone finished(std::move(done));
     std::shared_ptr<Document> design;
     QString failure;
     try {
-        // Handed back through a pointer: the future would otherwise copy the design on this thread.
-        QCoro::Task<std::shared_ptr<Document>> reading =
-            runWorker([path = pathOf(file)] { return std::make_shared<Document>(DocumentFile::open(path)); });
+        QCoro::Task<std::shared_ptr<Document>> reading = runWorker([path = pathOf(file), current = std::move(current)] {
+            auto read = std::make_shared<Document>(DocumentFile::open(path));
+            sharePointsWith(*read, *current);
+            return read;
+        });
         design = co_await std::move(reading);
     } catch (const UserError& error) {
         failure = error.sentence();

@@ -91,7 +91,10 @@ private:
     static QCoro::Task<void> writeGCode(QPointer<AppModel> model, QUrl file);
     static QCoro::Task<void> writeDesign(QPointer<AppModel> model, QUrl file, std::shared_ptr<const Document> design,
                                          std::uint64_t revision, std::function<void(bool)> done);
-    static QCoro::Task<void> readDesign(QPointer<AppModel> model, QUrl file, Apply apply, std::function<void()> done);
+    // `current`: the design on the bed when the read began; the read design shares the points of
+    // its outlines that are equal, so a design opened over itself costs the UI thread its items.
+    static QCoro::Task<void> readDesign(QPointer<AppModel> model, QUrl file, std::shared_ptr<const Document> current,
+                                        Apply apply, std::function<void()> done);
     void readDesignThen(const QUrl& file, Apply apply, std::function<void()> done);
     static void applyReplacement(AppModel& model, const QUrl& file, Document design);
     static void applyImport(AppModel& model, const QUrl& file, Document imported);

@@ -65,6 +65,15 @@ public:
         return *entry.fallsApart;
     }
 
+    // A shape's own outlines answer both questions as its outlines on the bed would: laying
+    // them in the frame scales them (never to nothing), turns and flips them, which keeps every
+    // point and which outline lies inside which. A rounded rectangle's outline is made anew.
+    static const std::vector<Polyline>* ownOutlines(const JobItem& item)
+    {
+        const auto* shape = std::get_if<ShapeContent>(&item.content);
+        return shape && !item.cornerRadius ? &shape->paths.list() : nullptr;
+    }
+
 private:
     static constexpr std::size_t capacity = 16;
 
@@ -106,9 +115,13 @@ private:
                && a.flipY == b.flipY;
     }
 
-    // Only the entry asked about last keeps its outlines.
+    // Only the entry asked about last keeps its outlines. A shape is asked about through its own
+    // outlines, which it shares: laying a drawing of millions of points on the bed would hold up
+    // the window's thread at every change of the selection.
     const std::vector<Polyline>& outlinesFor(Entry& entry, const JobItem& item)
     {
+        if (const std::vector<Polyline>* own = ownOutlines(item))
+            return *own;
         if (!entry.outlines) {
             for (Entry& other : entries_)
                 other.outlines.reset();

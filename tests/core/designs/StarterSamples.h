@@ -44,7 +44,7 @@ inline const std::vector<Polyline>& pathsOf(const JobItem& item)
 {
     static const std::vector<Polyline> none;
     const auto* shape = std::get_if<ShapeContent>(&item.content);
-    return shape ? shape->paths : none;
+    return shape ? shape->paths.list() : none;
 }
 
 inline void expectFrame(const JobItem& item, const Rect& frame, double tolerance)

@@ -218,7 +218,7 @@ Document designOfPoints(std::size_t points)
             for (std::size_t p = 0; p < count; ++p)
                 outline.points.push_back({next(), next()});
             points -= count;
-            shape.paths.push_back(std::move(outline));
+            shape.paths.edit().push_back(std::move(outline));
         }
         item.content = std::move(shape);
         document.items.push_back(std::move(item));

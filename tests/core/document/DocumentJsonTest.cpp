@@ -371,7 +371,7 @@ TEST(DocumentJson, NumbersThatAreNotFiniteMakeWritingFail)
     cases.push_back({"NaN speed", withLayer(nan), "layers[0].speed"});
     cases.push_back({"infinite speed", withLayer(-inf), "layers[0].speed"});
     Document point = everyFieldDocument();
-    std::get<ShapeContent>(point.items[0].content).paths[1].points[0].y = inf;
+    std::get<ShapeContent>(point.items[0].content).paths.edit()[1].points[0].y = inf;
     cases.push_back({"infinite point", point, "items[0].content.shape.paths[1].points[0].y"});
     Document curve = everyFieldDocument();
     curve.items[3].textStyle.curve = nan;

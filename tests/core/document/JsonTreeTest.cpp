@@ -73,7 +73,7 @@ TEST(JsonTree, PointsInAnyLayoutReadAsTheSamePoints)
             R"({"layers": [], "items": [{"id": "6F1C2A3B-0000-4000-8000-000000000010", "name": "A",
                 "layerID": "6F1C2A3B-0000-4000-8000-000000000001", "x": 0, "y": 0, "width": 1, "height": 1,
                 "content": {"shape": {"paths": [{"closed": true, "points": )" + c.text + "}]}}}]}");
-        EXPECT_EQ(std::get<ShapeContent>(document.items.at(0).content).paths.at(0).points, expected) << c.what;
+        EXPECT_EQ(std::get<ShapeContent>(document.items.at(0).content).paths.list().at(0).points, expected) << c.what;
     }
 }
 

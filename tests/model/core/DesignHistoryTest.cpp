@@ -124,6 +124,38 @@ TEST(DesignHistory, RecordedDesignsShareTheirUnchangedItemsAndNeverChange)
     EXPECT_FALSE(newer.sharesItem(older, 150)) << "the moved item is stored anew";
 }
 
+// The design, its undo steps and its redo steps hold one set of an item's points; a command that
+// changes points in place changes its own design only, and undo and redo bring each back exactly.
+TEST(DesignHistory, StepsShareAnItemsPointsAndAChangeOfThemTouchesNoStep)
+{
+    const auto pointsOf = [](const JobItem& item) -> const PolylineList& {
+        return std::get<ShapeContent>(item.content).paths;
+    };
+    ModelFixture fixture;
+    AppModel& model = fixture.makeModel();
+    const Document start = squares(2);
+    model.setDocument(start);
+    fixture.clock.advance(1s);
+    const Document first = moved(start, 0, 5);
+    model.setDocument(first);
+    EXPECT_TRUE(pointsOf(model.undoStack().back().item(0)).sharesWith(pointsOf(model.document().items[0])));
+
+    fixture.clock.advance(1s);
+    Document reshaped = model.document();
+    std::get<ShapeContent>(reshaped.items[0].content).paths.edit()[0].points[0] = {0.5, 0.5};
+    model.setDocument(reshaped);
+    EXPECT_EQ(model.undoStack().back().document(), first) << "the step recorded before the change";
+
+    model.undo();
+    EXPECT_EQ(model.document(), first);
+    EXPECT_TRUE(pointsOf(model.redoStack().back().item(1)).sharesWith(pointsOf(model.document().items[1])));
+    model.undo();
+    EXPECT_EQ(model.document(), start);
+    model.redo();
+    model.redo();
+    EXPECT_EQ(model.document(), reshaped);
+}
+
 TEST(DesignSnapshot, SharesItemsFoundByIdentifierWhenTheOrderChanged)
 {
     Document design = squares(3);

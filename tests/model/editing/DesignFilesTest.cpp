@@ -223,6 +223,34 @@ TEST_F(DesignFilesTest, ADesignOpenedOnAnEmptyBedReplacesItAndUndoBringsTheOldOn
     EXPECT_TRUE(app.document().items.empty());
 }
 
+// Opening the file a design was saved to over that design: the points read equal the design's, and
+// the design opened shares them with the step that brings the old one back.
+TEST_F(DesignFilesTest, ADesignOpenedOverItselfSharesItsPointsWithTheDesignItReplaced)
+{
+    const auto pointsOf = [](const JobItem& item) -> const PolylineList& {
+        return std::get<ShapeContent>(item.content).paths;
+    };
+    Document plan = savedDesign();
+    std::get<ShapeContent>(plan.items[1].content).paths = Shapes::ellipse(1, 1, 12);
+    design(plan.items, plan.layers);
+    const QUrl url = saved(QStringLiteral("Plan.laserjob"), app.document());
+    clock.advance(std::chrono::seconds(1));
+    Document changed = app.document();
+    changed.items[1].content = ShapeContent{Shapes::rectangle(1, 1)};
+    app.setDocument(changed);
+    clock.advance(std::chrono::seconds(1));
+
+    openFile(url);
+    openPendingInstead();
+    ASSERT_EQ(app.document(), DocumentFile::open(url.toLocalFile()));
+    const DesignSnapshot& replaced = app.undoStack().back();
+    EXPECT_TRUE(pointsOf(app.document().items[0]).sharesWith(pointsOf(replaced.item(0))));
+    EXPECT_FALSE(pointsOf(app.document().items[1]).sharesWith(pointsOf(replaced.item(1))))
+        << "the ellipse read is not the rectangle it replaced";
+    app.undo();
+    EXPECT_EQ(app.document(), changed);
+}
+
 // A design holding three GIFs of 35 bytes that each claim 16000 × 16000 pixels.
 TEST_F(DesignFilesTest, ADesignWithPicturesTooLargeToDecodeOpensAndSaysWhyTheyAreBlank)
 {
