@@ -121,23 +121,52 @@ void report(benchmark::State& state, const Outcome& outcome)
     state.counters["refused"] = outcome.refused ? 1 : 0;
 }
 
+// The timed part of one iteration: the operation from its start until it ended; the wait for its
+// worker to be gone is left out of the time.
+Outcome timedRun(benchmark::State& state, Model& made, const std::function<void()>& start)
+{
+    state.ResumeTiming();
+    Outcome outcome = runOperation(made, start);
+    state.PauseTiming();
+    kc::test::waitUntil([] { return kc::ShapeJobs::runningWorkers() == 0; });
+    state.ResumeTiming();
+    return outcome;
+}
+
+// Escape half a second into the Weld; the time from the stop until its worker ended goes into
+// `tail`, and the design must be as it was.
+Outcome stoppedWeld(benchmark::State& state, Model& made, double& tail)
+{
+    const std::size_t items = made.model.document().items.size();
+    Outcome outcome = runOperation(made, [&] { kc::ShapeOperations(made.model).weldSelection(); }, 500ms);
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    kc::test::waitUntil([] { return kc::ShapeJobs::runningWorkers() == 0; });
+    tail = double(sinceStop.nsecsElapsed()) / 1e6;
+    if (made.model.document().items.size() != items)
+        state.SkipWithError("the stopped Weld changed the design");
+    return outcome;
+}
+
+// Two copies of the lattice, both selected.
+void twoLatticesSelected(Model& made)
+{
+    kc::Document design = made.model.document();
+    const QUuid layer = design.layers.front().id;
+    design.items = {latticeItem(layer, 50, QStringLiteral("Lattice")), latticeItem(layer, 51, QStringLiteral("Lattice copy"))};
+    made.model.setDocument(design);
+    kc::Selection(made.model).selectItems({design.items[0].id, design.items[1].id});
+    made.clock.advanceSeconds(1);
+}
+
 void weldTwoLattices(benchmark::State& state)
 {
     Outcome outcome;
     for (auto _ : state) {
         state.PauseTiming();
         Model made;
-        kc::Document design = made.model.document();
-        const QUuid layer = design.layers.front().id;
-        design.items = {latticeItem(layer, 50, QStringLiteral("Lattice")), latticeItem(layer, 51, QStringLiteral("Lattice copy"))};
-        made.model.setDocument(design);
-        kc::Selection(made.model).selectItems({design.items[0].id, design.items[1].id});
-        made.clock.advanceSeconds(1);
-        state.ResumeTiming();
-        outcome = runOperation(made, [&] { kc::ShapeOperations(made.model).weldSelection(); });
-        state.PauseTiming();
-        kc::test::waitUntil([] { return kc::ShapeJobs::runningWorkers() == 0; });
-        state.ResumeTiming();
+        twoLatticesSelected(made);
+        outcome = timedRun(state, made, [&] { kc::ShapeOperations(made.model).weldSelection(); });
     }
     report(state, outcome);
 }
@@ -155,11 +184,7 @@ void cutLineAroundLattice(benchmark::State& state)
         made.model.setDocument(design);
         made.model.setSelection(design.items[0].id);
         made.clock.advanceSeconds(1);
-        state.ResumeTiming();
-        outcome = runOperation(made, [&] { kc::CutLines(made.model).addCutLineAround(false, 2); });
-        state.PauseTiming();
-        kc::test::waitUntil([] { return kc::ShapeJobs::runningWorkers() == 0; });
-        state.ResumeTiming();
+        outcome = timedRun(state, made, [&] { kc::CutLines(made.model).addCutLineAround(false, 2); });
     }
     report(state, outcome);
 }
@@ -173,19 +198,8 @@ void weldStoppedHalfASecondIn(benchmark::State& state)
     double tail = 0;
     for (auto _ : state) {
         Model made;
-        kc::Document design = made.model.document();
-        const QUuid layer = design.layers.front().id;
-        design.items = {latticeItem(layer, 50, QStringLiteral("Lattice")), latticeItem(layer, 51, QStringLiteral("Lattice copy"))};
-        made.model.setDocument(design);
-        kc::Selection(made.model).selectItems({design.items[0].id, design.items[1].id});
-        made.clock.advanceSeconds(1);
-        outcome = runOperation(made, [&] { kc::ShapeOperations(made.model).weldSelection(); }, 500ms);
-        QElapsedTimer sinceStop;
-        sinceStop.start();
-        kc::test::waitUntil([] { return kc::ShapeJobs::runningWorkers() == 0; });
-        tail = double(sinceStop.nsecsElapsed()) / 1e6;
-        if (made.model.document().items.size() != 2)
-            state.SkipWithError("the stopped Weld changed the design");
+        twoLatticesSelected(made);
+        outcome = stoppedWeld(state, made, tail);
     }
     report(state, outcome);
     state.counters["stopTailMs"] = tail;
@@ -233,11 +247,7 @@ void weldImportedBars(benchmark::State& state)
         state.PauseTiming();
         Model made;
         importBothSelected(made, int(state.range(0)));
-        state.ResumeTiming();
-        outcome = runOperation(made, [&] { kc::ShapeOperations(made.model).weldSelection(); });
-        state.PauseTiming();
-        kc::test::waitUntil([] { return kc::ShapeJobs::runningWorkers() == 0; });
-        state.ResumeTiming();
+        outcome = timedRun(state, made, [&] { kc::ShapeOperations(made.model).weldSelection(); });
     }
     report(state, outcome);
 }
@@ -250,14 +260,7 @@ void weldImportedBarsStopped(benchmark::State& state)
     for (auto _ : state) {
         Model made;
         importBothSelected(made, int(state.range(0)));
-        const std::size_t items = made.model.document().items.size();
-        outcome = runOperation(made, [&] { kc::ShapeOperations(made.model).weldSelection(); }, 500ms);
-        QElapsedTimer sinceStop;
-        sinceStop.start();
-        kc::test::waitUntil([] { return kc::ShapeJobs::runningWorkers() == 0; }, 120s);
-        tail = double(sinceStop.nsecsElapsed()) / 1e6;
-        if (made.model.document().items.size() != items)
-            state.SkipWithError("the stopped Weld changed the design");
+        outcome = stoppedWeld(state, made, tail);
     }
     report(state, outcome);
     state.counters["stopTailMs"] = tail;
