@@ -109,11 +109,8 @@ TEST(JobRun, AStreamThatFailsIsReportedAndEndsTheJob)
 struct CardBench : MachineBench {
     CardBench()
     {
-        const quint16 port = fake.listenTcp();
+        findOverWiFi();
         LaserAccess access = machine().access();
-        access.hotspotEndpoints = [port](const QString&) {
-            return std::vector<MachineDetector::Endpoint>{{QStringLiteral("127.0.0.1"), port}};
-        };
         access.fileServerPort = quint16(server.host().section(u':', 1).toUInt());
         machine().setAccess(access);
         fake.setStatusBody(QStringLiteral("Idle|MPos:0.000,0.000,0.000|FS:0,0"));

@@ -56,12 +56,7 @@ TEST(LeftoverJob, OverWiFiTheHandshakeWaitsForTheCardJobToEndWithoutAReset)
 {
     MachineBench bench;
     bench.fake.setSettings(settings);
-    const quint16 port = bench.fake.listenTcp();
-    LaserAccess access = bench.machine().access();
-    access.hotspotEndpoints = [port](const QString&) {
-        return std::vector<MachineDetector::Endpoint>{{QStringLiteral("127.0.0.1"), port}};
-    };
-    bench.machine().setAccess(access);
+    bench.findOverWiFi();
     bench.fake.startLeftoverJob(60, 0.05);
     bench.connect();
 
@@ -77,17 +72,6 @@ TEST(LeftoverJob, OverWiFiTheHandshakeWaitsForTheCardJobToEndWithoutAReset)
     ASSERT_GE(busy, 0) << console.join("\n").toStdString();
     EXPECT_LT(busy, console.indexOf(QStringLiteral("The laser is idle now.")));
     EXPECT_FALSE(model.alarmMessage());
-}
-
-// A bench whose Wi-Fi search finds the fake over loopback TCP.
-void searchOverWiFi(MachineBench& bench)
-{
-    const quint16 port = bench.fake.listenTcp();
-    LaserAccess access = bench.machine().access();
-    access.hotspotEndpoints = [port](const QString&) {
-        return std::vector<MachineDetector::Endpoint>{{QStringLiteral("127.0.0.1"), port}};
-    };
-    bench.machine().setAccess(access);
 }
 
 // Presses Connect and waits until the search is over, without waiting for the settings.
@@ -129,7 +113,7 @@ TEST(LeftoverJob, OverWiFiALaserHoldingAJobConnectsAtOnceAndSaysItIsPaused)
 {
     MachineBench bench;
     bench.fake.setSettings(settings);
-    searchOverWiFi(bench);
+    bench.findOverWiFi();
     bench.fake.startLeftoverJob(20, 0.05);
     bench.fake.feedHold(); // the pause button, the door or a card job put on hold
     connectWhileWorking(bench);
@@ -173,7 +157,7 @@ TEST(LeftoverJob, StoppingAHeldJobResetsTheLaserAndAsksForHomingBeforeTheNextJob
     bench.fake.setSettings(settings);
     // The user's own pick: a laser that homes (the one found working cannot be asked).
     bench.model.setChosenLaserID(MachineCatalogue::quorvaneV3().id);
-    searchOverWiFi(bench);
+    bench.findOverWiFi();
     bench.fake.startLeftoverJob(2000, 0.05);
     bench.fake.feedHold();
     connectWhileWorking(bench);
@@ -226,7 +210,7 @@ TEST(LeftoverJob, TheStopSentenceNamesWhatTheLaserAllowsOnceItsSettingsAndStateA
         laserSettings.insert("22", item.laserHomes ? "1" : "0");
         bench.fake.setSettings(laserSettings);
         bench.model.setChosenLaserID(item.picked);
-        searchOverWiFi(bench);
+        bench.findOverWiFi();
         // Few enough lines that their answers to the reset leave the sentence in the console.
         bench.fake.startLeftoverJob(200, 0.05);
         bench.fake.feedHold();
@@ -255,7 +239,7 @@ TEST(LeftoverJob, OverWiFiAJobRunningLongerThanTheShortWaitConnectsWithTheJobSho
 {
     MachineBench bench;
     bench.fake.setSettings(settings);
-    searchOverWiFi(bench);
+    bench.findOverWiFi();
     bench.fake.startLeftoverJob(2000, 0.05); // far longer than any connect
     AppModel& model = bench.model;
     model.machine().connect();
@@ -311,7 +295,7 @@ TEST(LeftoverJob, AJobOnTheLaserCardShowsItsProgress)
 {
     MachineBench bench;
     bench.fake.setSettings(settings);
-    searchOverWiFi(bench);
+    bench.findOverWiFi();
     bench.fake.setStatusBody(QStringLiteral("Hold:0|MPos:0.000,0.000,0.000|FS:0,0|SD:45.5,/job.gc"));
     connectWhileWorking(bench);
     AppModel& model = bench.model;
@@ -399,7 +383,7 @@ TEST(LeftoverJob, ALaserStoppedByItsDoorConnectsAndIsAskedNothingWhileInDoor)
         if (c.link == Link::usb)
             bench.searchPty(bench.fake.openPty());
         else
-            searchOverWiFi(bench);
+            bench.findOverWiFi();
         if (c.job)
             bench.fake.startLeftoverJob(40, 0.05);
         bench.fake.openDoor();
@@ -457,7 +441,7 @@ TEST(LeftoverJob, ALaserFoundInDoorOverWiFiIsStoppedWithOneResetAndTheRightSente
     QMap<QString, QString> withoutHoming = settings;
     withoutHoming.insert("22", "0");
     bench.fake.setSettings(withoutHoming);
-    searchOverWiFi(bench);
+    bench.findOverWiFi();
     bench.fake.startLeftoverJob(200, 0.05);
     bench.fake.openDoor();
     bench.fake.closeDoor();

@@ -121,9 +121,8 @@ struct MachineBench {
         connect();
     }
 
-    // Connects to `fake` over loopback TCP, as to the laser's own Wi-Fi, and waits until the model
-    // is connected.
-    void connectOverWiFi()
+    // Makes the Wi-Fi search find `fake` over loopback TCP, as on the laser's own access point.
+    void findOverWiFi()
     {
         const quint16 port = fake.listenTcp();
         LaserAccess access = machine().access();
@@ -131,12 +130,19 @@ struct MachineBench {
             return std::vector<MachineDetector::Endpoint>{{QStringLiteral("127.0.0.1"), port}};
         };
         machine().setAccess(access);
+    }
+
+    // Connects to `fake` over loopback TCP, as to the laser's own Wi-Fi, and waits until the model
+    // is connected.
+    void connectOverWiFi()
+    {
+        findOverWiFi();
         connect();
     }
     void connect()
     {
         machine().connect();
-        ASSERT_TRUE(pumpUntil([&] { return model.connectionState().kind != ConnectionState::Kind::searching; }, 30));
+        ASSERT_TRUE(pumpUntil([&] { return model.connectionState().kind != ConnectionState::Kind::searching; }));
         ASSERT_EQ(model.connectionState(), ConnectionState::connected());
         // The offsets are read after the state is set; the connect is over once "$#" was answered.
         ASSERT_TRUE(fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("$#"); }));
