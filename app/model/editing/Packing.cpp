@@ -198,16 +198,21 @@ std::vector<const JobItem*> packableItems(const AppModel& model)
     return items;
 }
 
+// The pieces themselves: copies of the items, grouped.
+std::vector<Packing::Piece> piecesFrom(const std::vector<const JobItem*>& items)
+{
+    const auto [piece, count] = piecesOf(items);
+    std::vector<Packing::Piece> pieces(count);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        pieces[piece[i]].push_back(*items[i]);
+    return pieces;
+}
+
 } // namespace
 
 std::vector<Packing::Piece> Packing::packablePieces(const AppModel& model)
 {
-    std::vector<const JobItem*> items = packableItems(model);
-    const auto [piece, count] = piecesOf(items);
-    std::vector<Piece> pieces(count);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        pieces[piece[i]].push_back(*items[i]);
-    return pieces;
+    return piecesFrom(packableItems(model));
 }
 
 std::size_t Packing::pieceCount(const AppModel& model)
@@ -221,11 +226,7 @@ std::vector<Packing::Piece> Packing::packablePieces(const std::vector<JobItem>& 
     pointers.reserve(items.size());
     for (const JobItem& item : items)
         pointers.push_back(&item);
-    const auto [piece, count] = piecesOf(pointers);
-    std::vector<Piece> pieces(count);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        pieces[piece[i]].push_back(items[i]);
-    return pieces;
+    return piecesFrom(pointers);
 }
 
 QCoro::Task<std::optional<Packing::PackOutcome>> Packing::packPieces(QPointer<AppModel> model, bool turn, bool fill,
