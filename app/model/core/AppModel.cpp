@@ -50,6 +50,11 @@ void AppModel::assign(T& stored, T value, Hook&& hook)
 {
     const Batch batch(*this);
     T previous = std::exchange(stored, std::move(value));
+    if constexpr (field == Field::document || field == Field::selection || field == Field::extraSelection) {
+        selectedIndices_.reset();
+        if constexpr (field != Field::document)
+            selectedIDs_.reset();
+    }
     // One comparison per assignment; the hook gets its result (the history records a step only
     // for a design that differs, and shares the items this comparison found unchanged).
     bool differs = true;

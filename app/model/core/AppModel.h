@@ -160,6 +160,15 @@ public:
     // Some layer's name contains "% @ ", as the material test grid's do.
     bool holdsMaterialTest() const;
 
+    // --- Selection ---
+
+    // The selection read whole: every selected identifier (the extras and the primary), and the
+    // places in the design's items of the items they name, in design order. Worked out once for
+    // each state of the design and the selection, since every view and menu rule reads them after
+    // each change, and a selection can hold tens of thousands of items.
+    ItemIDs selectedIDs() const;
+    std::vector<std::size_t> selectedIndices() const;
+
     // --- Point editing ---
 
     // Clears the picked nodes, segment and hover point when the point-edited item is no longer
@@ -223,6 +232,9 @@ private:
 #endif
 
     DesignChanges designChanges_; // since the newest recorded design
+    // The selection's reads, until the design or the selection is next assigned.
+    mutable std::optional<ItemIDs> selectedIDs_;
+    mutable std::optional<std::vector<std::size_t>> selectedIndices_;
     std::uint64_t revisionsMade_ = 0;
 
     int batchDepth_ = 0;

@@ -11,6 +11,34 @@ void AppModel::selectionAssigned(std::optional<QUuid> previous, bool differs)
         setEditingPointsID(std::nullopt);
 }
 
+ItemIDs AppModel::selectedIDs() const
+{
+    if (!selectedIDs_) {
+        ItemIDs ids = extraSelection_;
+        if (selection_)
+            ids.insert(*selection_);
+        selectedIDs_ = std::move(ids);
+    }
+    return *selectedIDs_;
+}
+
+std::vector<std::size_t> AppModel::selectedIndices() const
+{
+    if (!selectedIndices_) {
+        std::vector<std::size_t> indices;
+        if (selection_ || !extraSelection_.isEmpty()) {
+            const std::vector<JobItem>& items = document_.items;
+            for (std::size_t index = 0; index < items.size(); ++index) {
+                const QUuid& id = items[index].id;
+                if (id == selection_ || extraSelection_.contains(id))
+                    indices.push_back(index);
+            }
+        }
+        selectedIndices_ = std::move(indices);
+    }
+    return *selectedIndices_;
+}
+
 void AppModel::editingPointsIDAssigned(std::optional<QUuid> previous, bool differs)
 {
     resetPointEditing(previous);

@@ -46,26 +46,12 @@ Selection::Selection(AppModel& model)
 
 ItemIDs Selection::selectedIDs(const AppModel& model)
 {
-    ItemIDs ids = model.extraSelection();
-    if (model.selection())
-        ids.insert(*model.selection());
-    return ids;
+    return model.selectedIDs();
 }
 
 std::vector<std::size_t> Selection::selectedIndices(const AppModel& model)
 {
-    const std::vector<JobItem>& items = model.document().items;
-    std::vector<std::size_t> indices;
-    const std::optional<QUuid>& primary = model.selection();
-    const ItemIDs& extra = model.extraSelection();
-    if (!primary && extra.isEmpty())
-        return indices;
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        const QUuid& id = items[index].id;
-        if (id == primary || extra.contains(id))
-            indices.push_back(index);
-    }
-    return indices;
+    return model.selectedIndices();
 }
 
 std::vector<JobItem> Selection::selectedItems(const AppModel& model)

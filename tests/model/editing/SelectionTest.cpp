@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kc {
 namespace {
 
@@ -221,6 +223,54 @@ TEST(Selection, BoundsAndTheSelectedItem)
 
     f.app.setSelection(QUuid::createUuid());
     EXPECT_EQ(Selection::selectedItem(f.app), std::nullopt);
+}
+
+// The selection's reads are kept between changes; each change of the design or the selection
+// (reorder, removal, undo, a direct assignment) must be seen by the next read.
+TEST(Selection, ReadsFollowEveryChangeOfTheDesignAndTheSelection)
+{
+    EditingFixture f;
+    f.design({f.item(0, 0, 10, 10), f.item(20, 0, 10, 10), f.item(40, 0, 10, 10), f.item(60, 0, 10, 10)});
+    const QUuid a = f.idAt(0), b = f.idAt(1), c = f.idAt(2), d = f.idAt(3);
+    const auto expectReads = [&](const ItemIDs& ids, const char* after) {
+        std::vector<std::size_t> indices;
+        std::vector<JobItem> items;
+        for (std::size_t index = 0; index < f.app.document().items.size(); ++index) {
+            if (ids.contains(f.idAt(index))) {
+                indices.push_back(index);
+                items.push_back(f.itemAt(index));
+            }
+        }
+        EXPECT_EQ(Selection::selectedIDs(f.app), ids) << after;
+        EXPECT_EQ(Selection::selectedIndices(f.app), indices) << after;
+        EXPECT_EQ(Selection::selectedItems(f.app), items) << after;
+    };
+
+    Selection(f.app).selectItems({b, d});
+    expectReads({b, d}, "selecting");
+
+    Document reversed = f.app.document();
+    std::reverse(reversed.items.begin(), reversed.items.end());
+    f.app.setDocument(reversed);
+    expectReads({b, d}, "reordering the design");
+
+    Document fewer = f.app.document();
+    std::erase_if(fewer.items, [&](const JobItem& item) { return item.id == d; });
+    f.app.setDocument(fewer);
+    expectReads({b, d}, "removing a selected item");
+    EXPECT_EQ(Selection::selectedIndices(f.app).size(), 1U);
+
+    f.app.setKeepExtraSelection(true);
+    f.app.setExtraSelection({a, c});
+    expectReads({a, c, d}, "assigning the extras (the removed primary stays named)");
+    f.app.setSelection(std::nullopt);
+    f.app.setKeepExtraSelection(false);
+    expectReads({a, c}, "clearing the primary");
+
+    f.clock.advance(std::chrono::seconds(1));
+    f.app.undo();
+    expectReads({a, c}, "undoing the removal");
+    EXPECT_EQ(f.app.document().items.size(), 4U);
 }
 
 } // namespace
