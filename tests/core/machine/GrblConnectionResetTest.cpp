@@ -62,6 +62,11 @@ TEST(GrblConnectionReset, WithoutABannerTheHeldCommandTimesOutUnsent)
     connection.softReset();
     auto unlock = connection.send(QStringLiteral("$X"), 10.0);
     ASSERT_TRUE(fake.waitUntil([](const auto& s) { return s.resets == 1; }));
+    // The reset on the wire says nothing of the $X still on its way to the connection's queue: a
+    // clock moved before the queue takes it ends the wait for the banner first, and the $X then
+    // goes out into the restarting controller. A waiting call returns once the queue has run
+    // every call made before it.
+    (void)connection.lastStatus();
 
     clock.advanceSeconds(2.1);
     const auto error = errorOf(unlock);
