@@ -36,11 +36,28 @@ void DocumentFile::save(const Document& document, const QString& path, const Doc
         failSaving(path, *reason);
 }
 
+namespace {
+
+DocumentFile::Error cannotOpen(const QString& path, const QString& reason)
+{
+    return DocumentFile::Error(
+        QStringLiteral("The design \u201C%1\u201D couldn\u2019t be opened. %2").arg(fileName(path), reason));
+}
+
+} // namespace
+
+void DocumentFile::checkOpenable(const QString& path)
+{
+    QFile file(path);
+    if (const std::optional<QString> reason = UserFile::openForReading(file))
+        throw cannotOpen(path, *reason);
+}
+
 Document DocumentFile::open(const QString& path, const DocumentJson::Limits& limits)
 {
     QFile file(path);
     if (const std::optional<QString> reason = UserFile::openForReading(file))
-        throw Error(QStringLiteral("The design \u201C%1\u201D couldn\u2019t be opened. %2").arg(fileName(path), *reason));
+        throw cannotOpen(path, *reason);
     auto tooLarge = [&] {
         return Error(QStringLiteral("The file \u201C%1\u201D is too large to be a design.").arg(fileName(path)));
     };

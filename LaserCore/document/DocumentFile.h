@@ -34,6 +34,10 @@ public:
     // JsonFields::ReadError when its text is not a design or holds more than `limits` allow.
     static Document open(const QString& path, const DocumentJson::Limits& limits = {});
 
+    // Throws the Error `open` throws when the path is not a regular file or cannot be opened for
+    // reading; reads nothing.
+    static void checkOpenable(const QString& path);
+
     // The whole file, at most maximumSize bytes; throws Error (a folder, a pipe or a device is
     // refused before anything is read).
     static QByteArray readBytes(const QString& path, qint64 sizeLimit = maximumSize);

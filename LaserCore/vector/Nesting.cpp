@@ -135,6 +135,40 @@ std::optional<std::pair<std::size_t, Mask::Cell>> bestPosition(const Mask& sheet
     return best;
 }
 
+// Sets the sheet cells an obstacle outline covers where it lies, rasterised on the sheet's own
+// grid. An outline too large for a raster blocks the whole of its bounds on the sheet instead.
+void stampObstacle(Mask& sheet, const Polyline& outline, const Rect& sheetRect, double cell)
+{
+    Point2 minCorner{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    Point2 maxCorner{-minCorner.x, -minCorner.y};
+    for (const Point2& p : outline.points) {
+        if (!finite(p))
+            continue;
+        minCorner = {std::min(minCorner.x, p.x), std::min(minCorner.y, p.y)};
+        maxCorner = {std::max(maxCorner.x, p.x), std::max(maxCorner.y, p.y)};
+    }
+    if (minCorner.x > maxCorner.x || maxCorner.x < sheetRect.minX() || maxCorner.y < sheetRect.minY()
+        || minCorner.x > sheetRect.maxX() || minCorner.y > sheetRect.maxY())
+        return; // no point, or off the sheet
+    const double firstColumn = std::floor((minCorner.x - sheetRect.x) / cell);
+    const double firstRow = std::floor((minCorner.y - sheetRect.y) / cell);
+    const Point2 origin{sheetRect.x + firstColumn * cell, sheetRect.y + firstRow * cell};
+    const auto [w, h] = rasterExtent(maxCorner, origin, cell);
+    if (w * h <= maxMaskCells) {
+        sheet.stamp(rasterize({outline}, origin, cell), std::int64_t(firstColumn), std::int64_t(firstRow));
+        return;
+    }
+    const auto clampedCell = [](double value, std::int64_t size) {
+        return std::int64_t(std::clamp(value, 0.0, double(size)));
+    };
+    const std::int64_t lastColumn = clampedCell(std::ceil((maxCorner.x - sheetRect.x) / cell), sheet.width);
+    const std::int64_t lastRow = clampedCell(std::ceil((maxCorner.y - sheetRect.y) / cell), sheet.height);
+    for (std::int64_t row = clampedCell(firstRow, sheet.height); row < lastRow; ++row) {
+        for (std::int64_t column = clampedCell(firstColumn, sheet.width); column < lastColumn; ++column)
+            sheet.set(column, row);
+    }
+}
+
 } // namespace
 
 Point2 Placement::apply(Point2 point) const
@@ -169,6 +203,8 @@ Result pack(const std::vector<Piece>& pieces, const Options& options)
         || !(columns <= maxSide) || !(rows <= maxSide))
         return everyPieceUnplaced();
     Mask sheet{std::int64_t(columns), std::int64_t(rows)};
+    for (const Polyline& outline : options.obstacles)
+        stampObstacle(sheet, outline, sheetRect, cell);
 
     // A gap wider than the sheet lets nothing fit; it is kept just past the sheet's size so that
     // no grown mask is ever built from it.
@@ -239,6 +275,56 @@ Result pack(const std::vector<Piece>& pieces, const Options& options)
         }
     }
 
+    std::sort(result.unplaced.begin(), result.unplaced.end());
+    return result;
+}
+
+Result packLeavingOthersInPlace(const std::vector<Piece>& pieces, const Options& options)
+{
+    // Copies come after every piece has its place, so they are made only in the last run.
+    Options run = options;
+    run.fillWithCopies = false;
+    std::vector<int> remaining(pieces.size());
+    for (std::size_t i = 0; i < remaining.size(); ++i)
+        remaining[i] = int(i);
+    std::vector<int> leftOut;
+    auto packRemaining = [&](const Options& runOptions) {
+        std::vector<Piece> subset;
+        subset.reserve(remaining.size());
+        for (const int index : remaining)
+            subset.push_back(pieces[std::size_t(index)]);
+        return pack(subset, runOptions);
+    };
+
+    Result last = packRemaining(run);
+    // Each round leaves at least one more piece where it is, so the rounds end.
+    while (!last.unplaced.empty()) {
+        std::vector<bool> unplaced(remaining.size(), false);
+        for (const int k : last.unplaced) {
+            unplaced[std::size_t(k)] = true;
+            const int index = remaining[std::size_t(k)];
+            leftOut.push_back(index);
+            const std::vector<Polyline>& paths = pieces[std::size_t(index)].paths;
+            run.obstacles.insert(run.obstacles.end(), paths.begin(), paths.end());
+        }
+        std::vector<int> stillToPlace;
+        for (std::size_t k = 0; k < remaining.size(); ++k) {
+            if (!unplaced[k])
+                stillToPlace.push_back(remaining[k]);
+        }
+        remaining = std::move(stillToPlace);
+        last = packRemaining(run);
+    }
+    if (options.fillWithCopies && !remaining.empty()) {
+        run.fillWithCopies = true;
+        last = packRemaining(run);
+    }
+
+    Result result;
+    result.placements = std::move(last.placements);
+    for (Placement& placement : result.placements)
+        placement.piece = remaining[std::size_t(placement.piece)];
+    result.unplaced = std::move(leftOut);
     std::sort(result.unplaced.begin(), result.unplaced.end());
     return result;
 }

@@ -23,6 +23,9 @@ struct Options {
     bool fillWithCopies = false;                         // fill what is left with copies
     double resolution = 0;                               // cell size (mm); 0 or less: automatic
     int maxCopies = 500;                                 // copies added in all, over all pieces
+    // Outlines (mm) already on the sheet, closed ones filled like a piece's: nothing is placed
+    // within the gap of them.
+    std::vector<Polyline> obstacles;
 
     Options() = default;
     explicit Options(const Rect& sheet_) : sheet(sheet_) {}
@@ -53,5 +56,11 @@ struct Result {
 // never both. Never fails: a sheet without area, a piece without points, an empty rotation list
 // or a piece too large for any raster leave pieces unplaced. A negative gap packs as 0.
 Result pack(const std::vector<Piece>& pieces, const Options& options);
+
+// For pieces whose outlines lie where the pieces are now, of which those that are not placed stay
+// there: a piece left out becomes an obstacle for the others, and the pieces still to place are
+// packed again until no more is left out. No placement comes within the gap of a piece left where
+// it is. Placements keep the order of `pack`; indices are those of `pieces`.
+Result packLeavingOthersInPlace(const std::vector<Piece>& pieces, const Options& options);
 
 } // namespace kc::Nesting

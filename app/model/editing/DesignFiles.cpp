@@ -225,6 +225,15 @@ void DesignFiles::openFile(const QUrl& file, std::function<void()> done)
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension == DocumentFile::extension) {
         if (!model_.document().items.empty()) {
+            // Whether to replace the design is asked only about a design that can be opened.
+            try {
+                DocumentFile::checkOpenable(path);
+            } catch (const UserError& error) {
+                model_.setLastError(couldNotOpen(error.sentence()));
+                if (done)
+                    done();
+                return;
+            }
             model_.setPendingDesignFile(file);
             if (done)
                 done();

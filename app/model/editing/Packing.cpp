@@ -1,10 +1,9 @@
 #include "app/model/editing/Packing.h"
 
-#include "LaserCore/gcode/GCodeGenerator.h"
-#include "LaserCore/imaging/Trace.h"
 #include "LaserCore/vector/Nesting.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/core/TasksAwait.h"
+#include "app/model/editing/PieceOutlines.h"
 #include "app/model/editing/Selection.h"
 
 #include <QHash>
@@ -95,37 +94,6 @@ std::vector<std::pair<std::size_t, std::size_t>> joinedPairs(const std::vector<c
     return pairs;
 }
 
-std::vector<Polyline> outlinesOf(const JobItem& item)
-{
-    if (const auto* image = std::get_if<ImageContent>(&item.content)) {
-        try {
-            const std::vector<Polyline> silhouette = Trace::silhouette(image->data, false, false);
-            const std::optional<double> aspect = Trace::aspect(image->data);
-            if (!silhouette.empty() && aspect)
-                return Trace::onBed(silhouette, *aspect, item);
-        } catch (const std::exception&) {
-            // The frame's outline stands in for a subject that cannot be traced.
-        }
-    }
-    return GCodeGenerator::paths(item);
-}
-
-std::vector<Nesting::Piece> outlinesOf(const std::vector<Packing::Piece>& pieces)
-{
-    std::vector<Nesting::Piece> result;
-    result.reserve(pieces.size());
-    for (const Packing::Piece& piece : pieces) {
-        Nesting::Piece outlines;
-        for (const JobItem& item : piece) {
-            std::vector<Polyline> paths = outlinesOf(item);
-            outlines.paths.insert(outlines.paths.end(), std::make_move_iterator(paths.begin()),
-                                  std::make_move_iterator(paths.end()));
-        }
-        result.push_back(std::move(outlines));
-    }
-    return result;
-}
-
 JobItem moved(JobItem item, const Nesting::Placement& placement)
 {
     const Point2 centre = placement.apply({item.x + item.width / 2, item.y + item.height / 2});
@@ -151,6 +119,11 @@ QString Packing::PackOutcome::message() const
     if (leftOut > 0) {
         text += QLatin1Char(' ') + QString::number(leftOut) + QStringLiteral(" didn't fit and stayed where ")
             + (leftOut == 1 ? QStringLiteral("it was") : QStringLiteral("they were")) + QLatin1Char('.');
+    }
+    if (overlapping > 0) {
+        text += QLatin1Char(' ') + counted(overlapping, "piece", "pieces") + QStringLiteral(" already overlapped ")
+            + (overlapping == 1 ? QStringLiteral("another") : QStringLiteral("others"))
+            + QStringLiteral(" before packing.");
     }
     text += QStringLiteral(" Ctrl+Z undoes it.");
     return text;
@@ -229,6 +202,44 @@ std::vector<Packing::Piece> Packing::packablePieces(const std::vector<JobItem>& 
     return piecesFrom(pointers);
 }
 
+namespace {
+
+// The items of the design that are in none of the pieces: they stay where they are.
+std::vector<JobItem> stayingItems(const Document& design, const std::vector<Packing::Piece>& pieces)
+{
+    QSet<QUuid> moving;
+    for (const Packing::Piece& piece : pieces) {
+        for (const JobItem& item : piece)
+            moving.insert(item.id);
+    }
+    std::vector<JobItem> staying;
+    for (const JobItem& item : design.items) {
+        if (!moving.contains(item.id))
+            staying.push_back(item);
+    }
+    return staying;
+}
+
+// The items of the pieces that the laser draws as lines (cut or scored), guides left out.
+QSet<QUuid> lineItems(const Document& design, const std::vector<Packing::Piece>& pieces)
+{
+    QSet<QUuid> lineLayers;
+    for (const Layer& layer : design.layers) {
+        if (layer.mode == LayerMode::line && layer.name != QLatin1String("Guide"))
+            lineLayers.insert(layer.id);
+    }
+    QSet<QUuid> lines;
+    for (const Packing::Piece& piece : pieces) {
+        for (const JobItem& item : piece) {
+            if (lineLayers.contains(item.layerID))
+                lines.insert(item.id);
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<Packing::PackOutcome>> Packing::packPieces(QPointer<AppModel> model, bool turn, bool fill,
                                                                       Rect sheet, double gap)
 {
@@ -240,9 +251,12 @@ QCoro::Task<std::optional<Packing::PackOutcome>> Packing::packPieces(QPointer<Ap
 
     // Named, not temporaries inside the awaited expressions: this compiler destroys such
     // temporaries of a coroutine twice.
-    auto traceOutlines = [pieces] { return outlinesOf(pieces); };
-    QCoro::Task<std::vector<Nesting::Piece>> tracing = runWorker(std::move(traceOutlines));
-    std::vector<Nesting::Piece> outlines = co_await std::move(tracing);
+    auto traceOutlines = [pieces, staying = stayingItems(model->document(), pieces),
+                          lines = lineItems(model->document(), pieces)] {
+        return PieceOutlines::trace(pieces, staying, lines);
+    };
+    QCoro::Task<PieceOutlines> tracing = runWorker(std::move(traceOutlines));
+    PieceOutlines outlines = co_await std::move(tracing);
     if (!model)
         co_return std::nullopt;
 
@@ -250,7 +264,11 @@ QCoro::Task<std::optional<Packing::PackOutcome>> Packing::packPieces(QPointer<Ap
     options.rotations = turn ? std::vector<double>{0, 90, 180, 270} : std::vector<double>{0};
     options.gap = gap;
     options.fillWithCopies = fill;
-    auto packing = [outlines = std::move(outlines), options] { return Nesting::pack(outlines, options); };
+    // What stays where it is, packed pieces that did not fit included, is never packed onto.
+    options.obstacles = std::move(outlines.obstacles);
+    auto packing = [pieceOutlines = std::move(outlines.pieces), options] {
+        return Nesting::packLeavingOthersInPlace(pieceOutlines, options);
+    };
     QCoro::Task<Nesting::Result> packed = runWorker(std::move(packing));
     const Nesting::Result result = co_await std::move(packed);
     if (!model)
@@ -330,7 +348,7 @@ QCoro::Task<std::optional<Packing::PackOutcome>> Packing::packPieces(QPointer<Ap
     model->setDocument(std::move(design));
     if (!toSelect.isEmpty())
         Selection(*model).selectItems(toSelect);
-    co_return PackOutcome{packedCount, copies, leftOut};
+    co_return PackOutcome{packedCount, copies, leftOut, outlines.overlapping};
 }
 
 } // namespace kc

@@ -26,6 +26,7 @@ public:
         int packed = 0;  // distinct pieces placed
         int copies = 0;  // copies added
         int leftOut = 0; // pieces that did not fit and stayed where they were
+        int overlapping = 0; // pieces that already lay on another before packing
 
         bool operator==(const PackOutcome&) const = default;
 
@@ -47,7 +48,8 @@ public:
     static std::vector<Piece> packablePieces(const std::vector<JobItem>& items);
 
     // Packs the pieces of the moment into `sheet` (bed mm) with `gap` mm between them, trying
-    // quarter turns with `turn` and filling with copies with `fill`. The outlines and the packing
+    // quarter turns with `turn` and filling with copies with `fill`. Nothing is placed onto what
+    // stays where it is: the items outside the pieces and the pieces that do not fit. The outlines and the packing
     // are worked out on the thread pool, on copies; the result is applied to the design current
     // when they are done, and only while the model lives. A piece any of whose items was edited
     // or deleted meanwhile is left as the user left it and counts neither as packed nor as left

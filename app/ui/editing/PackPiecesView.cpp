@@ -293,8 +293,9 @@ void PackPiecesView::refresh()
     outcomeLabel_->setVisible(outcome_.has_value());
     if (outcome_) {
         outcomeLabel_->setText(outcome_->message());
-        outcomeLabel_->setStyleSheet(outcome_->leftOut < 1 ? QStringLiteral("color: #2e9d3a;")
-                                                           : QStringLiteral("color: #e07b00;"));
+        // Orange whenever something still needs the user's eye.
+        const bool allWell = outcome_->leftOut < 1 && outcome_->overlapping < 1;
+        outcomeLabel_->setStyleSheet(allWell ? QStringLiteral("color: #2e9d3a;") : QStringLiteral("color: #e07b00;"));
     }
     adjustSize();
     if (window() != this)

@@ -122,7 +122,8 @@ int runApplication(QApplication& application)
     kc::FileOpenDelegate delegate;
     QObject::connect(&instance, &kc::SingleInstance::requested, &delegate, &kc::FileOpenDelegate::handOver);
     QObject::connect(&app, &kc::KestrelcutApp::windowShown, &delegate, [&app, &delegate] {
-        delegate.attach([&app](const QUrl& file) { app.openFiles({file}); }, [&app] { app.showWindow(); });
+        delegate.attach([&app](const QUrl& file) { app.openFiles({file}); }, [&app] { app.showWindow(); },
+                        [&app](const QUrl& file) { app.reportUnopenable(file); });
     });
     delegate.handOver(launch);
 

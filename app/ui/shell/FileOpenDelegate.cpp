@@ -49,16 +49,29 @@ bool FileOpenDelegate::isOpenable(const QUrl& url)
     return url.isLocalFile() && UserFile::isRegularFile(url.toLocalFile());
 }
 
+bool FileOpenDelegate::isUnopenable(const QUrl& url)
+{
+    return url.isLocalFile() && !url.toLocalFile().isEmpty() && !isOpenable(url);
+}
+
 bool FileOpenDelegate::receive(const QList<QUrl>& urls)
 {
     QList<QUrl> files;
     std::copy_if(urls.begin(), urls.end(), std::back_inserter(files), isOpenable);
-    if (files.isEmpty())
-        return false;
+    QList<QUrl> unopenable;
+    std::copy_if(urls.begin(), urls.end(), std::back_inserter(unopenable), isUnopenable);
     if (!handler_) {
         pending_.append(files);
+        pendingUnopenable_.append(unopenable);
         return false;
     }
+    if (unopenable_) {
+        const Handler tell = unopenable_;
+        for (const QUrl& url : unopenable)
+            tell(url);
+    }
+    if (files.isEmpty())
+        return false;
     if (desktop_.mainWindow() == nullptr && showWindow_)
         showWindow_();
     // The handler may replace itself (a window that attaches again); these files still go to the
@@ -70,18 +83,24 @@ bool FileOpenDelegate::receive(const QList<QUrl>& urls)
     return true;
 }
 
-void FileOpenDelegate::attach(Handler handler, WindowAction showWindow)
+void FileOpenDelegate::attach(Handler handler, WindowAction showWindow, Handler unopenable)
 {
     handler_ = std::move(handler);
     showWindow_ = std::move(showWindow);
+    unopenable_ = std::move(unopenable);
     const QList<QUrl> waiting = std::exchange(pending_, {});
-    if (waiting.isEmpty())
+    const QList<QUrl> waitingUnopenable = std::exchange(pendingUnopenable_, {});
+    if (waiting.isEmpty() && waitingUnopenable.isEmpty())
         return;
     QMetaObject::invokeMethod(
         this,
-        [handler = handler_, waiting] {
+        [handler = handler_, waiting, tell = unopenable_, waitingUnopenable] {
             for (const QUrl& url : waiting)
                 handler(url);
+            if (tell) {
+                for (const QUrl& url : waitingUnopenable)
+                    tell(url);
+            }
         },
         Qt::QueuedConnection);
 }

@@ -163,6 +163,12 @@ void KestrelcutApp::openFiles(const QList<QUrl>& files)
     }
 }
 
+void KestrelcutApp::reportUnopenable(const QUrl& file)
+{
+    if (openFile_ && file.isLocalFile())
+        openFile_(file);
+}
+
 MainWindow& KestrelcutApp::showWindow()
 {
     if (!window_) {

@@ -84,6 +84,10 @@ public:
     // Hands over the regular files among `files`, in order. A folder, a named pipe or a device
     // is passed over silently: reading one could block the window or never end.
     void openFiles(const QList<QUrl>& files);
+    // A local file named on the command line or handed over that is not a regular file (gone,
+    // unreadable, a folder, a pipe): the opener takes it all the same, for its readers refuse
+    // anything but a regular file before reading and say that the file could not be opened.
+    void reportUnopenable(const QUrl& file);
 
     // The open window, if any.
     MainWindow* window() const { return window_; }

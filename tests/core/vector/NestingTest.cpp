@@ -312,5 +312,99 @@ TEST(Nesting, PlacedPiecesLieOnTheSheetApartFromEachOther)
     }
 }
 
+// The bounds of every placed piece, where it was put.
+std::vector<Rect> placedBounds(const std::vector<Piece>& pieces, const Result& result)
+{
+    std::vector<Rect> bounds;
+    for (const Placement& placement : result.placements)
+        bounds.push_back(Shapes::bounds(placedOutlines(pieces[std::size_t(placement.piece)], placement)));
+    return bounds;
+}
+
+// `rect` grown by `margin` on every side.
+Rect grown(const Rect& rect, double margin)
+{
+    return Rect(rect.x - margin, rect.y - margin, rect.width + 2 * margin, rect.height + 2 * margin);
+}
+
+TEST(Nesting, NothingIsPlacedOntoObstaclesWhereverTheyLie)
+{
+    struct Case {
+        const char* name;
+        std::vector<Polyline> obstacles;
+        std::size_t placed;
+    };
+    const Polyline corner = rectangle(0, 0, 30, 30).paths.front();
+    const Polyline offTheEdge = rectangle(-20, 40, 50, 20).paths.front();
+    const Polyline stroke{{{70, -5}, {70, 105}}, false}; // an open line across the sheet
+    const Polyline farAway = rectangle(500, 500, 10, 10).paths.front();
+    const Polyline huge = rectangle(-1e6, -1e6, 1e6 + 20, 2e6).paths.front(); // beyond any raster
+    const Case cases[] = {
+        {"none", {}, 6},
+        {"corner", {corner}, 6},
+        {"off the edge", {offTheEdge}, 6},
+        {"open stroke", {stroke}, 6},
+        {"far away", {farAway}, 6},
+        {"huge", {huge}, 6},
+        {"everything", {rectangle(-1, -1, 102, 102).paths.front()}, 0},
+    };
+    std::vector<Piece> pieces;
+    for (int i = 0; i < 6; ++i)
+        pieces.push_back(rectangle(200, 20.0 * i, 15, 12));
+    for (const Case& c : cases) {
+        Options options = onSheet(100, 100);
+        options.obstacles = c.obstacles;
+        const Result result = pack(pieces, options);
+        ASSERT_EQ(result.placements.size(), c.placed) << c.name;
+        EXPECT_EQ(result.unplaced.size(), pieces.size() - c.placed) << c.name;
+        for (const Rect& bounds : placedBounds(pieces, result)) {
+            for (const Polyline& obstacle : c.obstacles)
+                EXPECT_FALSE(grown(bounds, 1.4).intersects(Shapes::bounds({obstacle}))) << c.name;
+        }
+    }
+}
+
+TEST(Nesting, PiecesLeftOutStayAndNothingIsPlacedOntoThem)
+{
+    // A 150 × 200 sheet takes two 88 × 98 pieces, one of them turned. Pieces 2 and 3 lie partly
+    // on its left strip; packing as though they were gone puts the first piece onto them.
+    const std::vector<Piece> pieces{rectangle(200, 0, 88, 98), rectangle(200, 103, 88, 98),
+                                    rectangle(-50, 0, 88, 98), rectangle(-50, 103, 88, 98)};
+    const Options options = onSheet(150, 200);
+
+    const Result plain = pack(pieces, options);
+    ASSERT_EQ(plain.unplaced, (std::vector<int>{2, 3}));
+    EXPECT_TRUE(placedBounds(pieces, plain).front().intersects(Shapes::bounds(pieces[2].paths)))
+        << "the case no longer shows a piece placed onto one left out";
+
+    const Result result = packLeavingOthersInPlace(pieces, options);
+    EXPECT_EQ(pieceOrder(result), (std::vector<int>{0, 1}));
+    EXPECT_EQ(result.unplaced, (std::vector<int>{2, 3}));
+    std::vector<Rect> bounds = placedBounds(pieces, result);
+    bounds.push_back(Shapes::bounds(pieces[2].paths));
+    bounds.push_back(Shapes::bounds(pieces[3].paths));
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
+        for (std::size_t j = i + 1; j < bounds.size(); ++j)
+            EXPECT_FALSE(grown(bounds[i], 1.4).intersects(bounds[j])) << i << " and " << j;
+    }
+}
+
+TEST(Nesting, LeavingPiecesInPlaceEndsWhenNoneFitsAndKeepsTheCopies)
+{
+    // No sheet: every piece stays.
+    const std::vector<Piece> three{rectangle(10, 10, 30, 30), rectangle(0, 0, 100, 4), rectangle(0, 50, 100, 4)};
+    const Result none = packLeavingOthersInPlace(three, Options(Rect(0, 0, 0, 10)));
+    EXPECT_TRUE(none.placements.empty());
+    EXPECT_EQ(none.unplaced, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(packLeavingOthersInPlace({}, onSheet(100, 100)), Result{});
+
+    // With nothing left out the result is that of pack, copies included.
+    Options filling = onSheet(60, 60);
+    filling.fillWithCopies = true;
+    filling.maxCopies = 7;
+    const std::vector<Piece> small{rectangle(0, 0, 10, 10), rectangle(300, 0, 12, 8)};
+    EXPECT_EQ(packLeavingOthersInPlace(small, filling), pack(small, filling));
+}
+
 } // namespace
 } // namespace kc::Nesting

@@ -204,6 +204,37 @@ TEST_F(DesignFilesTest, ExtensionsAreRoutedWithoutRegardToCase)
     EXPECT_TRUE(app.document().items.empty());
 }
 
+TEST_F(DesignFilesTest, AFileThatCannotBeOpenedIsSaidSoEvenOnAFullBed)
+{
+    // Named on the command line or handed over by the desktop, a file may be gone or no file at
+    // all; the sentence is that of File ▸ Open, and a full bed asks nothing first.
+    struct Case {
+        QString name;
+        bool fullBed;
+        QString error;
+    };
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Folder.laserjob")));
+    const QString gone = QStringLiteral(
+        "Couldn't open that file. The design \u201CGone.laserjob\u201D couldn\u2019t be opened. The system reported: No "
+        "such file or directory.");
+    const std::vector<Case> cases{
+        {"Gone.laserjob", false, gone},
+        {"Gone.laserjob", true, gone},
+        {"Folder.laserjob", true,
+         QStringLiteral("Couldn't open that file. The design \u201CFolder.laserjob\u201D couldn\u2019t be opened. It is a "
+                        "folder, not a file.")},
+        {"gone.png", true, "Couldn't open that image."},
+    };
+    for (const Case& c : cases) {
+        design(c.fullBed ? std::vector<JobItem>{item(0, 0, 10, 10)} : std::vector<JobItem>{});
+        app.setLastError(std::nullopt);
+        openFile(QUrl::fromLocalFile(folder.filePath(c.name)));
+        EXPECT_EQ(app.lastError().value_or(QString()), c.error) << c.name.toStdString();
+        EXPECT_EQ(app.pendingDesignFile(), std::nullopt) << c.name.toStdString();
+        EXPECT_EQ(app.document().items.size(), c.fullBed ? 1u : 0u) << c.name.toStdString();
+    }
+}
+
 TEST_F(DesignFilesTest, ADesignOpenedOnAnEmptyBedReplacesItAndUndoBringsTheOldOneBack)
 {
     const std::vector<Layer> before{makeLayer(QStringLiteral("Mine"), LayerMode::fill)};

@@ -16,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <string>
 
 namespace kc {
 namespace {
@@ -321,6 +322,164 @@ TEST(Packing, PiecesEditedOrDeletedDuringTheRunStayAsTheUserLeftThem)
     for (std::size_t i = 2; i < items.size(); ++i)
         EXPECT_TRUE(items[i].name.startsWith("Packed ")) << i;
     EXPECT_EQ(f.undoSteps(), steps + 2); // the user's edit, then the packing
+}
+
+// A coaster: a design inside a box cut line, grouped.
+std::vector<JobItem> coaster(const EditingFixture& f, double x, double y, double width = 88, double height = 98)
+{
+    const QUuid group = QUuid::createUuid();
+    const QUuid cutLayer = Document::defaultLayers()[1].id;
+    return {f.item(x + 10, y + 10, width - 20, height - 20, group, "Design"),
+            test::shapeAt(cutLayer, x, y, width, height, QStringLiteral("Cut line"), group)};
+}
+
+std::vector<JobItem> joined(std::initializer_list<std::vector<JobItem>> parts)
+{
+    std::vector<JobItem> items;
+    for (const std::vector<JobItem>& part : parts)
+        items.insert(items.end(), part.begin(), part.end());
+    return items;
+}
+
+// Every pair of items that lie on each other although they belong to different pieces (a group,
+// or an item of its own), as "name@index and name@index"; items here are rectangles, so their
+// bounds are their outlines.
+std::vector<std::string> overlaps(const AppModel& app)
+{
+    const std::vector<JobItem>& items = app.document().items;
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (std::size_t j = i + 1; j < items.size(); ++j) {
+            const bool samePiece = items[i].groupID && items[i].groupID == items[j].groupID;
+            if (!samePiece && items[i].bounds().intersects(items[j].bounds())) {
+                found.push_back(items[i].name.toStdString() + "@" + std::to_string(i) + " and "
+                                + items[j].name.toStdString() + "@" + std::to_string(j));
+            }
+        }
+    }
+    return found;
+}
+
+TEST(Packing, ASelectionNeverLandsOnItemsLeftWhereTheyAre)
+{
+    EditingFixture f;
+    // Six tags packed neatly from the corner of the bed, two of them selected.
+    std::vector<JobItem> tags;
+    for (int i = 0; i < 6; ++i)
+        tags.push_back(f.item(200 + 30.0 * i, 150, 20, 10, std::nullopt, QStringLiteral("Tag %1").arg(i)));
+    f.design(tags);
+    ASSERT_EQ(pack(f.app, true, false, Rect(0, 0, 400, 300)), (Outcome{6, 0, 0}));
+    ASSERT_EQ(overlaps(f.app), std::vector<std::string>{});
+    Selection(f.app).selectItems(f.ids({4, 5}));
+
+    const std::optional<Outcome> outcome = pack(f.app, true, false, Rect(0, 0, 400, 300));
+
+    ASSERT_EQ(outcome, (Outcome{2, 0, 0}));
+    EXPECT_EQ(overlaps(f.app), std::vector<std::string>{});
+    // The unselected tags stayed.
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_LT(f.itemAt(i).x, 100) << i;
+}
+
+TEST(Packing, PiecesThatDoNotFitStayAndNothingIsPackedOntoThem)
+{
+    // Four 88 × 98 mm coasters on a 150 × 200 mm bed: two fit, one of them turned. Two lie partly
+    // on the bed's left strip, where the first would be packed if they were not there.
+    EditingFixture f;
+    f.setWorkArea(150, 200);
+    f.design(joined({coaster(f, 200, 0), coaster(f, 200, 103), coaster(f, -50, 0), coaster(f, -50, 103)}));
+    const std::size_t steps = f.undoSteps();
+
+    const std::optional<Outcome> outcome = pack(f.app, true, false, Rect(0, 0, 150, 200));
+
+    ASSERT_EQ(outcome, (Outcome{2, 0, 2}));
+    EXPECT_EQ(outcome->message(), "Packed 2 pieces. 2 didn't fit and stayed where they were. Ctrl+Z undoes it.");
+    EXPECT_EQ(overlaps(f.app), std::vector<std::string>{});
+    EXPECT_EQ(f.itemAt(4).x, -40);
+    EXPECT_EQ(f.itemAt(7).y, 103);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Rect bounds = f.itemAt(i).bounds();
+        EXPECT_GE(bounds.minX(), 1.5) << i;
+        EXPECT_LE(bounds.maxX(), 148.5) << i;
+        EXPECT_LE(bounds.maxY(), 198.5) << i;
+    }
+    EXPECT_EQ(f.undoSteps(), steps + 1);
+}
+
+TEST(Packing, PiecesAlreadyLyingOnOthersAreSaid)
+{
+    struct Case {
+        const char* name;
+        std::vector<JobItem> items;
+        std::vector<std::size_t> selected;
+        Outcome outcome;
+        const char* text;
+    };
+    EditingFixture f;
+    const QUuid cutLayer = Document::defaultLayers()[1].id;
+    const std::vector<Case> cases{
+        // Two coasters whose cut lines cross form one piece: both are counted.
+        {"cut lines laid across each other",
+         joined({coaster(f, 10, 10), coaster(f, 97, 30), coaster(f, 250, 10)}),
+         {},
+         {2, 0, 0, 2},
+         "Packed 2 pieces. 2 pieces already overlapped others before packing. Ctrl+Z undoes it."},
+        {"a selected item on one left where it is",
+         {f.item(100, 100, 20, 20, std::nullopt, "Left"), f.item(110, 110, 20, 20, std::nullopt, "Moved")},
+         {1},
+         {1, 0, 0, 1},
+         "Packed 1 piece. 1 piece already overlapped another before packing. Ctrl+Z undoes it."},
+        {"a design and its cut line", coaster(f, 100, 100), {}, {1, 0, 0, 0}, "Packed 1 piece. Ctrl+Z undoes it."},
+        {"a cut line inside another",
+         {test::shapeAt(cutLayer, 100, 100, 50, 50), test::shapeAt(cutLayer, 110, 110, 20, 20)},
+         {},
+         {1, 0, 0, 0},
+         "Packed 1 piece. Ctrl+Z undoes it."},
+        {"neighbours a hair apart", {f.item(100, 100, 20, 20), f.item(120.5, 100, 20, 20)}, {0}, {1, 0, 0, 0},
+         "Packed 1 piece. Ctrl+Z undoes it."},
+    };
+    for (const Case& c : cases) {
+        f.design(c.items);
+        ItemIDs selected;
+        for (const std::size_t index : c.selected)
+            selected.insert(f.idAt(index));
+        Selection(f.app).selectItems(selected);
+        const std::optional<Outcome> outcome = pack(f.app, true, false, Rect(0, 0, 400, 300));
+        ASSERT_EQ(outcome, c.outcome) << c.name;
+        EXPECT_EQ(outcome->message(), QString::fromUtf8(c.text)) << c.name;
+    }
+}
+
+TEST(Packing, PackingAgainNeverLaysPiecesOnEachOther)
+{
+    // After a packing its pieces are selected; packing again packs them around the rest.
+    struct Case {
+        const char* name;
+        double width, height;
+        std::vector<std::vector<JobItem>> pieces;
+        bool fill;
+    };
+    EditingFixture f;
+    std::vector<std::vector<JobItem>> tags;
+    for (int i = 0; i < 7; ++i)
+        tags.push_back({f.item(150 + 25.0 * i, 250, 20, 12, std::nullopt, QStringLiteral("Tag %1").arg(i))});
+    const std::vector<Case> cases{
+        {"coasters on a small bed", 150, 200,
+         {coaster(f, 0, 0), coaster(f, 93, 0), coaster(f, 0, 103), coaster(f, 93, 103)}, false},
+        {"tags filled with copies", 120, 80, tags, true},
+    };
+    for (const Case& c : cases) {
+        f.setWorkArea(c.width, c.height);
+        std::vector<JobItem> items;
+        for (const std::vector<JobItem>& piece : c.pieces)
+            items.insert(items.end(), piece.begin(), piece.end());
+        f.design(items);
+        for (int round = 0; round < 3; ++round) {
+            const std::optional<Outcome> outcome = pack(f.app, true, c.fill, Rect(0, 0, c.width, c.height));
+            ASSERT_TRUE(outcome.has_value()) << c.name;
+            EXPECT_EQ(overlaps(f.app), std::vector<std::string>{}) << c.name << ", round " << round;
+        }
+    }
 }
 
 } // namespace

@@ -198,12 +198,18 @@ TEST(PackPiecesView, PackingShowsItsProgressAndAGapOfNothingPacksWithHalfAMillim
 TEST(PackPiecesView, OutcomeIsGreenWhenEverythingFitsAndOrangeOtherwise)
 {
     struct Case {
+        double secondX;
         double secondSide;
+        bool selectFirst; // packs the first alone, leaving the second where it is
         const char* colour;
     };
-    for (const Case& c : {Case{20, "#2e9d3a"}, Case{500, "#e07b00"}}) {
+    // Orange too when a piece already lay on another.
+    for (const Case& c : {Case{100, 20, false, "#2e9d3a"}, Case{100, 500, false, "#e07b00"},
+                          Case{20, 20, true, "#e07b00"}}) {
         EditingFixture f;
-        f.design({f.item(10, 10, 20, 20), f.item(100, 10, c.secondSide, c.secondSide)});
+        f.design({f.item(10, 10, 20, 20), f.item(c.secondX, 10, c.secondSide, c.secondSide)});
+        if (c.selectFirst)
+            Selection(f.app).selectItems(f.ids({0}));
         PackPiecesView view(f.app, false);
         view.show();
         view.pack();
@@ -212,7 +218,7 @@ TEST(PackPiecesView, OutcomeIsGreenWhenEverythingFitsAndOrangeOtherwise)
         ASSERT_NE(outcome, nullptr);
         EXPECT_FALSE(outcome->isHidden());
         EXPECT_EQ(outcome->text(), view.outcome()->message());
-        EXPECT_TRUE(outcome->styleSheet().contains(QLatin1String(c.colour))) << c.secondSide;
+        EXPECT_TRUE(outcome->styleSheet().contains(QLatin1String(c.colour))) << c.secondX << ", " << c.secondSide;
     }
 }
 

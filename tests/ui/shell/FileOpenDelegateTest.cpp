@@ -108,6 +108,39 @@ TEST_F(FileOpenDelegateTest, onlyRegularFilesAreHandedOver)
     EXPECT_EQ(log, QStringList({"show", "open:c.png", "activate:"}));
 }
 
+TEST_F(FileOpenDelegateTest, localFilesThatCannotBeOpenedAreToldOfWithoutShowingTheWindow)
+{
+    // Named at launch: they wait for the window like the others and are told of after them.
+    FileOpenDelegate delegate(desktop());
+    EXPECT_FALSE(delegate.receive({file("missing.laserjob"), file("a.laserjob"), file("pipe.svg"),
+                                   QUrl("https://example.invalid/a.svg")}));
+    EXPECT_EQ(delegate.pending(), QList<QUrl>({file("a.laserjob")}));
+    EXPECT_EQ(delegate.pendingUnopenable(), QList<QUrl>({file("missing.laserjob"), file("pipe.svg")}));
+    auto attachTelling = [&] {
+        delegate.attach([this](const QUrl& url) { log << "open:" + url.fileName(); },
+                        [this] {
+                            log << "show";
+                            windowVisible = true;
+                        },
+                        [this](const QUrl& url) { log << "cannot:" + url.fileName(); });
+    };
+    windowVisible = true;
+    attachTelling();
+    EXPECT_TRUE(log.isEmpty()) << "told within attach";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log, QStringList({"open:a.laserjob", "cannot:missing.laserjob", "cannot:pipe.svg"}));
+    EXPECT_TRUE(delegate.pendingUnopenable().isEmpty());
+
+    // Handed over later: told at once; only a file that opens shows and activates the window.
+    log.clear();
+    windowVisible = false;
+    EXPECT_FALSE(delegate.receive({file("folder.svg")}));
+    EXPECT_EQ(log, QStringList({"cannot:folder.svg"}));
+    log.clear();
+    delegate.handOver({{folder.filePath("missing.png")}, true, "token-3"});
+    EXPECT_EQ(log, QStringList({"cannot:missing.png", "show", "activate:token-3"}));
+}
+
 TEST_F(FileOpenDelegateTest, bringingTheWindowForwardShowsItOnlyWhenNoneIsVisible)
 {
     FileOpenDelegate delegate(desktop());

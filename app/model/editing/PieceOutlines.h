@@ -1,0 +1,32 @@
+#pragma once
+
+#include "LaserCore/document/JobItem.h"
+#include "LaserCore/geometry/Polyline.h"
+#include "LaserCore/vector/Nesting.h"
+
+#include <QSet>
+#include <QUuid>
+
+#include <vector>
+
+namespace kc {
+
+// The outlines a packing run works with, in bed millimetres, traced from copies of the items (on
+// the thread pool: pictures are traced to their subject): those of the pieces that move, those of
+// the items that stay where they are, and how many pieces the user sees already lie on another.
+struct PieceOutlines {
+    std::vector<Nesting::Piece> pieces; // per piece, the outlines of its items in order
+    std::vector<Polyline> obstacles;    // of every item that stays where it is
+    // Pieces that lay on another before packing: a moving piece on an item that stays, and, inside
+    // one moving piece, each item of `lines` whose outlines cross those of another of `lines`
+    // (two cut lines laid across each other join their designs into one piece).
+    int overlapping = 0;
+
+    static PieceOutlines trace(const std::vector<std::vector<JobItem>>& pieces, const std::vector<JobItem>& staying,
+                               const QSet<QUuid>& lines);
+
+    // An item's outlines: a picture's subject, else what the laser draws.
+    static std::vector<Polyline> of(const JobItem& item);
+};
+
+} // namespace kc
