@@ -95,7 +95,22 @@ std::optional<QString> writeAtomically(const QString& path, const QByteArray& by
     return writeAtomically(path, [&bytes](const PieceWriter& write) { write(bytes.constData(), bytes.size()); });
 }
 
-std::optional<QString> writeAtomically(const QString& path, const std::function<void(const PieceWriter&)>& produce)
+std::optional<QString> syncToDisk(int descriptor)
+{
+    for (;;) {
+        if (::fsync(descriptor) == 0)
+            return std::nullopt;
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error == EINVAL)
+            return std::nullopt;
+        return qt_error_string(error);
+    }
+}
+
+std::optional<QString> writeAtomically(const QString& path, const std::function<void(const PieceWriter&)>& produce,
+                                       const SyncToDisk& sync)
 {
     QSaveFile file(path);
     // Unbuffered, so that a short write (a full disk, a file size limit) reaches this loop:
@@ -122,6 +137,12 @@ std::optional<QString> writeAtomically(const QString& path, const std::function<
     } catch (...) {
         file.cancelWriting(); // the temporary file goes; the old file stays as it was
         throw;
+    }
+    // The new file replaces the old one only once its bytes are on the disk: a rename that reaches
+    // the disk before the data would leave a damaged file where the good one was.
+    if (const std::optional<QString> failure = sync(file.handle())) {
+        file.cancelWriting();
+        return failure;
     }
     if (!file.commit())
         return file.errorString();

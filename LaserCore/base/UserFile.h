@@ -32,15 +32,25 @@ ReadOutcome readAll(QFile& file, qint64 sizeLimit);
 // opener; the opener still checks what it opened.
 bool isRegularFile(const QString& path);
 
+// Makes what was written through the open file `descriptor` reach the disk; the system's
+// description of the failure when it did not.
+using SyncToDisk = std::function<std::optional<QString>(int descriptor)>;
+// fsync, checked. A file system that cannot sync at all (EINVAL) counts as synced, as the data is
+// then as safe as that file system makes any data.
+std::optional<QString> syncToDisk(int descriptor);
+
 // Replaces the file at `path` with `bytes` in one step: the old file stays whole until the new
-// one is complete (QSaveFile, unbuffered). When nothing was written the result is the system's
+// one is complete and synced to the disk (QSaveFile, unbuffered; QSaveFile's own commit does not
+// look at the result of its sync). When nothing was written the result is the system's
 // description of the failure; the file is then as it was.
 std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes);
 
 // The same for a file written in pieces: `produce` hands its bytes, in order, to the writer it is
-// given. An exception from `produce` leaves the file as it was and goes on to the caller.
+// given. An exception from `produce` leaves the file as it was and goes on to the caller. `sync`
+// is what makes the new file durable before it replaces the old one (tests make it fail).
 using PieceWriter = std::function<void(const char* bytes, qsizetype size)>;
-std::optional<QString> writeAtomically(const QString& path, const std::function<void(const PieceWriter&)>& produce);
+std::optional<QString> writeAtomically(const QString& path, const std::function<void(const PieceWriter&)>& produce,
+                                       const SyncToDisk& sync = syncToDisk);
 
 // "The system reported: " and the system's description of a failure, as a sentence of its own.
 QString systemReason(const QString& description);

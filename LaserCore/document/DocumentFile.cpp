@@ -53,7 +53,7 @@ void DocumentFile::checkOpenable(const QString& path)
         throw cannotOpen(path, *reason);
 }
 
-Document DocumentFile::open(const QString& path, const DocumentJson::Limits& limits)
+Document DocumentFile::open(const QString& path, const DocumentJson::Limits& limits, std::stop_token stop)
 {
     QFile file(path);
     if (const std::optional<QString> reason = UserFile::openForReading(file))
@@ -66,6 +66,8 @@ Document DocumentFile::open(const QString& path, const DocumentJson::Limits& lim
     qint64 total = 0;
     return DocumentJson::read(
         [&](char* into, qsizetype size) -> qsizetype {
+            if (stop.stop_requested())
+                throw Cancelled();
             const qint64 count = file.read(into, size);
             if (count < 0)
                 throw Error(QStringLiteral("The design \u201C%1\u201D couldn\u2019t be read. %2")

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <stop_token>
+
 namespace kc {
 
 // Design files (".laserjob"): the JSON text of DocumentJson, written atomically and read whole.
@@ -20,8 +22,9 @@ public:
     static inline const QString extension = QStringLiteral("laserjob");
 
     // Larger files are refused unread. The text is read in pieces and what it builds is bounded
-    // by DocumentJson::Limits, so the size bounds only the time spent reading: a design at the
-    // limit of points takes well under a gigabyte, even pretty-printed as designs once were.
+    // by DocumentJson::Limits (a gigabyte of memory), so the size bounds only the time spent
+    // reading: a design at the limit of points takes well under a gigabyte, even pretty-printed as
+    // designs once were.
     static constexpr qint64 maximumSize = qint64(4) * 1024 * 1024 * 1024;
 
     // Writes the compact text front to back into a temporary file that then replaces `path`, so a
@@ -31,8 +34,9 @@ public:
     static void save(const Document& document, const QString& path, const DocumentJson::Limits& limits = {});
 
     // Throws Error when the path is not a regular file, cannot be read or is too large,
-    // JsonFields::ReadError when its text is not a design or holds more than `limits` allow.
-    static Document open(const QString& path, const DocumentJson::Limits& limits = {});
+    // JsonFields::ReadError when its text is not a design or holds more than `limits` allow, and
+    // Cancelled once `stop` is requested (looked at for every piece of the file read).
+    static Document open(const QString& path, const DocumentJson::Limits& limits = {}, std::stop_token stop = {});
 
     // Throws the Error `open` throws when the path is not a regular file or cannot be opened for
     // reading; reads nothing.

@@ -2,6 +2,7 @@
 
 #include "LaserCore/base/Base64.h"
 #include "LaserCore/base/NumberText.h"
+#include "LaserCore/document/DesignValues.h"
 #include "LaserCore/document/JsonTree.h"
 #include "LaserCore/document/JsonWriter.h"
 
@@ -20,8 +21,64 @@ namespace {
 
 JsonTree::Limits treeLimits(const Limits& limits)
 {
-    return {limits.maximumContainers, limits.maximumValues, limits.maximumPoints};
+    return {limits.maximumContainers, limits.maximumValues, limits.maximumPoints, limits.maximumStringBytes,
+            limits.maximumBytes};
 }
+
+// What reading keeps of a string of `bytes` bytes as written, once it is text (at most one UTF-16
+// unit per byte), or once it is a picture (Base64 holds three bytes in four).
+qint64 textCost(qint64 bytes) { return 2 * bytes; }
+qint64 pictureCost(qint64 bytes) { return bytes / 4 * 3; }
+
+// "1 GB", "342 MB": bytes in decimal units, rounded down.
+QString megabytes(qint64 bytes)
+{
+    if (bytes >= 1'000'000'000 && bytes % 1'000'000'000 == 0)
+        return QStringLiteral("%1 GB").arg(bytes / 1'000'000'000);
+    return QStringLiteral("%1 MB").arg(bytes / 1'000'000);
+}
+
+QString tooMuchMemory(const Limits& limits)
+{
+    return QStringLiteral("Opening the design would take more than %1 of memory, more than Kestrelcut lets a design take.")
+        .arg(megabytes(limits.maximumBytes));
+}
+
+// The memory a design takes as it is built from the tree: what the tree left of the budget, less
+// each text and picture made so far. Set while a whole text is read (read); the readers of single
+// records, given small values held by Qt, read without one.
+class Budget {
+public:
+    Budget(qint64 left, const Limits& limits) : left_(left), limits_(limits), outer_(current)
+    {
+        current = this;
+    }
+    ~Budget() { current = outer_; }
+    Budget(const Budget&) = delete;
+    Budget& operator=(const Budget&) = delete;
+
+    // Throws ReadError at `at` when `bytes` more would go beyond the budget.
+    static void charge(qint64 bytes, const Path& at)
+    {
+        if (current && (current->left_ -= bytes) < 0)
+            throw ReadError(ReadError::Kind::dataCorrupted, at, tooMuchMemory(current->limits_));
+    }
+
+    // The limits of the text being read; the defaults for a single record.
+    static const Limits& limits()
+    {
+        static const Limits defaults;
+        return current ? current->limits_ : defaults;
+    }
+
+private:
+    static thread_local Budget* current;
+    qint64 left_;
+    const Limits& limits_;
+    Budget* outer_;
+};
+
+thread_local Budget* Budget::current = nullptr;
 
 // "20 million" for a round number of millions, the digits otherwise.
 QString count(qsizetype number)
@@ -61,11 +118,22 @@ QJsonValue leaf(const Value& value)
 double number(const Value& v, const Path& at) { return readNumber(leaf(v), at); }
 int integer(const Value& v, const Path& at) { return readInteger(leaf(v), at); }
 bool boolean(const Value& v, const Path& at) { return readBoolean(leaf(v), at); }
-QString string(const Value& v, const Path& at) { return readString(leaf(v), at); }
-QUuid uuid(const Value& v, const Path& at) { return readUuid(leaf(v), at); }
+
+QString string(const Value& v, const Path& at)
+{
+    Budget::charge(textCost(v.textBytes()), at);
+    return readString(leaf(v), at);
+}
+
+QUuid uuid(const Value& v, const Path& at)
+{
+    Budget::charge(textCost(v.textBytes()), at);
+    return readUuid(leaf(v), at);
+}
 
 QByteArray base64(const Value& v, const Path& at)
 {
+    Budget::charge(pictureCost(v.textBytes()), at);
     // A picture's text is read straight from the tree's bytes: it may be hundreds of megabytes.
     if (const std::optional<QByteArray> bytes = v.plainBytes()) {
         if (auto decoded = Base64::decode(*bytes))
@@ -73,6 +141,21 @@ QByteArray base64(const Value& v, const Path& at)
         throw ReadError(ReadError::Kind::dataCorrupted, at, QStringLiteral("The picture data is not valid Base64 text."));
     }
     return readBase64(leaf(v), at);
+}
+
+// A number, or a whole number, that must lie within `range` (DesignValues).
+auto numberIn(const DesignValues::Range& range, const char* what)
+{
+    return [&range, what](const Value& v, const Path& at) { return DesignValues::checked(number(v, at), range, what, at); };
+}
+
+auto integerIn(const DesignValues::Range& range, const char* what)
+{
+    return [&range, what](const Value& v, const Path& at) {
+        const int value = integer(v, at);
+        DesignValues::checked(value, range, what, at);
+        return value;
+    };
 }
 
 [[noreturn]] void mismatch(const Path& at, const char* expected)
@@ -313,10 +396,10 @@ JobItem jobItem(const Value& value, const Path& at)
     item.name = r.required(u"name", string);
     item.layerID = r.required(u"layerID", uuid);
     item.content = r.required(u"content", itemContent);
-    item.x = r.required(u"x", number);
-    item.y = r.required(u"y", number);
-    item.width = r.required(u"width", number);
-    item.height = r.required(u"height", number);
+    item.x = r.required(u"x", numberIn(DesignValues::coordinate, "The position"));
+    item.y = r.required(u"y", numberIn(DesignValues::coordinate, "The position"));
+    item.width = r.required(u"width", numberIn(DesignValues::coordinate, "The width"));
+    item.height = r.required(u"height", numberIn(DesignValues::coordinate, "The height"));
     item.rotation = r.valueOr(u"rotation", number, 0.0);
     item.flipX = r.valueOr(u"flipX", boolean, false);
     item.flipY = r.valueOr(u"flipY", boolean, false);
@@ -324,9 +407,9 @@ JobItem jobItem(const Value& value, const Path& at)
     item.hidden = r.valueOr(u"hidden", boolean, false);
     item.textStyle = r.valueOr(u"textStyle", textStyle, TextStyle{});
     item.pen = r.optional(u"pen", penPath);
-    item.sheet = r.optional(u"sheet", integer);
+    item.sheet = r.optional(u"sheet", integerIn(DesignValues::sheet, "The sheet"));
     item.clip = r.optional(u"clip", polylines);
-    item.cornerRadius = r.optional(u"cornerRadius", number);
+    item.cornerRadius = r.optional(u"cornerRadius", numberIn(DesignValues::coordinate, "The corner radius"));
     item.nodes = r.optional(u"nodes", vectorPaths);
     return item;
 }
@@ -338,13 +421,13 @@ Layer layer(const Value& value, const Path& at)
     layer.id = r.required(u"id", uuid);
     layer.name = r.required(u"name", string);
     layer.mode = r.required(u"mode", layerMode);
-    layer.powerPercent = r.required(u"powerPercent", number);
-    layer.speed = r.required(u"speed", number);
-    layer.passes = r.valueOr(u"passes", integer, 1);
+    layer.powerPercent = r.required(u"powerPercent", numberIn(DesignValues::power, "The power"));
+    layer.speed = r.required(u"speed", numberIn(DesignValues::speed, "The speed"));
+    layer.passes = r.valueOr(u"passes", integerIn(DesignValues::passes, "The number of passes"), 1);
     layer.enabled = r.valueOr(u"enabled", boolean, true);
-    layer.lineInterval = r.valueOr(u"lineInterval", number, 0.1);
+    layer.lineInterval = r.valueOr(u"lineInterval", numberIn(DesignValues::lineInterval, "The line interval"), 0.1);
     layer.dither = r.valueOr(u"dither", ditherMethod, DitherMethod::stucki);
-    layer.minPowerPercent = r.valueOr(u"minPowerPercent", number, 0.0);
+    layer.minPowerPercent = r.valueOr(u"minPowerPercent", numberIn(DesignValues::power, "The lowest power"), 0.0);
     layer.threshold = r.valueOr(u"threshold", integer, 128);
     layer.scanAngle = r.valueOr(u"scanAngle", number, 0.0);
     layer.crossHatch = r.valueOr(u"crossHatch", boolean, false);
@@ -355,28 +438,39 @@ Layer layer(const Value& value, const Path& at)
     return layer;
 }
 
-// A layer id must name one layer: items find their layer by it, and a burn goes through the
-// layers one by one, so an item whose id several layers carry would burn once for each of them.
-// Every layer after the first with an id gets a new one, made from that id and the layer's place
-// in the list, so that reading the same text again gives the same design. Items keep the first.
-void giveRepeatedLayersTheirOwnIds(std::vector<Layer>& layers)
+// An id must name one layer and one item. Items find their layer by its id, and a burn goes
+// through the layers one by one, so an item whose layer id several layers carry would burn once
+// for each of them; a click or a Delete that finds an item by its id would take every item
+// carrying it. Every record after the first with an id gets a new one, made from that id and the
+// record's place in the list, so that reading the same text again gives the same design. What
+// refers to an id (an item's layer, a text laid on a shape) keeps the first.
+template <typename Record>
+void giveRepeatsTheirOwnIds(std::vector<Record>& records, const char* kind)
 {
     QSet<QUuid> taken;
-    for (const Layer& layer : layers)
-        taken.insert(layer.id);
+    taken.reserve(qsizetype(records.size()));
+    bool repeated = false;
+    for (const Record& record : records) {
+        if (taken.contains(record.id))
+            repeated = true;
+        taken.insert(record.id);
+    }
+    if (!repeated)
+        return;
     QSet<QUuid> seen;
-    for (std::size_t index = 0; index < layers.size(); ++index) {
-        Layer& layer = layers[index];
-        if (!seen.contains(layer.id)) {
-            seen.insert(layer.id);
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        Record& record = records[index];
+        if (!seen.contains(record.id)) {
+            seen.insert(record.id);
             continue;
         }
-        QUuid fresh = layer.id;
+        QUuid fresh = record.id;
         for (int attempt = 0; taken.contains(fresh); ++attempt)
-            fresh = QUuid::createUuidV5(layer.id, QStringLiteral("layer %1.%2").arg(index).arg(attempt));
+            fresh = QUuid::createUuidV5(record.id,
+                                        QStringLiteral("%1 %2.%3").arg(QLatin1String(kind)).arg(index).arg(attempt));
         taken.insert(fresh);
         seen.insert(fresh);
-        layer.id = fresh;
+        record.id = fresh;
     }
 }
 
@@ -385,18 +479,26 @@ Document document(const Value& value, const Path& at)
     const Reader r(value, at);
     Document document;
     document.layers = r.required(u"layers", [](const Value& v, const Path& p) { return list(v, p, layer); });
-    giveRepeatedLayersTheirOwnIds(document.layers);
+    giveRepeatsTheirOwnIds(document.layers, "layer");
     document.items = r.required(u"items", [](const Value& v, const Path& p) { return list(v, p, jobItem); });
-    document.sheetCount = r.optional(u"sheetCount", integer);
+    giveRepeatsTheirOwnIds(document.items, "item");
+    document.sheetCount = r.optional(u"sheetCount", integerIn(DesignValues::sheet, "The number of sheets"));
     document.usesYourSettings = r.optional(u"usesYourSettings", boolean);
     document.groupNames = r.optional(u"groupNames", [](const Value& v, const Path& p) {
         const Reader names(v, p);
+        // More names than any design holds are refused before any of them is read.
+        if (v.size() > Budget::limits().maximumGroupNames)
+            throw ReadError(ReadError::Kind::dataCorrupted, p,
+                            QStringLiteral("The design names %1 groups, more than the %2 a design can hold.")
+                                .arg(count(v.size()), count(Budget::limits().maximumGroupNames)));
         // Of repeated keys the last counts, as for every other key; names are read in key order.
         std::map<QString, Value> last;
         v.forEachMember([&](const QString& key, const Value& name) { last[key] = name; });
         std::map<QString, QString> result;
-        for (const auto& [key, name] : last)
+        for (const auto& [key, name] : last) {
+            Budget::charge(textCost(key.size()), p.key(key));
             result[key] = string(name, p.key(key));
+        }
         return result;
     });
     return document;
@@ -414,15 +516,27 @@ JsonTree parseTree(const JsonTree::Source& source, const Limits& limits)
                             .arg(QLatin1String(error.what()))
                             .arg(error.offset()));
     } catch (const JsonTree::TooLarge& error) {
-        throw ReadError(ReadError::Kind::dataCorrupted, Path(),
-                        error.kind() == JsonTree::TooLarge::Kind::points ? tooManyPoints(limits) : tooManyObjects);
+        throw ReadError(ReadError::Kind::dataCorrupted, Path(), [&] {
+            switch (error.kind()) {
+            case JsonTree::TooLarge::Kind::points: return tooManyPoints(limits);
+            case JsonTree::TooLarge::Kind::structure: return tooManyObjects;
+            case JsonTree::TooLarge::Kind::string:
+                return QStringLiteral("The file holds a text of more than %1 at byte %2, longer than any design holds.")
+                    .arg(megabytes(limits.maximumStringBytes))
+                    .arg(error.offset());
+            case JsonTree::TooLarge::Kind::memory:
+                return tooMuchMemory(limits) + QStringLiteral(" Reading stopped at byte %1.").arg(error.offset());
+            }
+            return tooManyObjects;
+        }());
     }
 }
 
-Document documentOf(const JsonTree& tree)
+Document documentOf(const JsonTree& tree, const Limits& limits)
 {
     if (!tree.root().isObject())
         throw ReadError(ReadError::Kind::typeMismatch, Path(), QStringLiteral("Expected an object."));
+    const Budget budget(limits.maximumBytes - tree.memory(), limits);
     return document(tree.root(), Path());
 }
 
@@ -439,6 +553,61 @@ auto throughTree(const QJsonValue& value, const Path& at, Read read)
 
 } // namespace
 
+qint64 readingCost(const JsonWriter::Counts& counts)
+{
+    return JsonTree::memoryCost(counts.values, counts.points, counts.textBytes) + textCost(counts.decodedTextBytes)
+        + pictureCost(counts.base64Bytes);
+}
+
+void checkSavable(const Document& document, const Limits& limits)
+{
+    if (const std::optional<QString> refused = DesignValues::firstRefused(document))
+        throw TooLarge(QStringLiteral("This design can\u2019t be saved in a file that opens again. ") + *refused);
+    const qsizetype groupNames = document.groupNames ? qsizetype(document.groupNames->size()) : 0;
+    if (groupNames > limits.maximumGroupNames)
+        throw TooLarge(QStringLiteral("This design names %1 groups, more than the %2 a design file can hold.")
+                           .arg(count(groupNames), count(limits.maximumGroupNames)));
+    // The least the text holds: each text at least a byte a UTF-16 unit, each picture its Base64
+    // exactly, each point its packed size.
+    JsonWriter::Counts least;
+    auto text = [&](const QString& value) {
+        least.textBytes += value.size();
+        least.decodedTextBytes += value.size();
+        least.longestText = std::max(least.longestText, qint64(value.size()));
+    };
+    auto points = [&](const std::vector<Polyline>& polylines) {
+        for (const Polyline& polyline : polylines)
+            least.points += qsizetype(polyline.points.size());
+    };
+    for (const Layer& layer : document.layers)
+        text(layer.name);
+    for (const JobItem& item : document.items) {
+        text(item.name);
+        if (const auto* picture = std::get_if<ImageContent>(&item.content)) {
+            const qint64 base64 = (qint64(picture->data.size()) + 2) / 3 * 4;
+            least.textBytes += base64;
+            least.base64Bytes += base64;
+            least.longestText = std::max(least.longestText, base64);
+        } else if (const auto* words = std::get_if<TextContent>(&item.content)) {
+            text(words->text);
+            text(words->fontName);
+        } else if (const auto* shape = std::get_if<ShapeContent>(&item.content)) {
+            points(shape->paths);
+        }
+        if (item.pen)
+            least.points += qsizetype(item.pen->points.size());
+        if (item.clip)
+            points(*item.clip);
+    }
+    if (document.groupNames) {
+        for (const auto& [key, name] : *document.groupNames) {
+            text(key);
+            text(name);
+        }
+    }
+    checkOpenable(least, limits);
+}
+
 void checkOpenable(const JsonWriter::Counts& counts, const Limits& limits)
 {
     if (counts.points > limits.maximumPoints)
@@ -448,6 +617,14 @@ void checkOpenable(const JsonWriter::Counts& counts, const Limits& limits)
     if (counts.containers > limits.maximumContainers || counts.values > limits.maximumValues)
         throw TooLarge(QStringLiteral("This design holds too many objects to be saved in a file that opens again. "
                                       "Remove or simplify some shapes, then save again."));
+    if (counts.longestText > limits.maximumStringBytes)
+        throw TooLarge(QStringLiteral("This design holds a text or picture of more than %1 in a design file, "
+                                      "more than a design file can hold. Remove it, then save again.")
+                           .arg(megabytes(limits.maximumStringBytes)));
+    if (readingCost(counts) > limits.maximumBytes)
+        throw TooLarge(QStringLiteral("Opening this design again would take more than %1 of memory, more than "
+                                      "Kestrelcut lets a design take. Remove some pictures, texts or shapes, then save again.")
+                           .arg(megabytes(limits.maximumBytes)));
 }
 
 Document decode(const QByteArray& text)
@@ -470,7 +647,7 @@ Document decode(const QByteArray& text, const Limits& limits)
 
 Document read(const JsonTree::Source& source, const Limits& limits)
 {
-    return documentOf(parseTree(source, limits));
+    return documentOf(parseTree(source, limits), limits);
 }
 
 Document readDocument(const QJsonValue& value, const Path& at) { return throughTree(value, at, document); }

@@ -19,11 +19,25 @@ namespace kc::DocumentJson {
 // these, so a hostile file cannot exhaust memory. Points are kept packed (16 bytes each); any other
 // object or array costs about a hundred bytes once read. Saving refuses a design beyond them, so
 // every design file that is written opens again.
+//
+// One budget holds the memory of reading as a whole (readingCost): the tree of the text as it is
+// read, then the texts and pictures of the design built from it (a string of n bytes becomes at
+// most 2n bytes of text, a picture's Base64 of n bytes 3n/4 bytes). A text that would take more is
+// refused as soon as it does, before the rest is read; so is a string longer than any design holds.
 struct Limits {
     qsizetype maximumContainers = 2'000'000; // objects and arrays other than lists of points
     qsizetype maximumValues = 16'000'000;    // every key and value; a list of points is one
     qsizetype maximumPoints = 20'000'000;    // points in lists of points (outlines, pen strokes)
+    qsizetype maximumGroupNames = 1'000'000;
+    // The longest string: the Base64 text of a picture at the largest picture Kestrelcut opens
+    // (256 MiB).
+    qint64 maximumStringBytes = (qint64(256) * 1024 * 1024 + 2) / 3 * 4;
+    qint64 maximumBytes = 1'000'000'000; // what reading keeps at once
 };
+
+// The memory reading a text of `counts` keeps at most: the tree, and the design's texts and
+// pictures made from it.
+qint64 readingCost(const JsonWriter::Counts& counts);
 
 // A design beyond the limits of a design file: saving it would write a file that never opens.
 class TooLarge : public UserError {
@@ -36,9 +50,16 @@ public:
 QByteArray encode(const Document& document);
 QByteArray encode(const Document& document, const Limits& limits);
 
-// The same text written front to back into `out`. Throws JsonFields::WriteError for a number that
-// is not finite and, once the whole text is written, TooLarge when it is beyond `limits`.
+// The same text written front to back into `out`. Throws TooLarge before anything is written for
+// a design that reading would refuse (a value out of range, too many group names, texts and
+// pictures beyond the budget), JsonFields::WriteError for a number that is not finite and, once the
+// whole text is written, TooLarge when it is beyond `limits` after all.
 void write(const Document& document, JsonWriter& out, const Limits& limits = {});
+
+// Throws TooLarge when reading `document`'s text is sure to be refused with `limits`, judged from
+// the design without writing it: every value, the group names, the points, and the least its
+// texts and pictures cost.
+void checkSavable(const Document& document, const Limits& limits);
 
 // Throws TooLarge when a text holding `counts` would be refused by reading with `limits`.
 void checkOpenable(const JsonWriter::Counts& counts, const Limits& limits);

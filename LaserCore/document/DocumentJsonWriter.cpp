@@ -349,6 +349,7 @@ QJsonObject asObject(const Record& record, const Path& at)
 
 void write(const Document& document, JsonWriter& out, const Limits& limits)
 {
+    checkSavable(document, limits);
     write(out, document, Path());
     out.flush();
     checkOpenable(out.counts(), limits);

@@ -120,6 +120,7 @@ public:
         skipSpace();
         if (available(1))
             fail("garbage at the end of the document");
+        tree_.memory_ = bytes_;
     }
 
 private:
@@ -173,10 +174,18 @@ private:
 
     // --- Nodes ----------------------------------------------------------------------------------
 
+    // Counts `bytes` more of the tree's memory against its limit.
+    void charge(qint64 bytes)
+    {
+        if ((bytes_ += bytes) > limits_.maximumBytes)
+            throw JsonTree::TooLarge(JsonTree::TooLarge::Kind::memory, offset());
+    }
+
     std::uint32_t addNode(JsonTree::Type type)
     {
         if (++values_ > limits_.maximumValues)
             throw JsonTree::TooLarge(JsonTree::TooLarge::Kind::structure);
+        charge(JsonTree::bytesPerValue);
         // An array is counted once it turns out not to be a list of points.
         if (type == JsonTree::Type::object)
             countContainer();
@@ -223,9 +232,13 @@ private:
     double parseNumber()
     {
         number_.clear();
+        // Its digits are held while it is read: an endless number is refused as the tree's memory.
         auto take = [this](auto accept) {
-            while (available(1) && accept(*p_))
+            while (available(1) && accept(*p_)) {
                 number_.push_back(*p_++);
+                if (bytes_ + qint64(number_.size()) > limits_.maximumBytes)
+                    throw JsonTree::TooLarge(JsonTree::TooLarge::Kind::memory, offset());
+            }
         };
         auto takeOne = [this](auto accept) {
             if (available(1) && accept(*p_))
@@ -254,11 +267,19 @@ private:
     // The string's raw text (escapes kept) is appended to the tree's text and checked.
     void parseString()
     {
+        const qint64 opening = offset();
         ++p_; // the opening quote
         const std::uint32_t node = addNode(JsonTree::Type::string);
         std::string& text = tree_.text_;
         const std::size_t start = text.size();
         bool escapes = false;
+        // Counted as it grows, so that a string no design holds is refused once it is too long,
+        // before the rest of it is read.
+        auto grown = [&](std::size_t added) {
+            if (qint64(text.size() - start) > limits_.maximumStringBytes)
+                throw JsonTree::TooLarge(JsonTree::TooLarge::Kind::string, opening);
+            charge(qint64(added));
+        };
         for (;;) {
             if (!available(1))
                 fail("unterminated string");
@@ -266,6 +287,7 @@ private:
             while (p_ < end_ && *p_ != '"' && *p_ != '\\')
                 ++p_;
             text.append(run, std::size_t(p_ - run));
+            grown(std::size_t(p_ - run));
             if (p_ == end_)
                 continue;
             if (*p_ == '"') {
@@ -276,6 +298,7 @@ private:
             if (!available(2))
                 fail("unterminated string");
             text.append(p_, 2);
+            grown(2);
             p_ += 2;
         }
         const std::size_t size = text.size() - start;
@@ -373,6 +396,7 @@ private:
                 if (quickPoint(point)) {
                     if (++points_count_ > limits_.maximumPoints)
                         throw JsonTree::TooLarge(JsonTree::TooLarge::Kind::points);
+                    charge(JsonTree::bytesPerPoint);
                     points_.push_back(point);
                 } else {
                     asPoints = false;
@@ -462,8 +486,10 @@ private:
         if (points_.empty())
             return;
         points_count_ -= qsizetype(points_.size());
+        charge(-JsonTree::bytesPerPoint * qint64(points_.size()));
         const std::size_t xKey = tree_.text_.size();
         tree_.text_.append("xy");
+        charge(2);
         for (const Point2& point : points_) {
             const std::uint32_t object = addNode(JsonTree::Type::object);
             for (const auto& [offset, value] : {std::pair{xKey, point.x}, std::pair{xKey + 1, point.y}}) {
@@ -490,6 +516,7 @@ private:
     qsizetype values_ = 0;
     qsizetype containers_ = 0;
     qsizetype points_count_ = 0;
+    qint64 bytes_ = 0; // memoryCost of what the tree holds so far
     std::vector<Point2> points_; // the points of the list being read
     std::string number_;
 };
@@ -536,6 +563,11 @@ double JsonTree::Value::toDouble() const
     return isDouble() ? std::bit_cast<double>(tree_->nodes_[index_].payload) : 0.0;
 }
 
+qsizetype JsonTree::Value::textBytes() const
+{
+    return isString() ? qsizetype(tree_->nodes_[index_].size) : 0;
+}
+
 qsizetype JsonTree::Value::size() const
 {
     const Type t = type();
@@ -547,7 +579,7 @@ std::optional<QByteArray> JsonTree::Value::plainBytes() const
     if (!isString() || tree_->nodes_[index_].flag)
         return std::nullopt;
     const Node& node = tree_->nodes_[index_];
-    return QByteArray(tree_->text_.data() + node.payload, qsizetype(node.size));
+    return QByteArray::fromRawData(tree_->text_.data() + node.payload, qsizetype(node.size));
 }
 
 QString JsonTree::Value::toString() const

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -33,7 +34,20 @@ public:
         qsizetype maximumContainers = 0; // objects and arrays, other than lists of points
         qsizetype maximumValues = 0;     // every key and value; a list of points is one value
         qsizetype maximumPoints = 0;     // points inside lists of points
+        qint64 maximumStringBytes = std::numeric_limits<qint64>::max(); // of one string or key, as written
+        // The memory the tree takes (memoryCost); a text that would take more is refused as it is
+        // read, so reading never holds more.
+        qint64 maximumBytes = std::numeric_limits<qint64>::max();
     };
+
+    // What the tree of a text takes: a node per key and value, a point per point, and the text of
+    // its strings and keys as written (escapes and all), between their quotes.
+    static constexpr qint64 bytesPerValue = 16;
+    static constexpr qint64 bytesPerPoint = 16;
+    static constexpr qint64 memoryCost(qint64 values, qint64 points, qint64 textBytes)
+    {
+        return bytesPerValue * values + bytesPerPoint * points + textBytes;
+    }
 
     // The text is not JSON; `description` is short ("unterminated string"), `offset` in bytes.
     class SyntaxError : public std::runtime_error {
@@ -46,15 +60,19 @@ public:
         qint64 offset_;
     };
 
-    // The text holds more than the limits allow.
+    // The text holds more than the limits allow; `offset` (in bytes) is where the parser stood, or
+    // the start of the string for a string too long.
     class TooLarge : public std::runtime_error {
     public:
-        enum class Kind { structure, points };
-        explicit TooLarge(Kind kind) : std::runtime_error("too large"), kind_(kind) {}
+        enum class Kind { structure, points, string, memory };
+        explicit TooLarge(Kind kind, qint64 offset = 0)
+            : std::runtime_error("too large"), kind_(kind), offset_(offset) {}
         Kind kind() const { return kind_; }
+        qint64 offset() const { return offset_; }
 
     private:
         Kind kind_;
+        qint64 offset_;
     };
 
     // Fills `into` with at most `size` bytes of the text and says how many; 0 at its end. It may
@@ -83,8 +101,12 @@ public:
         double toDouble() const;
         QString toString() const;
         // A string's bytes when it holds no escapes (they are then its UTF-8 text); nothing
-        // otherwise.
+        // otherwise. They are not copied (a picture's Base64 text may be hundreds of megabytes):
+        // the array is valid while the tree lives, and changing it makes a copy.
         std::optional<QByteArray> plainBytes() const;
+
+        // A string's bytes as written (escapes and all); 0 for any other value.
+        qsizetype textBytes() const;
 
         // Elements of an array (points of a list of points), members of an object.
         qsizetype size() const;
@@ -119,6 +141,9 @@ public:
 
     Value root() const { return nodes_.empty() ? Value() : Value(this, 0); }
 
+    // The memory the tree was counted as taking while it was read (memoryCost).
+    qint64 memory() const { return memory_; }
+
 private:
     friend class JsonTreeParser;
     friend class Value;
@@ -134,6 +159,7 @@ private:
     std::vector<Node> nodes_;
     std::string text_;
     mutable std::vector<std::vector<Point2>> pointLists_;
+    qint64 memory_ = 0;
 };
 
 } // namespace kc

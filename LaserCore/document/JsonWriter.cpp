@@ -1,5 +1,6 @@
 #include "LaserCore/document/JsonWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -29,7 +30,14 @@ void JsonWriter::flush()
     if (buffer_.empty())
         return;
     sink_(buffer_.data(), qsizetype(buffer_.size()));
+    flushed_ += qint64(buffer_.size());
     buffer_.clear();
+}
+
+void JsonWriter::countText(qint64 bytes)
+{
+    counts_.textBytes += bytes;
+    counts_.longestText = std::max(counts_.longestText, bytes);
 }
 
 void JsonWriter::put(std::string_view text)
@@ -38,6 +46,7 @@ void JsonWriter::put(std::string_view text)
         flush();
     if (text.size() > bufferSize) {
         sink_(text.data(), qsizetype(text.size()));
+        flushed_ += qint64(text.size());
         return;
     }
     buffer_.append(text);
@@ -93,6 +102,7 @@ void JsonWriter::key(std::string_view name)
     hasValue_.back() = true;
     put('"');
     put(name);
+    countText(qint64(name.size()));
     put("\":");
     afterKey_ = true;
 }
@@ -147,6 +157,7 @@ void JsonWriter::string(const QString& text)
 void JsonWriter::putString(const QString& text)
 {
     put('"');
+    const qint64 start = position();
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = text.at(i).unicode();
@@ -186,6 +197,8 @@ void JsonWriter::putString(const QString& text)
             put(char(0x80 | (c & 0x3F)));
         }
     }
+    countText(position() - start);
+    counts_.decodedTextBytes += position() - start;
     put('"');
 }
 
@@ -193,6 +206,7 @@ void JsonWriter::base64(const QByteArray& bytes)
 {
     beforeValue();
     put('"');
+    const qint64 start = position();
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();
     qsizetype i = 0;
@@ -210,6 +224,8 @@ void JsonWriter::base64(const QByteArray& bytes)
         put(rest == 2 ? base64Alphabet[(triple >> 6) & 0x3F] : '=');
         put('=');
     }
+    countText(position() - start);
+    counts_.base64Bytes += position() - start;
     put('"');
 }
 

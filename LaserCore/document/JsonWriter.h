@@ -29,6 +29,10 @@ public:
         qsizetype containers = 0; // objects and arrays other than lists of points
         qsizetype values = 0;     // every key and value; a list of points is one value
         qsizetype points = 0;     // points inside lists of points
+        qint64 textBytes = 0;        // of every key and string as written, between its quotes
+        qint64 decodedTextBytes = 0; // of the strings and text keys a reader turns into text
+        qint64 base64Bytes = 0;      // of the Base64 strings
+        qint64 longestText = 0;      // the longest key or string as written
     };
 
     explicit JsonWriter(Sink sink);
@@ -69,6 +73,10 @@ private:
     void put(std::string_view text);
     void putNumber(double value);
     void putString(const QString& text);
+    // Counts a key or string of `bytes` bytes as written.
+    void countText(qint64 bytes);
+    // Bytes handed to the sink or buffered so far.
+    qint64 position() const { return flushed_ + qint64(buffer_.size()); }
 
     static constexpr std::size_t bufferSize = 1 << 20;
 
@@ -78,6 +86,7 @@ private:
     std::vector<bool> hasValue_;
     bool afterKey_ = false;
     Counts counts_;
+    qint64 flushed_ = 0;
 };
 
 } // namespace kc

@@ -11,7 +11,10 @@
 #include "app/model/core/FormatDuration.h"
 #include "app/model/core/Tasks.h"
 #include "app/model/core/TasksAwait.h"
+#include "app/model/core/CancelToken.h"
+#include "app/model/core/Sleeper.h"
 #include "app/model/editing/AddCommands.h"
+#include "app/model/editing/DesignReads.h"
 #include "app/model/editing/LayerChoice.h"
 #include "app/model/editing/SVGImport.h"
 #include "app/model/editing/SVGImportQueue.h"
@@ -266,25 +269,52 @@ QCoro::Task<void> DesignFiles::readDesign(QPointer<AppModel> model, QUrl file, s
                                           Apply apply, std::function<void()> done)
 {
     const CallWhenDone finished(std::move(done));
+    if (!model)
+        co_return;
+    // Escape stops the read (DesignReads); a read still running after a moment says so.
+    const QString name = baseName(file);
+    const std::uint64_t key = DesignReads::of(*model).begin(name);
+    const std::stop_token stop = DesignReads::of(*model).stopToken(key);
+    const auto announced = std::make_shared<CancelToken>();
+    model->tasks().startCommand(announceReading(model, name, announced), announced);
     std::shared_ptr<Document> design;
     QString failure;
     try {
-        QCoro::Task<std::shared_ptr<Document>> reading = runWorker([path = pathOf(file), current = std::move(current)] {
-            auto read = std::make_shared<Document>(DocumentFile::open(path));
-            sharePointsWith(*read, *current);
-            return read;
-        });
+        QCoro::Task<std::shared_ptr<Document>> reading =
+            runStoppableWorker(stop, [path = pathOf(file), current = std::move(current), stop,
+                                      reader = DesignReads::of(*model).reader] {
+                auto read = std::make_shared<Document>(reader(path, stop));
+                sharePointsWith(*read, *current);
+                return read;
+            });
         design = co_await std::move(reading);
     } catch (const UserError& error) {
         failure = error.sentence();
+    } catch (const Cancelled&) {
     }
+    announced->cancel();
     if (!model)
+        co_return;
+    DesignReads::of(*model).end(key);
+    // A stopped read leaves the design as it was, even when its worker finished first.
+    if (stop.stop_requested())
         co_return;
     if (!design) {
         model->setLastError(couldNotOpen(failure));
         co_return;
     }
     apply(*model, std::move(*design));
+}
+
+QCoro::Task<void> DesignFiles::announceReading(QPointer<AppModel> model, QString name,
+                                               std::shared_ptr<CancelToken> done)
+{
+    if (!model)
+        co_return;
+    const std::shared_ptr<Sleeper> sleeper = model->tasks().sharedSleeper();
+    const bool wholeTime = co_await sleeper->sleep(readingAnnounceDelay, done);
+    if (wholeTime && model && !done->isCancelled())
+        model->log(QStringLiteral("Opening \u201C%1\u201D\u2026 Press Escape to stop.").arg(name));
 }
 
 void DesignFiles::replaceDesign(const QUrl& file, std::function<void()> done)

@@ -19,6 +19,7 @@
 namespace kc {
 
 class AppModel;
+class CancelToken;
 
 // The design's files: saving it as a design file, opening any file the user picks, drops or has
 // handed over (routed by its extension, in any case), adding a saved design's pieces to the one on
@@ -37,6 +38,10 @@ public:
 
     // Pictures larger than this are refused unread: a photo for the laser stays far below it.
     static constexpr qint64 maximumPictureSize = qint64(256) * 1024 * 1024;
+
+    // Seconds a design file is read before the console says that it is opening, with the key that
+    // stops it (DesignReads).
+    static constexpr double readingAnnounceDelay = 0.5;
 
     // `model` must outlive this object.
     explicit DesignFiles(AppModel& model);
@@ -95,6 +100,8 @@ private:
     // its outlines that are equal, so a design opened over itself costs the UI thread its items.
     static QCoro::Task<void> readDesign(QPointer<AppModel> model, QUrl file, std::shared_ptr<const Document> current,
                                         Apply apply, std::function<void()> done);
+    static QCoro::Task<void> announceReading(QPointer<AppModel> model, QString name,
+                                             std::shared_ptr<CancelToken> done);
     void readDesignThen(const QUrl& file, Apply apply, std::function<void()> done);
     static void applyReplacement(AppModel& model, const QUrl& file, Document design);
     static void applyImport(AppModel& model, const QUrl& file, Document imported);

@@ -1,6 +1,7 @@
 #include "app/model/editing/StackedSheets.h"
 
 #include "LaserCore/base/UserError.h"
+#include "LaserCore/document/DesignValues.h"
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "LaserCore/imaging/Trace.h"
@@ -153,7 +154,8 @@ std::vector<Polyline> StackedSheets::pictureOutline(const JobItem& picture)
 void StackedSheets::addSheet()
 {
     Document design = model_.document();
-    if (design.sheetCount == std::numeric_limits<int>::max())
+    // A design file holds at most DesignValues::maximumSheets sheets.
+    if (design.sheetCount.value_or(0) >= DesignValues::maximumSheets)
         return;
     design.sheetCount = design.sheetCount.value_or(0) + 1;
     model_.setDocument(std::move(design));

@@ -56,7 +56,8 @@ public:
 
     // --- Commands ---
 
-    // Adds a sheet in front (the first press makes a design of one sheet).
+    // Adds a sheet in front (the first press makes a design of one sheet), up to the most a design
+    // file holds.
     void addSheet();
     // Removes sheet `sheet`: its items go to no sheet, those in front of it move back one. A
     // sheet the design does not have changes nothing. A filter on the removed sheet clears; one

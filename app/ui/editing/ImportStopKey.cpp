@@ -1,6 +1,7 @@
 #include "app/ui/editing/ImportStopKey.h"
 
 #include "app/model/core/AppModel.h"
+#include "app/model/editing/DesignReads.h"
 #include "app/model/editing/SVGImportQueue.h"
 #include "app/model/editing/ShapeJobs.h"
 
@@ -42,9 +43,12 @@ bool ImportStopKey::eventFilter(QObject* watched, QEvent* event)
     if (key->key() != Qt::Key_Escape || !plain)
         return false;
     SVGImportQueue& imports = SVGImportQueue::of(*model_);
+    DesignReads& designReads = DesignReads::of(*model_);
     ShapeJobs& shapeWork = ShapeJobs::of(*model_);
     if (imports.waiting() > 0)
         imports.cancel();
+    else if (designReads.running() > 0)
+        designReads.cancel();
     else if (shapeWork.running())
         shapeWork.cancel();
     else

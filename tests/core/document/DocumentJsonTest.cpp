@@ -6,10 +6,12 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace kc;
@@ -449,4 +451,249 @@ TEST(DocumentJson, LayersSharingAnIdAreReadAsLayersOfTheirOwn)
     Document fillOnly = read;
     fillOnly.layers.resize(1);
     EXPECT_EQ(job, QString::fromUtf8(generator.generate(fillOnly).fileContents()));
+}
+
+TEST(DocumentJson, ValuesNoFieldAllowsAreRefusedWithTheirPlace)
+{
+    struct Case {
+        const char* what;
+        QByteArray text;
+        const char* location;
+    };
+    const char* const shape = R"("content": {"shape": {"paths": []}}, )";
+    auto item = [&](const char* fields) { return documentWithItem((QByteArray(shape) + fields).constData()); };
+    const Case cases[] = {
+        {"a power of a billion percent", documentWithLayer(R"("mode": "fill", "powerPercent": 1e9)"),
+         "layers[0].powerPercent"},
+        {"a power below nothing", documentWithLayer(R"("mode": "fill", "powerPercent": -1)"), "layers[0].powerPercent"},
+        {"a lowest power above full", documentWithLayer(R"("mode": "fill", "minPowerPercent": 100.5)"),
+         "layers[0].minPowerPercent"},
+        {"a speed of 1e308", documentWithLayer(R"("mode": "fill", "speed": 1e308)"), "layers[0].speed"},
+        {"a speed below nothing", documentWithLayer(R"("mode": "fill", "speed": -5)"), "layers[0].speed"},
+        {"21 passes", documentWithLayer(R"("mode": "fill", "passes": 21)"), "layers[0].passes"},
+        {"the most passes an int holds", documentWithLayer(R"("mode": "fill", "passes": 2147483647)"),
+         "layers[0].passes"},
+        {"no line interval", documentWithLayer(R"("mode": "fill", "lineInterval": 0)"), "layers[0].lineInterval"},
+        {"a line interval of 1e-300", documentWithLayer(R"("mode": "fill", "lineInterval": 1e-300)"),
+         "layers[0].lineInterval"},
+        {"a width of 1e308", item(R"("width": 1e308)"), "items[0].width"},
+        {"a height of 1e308", item(R"("height": 1e308)"), "items[0].height"},
+        {"a place of -1e308", item(R"("x": -1e308)"), "items[0].x"},
+        {"a place 2 km away", item(R"("y": 2e6)"), "items[0].y"},
+        {"a corner radius of 1e308", item(R"("cornerRadius": 1e308)"), "items[0].cornerRadius"},
+        {"sheet 201", item(R"("sheet": 201)"), "items[0].sheet"},
+        {"a sheet count of 2147483647", R"({"items": [], "layers": [], "sheetCount": 2147483647})", "sheetCount"},
+        {"a sheet count below nothing", R"({"items": [], "layers": [], "sheetCount": -1})", "sheetCount"},
+    };
+    for (const Case& c : cases) {
+        const auto error = readFailure(c.text);
+        EXPECT_EQ(error.kind(), ReadKind::dataCorrupted) << c.what << ": " << error.what();
+        EXPECT_EQ(error.location(), QString::fromLatin1(c.location)) << c.what << ": " << error.what();
+    }
+    EXPECT_EQ(readFailure(documentWithLayer(R"("mode": "fill", "powerPercent": 1e9)")).sentence(),
+              QStringLiteral("The power of 1000000000 % is outside 0 to 100 %. The problem is at layers[0].powerPercent."));
+    EXPECT_EQ(readFailure(item(R"("width": 1e308)")).sentence(),
+              QStringLiteral("The width of 1e+308 mm is outside -1000000 to 1000000 mm. The problem is at items[0].width."));
+
+    // The ends of every range, and what presets and earlier designs hold, still open.
+    const QByteArray accepted[] = {
+        documentWithLayer(R"("mode": "fill", "powerPercent": 100, "minPowerPercent": 0, "passes": 20)"),
+        documentWithLayer(R"("mode": "fill", "powerPercent": 0, "speed": 0, "passes": 0, "lineInterval": 0.0254)"),
+        documentWithLayer(R"("mode": "fill", "threshold": 0, "scanAngle": 720)"),
+        item(R"("x": -1e6, "y": 1e6, "width": 0, "height": 1e6, "sheet": 200, "rotation": 1e6)"),
+        R"({"items": [], "layers": [], "sheetCount": 200})",
+        R"({"items": [], "layers": [], "sheetCount": 0})",
+    };
+    for (const QByteArray& text : accepted)
+        EXPECT_NO_THROW(DocumentJson::decode(text)) << text.constData();
+}
+
+TEST(DocumentJson, ItemsSharingAnIdAreReadAsItemsOfTheirOwn)
+{
+    Document written = everyFieldDocument();
+    const QUuid shared = written.items.at(0).id;
+    JobItem repeat = written.items.at(0);
+    repeat.name = QStringLiteral("Repeat");
+    written.items.push_back(repeat);
+    written.items.push_back(repeat);
+    const QByteArray text = DocumentJson::encode(written);
+
+    const Document read = DocumentJson::decode(text);
+    ASSERT_EQ(read.items.size(), written.items.size());
+    QSet<QUuid> ids;
+    for (const JobItem& item : read.items)
+        ids.insert(item.id);
+    EXPECT_EQ(ids.size(), qsizetype(read.items.size())) << "every item has an id of its own";
+    EXPECT_EQ(read.items.at(0).id, shared) << "the first item keeps the id";
+    for (std::size_t index = 0; index + 2 < read.items.size(); ++index)
+        EXPECT_EQ(read.items[index].id, written.items[index].id) << "items of their own keep theirs";
+    EXPECT_EQ(DocumentJson::decode(text), read) << "the same text reads as the same design";
+    const Document unique = everyFieldDocument();
+    EXPECT_EQ(DocumentJson::decode(DocumentJson::encode(unique)), unique);
+}
+
+TEST(DocumentJson, ReadingIsHeldToItsBudgetAndRefusesWithThePlace)
+{
+    // A string longer than any design holds is refused once it is, long before its end: the text
+    // here never ends.
+    qint64 handedOut = 0;
+    auto endless = [&](const QByteArray& head, char filler) {
+        handedOut = 0;
+        return [&, head, filler](char* into, qsizetype size) -> qsizetype {
+            qsizetype given = 0;
+            for (; given < size && handedOut < head.size(); ++given)
+                into[given] = head[handedOut++];
+            std::memset(into + given, filler, std::size_t(size - given));
+            handedOut += size - given;
+            return handedOut > (qint64(64) << 20) ? 0 : size; // a safety net: 64 MiB at most
+        };
+    };
+    DocumentJson::Limits limits;
+    limits.maximumStringBytes = 1'000'000;
+    try {
+        DocumentJson::read(endless(R"({"items": [], "layers": [], "x": ")", 'a'), limits);
+        ADD_FAILURE() << "an endless string was read";
+    } catch (const JsonFields::ReadError& error) {
+        EXPECT_EQ(error.sentence(),
+                  QStringLiteral("The file holds a text of more than 1 MB at byte 33, longer than any design holds."));
+    }
+    EXPECT_LT(handedOut, 4'000'000) << "the text was read far beyond the longest string";
+    static_assert(DocumentJson::Limits{}.maximumStringBytes < (qint64(1) << 30), "a 1 GiB string is refused");
+
+    // Memory: the tree is held to the budget as it grows.
+    limits = {};
+    limits.maximumBytes = 1'000'000;
+    try {
+        DocumentJson::read(endless(R"({"items": [], "layers": [], "x": [)", '1'), limits);
+        ADD_FAILURE() << "an endless number was read";
+    } catch (const JsonFields::ReadError& error) {
+        EXPECT_TRUE(error.sentence().contains(QStringLiteral("of memory"))) << error.what();
+    }
+    EXPECT_LT(handedOut, 4'000'000) << "the number was read far beyond the budget";
+    const QByteArray manyStrings = [] {
+        QByteArray text = R"({"items": [], "layers": [], "x": [)";
+        for (int i = 0; i < 100'000; ++i)
+            text += R"("abcdefgh",)";
+        return text + "0]}";
+    }();
+    try {
+        DocumentJson::decode(manyStrings, limits);
+        ADD_FAILURE() << "read beyond the budget";
+    } catch (const JsonFields::ReadError& error) {
+        EXPECT_TRUE(error.sentence().startsWith(QStringLiteral(
+            "Opening the design would take more than 1 MB of memory, more than Kestrelcut lets a design take. "
+            "Reading stopped at byte ")))
+            << error.what();
+    }
+
+    // More group names than any design holds are refused before they are read.
+    limits = {};
+    limits.maximumGroupNames = 3;
+    const QByteArray fourNames =
+        R"({"items": [], "layers": [], "groupNames": {"a": "A", "b": "B", "c": "C", "d": "D"}})";
+    try {
+        DocumentJson::decode(fourNames, limits);
+        ADD_FAILURE() << "four group names read";
+    } catch (const JsonFields::ReadError& error) {
+        EXPECT_EQ(error.sentence(),
+                  QStringLiteral("The design names 4 groups, more than the 3 a design can hold. The problem is at groupNames."));
+    }
+    static_assert(DocumentJson::Limits{}.maximumGroupNames < 4'000'000);
+}
+
+TEST(DocumentJson, WhatWritingAcceptsReadingOpensWithinTheSameBudget)
+{
+    Document design = everyFieldDocument();
+    const QUuid layer = design.layers.at(0).id;
+    design.items.push_back(sampleItem(90, layer, TextContent{QString(20'000, u'\u00e9'), QStringLiteral("Sans")}));
+    design.items.push_back(sampleItem(91, layer, ImageContent{QByteArray(30'000, 'p'), {}}));
+
+    auto costOf = [](const Document& document, const DocumentJson::Limits& limits) {
+        JsonWriter out([](const char*, qsizetype) {});
+        DocumentJson::write(document, out, limits);
+        return DocumentJson::readingCost(out.counts());
+    };
+    const qint64 cost = costOf(design, {});
+    const QByteArray text = DocumentJson::encode(design);
+    const qint64 tree = JsonTree::parse(text, {1'000'000, 1'000'000, 1'000'000}).memory();
+    ASSERT_LT(tree, cost);
+
+    for (const qint64 budget : {tree - 1, tree + 100, (tree + cost) / 2, cost - 1, cost}) {
+        DocumentJson::Limits limits;
+        limits.maximumBytes = budget;
+        bool written = true;
+        try {
+            costOf(design, limits);
+        } catch (const DocumentJson::TooLarge&) {
+            written = false;
+        }
+        EXPECT_EQ(written, budget >= cost) << budget;
+        if (written) {
+            EXPECT_EQ(DocumentJson::decode(text, limits), design) << "written within " << budget << " but not read";
+        } else if (budget < tree + 100) {
+            try {
+                DocumentJson::decode(text, limits);
+                ADD_FAILURE() << "read beyond a budget of " << budget;
+            } catch (const JsonFields::ReadError& error) {
+                EXPECT_TRUE(error.sentence().contains(QStringLiteral("of memory"))) << error.what();
+                if (budget > tree) {
+                    EXPECT_FALSE(error.location().isEmpty()) << "a design beyond the budget is refused at its place";
+                }
+            }
+        }
+    }
+}
+
+TEST(DocumentJson, WritingRefusesBeforeWritingAnythingThatReadingWouldRefuse)
+{
+    struct Case {
+        const char* what;
+        Document design;
+        DocumentJson::Limits limits;
+        QString sentence;
+    };
+    Document loud = everyFieldDocument();
+    loud.layers.at(0).powerPercent = 1e9;
+    Document manyNames = everyFieldDocument();
+    manyNames.groupNames = std::map<QString, QString>{{"a", "A"}, {"b", "B"}, {"c", "C"}, {"d", "D"}};
+    DocumentJson::Limits threeNames;
+    threeNames.maximumGroupNames = 3;
+    // Thirteen pictures at the largest picture opened, sharing their bytes: a 4.65 GB file.
+    const QByteArray largest(qsizetype(256) * 1024 * 1024, Qt::Uninitialized);
+    Document pictures;
+    for (int index = 0; index < 13; ++index)
+        pictures.items.push_back(sampleItem(100 + index, sampleId(1), ImageContent{largest, {}}));
+    DocumentJson::Limits shortTexts;
+    shortTexts.maximumStringBytes = 1'000'000;
+    Document words;
+    words.items.push_back(sampleItem(90, sampleId(1), TextContent{QString(1'000'001, u'w'), QStringLiteral("Sans")}));
+    const Case cases[] = {
+        {"a power of a billion percent", loud, {},
+         "This design can\u2019t be saved in a file that opens again. The power of 1000000000 % is outside 0 to 100 %. "
+         "The problem is at layers[0].powerPercent."},
+        {"more group names than a file holds", manyNames, threeNames,
+         "This design names 4 groups, more than the 3 a design file can hold."},
+        {"thirteen of the largest pictures", pictures, {},
+         "Opening this design again would take more than 1 GB of memory, more than Kestrelcut lets a design take. "
+         "Remove some pictures, texts or shapes, then save again."},
+        {"a text longer than a file holds", words, shortTexts,
+         "This design holds a text or picture of more than 1 MB in a design file, more than a design file can hold. "
+         "Remove it, then save again."},
+    };
+    for (const Case& c : cases) {
+        qint64 written = 0;
+        JsonWriter out([&](const char*, qsizetype size) { written += size; });
+        try {
+            DocumentJson::write(c.design, out, c.limits);
+            ADD_FAILURE() << c.what << " was written";
+        } catch (const DocumentJson::TooLarge& error) {
+            EXPECT_EQ(error.sentence(), c.sentence) << c.what;
+        }
+        out.flush();
+        EXPECT_EQ(written, 0) << c.what << ": written before it was refused";
+    }
+    Document onePicture;
+    onePicture.items.push_back(pictures.items.at(0));
+    EXPECT_NO_THROW(DocumentJson::checkSavable(onePicture, {}))
+        << "one picture at the largest size is saved";
 }

@@ -1,5 +1,6 @@
 #include "app/model/editing/StackedSheets.h"
 
+#include "LaserCore/document/DesignValues.h"
 #include "LaserCore/document/DocumentFile.h"
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
@@ -132,7 +133,9 @@ TEST_F(SheetsFixture, AddingASheetPutsOneInFrontInOneStepAndLeavesTheFilterAndIs
         std::size_t steps;
     };
     constexpr int largest = std::numeric_limits<int>::max();
-    for (const Case& c : {Case{std::nullopt, 1, 1}, Case{2, 3, 1}, Case{largest, largest, 0}}) {
+    constexpr int most = DesignValues::maximumSheets; // a design file holds no more
+    for (const Case& c : {Case{std::nullopt, 1, 1}, Case{2, 3, 1}, Case{most - 1, most, 1}, Case{most, most, 0},
+                          Case{largest, largest, 0}}) {
         stack({item(0, 0, 10, 10)}, c.before);
         app.setSheetFilter(1);
         app.setSheetIssues(someIssues);

@@ -4,6 +4,8 @@
 
 #include "LaserCore/document/DocumentFile.h"
 #include "app/model/core/Tasks.h"
+#include "app/model/editing/DesignFiles.h"
+#include "app/model/editing/DesignReads.h"
 #include "app/model/editing/SVGImportQueue.h"
 #include "app/ui/canvas/CanvasView.h"
 #include "app/ui/editing/FileCommands.h"
@@ -342,6 +344,67 @@ TEST_F(FileCommandsTest, EscapeStopsAnImportWhileOneRuns)
     settle();
     EXPECT_EQ(model.document(), before);
     EXPECT_FALSE(model.lastError());
+}
+
+TEST_F(FileCommandsTest, EscapeStopsOpeningADesignWhileItIsRead)
+{
+    MainWindow& window = start();
+    AppModel& model = app->model();
+    auto sleeper = std::make_shared<FakeSleeper>();
+    model.tasks().setSleeper(sleeper);
+    const QString planPath = folder.filePath(QStringLiteral("Big plan.laserjob"));
+    Document other = model.document();
+    other.items.clear();
+    other.layers.at(0).name = QStringLiteral("From the file");
+    DocumentFile::save(other, planPath);
+
+    // The read is held until the test lets it go, and then reads the file as it would.
+    DesignReads& reads = DesignReads::of(model);
+    std::promise<void> gate;
+    std::atomic<bool> stopSeen = false;
+    reads.reader = [standard = reads.reader, opened = gate.get_future().share(), &stopSeen](const QString& path,
+                                                                                         std::stop_token stop) {
+        opened.wait();
+        stopSeen = stop.stop_requested();
+        return standard(path, stop);
+    };
+    const std::shared_ptr<void> lettingGo(nullptr, [&gate](void*) {
+        try {
+            gate.set_value();
+        } catch (const std::future_error&) {
+        }
+    });
+    const Document before = model.document();
+    const std::size_t steps = model.undoStack().size();
+
+    bool ended = false;
+    DesignFiles(model).openFile(QUrl::fromLocalFile(planPath), [&ended] { ended = true; });
+    settle();
+    ASSERT_EQ(reads.running(), 1);
+    sleeper->advance(DesignFiles::readingAnnounceDelay);
+    ASSERT_FALSE(model.console().empty());
+    EXPECT_EQ(model.console().back().text, "Opening \u201CBig plan\u201D\u2026 Press Escape to stop.");
+
+    press(window, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(reads.running(), 0);
+    EXPECT_EQ(model.console().back().text, "Stopped opening \u201CBig plan\u201D.");
+    gate.set_value();
+    ASSERT_TRUE(waitUntil([&ended] { return ended; }));
+    settle();
+    EXPECT_TRUE(stopSeen) << "the reader was told to stop";
+    EXPECT_EQ(model.document(), before) << "a stopped open changed the design";
+    EXPECT_EQ(model.undoStack().size(), steps);
+    EXPECT_FALSE(model.fileURL());
+    EXPECT_FALSE(model.lastError());
+
+    // Once nothing is read, Escape leaves the console alone; an open that is not stopped opens.
+    const std::size_t lines = model.console().size();
+    press(window, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(model.console().size(), lines);
+    ended = false;
+    DesignFiles(model).openFile(QUrl::fromLocalFile(planPath), [&ended] { ended = true; });
+    ASSERT_TRUE(waitUntil([&ended] { return ended; }));
+    EXPECT_EQ(model.document().layers.at(0).name, QStringLiteral("From the file"));
 }
 
 // Qt's painting hands its fills and picture scaling to Qt's global pool and waits for them on the
