@@ -22,7 +22,7 @@ bootstrap:
 	@bash scripts/bootstrap
 
 $(TEST_BUILD)/build.ninja:
-	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKC_SANITIZE=ON -DKC_BUILD_TESTS=ON
+	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKC_SANITIZE=ON -DKC_BUILD_TESTS=ON -DKC_BUILD_TOOLS=OFF
 
 test-build: bootstrap $(TEST_BUILD)/build.ninja
 	@$(call RESTAMP,$(TEST_BUILD))

@@ -143,8 +143,12 @@ TEST(MachineDetector, TheDecisionRestsOnTheStatusReportAndTheBuildInformation)
             fake.script(QStringLiteral("$I"), *c.buildInfoAnswer, 10);
         const QString port = fake.openPty();
         MachineDetector::Timing timing = silentTiming();
-        if (c.answersStatus)
+        if (c.answersStatus) {
             timing.statusWait = 5;
+            // "$I" is never answered here: waiting for it as long as for one that comes proves
+            // nothing more.
+            timing.buildInfoTimeout = timing.buildInfoSilentTimeout;
+        }
         const auto found = MachineDetector::probe(port, 115200, 2, timing);
         ASSERT_EQ(found.has_value(), c.found) << c.name;
         if (!found)
