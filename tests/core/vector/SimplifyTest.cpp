@@ -230,8 +230,8 @@ TEST(SimplifyLists, KeepsExactlyThePointsOfThePlainWalk)
 // Within a budget the points looked at count against its work, and its stop ends the split.
 TEST(SimplifyLists, ABudgetBoundsTheSplitAndItsStopEndsIt)
 {
-    const std::vector<Polyline> spiral{Polyline{spiralPoints(200000, 2000), false}};
-    ClipperAdapter::SweepBudget small(1000);
+    const std::vector<Polyline> spiral{Polyline{spiralPoints(50000, 500), false}};
+    ClipperAdapter::SweepBudget small(100);
     EXPECT_THROW(Shapes::simplify(spiral, 0.1, small), ClipperAdapter::TooMuchWork);
 
     std::stop_source stop;

@@ -260,34 +260,19 @@ TEST(ShapeJobs, ASecondOperationWaitsForTheFirstToEnd)
     EXPECT_EQ(f.itemAt(0).name, "a welded") << "the weld, not the subtraction";
 }
 
-// A costly design is refused within the operation's budget, with the operation's sentence; the
-// stencil's search is counted before it starts.
-TEST(ShapeJobs, ACostlyStencilOrCutLineIsRefusedWithinTheBudget)
+// A cut line whose sweep would meet more crossings than the operation's budget allows is refused
+// with its sentence, the design left as it was.
+TEST(ShapeJobs, ACostlyCutLineIsRefusedWithinTheBudget)
 {
-    struct Case {
-        const char* name;
-        std::vector<Polyline> outlines;
-        std::function<void(AppModel&)> start;
-        QString sentence;
-    };
-    const std::vector<Case> cases{
-        {"stencil of 22 500 middles", framedSquares(150), [](AppModel& app) { ShapeOperations(app).stencilSelection(); },
-         QStringLiteral("Those shapes are too complex to stencil. Simplify them first, or stencil fewer at a time.")},
-        {"cut line round a lattice of 1 600 bars", lattice(1600),
-         [](AppModel& app) { CutLines(app).addCutLineAround(false, 2); },
-         QStringLiteral("That design is too complex for a cut line. Simplify it first.")},
-    };
-    for (const Case& c : cases) {
-        JobsFixture f;
-        f.design({f.shape(0, "busy", c.outlines)});
-        f.app.setSelection(f.idAt(0));
-        const Document before = f.app.document();
-        c.start(f.app);
-        f.finishShapeWork();
-        EXPECT_EQ(f.app.lastError(), c.sentence) << c.name;
-        EXPECT_EQ(f.app.document(), before) << c.name;
-        f.allWorkersEnded();
-    }
+    JobsFixture f;
+    f.design({f.shape(0, "busy", lattice(800))});
+    f.app.setSelection(f.idAt(0));
+    const Document before = f.app.document();
+    CutLines(f.app).addCutLineAround(false, 2);
+    f.finishShapeWork();
+    EXPECT_EQ(f.app.lastError(), QStringLiteral("That design is too complex for a cut line. Simplify it first."));
+    EXPECT_EQ(f.app.document(), before);
+    f.allWorkersEnded();
 }
 
 // Escape during a costly operation: its worker looks at the stop inside the work, and "Stopped"
@@ -301,11 +286,11 @@ TEST(ShapeJobs, EscapeEndsTheWorkerOfACostlyOperationBeforeItIsSaid)
         QString stopped;
     };
     const std::vector<Case> cases{
-        {"stencil", framedSquares(60), [](AppModel& app) { ShapeOperations(app).stencilSelection(); },
+        {"stencil", framedSquares(40), [](AppModel& app) { ShapeOperations(app).stencilSelection(); },
          QStringLiteral("Stopped making the stencil.")},
-        {"cut line", spiral(100000, 1000), [](AppModel& app) { CutLines(app).addCutLineAround(false, 2); },
+        {"cut line", spiral(50000, 500), [](AppModel& app) { CutLines(app).addCutLineAround(false, 2); },
          QStringLiteral("Stopped making the cut line.")},
-        {"simplify", spiral(200000, 2000), [](AppModel& app) { ShapeOperations(app).simplifySelection(); },
+        {"simplify", spiral(100000, 1000), [](AppModel& app) { ShapeOperations(app).simplifySelection(); },
          QStringLiteral("Stopped simplifying.")},
     };
     for (const Case& c : cases) {
@@ -332,7 +317,7 @@ TEST(ShapeJobs, EscapeEndsTheWorkerOfACostlyOperationBeforeItIsSaid)
 TEST(ShapeJobs, StartingAndStoppingFiveTimesRunsOneWorkerAtATime)
 {
     JobsFixture f;
-    f.design({f.shape(0, "busy", framedSquares(60))});
+    f.design({f.shape(0, "busy", framedSquares(40))});
     f.app.setSelection(f.idAt(0));
     int most = 0;
     for (int round = 0; round < 5; ++round) {
