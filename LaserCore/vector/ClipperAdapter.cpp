@@ -1053,6 +1053,12 @@ std::vector<Polyline> drawAround(const std::vector<Polyline>& lines, const std::
     return drawWithPen(lines, filled, areas, distance);
 }
 
+std::vector<Polyline> drawAround(const std::vector<Polyline>& lines, const std::vector<Polyline>& filled,
+                                 const std::vector<Polyline>& areas, double distance, SweepBudget& budget)
+{
+    return drawWithPen(lines, filled, areas, distance, &budget);
+}
+
 namespace {
 
 // One sweep of `operation` within `budget`, with the plain clipper's answers: an input whose

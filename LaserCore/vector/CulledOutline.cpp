@@ -411,10 +411,13 @@ Strokes nearStrokes(const Grid& grid, const std::vector<Path>& paths, const cv::
     return strokes;
 }
 
-} // namespace
-
-std::optional<std::vector<Polyline>> area(const std::vector<Polyline>& polylines, double distance)
+std::optional<std::vector<Polyline>> areaWithin(const std::vector<Polyline>& polylines, double distance,
+                                                ClipperAdapter::SweepBudget* budget)
 {
+    const auto lookAtStop = [budget] {
+        if (budget)
+            budget->throwIfStopped();
+    };
     if (!std::isfinite(distance) || !(distance >= smallestDistance))
         return std::nullopt;
     std::vector<Path> paths;
@@ -441,12 +444,31 @@ std::optional<std::vector<Polyline>> area(const std::vector<Polyline>& polylines
         return std::nullopt;
 
     cv::Mat features, edgeCells, field;
+    lookAtStop();
     drawFeatures(*grid, paths, features, edgeCells);
+    lookAtStop();
     cv::distanceTransform(features, field, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
+    lookAtStop();
     const double radius = distance / grid->cell;
     const cv::Mat core = coreCells(field, radius);
     const Strokes strokes = nearStrokes(*grid, paths, nearEdgeCells(field, core, edgeCells, radius), distance);
+    lookAtStop();
+    if (budget)
+        return ClipperAdapter::drawAround(strokes.lines, strokes.filled, coreOutlines(*grid, core.clone()), distance, *budget);
     return ClipperAdapter::drawAround(strokes.lines, strokes.filled, coreOutlines(*grid, core.clone()), distance);
+}
+
+} // namespace
+
+std::optional<std::vector<Polyline>> area(const std::vector<Polyline>& polylines, double distance)
+{
+    return areaWithin(polylines, distance, nullptr);
+}
+
+std::optional<std::vector<Polyline>> area(const std::vector<Polyline>& polylines, double distance,
+                                          ClipperAdapter::SweepBudget& budget)
+{
+    return areaWithin(polylines, distance, &budget);
 }
 
 } // namespace kc::CulledOutline

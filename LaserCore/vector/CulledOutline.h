@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LaserCore/geometry/Polyline.h"
+#include "LaserCore/vector/ClipperAdapter.h"
 
 #include <optional>
 #include <vector>
@@ -26,5 +27,10 @@ namespace kc::CulledOutline {
 // Polylines of fewer than two points are left out, as are points that are not numbers.
 // Throws ClipperAdapter::Failure when a coordinate is out of the clipper's range.
 std::optional<std::vector<Polyline>> area(const std::vector<Polyline>& polylines, double distance);
+// The same within `budget`: its stop is looked at between the grid's steps, which its own bounds
+// keep short, and the sweep that unites the bands with the core is counted before it runs. Throws
+// ClipperAdapter::TooMuchWork past the budget and Cancelled once the stop is requested.
+std::optional<std::vector<Polyline>> area(const std::vector<Polyline>& polylines, double distance,
+                                          ClipperAdapter::SweepBudget& budget);
 
 } // namespace kc::CulledOutline

@@ -1,11 +1,13 @@
 #include "LaserCore/vector/PathOps.h"
 
+#include "LaserCore/geometry/BoxTree.h"
 #include "LaserCore/vector/BoxedOutline.h"
 #include "LaserCore/vector/ClipperAdapter.h"
 #include "LaserCore/vector/CulledOutline.h"
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -79,23 +81,41 @@ std::vector<std::vector<Polyline>> normalisedShapes(const std::vector<std::vecto
 }
 
 // The outline filter: with `holes`, small outlines inside another are dropped (the specks a round
-// pen leaves inside the line); without, everything inside another is dropped.
-std::vector<Polyline> keepOuterOutlines(std::vector<Polyline> outlines, bool holes)
+// pen leaves inside the line); without, everything inside another is dropped. Only the outlines
+// whose boxes hold a candidate's first point are walked (a tree of boxes finds them), and within
+// `budget` the points walked count against its work and its stop is looked at as it goes.
+std::vector<Polyline> keepOuterOutlines(std::vector<Polyline> outlines, bool holes, Budget* budget)
 {
-    constexpr double smallestHole = 4; // mm²
+    constexpr double smallestHole = 4;          // mm²
+    constexpr std::uint64_t pointsPerWork = 16; // points walked per unit of the budget's work
+    constexpr std::size_t outlinesPerLook = 4096;
     const std::vector<BoxedOutline> boxed = boxedOutlines(outlines);
+    std::vector<BoxTree::Box> boxes;
+    std::vector<std::uint32_t> others;
+    boxes.reserve(outlines.size());
+    for (std::size_t j = 0; j < outlines.size(); ++j) {
+        boxes.push_back(boxed[j].box());
+        if (outlines[j].points.size() > 2)
+            others.push_back(static_cast<std::uint32_t>(j));
+    }
+    const BoxTree tree(boxes, others);
+    std::uint64_t walked = 0;
     std::vector<bool> keep(outlines.size(), true);
     for (std::size_t i = 0; i < outlines.size(); ++i) {
+        if (budget && i % outlinesPerLook == 0) {
+            budget->spend(walked / pointsPerWork);
+            walked %= pointsPerWork;
+        }
         const Polyline& candidate = outlines[i];
         if (candidate.points.empty() || (holes && !(std::fabs(signedArea(candidate)) < smallestHole)))
             continue;
-        for (std::size_t j = 0; j < outlines.size(); ++j) {
-            const Polyline& other = outlines[j];
-            if (other.points.size() > 2 && boxed[j].contains(candidate.points.front()) && !(other == candidate)) {
+        tree.forEachNear(candidate.points.front(), [&](std::uint32_t j) {
+            if (!keep[i])
+                return;
+            walked += outlines[j].points.size();
+            if (boxed[j].contains(candidate.points.front()) && !(outlines[j] == candidate))
                 keep[i] = false;
-                break;
-            }
-        }
+        });
     }
     std::vector<Polyline> kept;
     kept.reserve(outlines.size());
@@ -220,15 +240,17 @@ std::vector<Polyline> outlineWithin(const std::vector<Polyline>& polylines, doub
         if (points >= busyDrawing) {
             // Its grid and the edges it strokes are bounded by its own rules (CulledOutline.cpp).
             throwIfStopped(budget);
-            if (std::optional<std::vector<Polyline>> area = CulledOutline::area(drawn, distance)) {
+            std::optional<std::vector<Polyline>> area =
+                budget ? CulledOutline::area(drawn, distance, *budget) : CulledOutline::area(drawn, distance);
+            if (area) {
                 throwIfStopped(budget);
-                return keepOuterOutlines(std::move(*area), holes);
+                return keepOuterOutlines(std::move(*area), holes, budget);
             }
         }
         const std::vector<Polyline> band = stroked(drawn, distance, budget);
         std::vector<Polyline> area = combined(Operation::unite, band, FillRule::nonZero, drawn, FillRule::nonZero, budget);
         throwIfStopped(budget);
-        return keepOuterOutlines(std::move(area), holes);
+        return keepOuterOutlines(std::move(area), holes, budget);
     });
 }
 

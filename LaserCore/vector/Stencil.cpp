@@ -1,5 +1,6 @@
 #include "LaserCore/vector/Stencil.h"
 
+#include "LaserCore/geometry/BoxTree.h"
 #include "LaserCore/vector/BoxedOutline.h"
 #include "LaserCore/vector/ClipperAdapter.h"
 #include "LaserCore/vector/PathOps.h"
@@ -8,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 namespace kc::Stencil {
@@ -19,6 +21,71 @@ constexpr double sideLineFactor = 0.98;   // side lines at this share of half th
 constexpr double leastExtent = 1e-6;      // mm: an island narrower than this gets no bar across it
 constexpr double axisPreference = 1.5;    // the vertical bar wins unless it is this much longer
 constexpr int rounds = 4;
+
+// Points looked at per unit of a SweepBudget's work: one edge visit of the clipper's sweep takes
+// about as long as sixteen points tested against a line.
+constexpr std::uint64_t pointsPerWork = 16;
+// Outlines between two looks at the stop while the islands are found.
+constexpr std::size_t outlinesPerLook = 4096;
+
+// Counts what the search looks at against the budget, when there is one.
+class Looking {
+public:
+    explicit Looking(ClipperAdapter::SweepBudget* budget) : budget_(budget) {}
+
+    void look(std::uint64_t points)
+    {
+        looked_ += points;
+        if (budget_ && looked_ >= 65536) {
+            budget_->spend(looked_ / pointsPerWork);
+            looked_ %= pointsPerWork;
+        }
+    }
+    void throwIfStopped() const
+    {
+        if (budget_)
+            budget_->throwIfStopped();
+    }
+
+private:
+    ClipperAdapter::SweepBudget* budget_;
+    std::uint64_t looked_ = 0;
+};
+
+// Closed outlines holding a point, asked of a tree of their boxes: only the outlines whose boxes
+// hold the point are walked, not every outline of the drawing.
+class Holders {
+public:
+    Holders(const std::vector<Polyline>& outlines, const std::vector<bool>& asked)
+        : boxed_(boxedOutlines(outlines))
+    {
+        std::vector<std::uint32_t> entries;
+        boxes_.reserve(boxed_.size());
+        for (std::size_t i = 0; i < boxed_.size(); ++i) {
+            boxes_.push_back(boxed_[i].box());
+            if (asked[i])
+                entries.push_back(static_cast<std::uint32_t>(i));
+        }
+        tree_.emplace(boxes_, entries);
+    }
+
+    // Calls `visit(j)` for every asked outline j whose winding number around `point` is not 0, in
+    // no particular order; `looking` counts the outlines walked.
+    template <typename Visit>
+    void forEachHolder(Point2 point, Looking& looking, Visit visit)
+    {
+        tree_->forEachNear(point, [&](std::uint32_t j) {
+            looking.look(boxed_[j].outline().points.size());
+            if (boxed_[j].contains(point))
+                visit(j);
+        });
+    }
+
+private:
+    std::vector<BoxedOutline> boxed_;
+    std::vector<BoxTree::Box> boxes_;
+    std::optional<BoxTree> tree_;
+};
 
 // The four searches all look upwards on mapped points; each direction maps the points in and
 // the bar's corners back out so that every bar comes out anticlockwise.
@@ -157,28 +224,54 @@ double usableWidth(double width)
     return std::clamp(width, widthRange.lower, widthRange.upper);
 }
 
-std::vector<int> holes(const std::vector<Polyline>& outlines)
+namespace {
+
+std::vector<int> holesWithin(const std::vector<Polyline>& outlines, Looking& looking)
 {
-    const std::vector<BoxedOutline> boxed = boxedOutlines(outlines);
+    std::vector<bool> closed(outlines.size());
+    for (std::size_t i = 0; i < outlines.size(); ++i)
+        closed[i] = PathOps::isClosedOutline(outlines[i]);
+    looking.look(outlines.size() * 8);
+    Holders holders(outlines, closed);
     std::vector<int> islands;
     for (std::size_t i = 0; i < outlines.size(); ++i) {
-        if (!PathOps::isClosedOutline(outlines[i]))
+        if (i % outlinesPerLook == 0)
+            looking.throwIfStopped();
+        if (!closed[i])
             continue;
-        const Point2 first = outlines[i].points.front();
-        int holders = 0;
-        for (std::size_t j = 0; j < outlines.size(); ++j) {
-            if (j != i && PathOps::isClosedOutline(outlines[j]) && boxed[j].contains(first))
-                ++holders;
-        }
-        if (holders % 2 != 0)
+        int count = 0;
+        holders.forEachHolder(outlines[i].points.front(), looking, [&](std::size_t j) {
+            if (j != i)
+                ++count;
+        });
+        if (count % 2 != 0)
             islands.push_back(static_cast<int>(i));
     }
     return islands;
 }
 
+} // namespace
+
+std::vector<int> holes(const std::vector<Polyline>& outlines)
+{
+    Looking looking(nullptr);
+    return holesWithin(outlines, looking);
+}
+
+std::vector<int> holes(const std::vector<Polyline>& outlines, ClipperAdapter::SweepBudget& budget)
+{
+    Looking looking(&budget);
+    return holesWithin(outlines, looking);
+}
+
 int holeCount(const std::vector<Polyline>& outlines)
 {
     return static_cast<int>(holes(outlines).size());
+}
+
+int holeCount(const std::vector<Polyline>& outlines, ClipperAdapter::SweepBudget& budget)
+{
+    return static_cast<int>(holes(outlines, budget).size());
 }
 
 std::vector<double> crossings(const std::vector<std::vector<Point2>>& outlines, double x)
@@ -200,8 +293,16 @@ std::vector<double> crossings(const std::vector<std::vector<Point2>>& outlines, 
     return heights;
 }
 
-std::optional<Candidate> bridgeCandidate(const std::vector<std::vector<Point2>>& outlines, int hole,
-                                         const std::vector<int>& holes, double width)
+namespace {
+
+// The bar upwards from island `hole`, its far end's `outside` not yet decided, and the point
+// where the far end lands, which decides it.
+struct Reach {
+    Candidate candidate;
+    Point2 farEnd;
+};
+
+std::optional<Reach> reachUp(const std::vector<std::vector<Point2>>& outlines, int hole, double width)
 {
     if (hole < 0 || static_cast<std::size_t>(hole) >= outlines.size())
         return std::nullopt;
@@ -256,42 +357,104 @@ std::optional<Candidate> bridgeCandidate(const std::vector<std::vector<Point2>>&
         }
     }
 
-    const Point2 farEnd{c, ys[g + 1] + sFar / 2};
-    bool outside = true;
+    return Reach{Candidate{c - width / 2, c + width / 2, bottom, top, ys[g + 1] - ys[g], true},
+                 Point2{c, ys[g + 1] + sFar / 2}};
+}
+
+} // namespace
+
+std::optional<Candidate> bridgeCandidate(const std::vector<std::vector<Point2>>& outlines, int hole,
+                                         const std::vector<int>& holes, double width)
+{
+    std::optional<Reach> reach = reachUp(outlines, hole, width);
+    if (!reach)
+        return std::nullopt;
     for (const int other : holes) {
         if (other < 0 || static_cast<std::size_t>(other) >= outlines.size())
             continue;
         const std::vector<Point2>& islandOutline = outlines[static_cast<std::size_t>(other)];
-        if (islandOutline.size() > 2 && contains(islandOutline, farEnd)) {
-            outside = false;
+        if (islandOutline.size() > 2 && contains(islandOutline, reach->farEnd)) {
+            reach->candidate.outside = false;
             break;
         }
     }
-    return Candidate{c - width / 2, c + width / 2, bottom, top, ys[g + 1] - ys[g], outside};
+    return reach->candidate;
 }
 
-std::vector<Polyline> bridges(const std::vector<Polyline>& outlines, double width, int perHole)
+namespace {
+
+// A point mapped by mapIn(direction, …) back where it came from.
+Point2 mapOut(Direction direction, Point2 point)
 {
+    switch (direction) {
+    case Direction::up:
+        return point;
+    case Direction::down:
+        return {point.x, -point.y};
+    case Direction::right:
+        return {point.y, point.x};
+    case Direction::left:
+        return {-point.y, point.x};
+    }
+    return point;
+}
+
+std::vector<Polyline> bridgesWithin(const std::vector<Polyline>& outlines, double width, int perHole,
+                                    ClipperAdapter::SweepBudget* budget)
+{
+    Looking looking(budget);
     const double w = usableWidth(width);
     const std::vector<Polyline> closed = PathOps::closedOutlines(outlines);
-    const std::vector<int> islands = holes(closed);
+    const std::vector<int> islands = holesWithin(closed, looking);
     if (islands.empty())
         return {};
+    // Each island's search looks along three lines through every point in each of the four
+    // directions: counted before the points are mapped, so that a search past the budget is
+    // refused before it takes its memory.
+    if (budget) {
+        std::uint64_t points = 0;
+        for (const Polyline& outline : closed)
+            points += outline.points.size();
+        budget->spend(std::uint64_t(islands.size()) * directions.size() * 3 * points / pointsPerWork);
+    }
     std::array<std::vector<std::vector<Point2>>, 4> mapped;
     for (std::size_t d = 0; d < directions.size(); ++d)
         mapped[d] = mappedPoints(directions[d], closed);
+    std::vector<bool> isIsland(closed.size(), false);
+    for (const int island : islands)
+        isIsland[static_cast<std::size_t>(island)] = true;
+    Holders islandHolders(closed, isIsland);
 
     std::vector<Polyline> bars;
     for (const int island : islands) {
+        looking.throwIfStopped();
         std::array<std::optional<Bridge>, 4> found;
         for (std::size_t d = 0; d < directions.size(); ++d) {
-            if (const std::optional<Candidate> candidate = bridgeCandidate(mapped[d], island, islands, w))
-                found[d] = Bridge{barOut(directions[d], *candidate), candidate->length, candidate->outside};
+            std::optional<Reach> reach = reachUp(mapped[d], island, w);
+            if (!reach)
+                continue;
+            // A far end inside an island ties the bar to that island, not to the material beyond.
+            islandHolders.forEachHolder(mapOut(directions[d], reach->farEnd), looking,
+                                        [&](std::size_t) { reach->candidate.outside = false; });
+            found[d] = Bridge{barOut(directions[d], reach->candidate), reach->candidate.length, reach->candidate.outside};
         }
         const std::vector<Polyline> chosen = perHole <= 1 ? chooseOne(found) : choosePair(found);
         bars.insert(bars.end(), chosen.begin(), chosen.end());
     }
     return bars;
+}
+
+} // namespace
+
+std::vector<Polyline> bridges(const std::vector<Polyline>& outlines, double width, int perHole)
+{
+    return bridgesWithin(outlines, width, perHole, nullptr);
+}
+
+std::vector<Polyline> bridges(const std::vector<Polyline>& outlines, double width, int perHole,
+                              ClipperAdapter::SweepBudget& budget)
+{
+    return bridgesWithin(outlines, width, perHole, &budget);
 }
 
 } // namespace kc::Stencil
@@ -327,7 +490,8 @@ std::vector<Polyline> stencilWithin(const std::vector<Polyline>& outlines, doubl
     for (int round = 0; round < Stencil::rounds; ++round) {
         if (budget)
             budget->throwIfStopped();
-        const std::vector<Polyline> bars = Stencil::bridges(result, width, barsPerIsland);
+        const std::vector<Polyline> bars =
+            budget ? Stencil::bridges(result, width, barsPerIsland, *budget) : Stencil::bridges(result, width, barsPerIsland);
         if (bars.empty())
             break;
         result = Stencil::cutBars(result, bars, budget);

@@ -49,8 +49,14 @@ double usableWidth(double width);
 // an odd number of the other closed outlines. In list order.
 std::vector<int> holes(const std::vector<Polyline>& outlines);
 
+// The same within `budget`: the outlines and points it looks at count against its work, and its
+// stop is looked at as it goes. Throws ClipperAdapter::TooMuchWork past the budget and Cancelled
+// once the stop is requested.
+std::vector<int> holes(const std::vector<Polyline>& outlines, ClipperAdapter::SweepBudget& budget);
+
 // The number of islands.
 int holeCount(const std::vector<Polyline>& outlines);
+int holeCount(const std::vector<Polyline>& outlines, ClipperAdapter::SweepBudget& budget);
 
 // Heights where the outlines (each taken as closed) cross the vertical line at x, ascending. An
 // edge crosses when one end lies at or left of x and the other right of it (P.x ≤ x < Q.x either
@@ -68,6 +74,12 @@ std::optional<Candidate> bridgeCandidate(const std::vector<std::vector<Point2>>&
 // shortest bar (the vertical one unless it is more than 1.5 times as long, one that reaches
 // material outside every island preferred); with 2 or more a pair of opposite bars.
 std::vector<Polyline> bridges(const std::vector<Polyline>& outlines, double width, int perHole);
+// The same within `budget`: the search looks along three lines through every point for each
+// island and direction, so that work is counted before the search starts, and the stop is looked
+// at island by island. Throws ClipperAdapter::TooMuchWork past the budget and Cancelled once the
+// stop is requested.
+std::vector<Polyline> bridges(const std::vector<Polyline>& outlines, double width, int perHole,
+                              ClipperAdapter::SweepBudget& budget);
 
 } // namespace kc::Stencil
 

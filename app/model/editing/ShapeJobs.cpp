@@ -11,7 +11,9 @@
 #include "app/model/editing/GiveBackMemory.h"
 
 #include <QHash>
+#include <QSet>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -56,6 +58,10 @@ int ShapeJobs::runningWorkers()
 ShapeJobs::ShapeJobs(AppModel& model)
     : QObject(&model)
 {
+    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
+        if (field == AppModel::Field::document)
+            stopWhenInputsGone();
+    });
 }
 
 ShapeJobs::~ShapeJobs()
@@ -73,13 +79,22 @@ ShapeJobs& ShapeJobs::of(AppModel& model)
 bool ShapeJobs::start(Job job)
 {
     auto* model = static_cast<AppModel*>(parent());
+    if (stopping()) {
+        model->log(QStringLiteral("Stopping %1\u2026 Try again in a moment.").arg(lowered(doing_)));
+        return false;
+    }
     if (running_) {
         model->log(QStringLiteral("%1 is still under way. Wait for it, or press Escape to stop it.").arg(doing_));
         return false;
     }
     running_ = true;
     doing_ = job.doing;
+    stopHow_ = Stop::none;
     stop_ = std::stop_source();
+    inputIDs_.clear();
+    inputIDs_.reserve(job.inputs.size());
+    for (const JobItem& input : job.inputs)
+        inputIDs_.push_back(input.id);
     announcing_ = std::make_shared<CancelToken>();
     model->tasks().startCommand(announce(QPointer<AppModel>(model), doing_, announcing_), announcing_);
     model->tasks().startCommand(run(QPointer<AppModel>(model), std::move(job), stop_.get_token(), announcing_));
@@ -88,23 +103,58 @@ bool ShapeJobs::start(Job job)
 
 void ShapeJobs::cancel()
 {
-    if (!running_)
+    if (!running_ || stopping())
         return;
-    stop_.request_stop();
-    auto* model = static_cast<AppModel*>(parent());
-    model->log(QStringLiteral("Stopped %1.").arg(lowered(doing_)));
-    // The worker ends at its next look at the stop; the next operation may start at once.
-    end();
-    emit finished();
+    requestStop(Stop::said);
+    static_cast<AppModel*>(parent())->log(QStringLiteral("Stopping\u2026"));
 }
 
-void ShapeJobs::cancelQuietly()
+void ShapeJobs::replace(Job job)
 {
-    if (!running_)
+    if (!running_) {
+        start(std::move(job));
         return;
+    }
+    requestStop(Stop::quiet);
+    next_ = std::move(job);
+}
+
+void ShapeJobs::requestStop(Stop how)
+{
+    if (!stopping())
+        stopHow_ = how;
     stop_.request_stop();
+    // Nothing more is under way to announce; the worker ends at its next look at the stop.
+    if (announcing_)
+        announcing_->cancel();
+}
+
+void ShapeJobs::stopWhenInputsGone()
+{
+    if (!running_ || stopping() || inputIDs_.empty())
+        return;
+    QSet<QUuid> inDesign;
+    const std::vector<JobItem>& items = static_cast<AppModel*>(parent())->document().items;
+    inDesign.reserve(qsizetype(items.size()));
+    for (const JobItem& item : items)
+        inDesign.insert(item.id);
+    const bool gone = std::any_of(inputIDs_.begin(), inputIDs_.end(),
+                                  [&](const QUuid& id) { return !inDesign.contains(id); });
+    if (gone)
+        requestStop(Stop::quiet);
+}
+
+void ShapeJobs::stopped()
+{
+    auto* model = static_cast<AppModel*>(parent());
+    const Stop how = stopHow_;
+    const QString doing = doing_;
     end();
+    if (how == Stop::said)
+        model->log(QStringLiteral("Stopped %1.").arg(lowered(doing)));
     emit finished();
+    if (std::optional<Job> next = std::exchange(next_, std::nullopt))
+        start(std::move(*next));
 }
 
 void ShapeJobs::end()
@@ -112,6 +162,7 @@ void ShapeJobs::end()
     if (announcing_)
         announcing_->cancel();
     announcing_.reset();
+    inputIDs_.clear();
     running_ = false;
 }
 
@@ -143,11 +194,14 @@ QCoro::Task<void> ShapeJobs::run(QPointer<AppModel> model, Job job, std::stop_to
         failure = std::current_exception();
     }
     announcing->cancel();
-    // A stopped operation leaves the design as it was, even when its worker finished first; the
-    // stop already ended it here.
-    if (!model || stop.stop_requested())
+    if (!model)
         co_return;
     ShapeJobs& jobs = of(*model);
+    // A stopped operation leaves the design as it was, even when its worker finished first.
+    if (stop.stop_requested()) {
+        jobs.stopped();
+        co_return;
+    }
     // The state is settled before the result goes in, so that everything the change sets off
     // sees no operation running.
     jobs.end();

@@ -6,11 +6,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <vector>
 
@@ -26,7 +28,11 @@ class CancelToken;
 // ends, so one undo step. An operation still running after `announceDelay` says so in the console
 // with the key that stops it; Escape (`cancel`) stops it and leaves the design as it was. The
 // result is applied only while every item the operation read is still in the design as it was:
-// an edit made meanwhile would make it wrong, so it is dropped and the console says why.
+// an edit made meanwhile would make it wrong, so it is dropped and the console says why; an
+// operation whose items were deleted or undone away stops at once without a word.
+// An operation counts as running until its worker has returned, a stopped one included: the
+// work that was stopped still finishes the step it is in, and a new operation started beside it
+// would add its memory and processor time to the old one's.
 // A child of the model, made on first use; going with the model, it stops the running work.
 class ShapeJobs : public QObject {
     Q_OBJECT
@@ -52,18 +58,24 @@ public:
     static ShapeJobs& of(AppModel& model);
     ~ShapeJobs() override;
 
-    // An operation runs (from its start until its result was applied, dropped or stopped).
+    // An operation runs (from its start until its result was applied, dropped or refused, or
+    // until its worker returned after a stop).
     bool running() const { return running_; }
+    // The running operation was asked to stop and its worker has not returned yet.
+    bool stopping() const { return running_ && stop_.stop_requested(); }
 
     // UI thread: starts the job. While another runs it is refused (false) and the console says
-    // which one runs and how to stop it.
+    // which one runs and how to stop it, or that it is still stopping.
     bool start(Job job);
 
-    // UI thread: stops the running operation; the design stays as it was and the console says
-    // so. Nothing happens when none runs.
+    // UI thread: stops the running operation; the design stays as it was. The console says
+    // "Stopping…" at once and that it stopped once its worker has returned. Nothing happens
+    // when none runs or it is stopping already.
     void cancel();
-    // The same without a word, for an operation that a newer one of its kind replaces.
-    void cancelQuietly();
+    // UI thread: `job` in place of the running operation, which stops without a word; `job`
+    // starts once that one's worker has returned (a newer replacement taking its place
+    // meanwhile). With none running it starts at once.
+    void replace(Job job);
 
     // What the running operation is doing, as the console says it ("Welding").
     const QString& doing() const { return doing_; }
@@ -77,16 +89,28 @@ signals:
     void finished();
 
 private:
+    // How the running operation was stopped: what the console says once its worker returns.
+    enum class Stop { none, said, quiet };
+
     explicit ShapeJobs(AppModel& model);
     static QCoro::Task<void> run(QPointer<AppModel> model, Job job, std::stop_token stop,
                                  std::shared_ptr<CancelToken> announcing);
     static QCoro::Task<void> announce(QPointer<AppModel> model, QString doing, std::shared_ptr<CancelToken> done);
+    void requestStop(Stop how);
+    // The worker of a stopped operation returned: says so when asked to, frees the model and
+    // starts the replacement waiting for it.
+    void stopped();
+    // The design changed while an operation runs: one whose items are gone stops quietly.
+    void stopWhenInputsGone();
     void end();
 
     bool running_ = false;
     QString doing_;
+    Stop stopHow_ = Stop::none;
     std::stop_source stop_;                   // of the running operation
     std::shared_ptr<CancelToken> announcing_; // its console line, until it is said
+    std::vector<QUuid> inputIDs_;             // the items the running operation read
+    std::optional<Job> next_;                 // starts once the stopped operation's worker returned
 };
 
 } // namespace kc

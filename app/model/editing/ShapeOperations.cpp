@@ -420,7 +420,7 @@ void ShapeOperations::simplifySelection()
              for (const JobItem& item : operands) {
                  budget.throwIfStopped();
                  const std::vector<Polyline> own = outlines(item);
-                 const std::vector<Polyline> simpler = Shapes::simplify(own, simplifyTolerance);
+                 const std::vector<Polyline> simpler = Shapes::simplify(own, simplifyTolerance, budget);
                  const std::size_t had = pointsIn(own);
                  const std::size_t has = pointsIn(simpler);
                  if (has >= had || !hasPoints(simpler))
@@ -493,7 +493,7 @@ std::optional<ShapeOperations::Stencilled> ShapeOperations::makeStencil(const st
         // Letters overlap where a font joins them; welded, they count the middles a cut leaves.
         const std::vector<Polyline> counted =
             !item.isText() ? own : (budget ? PathOps::weld(own, *budget) : PathOps::weld(own));
-        const int middles = Stencil::holeCount(counted);
+        const int middles = budget ? Stencil::holeCount(counted, *budget) : Stencil::holeCount(counted);
         if (middles == 0)
             continue;
         const std::vector<Polyline> bridged = budget ? PathOps::stencil(own, width, perHole, item.isText(), *budget)
@@ -553,13 +553,11 @@ void ShapeOperations::restencil()
         return;
     }
     // The bridge settings change a step at a time: a rebuild still under way gives way to the
-    // newest settings.
+    // newest settings, which start once it has stopped.
     ShapeJobs& jobs = ShapeJobs::of(model_);
-    if (jobs.running() && jobs.doing() == rebuildingStencil())
-        jobs.cancelQuietly();
     const double width = model_.stencilWidth();
     const int perHole = model_.stencilPerHole();
-    jobs.start({rebuildingStencil(), tooComplexTo(QStringLiteral("stencil")), last->results,
+    ShapeJobs::Job job{rebuildingStencil(), tooComplexTo(QStringLiteral("stencil")), last->results,
                 [last = *last, width, perHole](ClipperAdapter::SweepBudget& budget) -> ShapeJobs::Apply {
                     std::optional<Stencilled> made = makeStencil(last.originals, width, perHole, &budget);
                     if (!made)
@@ -568,7 +566,11 @@ void ShapeOperations::restencil()
                         ShapeOperations(model).replaceWithShapes(last.results, results);
                         model.setLastStencil(LastStencil{last.originals, results});
                     };
-                }});
+                }};
+    if (jobs.running() && jobs.doing() == rebuildingStencil())
+        jobs.replace(std::move(job));
+    else
+        jobs.start(std::move(job));
 }
 
 QString ShapeOperations::rebuildingStencil()

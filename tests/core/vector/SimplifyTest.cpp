@@ -1,9 +1,14 @@
 #include "LaserCore/vector/Simplify.h"
 
+#include "LaserCore/base/UserError.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <random>
+#include <stop_token>
 #include <string>
 
 namespace kc {
@@ -115,6 +120,127 @@ TEST(SimplifyLists, AMillionPointSpiral)
         ASSERT_LE(distanceFromLine(spiral.points[i], result.points[kept - 1], result.points[kept]), 0.1) << i;
     }
     EXPECT_EQ(kept, result.points.size());
+}
+
+
+// The split as the plain walk does it, every inner point of every run looked at in order: the
+// reference the search that passes over boxes must agree with, point for point.
+std::vector<Point2> plainRun(const std::vector<Point2>& points, double tolerance)
+{
+    if (points.size() < 3)
+        return points;
+    std::vector<bool> kept(points.size(), false);
+    kept.front() = kept.back() = true;
+    std::vector<std::pair<std::size_t, std::size_t>> runs{{0, points.size() - 1}};
+    while (!runs.empty()) {
+        const auto [first, last] = runs.back();
+        runs.pop_back();
+        if (last - first < 2)
+            continue;
+        const Point2 f = points[first], l = points[last];
+        const double chord = distance(f, l);
+        double farthest = 0;
+        std::size_t split = first;
+        for (std::size_t i = first + 1; i < last; ++i) {
+            const Point2 p = points[i];
+            const double d = chord < 1e-12 ? distance(p, f)
+                                           : std::fabs(p.x * (l.y - f.y) - p.y * (l.x - f.x) + l.x * f.y - l.y * f.x) / chord;
+            if (d > farthest) {
+                farthest = d;
+                split = i;
+            }
+        }
+        if (!(farthest > tolerance))
+            continue;
+        if (split == first) {
+            for (std::size_t i = first + 1; i < last; ++i)
+                kept[i] = true;
+            continue;
+        }
+        kept[split] = true;
+        runs.emplace_back(first, split);
+        runs.emplace_back(split, last);
+    }
+    std::vector<Point2> result;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (kept[i])
+            result.push_back(points[i]);
+    }
+    return result;
+}
+
+std::vector<Point2> spiralPoints(int count, double turns)
+{
+    std::vector<Point2> points;
+    for (int i = 0; i < count; ++i) {
+        const double angle = 2 * std::numbers::pi * turns * i / count;
+        points.emplace_back(angle * std::cos(angle), angle * std::sin(angle));
+    }
+    return points;
+}
+
+TEST(SimplifyLists, KeepsExactlyThePointsOfThePlainWalk)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(-50, 50);
+    std::vector<Point2> scattered;
+    for (int i = 0; i < 3000; ++i)
+        scattered.emplace_back(coordinate(random), coordinate(random));
+    // Whole millimetres on a few lines and columns: many points equally far from a chord, where
+    // the first of them must win.
+    std::vector<Point2> ties;
+    for (int i = 0; i < 3000; ++i)
+        ties.emplace_back(double(i % 7), double((i * 5) % 3));
+    std::vector<Point2> walk{{0, 0}};
+    for (int i = 0; i < 3000; ++i)
+        walk.push_back({walk.back().x + coordinate(random) / 50, walk.back().y + coordinate(random) / 50});
+    struct Case {
+        const char* name;
+        std::vector<Point2> points;
+        double tolerance;
+    };
+    for (const Case& c : {Case{"a spiral of 200 turns", spiralPoints(20000, 200), 0.1},
+                          Case{"scattered points", scattered, 5},
+                          Case{"ties on a grid", ties, 0.5},
+                          Case{"a random walk", walk, 0.2},
+                          Case{"a random walk keeping every point", walk, -1}}) {
+        for (const bool closed : {false, true}) {
+            const Polyline input{c.points, closed};
+            const Polyline result = Shapes::simplify({input}, c.tolerance)[0];
+            Polyline expected{plainRun(c.points, c.tolerance), false};
+            if (closed) {
+                std::size_t far = 0;
+                for (std::size_t i = 1; i < c.points.size(); ++i) {
+                    if (distance(c.points[i], c.points[0]) > distance(c.points[far], c.points[0]))
+                        far = i;
+                }
+                const std::vector<Point2> first = plainRun({c.points.begin(), c.points.begin() + std::ptrdiff_t(far) + 1}, c.tolerance);
+                std::vector<Point2> secondRun(c.points.begin() + std::ptrdiff_t(far), c.points.end());
+                secondRun.push_back(c.points[0]);
+                const std::vector<Point2> second = plainRun(secondRun, c.tolerance);
+                expected.points.assign(first.begin(), first.end() - 1);
+                expected.points.insert(expected.points.end(), second.begin(), second.end() - 1);
+                expected.closed = true;
+            }
+            EXPECT_EQ(result, expected) << c.name << (closed ? ", closed" : ", open");
+        }
+    }
+}
+
+// Within a budget the points looked at count against its work, and its stop ends the split.
+TEST(SimplifyLists, ABudgetBoundsTheSplitAndItsStopEndsIt)
+{
+    const std::vector<Polyline> spiral{Polyline{spiralPoints(50000, 500), false}};
+    ClipperAdapter::SweepBudget small(100);
+    EXPECT_THROW(Shapes::simplify(spiral, 0.1, small), ClipperAdapter::TooMuchWork);
+
+    std::stop_source stop;
+    stop.request_stop();
+    ClipperAdapter::SweepBudget stopped(ClipperAdapter::SweepBudget::unlimited, stop.get_token());
+    EXPECT_THROW(Shapes::simplify(spiral, 0.1, stopped), Cancelled);
+
+    ClipperAdapter::SweepBudget enough(ClipperAdapter::SweepBudget::unlimited);
+    EXPECT_EQ(Shapes::simplify(spiral, 0.1, enough), Shapes::simplify(spiral, 0.1));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "LaserCore/vector/Stencil.h"
 
+#include "LaserCore/base/UserError.h"
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/document/TextOutlines.h"
 #include "LaserCore/vector/PathOps.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stop_token>
 #include <string>
 
 namespace kc {
@@ -242,6 +244,31 @@ TEST(StencilResult, LeavesNoIslandBehind)
             EXPECT_EQ(Stencil::holeCount(result), 0) << c.name << ", " << perHole << " per island";
         }
     }
+}
+
+// Within a budget the bridge search is counted before it starts (every island looks along lines
+// through every point), its stop ends it, and with enough work it finds the bars it always found.
+TEST(StencilBridges, ABudgetCountsTheSearchAndItsStopEndsIt)
+{
+    std::vector<Polyline> framed{Polyline{{{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true}};
+    for (int row = 0; row < 20; ++row) {
+        for (int column = 0; column < 20; ++column) {
+            const double x = 5 * column + 1, y = 5 * row + 1;
+            framed.push_back(Polyline{{{x, y}, {x + 3, y}, {x + 3, y + 3}, {x, y + 3}}, true});
+        }
+    }
+    // 400 islands, each looking along 12 lines through 1 604 points: about 480 000 units of work.
+    ClipperAdapter::SweepBudget small(100000);
+    EXPECT_THROW(Stencil::bridges(framed, 1.5, 2, small), ClipperAdapter::TooMuchWork);
+
+    std::stop_source stop;
+    stop.request_stop();
+    ClipperAdapter::SweepBudget stopped(ClipperAdapter::SweepBudget::unlimited, stop.get_token());
+    EXPECT_THROW(Stencil::bridges(framed, 1.5, 2, stopped), Cancelled);
+
+    ClipperAdapter::SweepBudget enough(ClipperAdapter::SweepBudget::unlimited);
+    EXPECT_EQ(Stencil::bridges(framed, 1.5, 2, enough), Stencil::bridges(framed, 1.5, 2));
+    EXPECT_FALSE(Stencil::bridges(framed, 1.5, 2).empty());
 }
 
 } // namespace

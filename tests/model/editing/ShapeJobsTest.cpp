@@ -6,6 +6,7 @@
 #include "LaserCore/base/WorkerThreads.h"
 #include "app/model/core/FeatureHooks.h"
 #include "app/model/editing/ClearAndHistory.h"
+#include "app/model/editing/CutLines.h"
 #include "app/model/editing/Selection.h"
 #include "app/model/editing/ShapeOperations.h"
 #include "tests/model/editing/EditingFixture.h"
@@ -13,6 +14,10 @@
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
 
 namespace kc {
 namespace {
@@ -33,6 +38,34 @@ std::vector<Polyline> lattice(int bars)
         outlines.push_back(Polyline{{{at, 0}, {at + width, 0}, {at + width, 1}, {at, 1}}, true});
     }
     return outlines;
+}
+
+// A frame around `across` × `across` small squares: every square is a middle the stencil must
+// tie, and each one's search looks along lines through every point of the drawing.
+std::vector<Polyline> framedSquares(int across)
+{
+    std::vector<Polyline> outlines{Polyline{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true}};
+    const double step = 1.0 / (across + 1);
+    for (int row = 0; row < across; ++row) {
+        for (int column = 0; column < across; ++column) {
+            const double x = step * (column + 0.75), y = step * (row + 0.75);
+            const double side = step / 2;
+            outlines.push_back(Polyline{{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}}, true});
+        }
+    }
+    return outlines;
+}
+
+// One open outline of `points` points winding `turns` times out from the middle of the frame.
+std::vector<Polyline> spiral(int points, int turns)
+{
+    Polyline line;
+    for (int i = 0; i < points; ++i) {
+        const double along = double(i) / points;
+        const double angle = 2 * std::numbers::pi * turns * along;
+        line.points.push_back({0.5 + 0.5 * along * std::cos(angle), 0.5 + 0.5 * along * std::sin(angle)});
+    }
+    return {line};
 }
 
 struct JobsFixture : EditingFixture {
@@ -107,7 +140,9 @@ TEST(ShapeJobs, AWeldPastTheBudgetIsRefusedWithASentenceAndChangesNothing)
     f.allWorkersEnded();
 }
 
-TEST(ShapeJobs, AStopLeavesTheDesignAsItWasAndFreesTheWindowAtOnce)
+// "Stopped" is said only once the worker has returned: until then the operation is still
+// stopping, and nothing starts beside it, so stopped work never adds up.
+TEST(ShapeJobs, AStopIsSaidOnceTheWorkerReturnedAndNothingStartsBesideIt)
 {
     struct Case {
         const char* name;
@@ -124,14 +159,70 @@ TEST(ShapeJobs, AStopLeavesTheDesignAsItWasAndFreesTheWindowAtOnce)
             hold.emplace(WorkerThreads::pool());
         ShapeOperations(f.app).weldSelection();
         ASSERT_TRUE(f.jobs().running()) << c.name;
+        int workersWhenEnded = -1;
+        bool saidWhenEnded = false;
+        QObject::connect(&f.jobs(), &ShapeJobs::finished, &f.jobs(), [&] {
+            workersWhenEnded = ShapeJobs::runningWorkers();
+            saidWhenEnded = f.consoleHas(QStringLiteral("Stopped welding."));
+        });
         f.jobs().cancel();
-        EXPECT_FALSE(f.jobs().running()) << c.name;
-        EXPECT_TRUE(f.consoleHas(QStringLiteral("Stopped welding."))) << c.name;
-        hold.reset();
-        f.allWorkersEnded();
+        EXPECT_TRUE(f.consoleHas(QStringLiteral("Stopping\u2026"))) << c.name;
+        if (c.held) {
+            // The worker cannot have returned: it still waits for a thread.
+            EXPECT_TRUE(f.jobs().running()) << c.name;
+            EXPECT_TRUE(f.jobs().stopping()) << c.name;
+            EXPECT_FALSE(f.consoleHas(QStringLiteral("Stopped welding."))) << c.name;
+            ShapeOperations(f.app).subtractSelection();
+            EXPECT_TRUE(f.consoleHas(QStringLiteral("Stopping welding\u2026 Try again in a moment."))) << c.name;
+            hold.reset();
+        }
+        f.finishShapeWork();
+        EXPECT_EQ(workersWhenEnded, 0) << c.name << ": ended before its worker returned";
+        EXPECT_TRUE(saidWhenEnded) << c.name;
         EXPECT_EQ(f.app.document(), before) << c.name;
         EXPECT_EQ(f.undoSteps(), steps) << c.name;
         EXPECT_EQ(f.app.lastError(), std::nullopt) << c.name << ": a stop is no problem";
+    }
+}
+
+// Deleting the operation's items, or undoing them away, stops it at once; whatever its worker
+// still brings back, nothing is said over a design it no longer concerns.
+TEST(ShapeJobs, AnOperationWhoseItemsAreGoneStopsWithoutAWord)
+{
+    struct Case {
+        const char* name;
+        bool undo; // the items undone away, or deleted
+    };
+    for (const Case c : {Case{"deleted", false}, Case{"undone away", true}}) {
+        JobsFixture f;
+        f.design({f.shape(0, "other")});
+        Document added = f.app.document();
+        added.items.push_back(f.shape(0, "a"));
+        added.items.push_back(f.shape(50, "b"));
+        f.app.setDocument(added);
+        f.clock.advance(std::chrono::seconds(1));
+        Selection(f.app).selectItems(f.ids({1, 2}));
+        const std::size_t lines = f.app.console().size();
+        {
+            test::PoolHold hold(WorkerThreads::pool());
+            ShapeOperations(f.app).weldSelection();
+            ASSERT_TRUE(f.jobs().running()) << c.name;
+            if (c.undo) {
+                ClearAndHistory(f.app).undo();
+            } else {
+                Document left = f.app.document();
+                left.items.resize(1);
+                f.app.setDocument(left);
+            }
+            ASSERT_EQ(f.app.document().items.size(), 1u) << c.name;
+            EXPECT_TRUE(f.jobs().stopping()) << c.name << ": stopped at once";
+            f.taskSleeper->advance(ShapeJobs::announceDelay);
+        }
+        f.finishShapeWork();
+        f.allWorkersEnded();
+        EXPECT_EQ(f.app.document().items.size(), 1u) << c.name;
+        EXPECT_EQ(f.app.console().size(), lines) << c.name << ": said " << f.app.console().back().text.toStdString();
+        EXPECT_EQ(f.app.lastError(), std::nullopt) << c.name;
     }
 }
 
@@ -167,6 +258,83 @@ TEST(ShapeJobs, ASecondOperationWaitsForTheFirstToEnd)
     f.finishShapeWork();
     ASSERT_EQ(f.app.document().items.size(), 1u);
     EXPECT_EQ(f.itemAt(0).name, "a welded") << "the weld, not the subtraction";
+}
+
+// A cut line whose sweep would meet more crossings than the operation's budget allows is refused
+// with its sentence, the design left as it was.
+TEST(ShapeJobs, ACostlyCutLineIsRefusedWithinTheBudget)
+{
+    JobsFixture f;
+    f.design({f.shape(0, "busy", lattice(800))});
+    f.app.setSelection(f.idAt(0));
+    const Document before = f.app.document();
+    CutLines(f.app).addCutLineAround(false, 2);
+    f.finishShapeWork();
+    EXPECT_EQ(f.app.lastError(), QStringLiteral("That design is too complex for a cut line. Simplify it first."));
+    EXPECT_EQ(f.app.document(), before);
+    f.allWorkersEnded();
+}
+
+// Escape during a costly operation: its worker looks at the stop inside the work, and "Stopped"
+// is said once the worker has returned.
+TEST(ShapeJobs, EscapeEndsTheWorkerOfACostlyOperationBeforeItIsSaid)
+{
+    struct Case {
+        const char* name;
+        std::vector<Polyline> outlines;
+        std::function<void(AppModel&)> start;
+        QString stopped;
+    };
+    const std::vector<Case> cases{
+        {"stencil", framedSquares(40), [](AppModel& app) { ShapeOperations(app).stencilSelection(); },
+         QStringLiteral("Stopped making the stencil.")},
+        {"cut line", spiral(50000, 500), [](AppModel& app) { CutLines(app).addCutLineAround(false, 2); },
+         QStringLiteral("Stopped making the cut line.")},
+        {"simplify", spiral(100000, 1000), [](AppModel& app) { ShapeOperations(app).simplifySelection(); },
+         QStringLiteral("Stopped simplifying.")},
+    };
+    for (const Case& c : cases) {
+        JobsFixture f;
+        f.design({f.shape(0, "busy", c.outlines)});
+        f.app.setSelection(f.idAt(0));
+        const Document before = f.app.document();
+        c.start(f.app);
+        ASSERT_TRUE(f.jobs().running()) << c.name;
+        int workersWhenEnded = -1;
+        QObject::connect(&f.jobs(), &ShapeJobs::finished, &f.jobs(),
+                         [&] { workersWhenEnded = ShapeJobs::runningWorkers(); });
+        f.jobs().cancel();
+        f.finishShapeWork();
+        EXPECT_EQ(workersWhenEnded, 0) << c.name;
+        EXPECT_TRUE(f.consoleHas(c.stopped)) << c.name;
+        EXPECT_EQ(f.app.document(), before) << c.name;
+        EXPECT_EQ(f.app.lastError(), std::nullopt) << c.name;
+    }
+}
+
+// Start and Escape, again and again: a start while the stopped worker still runs is refused, so
+// one worker at most ever runs and the memory held is one operation's.
+TEST(ShapeJobs, StartingAndStoppingFiveTimesRunsOneWorkerAtATime)
+{
+    JobsFixture f;
+    f.design({f.shape(0, "busy", framedSquares(40))});
+    f.app.setSelection(f.idAt(0));
+    int most = 0;
+    for (int round = 0; round < 5; ++round) {
+        ShapeOperations(f.app).stencilSelection();
+        ASSERT_TRUE(f.jobs().running()) << round;
+        most = std::max(most, ShapeJobs::runningWorkers());
+        f.jobs().cancel();
+        const std::size_t lines = f.app.console().size();
+        ShapeOperations(f.app).stencilSelection();
+        ASSERT_EQ(f.app.console().size(), lines + 1) << round;
+        EXPECT_EQ(f.app.console().back().text, QStringLiteral("Stopping making the stencil\u2026 Try again in a moment."))
+            << round;
+        most = std::max(most, ShapeJobs::runningWorkers());
+        f.finishShapeWork();
+        EXPECT_EQ(ShapeJobs::runningWorkers(), 0) << round;
+    }
+    EXPECT_LE(most, 1);
 }
 
 } // namespace
