@@ -9,16 +9,32 @@
 //                    descriptors until none is left, then prints "exhausted"; a line "release"
 //                    on its input closes them again and prints "released".
 //   mime-type FILE   prints the name of the desktop's type for FILE, judged by its name.
+//   held-window PTY burning|idle
+//                    runs the application as the program does (a termination signal ends it even
+//                    while the window's thread is held), linked to the laser on the pseudo-terminal
+//                    PTY, a USB burn streaming to it or not; prints "held" and then holds the
+//                    window's thread until the process is ended. Exits 3 when it is still there
+//                    after a minute.
+#include "LaserCore/machine/GrblConnection.h"
+#include "app/model/core/AppModel.h"
+#include "app/model/core/ConnectionState.h"
+#include "app/model/core/JobState.h"
+#include "app/ui/shell/KestrelcutApp.h"
 #include "app/ui/shell/LaunchRequest.h"
 #include "app/ui/shell/SingleInstance.h"
+#include "app/ui/shell/SystemServices.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMimeDatabase>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <thread>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -104,10 +120,37 @@ int launch(QCoreApplication& application, QStringList arguments)
     return application.exec();
 }
 
+int heldWindow(const QString& pty, bool burning)
+{
+    kc::SystemServices services = kc::SystemServices::inMemory();
+    kc::KestrelcutApp app(services, {});
+    app.endProcessWhenSignalled();
+    auto connection = std::make_shared<kc::GrblConnection>(kc::GrblConnection::Serial{pty, 115200});
+    connection->open();
+    kc::AppModel& model = app.model();
+    model.setConnection(connection);
+    model.setConnectionState(kc::ConnectionState::connected());
+    if (burning)
+        model.setJobState(kc::JobState::running(5, 100));
+    QTimer::singleShot(0, &app, [] {
+        print(QStringLiteral("held"));
+        // The window's thread is busy with something long: nothing of the event loop runs.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::_Exit(3);
+    });
+    return QApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && QByteArray(argv[1]) == "held-window") {
+        QApplication application(argc, argv);
+        return heldWindow(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]) == "burning");
+    }
     QCoreApplication application(argc, argv);
     QStringList arguments = application.arguments().mid(1);
     const QString command = arguments.isEmpty() ? QString() : arguments.takeFirst();

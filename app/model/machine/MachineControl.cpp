@@ -15,10 +15,18 @@ namespace kc {
 MachineControl::MachineControl(AppModel& model)
     : model_(model)
 {
+    // Every field `streamsToLaser` reads; a stream's own count publishes as it changes.
+    exitStopWatch_ = QObject::connect(&model, &AppModel::changed, &model, [this](AppModel::Field field) {
+        using Field = AppModel::Field;
+        if (field == Field::connection || field == Field::jobState || field == Field::status
+            || field == Field::leftoverJob)
+            publishExitStop();
+    });
 }
 
 MachineControl::~MachineControl()
 {
+    QObject::disconnect(exitStopWatch_);
     // A probe on a worker thread must not outlive the model by more than its next look.
     searchStop_.request_stop();
     // Nobody is left to tell whether the laser confirmed a stop: the wait for its answer ends here

@@ -9,9 +9,11 @@
 #include "app/model/core/JobTask.h"
 #include "app/model/core/Tasks.h"
 #include "app/model/machine/LaserAccess.h"
+#include "app/model/machine/LaserExitStop.h"
 
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 
@@ -113,6 +115,9 @@ public:
     // the link was closed so; nothing is logged.
     bool stopStreamedWork();
     static const QString resetBeforeDisconnect;
+    // The link `stopStreamedWork` would reset, kept up to date for a stop from another thread
+    // (a termination signal while the window's thread is busy).
+    std::shared_ptr<LaserExitStop> exitStop() const { return exitStop_; }
     // The connection state's text after the watchdog ended a link that went silent (the other
     // ends of a link say "The laser was disconnected.").
     static const QString stoppedAnswering;
@@ -264,6 +269,8 @@ protected:
     AppModel& model() const { return model_; }
 
 private:
+    // Publishes what `stopStreamedWork` would reset now (see `exitStop`).
+    void publishExitStop();
     static QCoro::Task<void> homeThenFrameTask(QPointer<AppModel> model, bool faint);
     QCoro::Task<void> runCardJob(QPointer<AppModel> model, std::shared_ptr<GrblConnection> connection,
                                  GCodeLines lines, JobTaskHandle job);
@@ -331,6 +338,8 @@ private:
     // Streams under way on this model's links; shared with the streaming tasks, which may end after
     // the model.
     std::shared_ptr<int> streams_ = std::make_shared<int>(0);
+    std::shared_ptr<LaserExitStop> exitStop_ = std::make_shared<LaserExitStop>();
+    QMetaObject::Connection exitStopWatch_;
     // The model's own job is shown paused because its laser's door stopped it.
     bool heldByDoor_ = false;
 };

@@ -112,7 +112,13 @@ QCoro::Task<void> MachineControl::streamLines(std::shared_ptr<GrblConnection> co
     // Counted while it runs, so that letting the link go stops it with a reset.
     const std::shared_ptr<int> streams = streams_;
     ++*streams;
-    const auto counted = std::shared_ptr<void>(nullptr, [streams](void*) { --*streams; });
+    publishExitStop();
+    const QPointer<AppModel> model(&model_);
+    const auto counted = std::shared_ptr<void>(nullptr, [streams, model](void*) {
+        --*streams;
+        if (model)
+            model->machine().publishExitStop();
+    });
     GrblStreamer streamer(*connection, std::move(lines), std::nullopt, std::move(progress), access_.streamerTiming);
     // Stop cancels the stream in its own call, before it resets the controller, so no line is
     // queued between the reset and the stream's end.

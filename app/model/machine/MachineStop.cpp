@@ -225,6 +225,11 @@ const QString MachineControl::resetBeforeDisconnect = QStringLiteral(
     "Sent the laser a reset (Ctrl-X) before disconnecting, to stop what Kestrelcut was sending it. If it's still "
     "running, switch it off.");
 
+void MachineControl::publishExitStop()
+{
+    exitStop_->publish(streamsToLaser() ? model_.connection() : nullptr);
+}
+
 bool MachineControl::stopStreamedWork()
 {
     if (!streamsToLaser())
@@ -234,6 +239,7 @@ bool MachineControl::stopStreamedWork()
     if (const JobTaskHandle& job = model.jobTask())
         job->cancel();
     const std::shared_ptr<GrblConnection> connection = model.connection();
+    exitStop_->publish(nullptr);
     connection->setEventHandler(nullptr);
     connection->resetAndClose(lastWordMilliseconds);
     return true;

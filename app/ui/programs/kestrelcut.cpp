@@ -98,6 +98,7 @@ int runApplication(QApplication& application)
 
     kc::SystemServices services = kc::SystemServices::forThisDesktop();
     kc::KestrelcutApp app(services, QApplication::arguments().mid(1));
+    app.endProcessWhenSignalled();
     // The features register their menu rows and window parts before the first window.
     kc::EditingCommands::registerWith(app);
     // File rows, and files named, handed over or dropped on the bed opening by their kind.

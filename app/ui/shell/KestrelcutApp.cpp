@@ -66,6 +66,7 @@ AppModel& KestrelcutApp::model()
         if (usageReports_)
             features.laserChoice().setReportSink(usageReports_->sink());
         model_->machine().setSound(services_.sound);
+        terminationSignals_->setLaserStop(laserStopFromAnyThread());
     }
     return *model_;
 }
@@ -240,6 +241,18 @@ void KestrelcutApp::quitAsking()
 void KestrelcutApp::quit()
 {
     QCoreApplication::exit(0);
+}
+
+void KestrelcutApp::endProcessWhenSignalled()
+{
+    terminationSignals_->endProcessWhenHeld(laserStopFromAnyThread());
+}
+
+std::function<void()> KestrelcutApp::laserStopFromAnyThread() const
+{
+    if (!model_)
+        return {};
+    return [stop = model_->machine().exitStop()] { stop->resetNow(MachineControl::lastWordMilliseconds); };
 }
 
 void KestrelcutApp::stopLaserBeforeQuit()

@@ -108,6 +108,11 @@ public:
     void quitAsking();
     // Ends the event loop; nothing is asked and nothing saved.
     void quit();
+    // From now on a termination signal ends the process within a second even while the window's
+    // thread is busy: what the window streams to the laser is reset first, through the link's own
+    // thread (see `TerminationSignals`). The program does this; tests that run the application
+    // inside their own process do not.
+    void endProcessWhenSignalled();
 
 signals:
     // A window's content came on screen for the first time.
@@ -117,6 +122,7 @@ private:
     void registerMenuItems();
     void sendInstallPing();
     void stopLaserBeforeQuit();
+    std::function<void()> laserStopFromAnyThread() const;
 
     SystemServices& services_;
     LaunchArguments arguments_;
