@@ -3,6 +3,7 @@
 #include "LaserCore/vector/Nesting.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/core/TasksAwait.h"
+#include "app/model/editing/BurnModes.h"
 #include "app/model/editing/PieceOutlines.h"
 #include "app/model/editing/Selection.h"
 
@@ -204,7 +205,9 @@ std::vector<Packing::Piece> Packing::packablePieces(const std::vector<JobItem>& 
 
 namespace {
 
-// The items of the design that are in none of the pieces: they stay where they are.
+// The items of the design that are in none of the pieces: they stay where they are. Guides are
+// construction lines the laser never burns (the material's outline among them), so pieces may be
+// packed over and inside them.
 std::vector<JobItem> stayingItems(const Document& design, const std::vector<Packing::Piece>& pieces)
 {
     QSet<QUuid> moving;
@@ -214,7 +217,7 @@ std::vector<JobItem> stayingItems(const Document& design, const std::vector<Pack
     }
     std::vector<JobItem> staying;
     for (const JobItem& item : design.items) {
-        if (!moving.contains(item.id))
+        if (!moving.contains(item.id) && BurnModes::burnAs(design, item) != BurnAs::guide)
             staying.push_back(item);
     }
     return staying;

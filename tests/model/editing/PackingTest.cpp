@@ -381,6 +381,28 @@ TEST(Packing, ASelectionNeverLandsOnItemsLeftWhereTheyAre)
         EXPECT_LT(f.itemAt(i).x, 100) << i;
 }
 
+TEST(Packing, GuidesAreNoObstacle)
+{
+    // The material's outline drawn as a guide around the whole bed: the laser never burns it, so
+    // the selected tags are packed inside it as on an empty bed.
+    EditingFixture f;
+    std::vector<Layer> layers = Document::defaultLayers();
+    layers.push_back(test::makeLayer(QStringLiteral("Guide"), LayerMode::line));
+    const QUuid guide = layers.back().id;
+    f.design({test::shapeAt(guide, 0, 0, 400, 300, QStringLiteral("Material")),
+              f.item(200, 150, 20, 10, std::nullopt, QStringLiteral("Tag 0")),
+              f.item(240, 150, 20, 10, std::nullopt, QStringLiteral("Tag 1"))},
+             layers);
+    Selection(f.app).selectItems(f.ids({1, 2}));
+
+    const std::optional<Outcome> outcome = pack(f.app, true, false, Rect(0, 0, 400, 300));
+
+    ASSERT_EQ(outcome, (Outcome{2, 0, 0}));
+    EXPECT_EQ(f.itemAt(0).bounds(), Rect(0, 0, 400, 300));
+    for (std::size_t i = 1; i < 3; ++i)
+        EXPECT_LT(f.itemAt(i).x, 100) << i;
+}
+
 TEST(Packing, PiecesThatDoNotFitStayAndNothingIsPackedOntoThem)
 {
     // Four 88 × 98 mm coasters on a 150 × 200 mm bed: two fit, one of them turned. Two lie partly
