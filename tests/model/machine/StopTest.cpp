@@ -293,5 +293,54 @@ TEST(PauseResume, PauseHoldsOnlyAMovingJobAndResumeReturnsToIt)
     }
 }
 
+
+QCoro::Task<void> homeOnce(QPointer<AppModel> model)
+{
+    co_await model->machine().home(false);
+}
+
+// Until the laser shows that it took the stop, nothing new starts: each try says why, and the laser
+// receives nothing but status requests and real-time bytes.
+TEST(Stop, NothingNewStartsBeforeTheLaserConfirmsTheStop)
+{
+    for (const bool wifi : {false, true}) {
+        SCOPED_TRACE(wifi ? "Wi-Fi" : "USB");
+        MachineBench bench;
+        if (wifi)
+            bench.connectOverWiFi();
+        else
+            bench.connectPty();
+        frameSlowly(bench);
+        AppModel& model = bench.model;
+        const QByteArray before = bench.fake.snapshot().received;
+        bench.fake.pauseReading(true);
+        model.machine().stop();
+        ASSERT_TRUE(model.stopAwaitsLaser());
+        bench.fake.setLineDelay(0);
+
+        const QString waiting = QStringLiteral("Waiting for the laser to confirm the stop…");
+        const std::function<void()> tries[] = {
+            [&] { model.machine().startBurn(false); },
+            [&] { model.machine().frame(false); },
+            [&] { model.machine().jog(1, 0, 600); },
+            [&] { model.tasks().startCommand(homeOnce(&model)); },
+        };
+        for (const auto& attempt : tries) {
+            model.setLastError(std::nullopt);
+            attempt();
+            ASSERT_TRUE(test::pumpUntil([&] { return model.lastError().has_value(); }));
+            EXPECT_EQ(*model.lastError(), waiting);
+            EXPECT_TRUE(model.jobState().isIdle());
+        }
+
+        bench.fake.pauseReading(false);
+        ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleHas(stopped); }));
+        EXPECT_FALSE(model.stopAwaitsLaser());
+        const QByteArray after = bench.fake.snapshot().received.mid(before.size());
+        EXPECT_TRUE(std::ranges::all_of(after, [](char c) { return c == '?' || c == '\x18'; }))
+            << "the laser received more than status requests and the reset: " << after.toStdString();
+    }
+}
+
 } // namespace
 } // namespace kc
