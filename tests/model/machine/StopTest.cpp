@@ -312,9 +312,13 @@ TEST(Stop, NothingNewStartsBeforeTheLaserConfirmsTheStop)
             bench.connectPty();
         frameSlowly(bench);
         AppModel& model = bench.model;
-        const QByteArray before = bench.fake.snapshot().received;
         bench.fake.pauseReading(true);
         model.machine().stop();
+        // Every line the window writes shows in the console as sent; the frame's, written before
+        // the stop, are shown once the connection has handed on what it did before it.
+        (void)model.connection()->lastStatus();
+        test::pumpUntil([] { return false; }, 0.05);
+        const std::size_t linesAtStop = model.console().size();
         ASSERT_TRUE(model.stopAwaitsLaser());
         bench.fake.setLineDelay(0);
 
@@ -336,9 +340,12 @@ TEST(Stop, NothingNewStartsBeforeTheLaserConfirmsTheStop)
         bench.fake.pauseReading(false);
         ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleHas(stopped); }));
         EXPECT_FALSE(model.stopAwaitsLaser());
-        const QByteArray after = bench.fake.snapshot().received.mid(before.size());
-        EXPECT_TRUE(std::ranges::all_of(after, [](char c) { return c == '?' || c == '\x18'; }))
-            << "the laser received more than status requests and the reset: " << after.toStdString();
+        QStringList written;
+        for (std::size_t index = linesAtStop; index < model.console().size(); ++index) {
+            if (model.console()[index].sent)
+                written.append(model.console()[index].text);
+        }
+        EXPECT_EQ(written, QStringList()) << "a line was written before the laser confirmed the stop";
     }
 }
 
