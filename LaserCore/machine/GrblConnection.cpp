@@ -306,6 +306,8 @@ void GrblConnection::endOfLink()
     }
     settlingUntil_.reset();
     bannerArrived_ = false;
+    restartReported_ = false;
+    questionsUnanswered_ = 0;
     setPaused(false, false);
     failAll(GrblError::disconnected());
     failHeld([](const QString&) { return GrblError::disconnected(); });
@@ -337,9 +339,10 @@ void GrblConnection::receive(const QByteArray& chunk)
         lineBuffer_.clear();
         discardingLongLine_ = true;
     }
-    // Held commands go out once the whole chunk with the banner is read: the lines GRBL prints
-    // right after its banner belong to the reset, not to the first command written after it.
-    if (bannerArrived_)
+    // Held commands go out once the whole chunk with the report after the banner is read: the lines
+    // GRBL prints right after its banner belong to the reset, not to the first command written
+    // after it, and the report tells the gate the state the controller restarted in.
+    if (bannerArrived_ && restartReported_)
         endSettling();
 }
 
@@ -352,6 +355,11 @@ void GrblConnection::handleLine(const QString& line)
             lastIdle_ = clock_.now();
         emitEvent(GrblEvents::Status{*report});
         noteResetReport(report->state);
+        questionsUnanswered_ = std::max(0, questionsUnanswered_ - 1);
+        noteGateState(report->state);
+        // The state the controller restarted in: what was held for the reset may now pass the gate.
+        if (settlingUntil_ && bannerArrived_)
+            restartReported_ = true;
         statusArrived(*report);
         for (const auto& waiter : std::vector(statusWaiters_)) {
             if (!waiter->workPromise || !isWorking(report->state))
@@ -392,6 +400,11 @@ void GrblConnection::handleAnswer(const QString& line)
             emitEvent(GrblEvents::Alarm{codeAfter(line, 6)});
         } else if (line.startsWith(u"Grbl ")) {
             bannerArrived_ = true;
+            restartReported_ = false;
+            // The report asked for at the banner normally comes at once; a link that stalls now
+            // gets the same wait again.
+            settlingUntil_ = clock_.now() + Clock::fromSeconds(timing_.resetBannerWait);
+            armDeadlines();
             emitEvent(GrblEvents::Message{line});
         } else if (line.startsWith(u"[MSG:")) {
             emitEvent(GrblEvents::Message{line});
@@ -404,6 +417,8 @@ void GrblConnection::handleAnswer(const QString& line)
         const auto entry = pending_.front();
         pending_.pop_front();
         lastAnswer_ = clock_.now();
+        if (line == u"ok")
+            noteAnswered(entry->command);
         notifyAnswers();
         if (!entry->completion)
             return;
@@ -490,6 +505,7 @@ void GrblConnection::endSettling()
 {
     settlingUntil_.reset();
     bannerArrived_ = false;
+    restartReported_ = false;
     std::deque<HeldCommand> released;
     released.swap(held_);
     for (const auto& command : released)
@@ -577,18 +593,28 @@ std::shared_ptr<GrblConnection::Pending> GrblConnection::enqueue(const QString& 
     return entry;
 }
 
-void GrblConnection::sendOnQueue(const QString& command, double timeoutSeconds, Completion done, WhileHeld whileHeld)
+void GrblConnection::sendOnQueue(const QString& command, double timeoutSeconds, Completion done, WhileHeld whileHeld,
+                                 bool gated)
 {
     if (!transport_->isOpen()) {
         done({{}, GrblError::notConnected()});
         return;
     }
+    expireSettling();
     if (settlingUntil_) {
         // The time-out counts from the write, after the banner.
         hold(command,
-             [this, command, timeoutSeconds, done, whileHeld] { sendOnQueue(command, timeoutSeconds, done, whileHeld); },
+             [this, command, timeoutSeconds, done, whileHeld, gated] {
+                 sendOnQueue(command, timeoutSeconds, done, whileHeld, gated);
+             },
              done);
         return;
+    }
+    if (gated) {
+        if (const std::optional<GrblError> refused = refusal(needsOf(command))) {
+            done({{}, *refused});
+            return;
+        }
     }
     // Read before the write, so that the wait never starts after the answer could have come.
     const auto writtenAt = clock_.now();
@@ -608,9 +634,12 @@ void GrblConnection::sendOnQueue(const QString& command, double timeoutSeconds, 
 void GrblConnection::checkDeadlines()
 {
     const auto now = clock_.now();
-    if (settlingUntil_ && !bannerArrived_ && now >= *settlingUntil_) {
-        // No banner: the controller's state is unknown, so nothing held is sent into it.
+    if (settlingUntil_ && now >= *settlingUntil_) {
+        // No banner, or no report after it: the controller's state is unknown, so nothing held is
+        // sent into it.
         settlingUntil_.reset();
+        bannerArrived_ = false;
+        restartReported_ = false;
         failHeld([](const QString& command) { return GrblError::timeout(command); });
     }
     std::vector<std::shared_ptr<Pending>> expired;
@@ -631,10 +660,18 @@ void GrblConnection::checkDeadlines()
     armDeadlines();
 }
 
+void GrblConnection::expireSettling()
+{
+    // The deadline timer looks at the clock only now and then: a command must not be held for a
+    // settling whose time is already up.
+    if (settlingUntil_ && clock_.now() >= *settlingUntil_)
+        checkDeadlines();
+}
+
 void GrblConnection::armDeadlines()
 {
     std::optional<Clock::TimePoint> soonest;
-    if (settlingUntil_ && !bannerArrived_)
+    if (settlingUntil_)
         soonest = settlingUntil_;
     for (const auto& entry : pending_) {
         if (entry->completion && entry->deadline && (!soonest || *entry->deadline < *soonest))
@@ -728,13 +765,82 @@ void GrblConnection::sendWithoutWaiting(const QString& command)
 {
     if (!isSendable(command))
         throw GrblError::invalidCommand();
-    post([this, command] { submit(command, nullptr); });
+    post([this, command] { submitGated(command); });
+}
+
+void GrblConnection::submitGated(const QString& command)
+{
+    expireSettling();
+    if (settlingUntil_) {
+        hold(command, [this, command] { submitGated(command); }, nullptr);
+        return;
+    }
+    if (refusal(needsOf(command))) {
+        emitEvent(GrblEvents::Message{QStringLiteral("Kestrelcut: didn't send ") + command
+                                      + QStringLiteral(" — the laser can't take it now")});
+        return;
+    }
+    enqueue(command, nullptr);
+}
+
+GrblConnection::Needs GrblConnection::needsOf(QStringView command)
+{
+    if (command.startsWith(u"$J=", Qt::CaseInsensitive))
+        return Needs::idleOrJog;
+    // A card run starts a job.
+    if (command.startsWith(u"$SD/Run", Qt::CaseInsensitive))
+        return Needs::idle;
+    if (command.isEmpty() || command.startsWith(u'$'))
+        return Needs::idleOrAlarm;
+    return Needs::idle;
+}
+
+bool GrblConnection::admits(Needs needs, GrblStatus::State state)
+{
+    using State = GrblStatus::State;
+    switch (needs) {
+    case Needs::idle: return state == State::idle;
+    case Needs::idleOrJog: return state == State::idle || state == State::jog;
+    case Needs::idleOrAlarm: return state == State::idle || state == State::alarm;
+    }
+    return false;
+}
+
+std::optional<GrblError> GrblConnection::refusal(Needs needs) const
+{
+    if (stopUnconfirmed() && !settlingUntil_)
+        return GrblError::stopUnconfirmed();
+    if (gateState_ && !admits(needs, *gateState_))
+        return GrblError::notReady(*gateState_);
+    return std::nullopt;
+}
+
+std::optional<GrblError> GrblConnection::whyNotReady(Needs needs) const
+{
+    std::optional<GrblError> refused;
+    runOnQueue([&] {
+        refused = stopUnconfirmed() ? std::optional(GrblError::stopUnconfirmed()) : refusal(needs);
+    });
+    return refused;
+}
+
+void GrblConnection::noteAnswered(const QString& command)
+{
+    // GRBL answers "$X" once unlocked and "$H" once the homing cycle has ended at rest; the report
+    // that says so may still be on its way.
+    const bool unlock = command.compare(u"$X", Qt::CaseInsensitive) == 0;
+    const bool home = command.compare(u"$H", Qt::CaseInsensitive) == 0;
+    if (gateState_ && ((unlock && *gateState_ == GrblStatus::State::alarm) || home))
+        gateState_ = GrblStatus::State::idle;
 }
 
 void GrblConnection::writeRealtime(char byte)
 {
-    if (transport_ && transport_->isOpen())
+    if (transport_ && transport_->isOpen()) {
         transport_->writeUrgent(byte);
+        if (byte == '?')
+            ++questionsUnanswered_;
+    }
 }
 
 void GrblConnection::requestStatus()
@@ -772,7 +878,7 @@ QFuture<GrblStatus::State> GrblConnection::softReset()
         const auto resetAt = clock_.now();
         writeRealtime('\x18');
         if (transport_ && transport_->isOpen())
-            resetWatches_.push_back({promise, false});
+            resetWatches_.push_back({promise, false, questionsUnanswered_});
         else
             reject(*promise, GrblError::notConnected());
         settleReset(resetAt);
@@ -796,33 +902,48 @@ bool GrblConnection::resetAndClose(int milliseconds)
 
 void GrblConnection::noteResetSign(const QString& line)
 {
-    if (resetWatches_.empty())
-        return;
-    if (line.startsWith(u"ALARM:")) {
-        // The alarm a reset raises when it stops the machine moving.
-        noteResetReport(GrblStatus::State::alarm);
-    } else if (line.startsWith(u"Grbl ")) {
+    if (line.startsWith(u"Grbl ")) {
+        // A restarted controller has forgotten the questions it had not answered.
+        questionsUnanswered_ = 0;
         for (ResetWatch& watch : resetWatches_)
             watch.bannerSeen = true;
         // The state it restarted in comes with the next report.
         writeRealtime('?');
+        return;
     }
+    // The alarm a reset raises when it stops the machine moving; any other alarm may have been
+    // raised before the controller read the reset.
+    if (line == u"ALARM:3")
+        confirmResets(GrblStatus::State::alarm);
 }
 
 void GrblConnection::noteResetReport(GrblStatus::State state)
 {
     using State = GrblStatus::State;
-    // Reports still on their way from before the reset say Run or Hold; Idle or Alarm, or any
-    // report after the banner, is the controller at rest.
+    // A report answering a "?" written before the reset was made before the controller read it,
+    // whatever it says. One answering a later "?" shows the controller after the reset: at rest,
+    // locked or still stopped by its door (never Run or Hold, which a report of a job the
+    // controller went on with, or started, would say).
+    const bool atRest = state == State::idle || state == State::alarm || state == State::door;
     std::vector<ResetWatch> shown;
     for (auto watch = resetWatches_.begin(); watch != resetWatches_.end();) {
-        if (watch->bannerSeen || state == State::idle || state == State::alarm) {
+        if (watch->bannerSeen || (watch->staleReports == 0 && atRest)) {
             shown.push_back(*watch);
             watch = resetWatches_.erase(watch);
-        } else {
-            ++watch;
+            continue;
         }
+        if (watch->staleReports > 0)
+            --watch->staleReports;
+        ++watch;
     }
+    for (const ResetWatch& watch : shown)
+        fulfil(*watch.promise, state);
+}
+
+void GrblConnection::confirmResets(GrblStatus::State state)
+{
+    std::vector<ResetWatch> shown;
+    shown.swap(resetWatches_);
     for (const ResetWatch& watch : shown)
         fulfil(*watch.promise, state);
 }
@@ -1117,6 +1238,7 @@ QFuture<std::optional<WorkOffsets>> GrblConnection::clearLeftoverWorkOffsets(dou
     using Result = std::optional<WorkOffsets>;
     auto promise = startedPromise<Result>();
     post([this, promise, stepTimeoutSeconds] {
+        // Questions and fixes of the connect and of homing: each keeps its time while the laser holds.
         sendOnQueue(QStringLiteral("$#"), stepTimeoutSeconds, [=, this](const Answer& listing) {
             if (listing.error)
                 return fulfil(*promise, Result{});
@@ -1129,9 +1251,9 @@ QFuture<std::optional<WorkOffsets>> GrblConnection::clearLeftoverWorkOffsets(dou
                     return fulfil(*promise, Result{});
                 sendOnQueue(QStringLiteral("G92.1"), stepTimeoutSeconds, [=](const Answer& g92) {
                     fulfil(*promise, g92.error ? Result{} : Result{found});
-                });
-            });
-        });
+                }, WhileHeld::keepsTime);
+            }, WhileHeld::keepsTime);
+        }, WhileHeld::keepsTime);
     });
     return promise->future();
 }

@@ -128,9 +128,30 @@ public:
         keepsTime, // a question: it fails with timeout at its time whatever the controller does
     };
 
+    // The gate every command passes before it is written: what the controller's latest report
+    // must say for the command to start. A command refused fails with GrblError::notReady (the
+    // sentence says what the controller is doing) and nothing is written. No command starts while
+    // a soft reset awaits the controller's word (see softReset); one sent while the reset settles
+    // is held until the controller has shown the state it restarted in, then passes the gate. Until
+    // the first report ever heard (the connect's questions) every command passes.
+    enum class Needs {
+        idle,        // new work: a G-code line, a job's first line, a card run
+        idleOrJog,   // a jog ("$J="), which may follow one still under way
+        idleOrAlarm, // the "$" commands GRBL takes while locked ("$X", "$H", "$$", "$#", "$I", "$n=v")
+    };
+    // What `command` needs: a jog Idle or Jog, a card run Idle, any other "$" command (and the empty
+    // line, answered in any state GRBL reads lines in) Idle or Alarm, G-code Idle.
+    static Needs needsOf(QStringView command);
+    // Whether a report in `state` lets a command that needs `needs` start.
+    static bool admits(Needs needs, GrblStatus::State state);
+    // Waiting. Why new work that needs `needs` would be refused now, a reset still settling
+    // included; nothing when it would start. For work that begins elsewhere and ends in a command
+    // (a card job's upload before its run): the command still passes the gate itself.
+    std::optional<GrblError> whyNotReady(Needs needs) const;
+
     // Writes one command line and gives the lines the controller printed before its "ok".
-    // Fails with GrblError: notConnected, timeout, machineError, alarm, cancelled (a soft reset
-    // or the reset banner), disconnected, or invalidCommand for a text that is not one line of
+    // Fails with GrblError: notConnected, notReady (the gate), timeout, machineError, alarm, cancelled
+    // (a soft reset or the reset banner), disconnected, or invalidCommand for a text that is not one line of
     // plain ASCII without real-time characters. A command whose wait timed out keeps its place
     // in the answer queue so that its late answer is still matched to it. The time-out counts
     // from the write and stands still while the machine is paused (see above); an "M0" has none
@@ -138,7 +159,8 @@ public:
     // is written after the reset banner, or fails with timeout when no banner came in time.
     QFuture<QStringList> send(const QString& command, double timeoutSeconds, WhileHeld whileHeld = WhileHeld::waits);
     // Writes a command whose answer nobody waits for ("$X", "M5", "G92.1"); it still holds its
-    // place, and its bytes count as in flight, until answered. Throws GrblError::invalidCommand.
+    // place, and its bytes count as in flight, until answered. Throws GrblError::invalidCommand; a
+    // command the gate refuses is dropped unwritten.
     void sendWithoutWaiting(const QString& command);
     static bool isSendable(QStringView command);
 
@@ -153,9 +175,11 @@ public:
     // 0x18: drops the bytes not yet handed to the link, stops the machine, fails every waiting
     // command with "Stopped." and holds later commands until the reset banner. Ends a pause.
     // The future tells when the controller has shown that it took the reset, with the state it is
-    // in then: an "ALARM:" line (alarm), a status report in Idle or Alarm, or its "Grbl …" banner
-    // followed by the next report (asked for at once). Handing the byte to the link proves
-    // nothing: a stalled link can hold it for seconds while the machine runs on. Fails with
+    // in then, by what it can say only after taking it: "ALARM:3" (reset while moving), its
+    // "Grbl …" banner followed by the next report (asked for at once), or a report in Idle, Alarm or
+    // Door answering a "?" written after the reset. Handing the byte to the link proves nothing: a
+    // stalled link can hold it for seconds while the machine runs on, and the reports and alarms
+    // already on their way were made before the controller read it. Fails with
     // GrblError::notConnected on a closed link and GrblError::disconnected when the link ends first.
     QFuture<GrblStatus::State> softReset();
     // Waiting. The last word before letting a link go: drops the bytes not yet handed to the
@@ -275,8 +299,17 @@ private:
     // Writes the command now, or holds it while a soft reset settles.
     void submit(const QString& command, Completion completion);
     std::shared_ptr<Pending> enqueue(const QString& command, Completion completion);
+    // `gated`: the command starts work and passes the gate; a job's later lines go on unchecked.
     void sendOnQueue(const QString& command, double timeoutSeconds, Completion done,
-                     WhileHeld whileHeld = WhileHeld::waits);
+                     WhileHeld whileHeld = WhileHeld::waits, bool gated = true);
+    // Queue only. Why new work that needs `needs` can't start now; nothing when it can. While a
+    // soft reset settles nothing is refused for the reset's sake: commands are held until it has.
+    std::optional<GrblError> refusal(Needs needs) const;
+    // Queue only. Whether a soft reset awaits the controller's word.
+    bool stopUnconfirmed() const { return !resetWatches_.empty(); }
+    // Queue only. Keeps what a report or an answer says of the controller's state for the gate.
+    void noteGateState(GrblStatus::State state) { gateState_ = state; }
+    void noteAnswered(const QString& command);
     void failAll(const GrblError& error);
     void hold(const QString& command, std::function<void()> release, Completion completion);
     void failHeld(const std::function<GrblError(const QString& command)>& error);
@@ -290,6 +323,10 @@ private:
     // Queue only. A line after a soft reset that may show the controller took it.
     void noteResetSign(const QString& line);
     void noteResetReport(GrblStatus::State state);
+    // Queue only. The controller showed that it took every reset written so far.
+    void confirmResets(GrblStatus::State state);
+    // Queue only. sendWithoutWaiting's command: held while a reset settles, dropped if refused.
+    void submitGated(const QString& command);
     void failResetWatches(const GrblError& error);
     // Queue only. Writes a soft reset to a link about to be closed as silent, waiting a little at
     // most for it to leave; true when it went out.
@@ -297,6 +334,7 @@ private:
     // Time spent paused since the connection was made, the pause under way included.
     Clock::Duration pausedTime() const;
     void checkDeadlines();
+    void expireSettling();
     void armDeadlines();
     void endOfLink();
     void pollTick();
@@ -348,13 +386,24 @@ private:
     // From a soft reset until its banner arrives or the wait for it ends.
     std::optional<Clock::TimePoint> settlingUntil_;
     bool bannerArrived_ = false;
+    // A report came after the banner: the state the controller restarted in is known.
+    bool restartReported_ = false;
     std::deque<HeldCommand> held_;
     // Soft resets whose effect the controller has not shown yet; `bannerSeen`: its banner came and
     // the next report will tell the state it restarted in.
+    // `staleReports`: the reports still owed for "?" written before the reset; they were made
+    // before the controller read it and prove nothing.
     struct ResetWatch {
         std::shared_ptr<QPromise<GrblStatus::State>> promise;
         bool bannerSeen = false;
+        int staleReports = 0;
     };
+    // "?" written and not yet answered by a report. GRBL may answer several with one report, so
+    // this can only overstate what is owed, which makes a report prove a reset later, never sooner.
+    int questionsUnanswered_ = 0;
+    // The controller's state for the gate: the latest report's, as the answers since have changed
+    // it (an "ok" to "$X" unlocks, to "$H" ends homing at rest); none before the first report.
+    std::optional<GrblStatus::State> gateState_;
     std::vector<ResetWatch> resetWatches_;
     bool ownerPaused_ = false;
     bool controllerHeld_ = false; // the last status report said Hold or Door

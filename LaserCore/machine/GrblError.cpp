@@ -42,4 +42,28 @@ GrblError GrblError::invalidCommand()
                            "text without the characters ?, ! and ~.")};
 }
 
+GrblError GrblError::stopUnconfirmed()
+{
+    return {Kind::notReady, 0, {}, QStringLiteral("Waiting for the laser to confirm the stop…")};
+}
+
+GrblError GrblError::notReady(GrblStatus::State state)
+{
+    using State = GrblStatus::State;
+    QString sentence;
+    switch (state) {
+    case State::run: sentence = QStringLiteral("The laser is running a job…"); break;
+    case State::hold: sentence = QStringLiteral("The laser is paused…"); break;
+    case State::jog: sentence = QStringLiteral("The laser is jogging…"); break;
+    case State::door: sentence = QStringLiteral("The laser's door is open…"); break;
+    case State::alarm: sentence = QStringLiteral("The laser is locked (alarm)…"); break;
+    case State::home: sentence = QStringLiteral("The laser is homing…"); break;
+    case State::check: sentence = QStringLiteral("The laser is checking G-code…"); break;
+    case State::sleep: sentence = QStringLiteral("The laser is asleep…"); break;
+    case State::idle:
+    case State::unknown: sentence = QStringLiteral("The laser isn't ready…"); break;
+    }
+    return {Kind::notReady, static_cast<std::int64_t>(state), {}, sentence};
+}
+
 } // namespace kc

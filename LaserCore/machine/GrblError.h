@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LaserCore/base/UserError.h"
+#include "LaserCore/machine/GrblStatus.h"
 
 #include <QString>
 
@@ -11,7 +12,7 @@ namespace kc {
 // The connection's failures; what() is the user's sentence.
 class GrblError : public UserError {
 public:
-    enum class Kind { timeout, machineError, alarm, notConnected, disconnected, cancelled, invalidCommand };
+    enum class Kind { timeout, machineError, alarm, notConnected, disconnected, cancelled, invalidCommand, notReady };
 
     static GrblError timeout(const QString& command);
     static GrblError machineError(std::int64_t code, const QString& command);
@@ -23,6 +24,10 @@ public:
     // A command text that is not one plain line: it would smuggle a line break or a real-time
     // byte to the controller.
     static GrblError invalidCommand();
+    // New work refused: a soft reset the controller has not yet shown it took.
+    static GrblError stopUnconfirmed();
+    // New work refused: the controller's latest report says it is in `state`, which can't take it.
+    static GrblError notReady(GrblStatus::State state);
 
     Kind kind() const { return kind_; }
     std::int64_t code() const { return code_; }

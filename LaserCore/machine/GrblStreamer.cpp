@@ -55,12 +55,22 @@ public:
     void buffered(const GCodeLines& job);
     void lineByLine(const GCodeLines& job, int retries);
 
+    // A job is new work: it starts only through the connection's gate (the controller idle, no
+    // stop awaiting its word, and no reset settling), and a refused job writes nothing, so there
+    // is nothing of its own to reset either. Its later lines go on while the controller runs it.
     void begin()
     {
-        c_.runOnQueue([this] {
+        std::optional<GrblError> refused;
+        c_.runOnQueue([&] {
+            refused = c_.stopUnconfirmed() ? std::optional(GrblError::stopUnconfirmed())
+                                           : c_.refusal(GrblConnection::Needs::idle);
+            if (refused)
+                return;
             c_.failure_.reset();
             c_.lastAnswer_ = c_.clock_.now();
         });
+        if (refused)
+            throw *refused;
     }
 
 private:
@@ -116,13 +126,16 @@ private:
     {
         auto promise = std::make_shared<QPromise<QStringList>>();
         promise->start();
-        c_.sendOnQueue(command, timeout, [promise](const GrblConnection::Answer& reply) {
-            if (reply.error)
-                promise->setException(std::make_exception_ptr(*reply.error));
-            else
-                promise->addResult(reply.lines);
-            promise->finish();
-        });
+        c_.sendOnQueue(
+            command, timeout,
+            [promise](const GrblConnection::Answer& reply) {
+                if (reply.error)
+                    promise->setException(std::make_exception_ptr(*reply.error));
+                else
+                    promise->addResult(reply.lines);
+                promise->finish();
+            },
+            GrblConnection::WhileHeld::waits, false);
         return promise->future();
     }
 

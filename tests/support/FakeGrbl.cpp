@@ -540,6 +540,7 @@ void FakeGrbl::closeDoor()
     });
 }
 void FakeGrbl::setAnswersStatus(bool answers) { runOnFake([&] { answersStatus_ = answers; }); }
+void FakeGrbl::setStatusReplyDelay(double seconds) { runOnFake([&] { statusReplyDelay_ = seconds; }); }
 void FakeGrbl::setSilent(bool silent) { runOnFake([&] { silent_ = silent; }); }
 void FakeGrbl::setRequiredBaud(int baud) { runOnFake([&] { requiredBaud_ = baud; }); }
 
@@ -706,8 +707,14 @@ void FakeGrbl::consume(const QByteArray& bytes)
         switch (value) {
         case '?':
             ++record_.statusRequests;
-            if (answersStatus_)
+            if (answersStatus_ && statusReplyDelay_ > 0) {
+                // Made now, delivered later: whatever the controller reads meanwhile (a reset)
+                // comes after it.
+                QTimer::singleShot(static_cast<int>(statusReplyDelay_ * 1000), context_,
+                                   [this, report = statusReport()] { output(report); });
+            } else if (answersStatus_) {
                 output(statusReport());
+            }
             continue;
         case '!':
             feedHeld_ = true;

@@ -126,6 +126,9 @@ public:
     // Holds every answer (the lines stay in the receive buffer) until released.
     void holdAnswers(bool hold);
     void setAnswersStatus(bool answers);
+    // Status reports are made when "?" is read and delivered this much later, as over a slow link
+    // back (0: at once).
+    void setStatusReplyDelay(double seconds);
     // Reads and records, but sends nothing at all.
     void setSilent(bool silent);
     // Over a pseudo-terminal, understands only bytes sent at this speed (0: any speed); at any
@@ -202,6 +205,7 @@ private:
     double leftoverDelay_ = 0;
     bool hold_ = false;
     bool answersStatus_ = true;
+    double statusReplyDelay_ = 0;
     bool silent_ = false;
     int requiredBaud_ = 0;
     bool alarmed_ = false;

@@ -48,6 +48,8 @@
     X(laserHold, setLaserHold, LaserHold, LaserHold::none, observed, noHook) \
     X(homedThisSession, setHomedThisSession, bool, false, observed, noHook) \
     X(alarmMessage, setAlarmMessage, std::optional<QString>, std::nullopt, observed, noHook) \
+    /* a stop was sent and the laser has not yet shown that it took it: nothing new starts */ \
+    X(stopAwaitsLaser, setStopAwaitsLaser, bool, false, observed, noHook) \
     X(setupWarnings, setSetupWarnings, SetupProblems, SetupProblems(), observed, noHook) \
     /* the job */ \
     X(jobState, setJobState, JobState, JobState::idle(), observed, jobStateAssigned) \

@@ -162,7 +162,7 @@ void ModelTasks::fixSetupProblem(const std::optional<QString>& fix, double timeo
     std::shared_ptr<GrblConnection> connection = model_.connection();
     if (!connection || !fix)
         return;
-    if (model_.machine().refusedWhileHeld(QStringLiteral("take the fix")))
+    if (model_.machine().refusedWhileHeld(QStringLiteral("take the fix"), GrblConnection::Needs::idleOrAlarm))
         return;
     startCommand(applySetupFix(QPointer<AppModel>(&model_), std::move(connection), *fix, timeoutSeconds));
 }
@@ -172,8 +172,11 @@ QCoro::Task<void> ModelTasks::applySetupFix(QPointer<AppModel> model, std::share
 {
     QStringList listing;
     try {
-        co_await awaitResult(connection->send(fix, timeoutSeconds));
-        listing = co_await awaitResult(connection->send(QStringLiteral("$$"), timeoutSeconds));
+        // A fix and the read after it are no part of a job: each keeps its time while the laser
+        // holds, rather than waiting for a resume that may never come.
+        using WhileHeld = GrblConnection::WhileHeld;
+        co_await awaitResult(connection->send(fix, timeoutSeconds, WhileHeld::keepsTime));
+        listing = co_await awaitResult(connection->send(QStringLiteral("$$"), timeoutSeconds, WhileHeld::keepsTime));
     } catch (...) {
         if (model && model->connection() == connection)
             throw;

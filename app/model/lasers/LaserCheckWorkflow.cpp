@@ -92,7 +92,9 @@ QCoro::Task<void> LaserCheckWorkflow::read(QPointer<AppModel> model, std::shared
         firmware = co_await awaitResult(connection->buildInfo(readTimeout));
         if (model)
             model->laserCheck().setFirmware(*firmware);
-        listing = co_await awaitResult(connection->send(QStringLiteral("$$"), readTimeout));
+        // A question: it keeps its time while the laser holds.
+        listing = co_await awaitResult(
+            connection->send(QStringLiteral("$$"), readTimeout, GrblConnection::WhileHeld::keepsTime));
     } catch (...) {
         failure = std::current_exception();
     }

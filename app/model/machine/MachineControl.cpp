@@ -143,7 +143,7 @@ void MachineControl::jog(double dx, double dy, double feed)
     std::shared_ptr<GrblConnection> connection = model_.connection();
     if (!connection || model_.isBusy())
         return;
-    if (refusedWhileHeld(QStringLiteral("jog")))
+    if (refusedWhileHeld(QStringLiteral("jog"), GrblConnection::Needs::idleOrJog))
         return;
     model_.tasks().startCommand(runJogTask(std::move(connection), dx, dy, feed));
 }

@@ -3,6 +3,7 @@
 #include "LaserCore/geometry/Point2.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "LaserCore/gcode/GCodeLines.h"
+#include "LaserCore/machine/GrblConnection.h"
 #include "LaserCore/machine/GrblEvent.h"
 #include "LaserCore/machine/GrblStatus.h"
 #include "LaserCore/machine/GrblStreamer.h"
@@ -223,6 +224,11 @@ public:
     void stop();
     static const QString stopSent;
     static const QString stopUnconfirmed;
+    // What Quit says first while a stop still awaits the laser's word; nothing otherwise.
+    std::optional<QString> quitWarning() const;
+    static const QString quitWithStopUnconfirmed;
+    // The stop confirmed by a laser that restarted still stopped by its open door.
+    static const QString stoppedAtOpenDoor;
     static const QString unlockNotConnected;
     // Busy, homing, or the controller reports something other than idle or alarm.
     bool isSomethingRunning() const;
@@ -257,8 +263,15 @@ public:
     // The sentence refusing `what` (a verb: "jog", "burn") while the laser holds (a pause, or its
     // door), if it does: a line written to a held controller runs, unasked, on the resume.
     std::optional<QString> heldRefusal(const QString& what) const;
-    // Puts the refusal in `lastError` and says whether there was one.
-    bool refusedWhileHeld(const QString& what);
+    // Puts the refusal in `lastError` and says whether there was one: the hold's, else the gate's
+    // for work that needs `needs` (see readinessRefusal).
+    bool refusedWhileHeld(const QString& what,
+                          GrblConnection::Needs needs = GrblConnection::Needs::idle);
+    // What the connection's gate would say, as the model sees the laser: a stop still awaiting the
+    // laser's word, or a report of work in progress (running, jogging, homing, checking, asleep).
+    // The hold and the lock have their own sentences and ways out, and are left to them. Views grey
+    // what this refuses; the connection refuses it in any case.
+    std::optional<QString> readinessRefusal(GrblConnection::Needs needs = GrblConnection::Needs::idle) const;
     // The last report says the door is still open, so the laser refuses a resume.
     bool resumeRefusedByDoor() const;
 
@@ -305,6 +318,14 @@ private:
     // A status report seen against the one before: a door that opens (or is still open) holds the
     // model's own running job, shown paused until the laser runs again.
     void followHold(const std::optional<GrblStatus>& before, const GrblStatus& report);
+    // A report seen against the one before: the laser, at rest with nothing of the window's under
+    // way or lately written, started a job by itself (its SD card, its own panel), which is then
+    // followed as one found at connect.
+    bool startedByItself(const std::optional<GrblStatus>& before, const GrblStatus& report) const;
+    // When the window last wrote a line to the laser (model clock); a report of Idle older than
+    // this plus a margin may predate the line.
+    std::optional<Clock::TimePoint> lastLineWritten_;
+    bool restSinceLastLine_ = true;
 
     // A stop waiting for the laser to show that it took the reset.
     struct PendingStop {
@@ -318,8 +339,9 @@ private:
     static QCoro::Task<void> awaitStopSilence(QPointer<AppModel> model, std::shared_ptr<Sleeper> sleeper,
                                               std::shared_ptr<PendingStop> stop);
     void sayStopIfKnown();
-    // The stop sentence once the laser restarted in `shown`: Home where it homes, Unlock where it
-    // is locked and can't home, else a look at where the head is.
+    // The stop sentence once the laser restarted in `shown`: closing the door and Resume where it
+    // still holds for its door, Home where it homes, Unlock where it is locked and can't home, else
+    // a look at where the head is.
     QString stopSentence(GrblStatus::State shown) const;
     // The searches probing on a worker thread.
     static RunningCount& searches();

@@ -10,6 +10,10 @@ namespace kc {
 
 namespace {
 
+// Seconds after the window's last line from which a report of Idle shows that line done: a report
+// asked for just before the line may come a little after it.
+constexpr double ownLineSettles = 1.0;
+
 const QString lockedWithRotary =
     QStringLiteral("The laser is locked. Click Unlock (Rotary is on, so it can't home).");
 const QString locked = QStringLiteral("The machine is locked. Click Home to unlock it.");
@@ -46,6 +50,11 @@ void MachineControl::handleConnectionEvent(const GrblEvent& event)
         // The setter stores an equal report without telling anyone.
         model.setStatus(status->report);
         followHold(before, status->report);
+        if (status->report.state == GrblStatus::State::idle && lastLineWritten_
+            && model.clock().now() - *lastLineWritten_ > Clock::fromSeconds(ownLineSettles))
+            restSinceLastLine_ = true;
+        if (startedByItself(before, status->report))
+            followLeftoverJob(model.connection());
         if (status->report.state == GrblStatus::State::alarm && !model.alarmMessage()) {
             model.setAlarmMessage(lockedText());
         } else if (status->report.state == GrblStatus::State::idle && model.alarmMessage()) {
@@ -64,6 +73,10 @@ void MachineControl::handleConnectionEvent(const GrblEvent& event)
         if (message->text.startsWith(QStringLiteral("Grbl ")))
             model.setHomedThisSession(false);
     } else if (const auto* console = std::get_if<GrblEvents::Console>(&event)) {
+        if (console->sent) {
+            lastLineWritten_ = model.clock().now();
+            restSinceLastLine_ = false;
+        }
         model.log(console->text, console->sent);
     } else if (std::holds_alternative<GrblEvents::Disconnected>(event)) {
         const AppModel::Batch batch(model);
@@ -74,6 +87,7 @@ void MachineControl::handleConnectionEvent(const GrblEvent& event)
         closeQuietly(model.connection());
         model.setConnection(nullptr);
         model.setStatus(std::nullopt);
+        model.setStopAwaitsLaser(false);
         model.setHomedThisSession(false);
         if (silent) {
             model.log(QStringLiteral("The laser stopped answering for ") + QString::number(silent->seconds)
@@ -106,7 +120,23 @@ void MachineControl::disconnect()
     model.setConnection(nullptr);
     model.setConnectionState(ConnectionState::disconnected());
     model.setStatus(std::nullopt);
+    model.setStopAwaitsLaser(false);
     model.setHomedThisSession(false);
+}
+
+bool MachineControl::startedByItself(const std::optional<GrblStatus>& before, const GrblStatus& report) const
+{
+    const AppModel& model = model_;
+    if (report.state != GrblStatus::State::run || !before || before->state != GrblStatus::State::idle)
+        return false;
+    // Only a link the model holds and uses: the connect's handshake deals with a job found then.
+    if (!model.connection() || !model.connectionState().isConnected())
+        return false;
+    if (model.isBusy() || model.homing() || !model.jobState().isIdle() || model.leftoverJob() || *streams_ > 0)
+        return false;
+    // A motion line of the window's (a focus move) runs the laser too: only a laser seen at rest
+    // well after the window's last line started the job by itself.
+    return restSinceLastLine_;
 }
 
 } // namespace kc

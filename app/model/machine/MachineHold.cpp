@@ -1,6 +1,7 @@
 #include "app/model/machine/MachineControl.h"
 
 #include "LaserCore/machine/GrblConnection.h"
+#include "LaserCore/machine/GrblError.h"
 #include "app/model/core/AppModel.h"
 
 #include <utility>
@@ -40,12 +41,33 @@ std::optional<QString> MachineControl::heldRefusal(const QString& what) const
     return std::nullopt;
 }
 
-bool MachineControl::refusedWhileHeld(const QString& what)
+bool MachineControl::refusedWhileHeld(const QString& what, GrblConnection::Needs needs)
 {
-    const std::optional<QString> refusal = heldRefusal(what);
+    std::optional<QString> refusal = heldRefusal(what);
+    if (!refusal)
+        refusal = readinessRefusal(needs);
     if (refusal)
         model_.setLastError(*refusal);
     return refusal.has_value();
+}
+
+std::optional<QString> MachineControl::readinessRefusal(GrblConnection::Needs needs) const
+{
+    using State = GrblStatus::State;
+    if (!model_.connection())
+        return std::nullopt;
+    if (model_.stopAwaitsLaser())
+        return GrblError::stopUnconfirmed().sentence();
+    const std::optional<GrblStatus>& status = model_.status();
+    if (!status)
+        return std::nullopt;
+    const State state = status->state;
+    // Held and locked lasers are answered by the hold's and the lock's own sentences.
+    if (state == State::alarm || GrblConnection::isHeld(state) || state == State::unknown)
+        return std::nullopt;
+    if (GrblConnection::admits(needs, state))
+        return std::nullopt;
+    return GrblError::notReady(state).sentence();
 }
 
 bool MachineControl::resumeRefusedByDoor() const

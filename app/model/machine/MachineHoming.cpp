@@ -22,7 +22,7 @@ QCoro::Task<bool> MachineControl::home(bool offerFocusGuide)
     const std::shared_ptr<GrblConnection> connection = model_.connection();
     if (!connection || model_.homing())
         co_return model_.homedThisSession();
-    if (refusedWhileHeld(QStringLiteral("home")))
+    if (refusedWhileHeld(QStringLiteral("home"), GrblConnection::Needs::idleOrAlarm))
         co_return false;
 
     {

@@ -166,6 +166,9 @@ QCoro::Task<void> MachineControl::runCardJob(QPointer<AppModel> model, std::shar
     const QString host =
         fileServerHost(*connection, LaserAccess::hotspotAddress(model_.defaults()), access_.fileServerPort);
 
+    // The upload writes over the file the laser may be running: it starts only through the gate.
+    if (const std::optional<GrblError> refused = connection->whyNotReady(GrblConnection::Needs::idle))
+        throw *refused;
     model_.log(QStringLiteral("Sending the job to the laser's SD card…"));
     // The upload's long silence on the link is not a lost laser.
     connection->setSilenceLimit(0);

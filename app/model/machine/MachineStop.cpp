@@ -73,7 +73,7 @@ void MachineControl::unlock()
         model.log(unlockNotConnected);
         return;
     }
-    if (refusedWhileHeld(QStringLiteral("unlock")))
+    if (refusedWhileHeld(QStringLiteral("unlock"), GrblConnection::Needs::idleOrAlarm))
         return;
     const AppModel::Batch batch(model);
     model.setAlarmMessage(std::nullopt);
@@ -83,11 +83,27 @@ void MachineControl::unlock()
 
 const QString MachineControl::stopSent =
     QStringLiteral("Stop sent (a reset, Ctrl-X). Waiting for the laser to confirm that it has stopped…");
+const QString MachineControl::quitWithStopUnconfirmed = QStringLiteral(
+    "The laser hasn't confirmed the stop. If it is still burning, switch it off.");
+
+std::optional<QString> MachineControl::quitWarning() const
+{
+    if (model_.connection() && model_.stopAwaitsLaser())
+        return quitWithStopUnconfirmed;
+    return std::nullopt;
+}
+
+const QString MachineControl::stoppedAtOpenDoor = QStringLiteral(
+    "STOPPED — laser off. Its door is open: close the door and click Resume before the next job.");
 const QString MachineControl::stopUnconfirmed = QStringLiteral(
     "The stop was sent, but the laser hasn't confirmed it. If it is still burning, switch it off.");
 
 QString MachineControl::stopSentence(GrblStatus::State shown) const
 {
+    // Restarted with its door still open, the laser holds: nothing, homing included, runs until
+    // the door is closed and it is resumed.
+    if (shown == GrblStatus::State::door)
+        return stoppedAtOpenDoor;
     const bool locked = shown == GrblStatus::State::alarm;
     if (locked && unlocksInsteadOfHoming())
         return QStringLiteral("STOPPED — laser off. Unlock before the next job.");
@@ -122,6 +138,7 @@ void MachineControl::watchStop(QFuture<GrblStatus::State> shown, bool waitsForSe
     stop->token = std::make_shared<CancelToken>();
     stop->waitsForSettings = waitsForSettings;
     pendingStop_ = stop;
+    model_.setStopAwaitsLaser(true);
     // The answer comes back on the UI thread while this object and this stop's watcher live; a
     // link that ends first gives none, and the silence says so.
     stopAnswer_ = std::make_unique<QFutureWatcher<GrblStatus::State>>();
@@ -143,6 +160,7 @@ void MachineControl::noteStopShown(const std::shared_ptr<PendingStop>& stop, Grb
         return;
     stop->shown = state;
     stop->token->cancel();
+    model_.setStopAwaitsLaser(false);
     sayStopIfKnown();
 }
 

@@ -30,7 +30,8 @@ using Field = AppModel::Field;
 // A held controller (paused, or stopped by its door) is sent no line: nothing that moves the head.
 bool canJog(const AppModel& model)
 {
-    return model.connectionState().isConnected() && !model.isBusy() && model.laserHold() == LaserHold::none;
+    return model.connectionState().isConnected() && !model.isBusy() && model.laserHold() == LaserHold::none
+        && !model.machine().readinessRefusal(GrblConnection::Needs::idleOrJog);
 }
 
 QLabel* stepCaption(QWidget* parent)
@@ -256,7 +257,8 @@ MachinePanel::MachinePanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     refresh_ = new PanelKit::Refresh(model_,
                                      {Field::connectionState, Field::isBusy, Field::status, Field::jobState,
                                       Field::jobStarted, Field::console, Field::rotaryOn, Field::tourStop,
-                                      Field::document, Field::laserSettings, Field::zAxisMode, Field::laserHold},
+                                      Field::document, Field::laserSettings, Field::zAxisMode, Field::laserHold,
+                                      Field::stopAwaitsLaser},
                                      [this] { refresh(); }, this);
     refresh();
 }

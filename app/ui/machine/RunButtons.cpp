@@ -59,7 +59,8 @@ RunButtons::RunButtons(AppModel& model, QWidget* parent)
     refresh();
     connect(&model_, &AppModel::changed, this, [this](Field field) {
         if (field == Field::jobState || field == Field::connectionState || field == Field::status
-            || field == Field::homing || field == Field::isBusy || field == Field::laserHold)
+            || field == Field::homing || field == Field::isBusy || field == Field::laserHold
+            || field == Field::stopAwaitsLaser)
             refresh();
     });
 }
@@ -100,7 +101,7 @@ void RunButtons::refresh()
     const bool burnShows = job.kind == JobState::Kind::idle || job.kind == JobState::Kind::framing;
     burn_->setVisible(burnShows);
     burn_->setEnabled(model_.connectionState().isConnected() && !model_.isBusy()
-                      && model_.laserHold() == LaserHold::none);
+                      && model_.laserHold() == LaserHold::none && !model_.machine().readinessRefusal());
 }
 
 } // namespace kc

@@ -198,7 +198,9 @@ void KestrelcutApp::setDesignSaver(DesignSaver save)
 
 void KestrelcutApp::quitAsking()
 {
-    if (!model_ || !UnsavedWork::asksBeforeQuit(*model_)) {
+    const bool unsaved = model_ && UnsavedWork::asksBeforeQuit(*model_);
+    const std::optional<QString> laser = model_ ? model_->machine().quitWarning() : std::nullopt;
+    if (!unsaved && !laser) {
         quit();
         return;
     }
@@ -214,19 +216,23 @@ void KestrelcutApp::quitAsking()
     box->setIcon(QMessageBox::Warning);
     box->setTextFormat(Qt::PlainText);
     box->setWindowTitle(QStringLiteral("Kestrelcut"));
-    box->setText(UnsavedWork::quitQuestion(*model_));
+    // The laser's state comes first: the window that could stop it is about to go.
+    const QString question = unsaved ? UnsavedWork::quitQuestion(*model_) : QString();
+    box->setText(laser ? *laser + (unsaved ? QStringLiteral("\n\n") + question : QStringLiteral(" Quit anyway?"))
+                       : question);
     // One role for all three, so that every desktop's button order keeps them as they are
     // listed here.
-    QPushButton* save = box->addButton(QStringLiteral("Save"), QMessageBox::ActionRole);
-    QPushButton* dontSave = box->addButton(QStringLiteral("Don't Save"), QMessageBox::ActionRole);
+    QPushButton* save = unsaved ? box->addButton(QStringLiteral("Save"), QMessageBox::ActionRole) : nullptr;
+    QPushButton* dontSave =
+        box->addButton(unsaved ? QStringLiteral("Don't Save") : QStringLiteral("Quit"), QMessageBox::ActionRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
-    box->setDefaultButton(save);
+    box->setDefaultButton(save ? save : cancel);
     box->setEscapeButton(cancel);
     connect(box, &QMessageBox::finished, this, [this, box, save, dontSave] {
         QAbstractButton* answer = box->clickedButton();
         if (answer == dontSave) {
             quit();
-        } else if (answer == save && saveDesign_) {
+        } else if (save && answer == save && saveDesign_) {
             QPointer<KestrelcutApp> alive(this);
             saveDesign_([alive](bool saved) {
                 if (alive && saved)

@@ -77,16 +77,20 @@ const MenuRule connectedOrSearching{[](const AppModel& model) {
                                     },
                                     {Field::connectionState}};
 // A held laser (paused, or stopped by its door) is sent no line until it is resumed.
+// Nor is one that reports other work, or has not yet confirmed a stop.
 const MenuRule readyForLines{[](const AppModel& model) {
                                  return model.connectionState().isConnected() && !model.isBusy()
-                                     && model.laserHold() == LaserHold::none;
+                                     && model.laserHold() == LaserHold::none && !model.machine().readinessRefusal();
                              },
-                             {Field::connectionState, Field::isBusy, Field::laserHold}};
+                             {Field::connectionState, Field::isBusy, Field::laserHold, Field::status,
+                              Field::stopAwaitsLaser}};
 const MenuRule canHome{[](const AppModel& model) {
                            return model.connectionState().isConnected() && !model.isBusy() && !model.rotaryOn()
-                               && model.laserHold() == LaserHold::none;
+                               && model.laserHold() == LaserHold::none
+                               && !model.machine().readinessRefusal(GrblConnection::Needs::idleOrAlarm);
                        },
-                       {Field::connectionState, Field::isBusy, Field::rotaryOn, Field::laserHold}};
+                       {Field::connectionState, Field::isBusy, Field::rotaryOn, Field::laserHold, Field::status,
+                        Field::stopAwaitsLaser}};
 // Unlock ("$X") where homing is no way out of the lock: the laser has no homing, or the rotary is on.
 const MenuRule canUnlock{[](const AppModel& model) {
                              const bool alarmed = model.alarmMessage().has_value()

@@ -93,15 +93,19 @@ TEST_P(GrblConnectionReplies, BehindAnOpenDoorQuestionsKeepTheirTimeLimitWhileAJ
     timing.clock = &clock;
     const std::unique_ptr<GrblConnection> held = connectionTo(door, GetParam(), 115200, timing);
     held->open();
-    door.openDoor();
-    ASSERT_TRUE(resultOf(held->awaitStatus(4.0)));
-    ASSERT_EQ(held->lastStatus()->stateText, "Door:1");
-    EXPECT_TRUE(GrblConnection::isWorking(GrblStatus::State::door)) << "nothing may be asked of it";
-
+    // Written at rest, and the door opens before they are answered.
+    door.holdAnswers(true);
     const QFuture<QStringList> line = held->send(QStringLiteral("G1 X1 F600"), 1.0);
     const QFuture<QStringList> ping = held->send(QString(), 1.0, WhileHeld::keepsTime);
     const QFuture<QString> info = held->buildInfo(4.0);
     ASSERT_TRUE(door.waitForLines(3));
+    door.openDoor();
+    door.holdAnswers(false);
+    ASSERT_TRUE(resultOf(held->awaitStatus(4.0)));
+    ASSERT_EQ(held->lastStatus()->stateText, "Door:1");
+    EXPECT_TRUE(GrblConnection::isWorking(GrblStatus::State::door)) << "nothing may be asked of it";
+    EXPECT_EQ(errorOf(held->send(QStringLiteral("G1 X3 F600"), 1.0)), GrblError::notReady(GrblStatus::State::door))
+        << "a new line was written behind the open door";
     clock.advanceSeconds(60);
     // The questions fail at their time; the job's line waits for the door, however long.
     EXPECT_EQ(errorOf(ping), GrblError::timeout(QString()));
@@ -118,7 +122,13 @@ TEST_P(GrblConnectionReplies, BehindAnOpenDoorQuestionsKeepTheirTimeLimitWhileAJ
         return held->lastStatus()->stateText == "Door:0";
     }));
     held->resume();
-    EXPECT_EQ(resultOf(line), QStringList());
+    // The door's message came while the line waited, so its reply keeps it.
+    EXPECT_EQ(resultOf(line), QStringList{"[MSG:Check Door]"});
+    ASSERT_TRUE(eventually([&] {
+        held->requestStatus();
+        QThread::msleep(5);
+        return held->lastStatus()->state == GrblStatus::State::idle;
+    }));
     EXPECT_EQ(resultOf(held->send(QStringLiteral("G1 X2 F600"), 5.0)), QStringList());
     EXPECT_EQ(door.snapshot().lines, (QStringList{"G1 X1 F600", "", "$I", "G1 X2 F600"}));
 }

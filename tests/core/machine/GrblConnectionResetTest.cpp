@@ -59,7 +59,7 @@ TEST(GrblConnectionReset, WithoutABannerTheHeldCommandTimesOutUnsent)
     fake.setResetBanner(QString());
     GrblConnection connection(GrblConnection::Serial{fake.openPty(), 115200}, {.clock = &clock});
     connection.open();
-    connection.softReset();
+    const QFuture<GrblStatus::State> shown = connection.softReset();
     auto unlock = connection.send(QStringLiteral("$X"), 10.0);
     ASSERT_TRUE(fake.waitUntil([](const auto& s) { return s.resets == 1; }));
     // The reset on the wire says nothing of the $X still on its way to the connection's queue: a
@@ -73,8 +73,13 @@ TEST(GrblConnectionReset, WithoutABannerTheHeldCommandTimesOutUnsent)
     ASSERT_TRUE(error);
     EXPECT_STREQ(error->what(), "The laser didn't answer $X.");
     EXPECT_FALSE(fake.snapshot().received.contains("$X")) << "the command was sent into the unknown";
+    // Nothing new starts until the controller shows that it took the reset: here by a report
+    // answering a "?" written after it.
+    EXPECT_EQ(errorOf(connection.send(QStringLiteral("G0 X1"), 10.0)), GrblError::stopUnconfirmed());
+    connection.requestStatus();
+    EXPECT_EQ(resultOf(shown), GrblStatus::State::idle);
     EXPECT_EQ(resultOf(connection.send(QStringLiteral("G0 X1"), 10.0)), QStringList())
-        << "after the wait, commands go out again";
+        << "once the controller has shown it took the reset, commands go out again";
 }
 
 // Handing the reset byte to the link proves nothing: only what the controller sends after it does.
@@ -161,8 +166,9 @@ TEST(GrblConnectionReset, ResetAndCloseLeavesTheResetOnItsWayEvenOverAStalledLin
     }
 }
 
-// "$$" is a question: a controller that holds (a pause, an open door) answers no line, and the
-// question fails at its time instead of waiting for ever.
+// "$$" is a question: a controller that holds (a pause, an open door) is not asked it, and one
+// that comes to hold while asked answers no line, so the question fails at its time instead of
+// waiting for ever.
 TEST(GrblConnectionReset, SettingsKeepTheirTimeWhileTheControllerIsHeld)
 {
     FakeGrbl fake;
@@ -175,8 +181,25 @@ TEST(GrblConnectionReset, SettingsKeepTheirTimeWhileTheControllerIsHeld)
         const auto report = connection->lastStatus();
         return report && report->state == GrblStatus::State::hold;
     }));
+    EXPECT_EQ(errorOf(connection->settings(6)), GrblError::notReady(GrblStatus::State::hold));
+    EXPECT_FALSE(fake.snapshot().lines.contains("$$")) << "a question was written into the hold";
+
+    // Asked at rest, and the controller holds before it answers.
+    connection->resume();
+    fake.setLineDelay(1);
+    ASSERT_TRUE(eventually([&] {
+        connection->requestStatus();
+        const auto report = connection->lastStatus();
+        return report && report->state == GrblStatus::State::idle;
+    }));
     const QFuture<GrblSettings> settings = connection->settings(6);
     ASSERT_TRUE(fake.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("$$"); }));
+    fake.feedHold();
+    connection->requestStatus();
+    ASSERT_TRUE(eventually([&] {
+        const auto report = connection->lastStatus();
+        return report && report->state == GrblStatus::State::hold;
+    }));
     clock.advanceSeconds(6.1);
     const auto error = errorOf(settings);
     ASSERT_TRUE(error);

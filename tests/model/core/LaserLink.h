@@ -30,10 +30,11 @@ inline std::shared_ptr<GrblConnection> openInProcessLink(FakeGrbl& fake)
 }
 
 // Every line `fake` has received, once a marker line sent now over `link` has arrived behind
-// them (the markers left out): whatever was queued on the link before is in.
+// them (the markers left out): whatever was queued on the link before is in. The marker is a "$"
+// command, which the connection lets through to a locked laser too.
 inline QStringList linesReceived(FakeGrbl& fake, GrblConnection& link)
 {
-    const QString marker = QStringLiteral("G4 P0");
+    const QString marker = QStringLiteral("$G");
     const qsizetype before = fake.snapshot().lines.count(marker);
     link.sendWithoutWaiting(marker);
     EXPECT_TRUE(fake.waitUntil([&](const FakeGrbl::Snapshot& seen) { return seen.lines.count(marker) > before; }));

@@ -361,6 +361,8 @@ TEST(JobRun, AJobReplacedAfterAStopKeepsItsStateAndTheOffsetClearGoesFirst)
         const JobState running = model.jobState();
 
         model.machine().stop();
+        // Nothing new starts before the laser has confirmed the stop.
+        ASSERT_TRUE(test::pumpUntil([&] { return !model.stopAwaitsLaser(); }));
         start();
         ASSERT_TRUE(model.machine().isSomethingRunning());
         ASSERT_TRUE(test::pumpUntil([&] { return first.expired(); }));

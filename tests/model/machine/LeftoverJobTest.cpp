@@ -529,5 +529,41 @@ TEST(LeftoverJob, ASearchWaitingBehindADoorOrASilentLaserEndsOnEmergencyStopOrWh
     }
 }
 
+
+// A job the laser starts by itself after connect (from its card, or its own panel) is followed as
+// one found at connect: shown with Stop and Pause, written nothing, never reset by the window.
+TEST(LeftoverJob, AJobTheLaserStartsByItselfAfterConnectIsFollowed)
+{
+    for (const bool wifi : {false, true}) {
+        SCOPED_TRACE(wifi ? "Wi-Fi" : "USB");
+        MachineBench bench;
+        if (wifi)
+            bench.connectOverWiFi();
+        else
+            bench.connectPty();
+        AppModel& model = bench.model;
+        model.setHomedThisSession(true);
+        model.setDocument(test::squares(1));
+        // Well after the connect's own lines, the laser reports that it is at rest.
+        bench.pass(2);
+        model.setStatus(std::nullopt);
+        ASSERT_TRUE(test::pumpUntil([&] { return model.status().has_value(); }));
+        bench.fake.startLeftoverJob(30, 0.1);
+        ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleHas(MachineControl::leftoverJobRunning); }));
+        EXPECT_TRUE(model.leftoverJob());
+        EXPECT_TRUE(model.machine().isSomethingRunning()) << "Stop is offered";
+        EXPECT_EQ(model.jobState().kind, JobState::Kind::running) << "Pause is offered";
+
+        const QStringList linesBefore = bench.fake.snapshot().lines;
+        model.machine().frame(false);
+        model.machine().startBurn(false);
+        test::pumpUntil([] { return false; }, 0.1);
+        EXPECT_EQ(bench.fake.snapshot().lines, linesBefore) << "a line was written into the laser's own job";
+        ASSERT_TRUE(followUntil(bench, [&] { return bench.consoleHas(MachineControl::leftoverJobEnded); }));
+        EXPECT_EQ(bench.fake.snapshot().resets, 0) << "the window reset a job it did not start";
+        EXPECT_FALSE(model.leftoverJob());
+    }
+}
+
 } // namespace
 } // namespace kc

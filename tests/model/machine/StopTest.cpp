@@ -293,5 +293,61 @@ TEST(PauseResume, PauseHoldsOnlyAMovingJobAndResumeReturnsToIt)
     }
 }
 
+
+QCoro::Task<void> homeOnce(QPointer<AppModel> model)
+{
+    co_await model->machine().home(false);
+}
+
+// Until the laser shows that it took the stop, nothing new starts: each try says why, and the laser
+// receives nothing but status requests and real-time bytes.
+TEST(Stop, NothingNewStartsBeforeTheLaserConfirmsTheStop)
+{
+    for (const bool wifi : {false, true}) {
+        SCOPED_TRACE(wifi ? "Wi-Fi" : "USB");
+        MachineBench bench;
+        if (wifi)
+            bench.connectOverWiFi();
+        else
+            bench.connectPty();
+        frameSlowly(bench);
+        AppModel& model = bench.model;
+        bench.fake.pauseReading(true);
+        model.machine().stop();
+        // Every line the window writes shows in the console as sent; the frame's, written before
+        // the stop, are shown once the connection has handed on what it did before it.
+        (void)model.connection()->lastStatus();
+        test::pumpUntil([] { return false; }, 0.05);
+        const std::size_t linesAtStop = model.console().size();
+        ASSERT_TRUE(model.stopAwaitsLaser());
+        bench.fake.setLineDelay(0);
+
+        const QString waiting = QStringLiteral("Waiting for the laser to confirm the stop…");
+        const std::function<void()> tries[] = {
+            [&] { model.machine().startBurn(false); },
+            [&] { model.machine().frame(false); },
+            [&] { model.machine().jog(1, 0, 600); },
+            [&] { model.tasks().startCommand(homeOnce(&model)); },
+        };
+        for (const auto& attempt : tries) {
+            model.setLastError(std::nullopt);
+            attempt();
+            ASSERT_TRUE(test::pumpUntil([&] { return model.lastError().has_value(); }));
+            EXPECT_EQ(*model.lastError(), waiting);
+            EXPECT_TRUE(model.jobState().isIdle());
+        }
+
+        bench.fake.pauseReading(false);
+        ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleHas(stopped); }));
+        EXPECT_FALSE(model.stopAwaitsLaser());
+        QStringList written;
+        for (std::size_t index = linesAtStop; index < model.console().size(); ++index) {
+            if (model.console()[index].sent)
+                written.append(model.console()[index].text);
+        }
+        EXPECT_EQ(written, QStringList()) << "a line was written before the laser confirmed the stop";
+    }
+}
+
 } // namespace
 } // namespace kc
