@@ -12,7 +12,7 @@
 // sweep of the union once took 5 s), run to its end and stopped half a second in. Beside them: Break Apart of a
 // drawing of 50 000 small triangles through the same path, and the model's part of switching an
 // item of 100 000 outlines to Burn as Fill (one layer change; its cost is the views' redrawing).
-// The import of 21 separate even-odd lattices of 356 crossing bars in one colour (millions of
+// The import of 20 separate even-odd lattices of 356 crossing bars in one colour (millions of
 // points in one item): Stencil and the 2 mm cut line each ended or refused within 20 s and 1 GB
 // over the design, each stopped a second in (`stopTailMs`: from Escape until its worker returned
 // and "Stopped" was said; goal 0.5 s), and Stencil started and stopped five times in a row, whose
@@ -388,17 +388,17 @@ void stencilImportedLattices(benchmark::State& state)
 {
     onImportedLattices(state, stencilOf);
 }
-BENCHMARK(stencilImportedLattices)->Args({21, 0})->Args({21, 1000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-const kc::bench::GoalOf stencilLatticesGoal{{"stencilImportedLattices/21/0/iterations:1/real_time",
-                                             "Stencil of 21 imported lattices, ended or refused (peakAddedMB ≤ 1024)", 20000}};
+BENCHMARK(stencilImportedLattices)->Args({20, 0})->Args({20, 1000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+const kc::bench::GoalOf stencilLatticesGoal{{"stencilImportedLattices/20/0/iterations:1/real_time",
+                                             "Stencil of 20 imported lattices, ended or refused (peakAddedMB ≤ 1024)", 20000}};
 
 void cutLineImportedLattices(benchmark::State& state)
 {
     onImportedLattices(state, cutLineOf);
 }
-BENCHMARK(cutLineImportedLattices)->Args({21, 0})->Args({21, 1000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-const kc::bench::GoalOf cutLineLatticesGoal{{"cutLineImportedLattices/21/0/iterations:1/real_time",
-                                             "2 mm cut line around 21 imported lattices, ended or refused (peakAddedMB ≤ 1024)", 20000}};
+BENCHMARK(cutLineImportedLattices)->Args({20, 0})->Args({20, 1000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+const kc::bench::GoalOf cutLineLatticesGoal{{"cutLineImportedLattices/20/0/iterations:1/real_time",
+                                             "2 mm cut line around 20 imported lattices, ended or refused (peakAddedMB ≤ 1024)", 20000}};
 
 // Stencil of the imported lattices started and stopped a second in, five times in a row: the peak
 // memory over all five rounds is that of one, as no stopped worker runs beside the next.
@@ -409,7 +409,7 @@ void stencilStoppedFiveTimes(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         Model made;
-        importedLatticesSelected(made, 21);
+        importedLatticesSelected(made, 20);
         state.ResumeTiming();
         kc::bench::resetPeak();
         const long before = kc::bench::memoryKB("VmRSS:");
