@@ -12,6 +12,12 @@
 // sweep of the union once took 5 s), run to its end and stopped half a second in. Beside them: Break Apart of a
 // drawing of 50 000 small triangles through the same path, and the model's part of switching an
 // item of 100 000 outlines to Burn as Fill (one layer change; its cost is the views' redrawing).
+// The import of 20 separate even-odd lattices of 356 crossing bars in one colour (millions of
+// points in one item): Stencil and the 2 mm cut line each ended or refused within 20 s and 1 GB
+// over the design, each stopped a second in (`stopTailMs`: from Escape until its worker returned
+// and "Stopped" was said; goal 0.5 s), and Stencil started and stopped five times in a row, whose
+// peak memory must stay that of one operation. Simplify of one outline of a million points
+// winding 10 000 times (goal 2 s), run to its end and stopped half a second in.
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/svg/SVGImporter.h"
 #include "app/model/core/AppModel.h"
@@ -25,6 +31,7 @@
 #include "tests/support/ModelFixture.h"
 #include "tests/support/WaitUntil.h"
 
+#include "CrossingDrawings.h"
 #include "GoalReporter.h"
 #include "PeakMemory.h"
 #include "SeededNumbers.h"
@@ -39,6 +46,7 @@
 #include <chrono>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <string>
 
 namespace {
@@ -82,6 +90,7 @@ struct Outcome {
     double longestStallMs = 0;
     double peakAddedMB = 0;
     bool refused = false;
+    double stopTailMs = 0; // from the stop until the operation ended, its worker returned
 };
 
 // Starts the operation and runs the event loop until it ends, `stopAfter` into it (when given)
@@ -102,13 +111,23 @@ Outcome runOperation(Model& made, const std::function<void()>& start, std::optio
         sinceTick.restart();
     });
     tick.start(5ms);
+    // Owned here: a stop meant for this operation never fires into the next one.
+    QElapsedTimer sinceStop;
+    QTimer stopTimer;
+    stopTimer.setSingleShot(true);
+    QObject::connect(&stopTimer, &QTimer::timeout, [&] {
+        sinceStop.start();
+        jobs.cancel();
+    });
     if (stopAfter)
-        QTimer::singleShot(*stopAfter, &jobs, [&jobs] { jobs.cancel(); });
+        stopTimer.start(*stopAfter);
     sinceTick.start();
     start();
     if (jobs.running())
         loop.exec();
     tick.stop();
+    if (sinceStop.isValid())
+        outcome.stopTailMs = double(sinceStop.nsecsElapsed()) / 1e6;
     outcome.peakAddedMB = double(kc::bench::memoryKB("VmHWM:") - before) / 1024.0;
     outcome.refused = made.model.lastError().has_value();
     return outcome;
@@ -314,6 +333,134 @@ void breakApartTriangles(benchmark::State& state)
     state.counters["items"] = double(items);
 }
 BENCHMARK(breakApartTriangles)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The import of `lattices` separate crossing lattices of 356 bars (each just under what one sweep of
+// the import may meet), as the user imports it, selected.
+void importedLatticesSelected(Model& made, int lattices)
+{
+    kc::SVGImport(made.model).place(kc::SVGImporter::importSVG(kc::bench::separateLattices(lattices, 356)),
+                                    QStringLiteral("lattices"));
+    kc::Selection(made.model).selectAll();
+    made.clock.advanceSeconds(1);
+}
+
+std::size_t designPoints(const Model& made)
+{
+    std::size_t points = 0;
+    for (const kc::JobItem& item : made.model.document().items)
+        if (const auto* shape = std::get_if<kc::ShapeContent>(&item.content))
+            for (const kc::Polyline& outline : shape->paths.list())
+                points += outline.points.size();
+    return points;
+}
+
+const std::function<void(Model&)> stencilOf = [](Model& made) { kc::ShapeOperations(made.model).stencilSelection(); };
+const std::function<void(Model&)> cutLineOf = [](Model& made) {
+    kc::CutLines(made.model).addCutLineAround(false, 2);
+};
+const std::function<void(Model&)> simplifyOf = [](Model& made) { kc::ShapeOperations(made.model).simplifySelection(); };
+
+// The operation on the imported lattices, run to its end or stopped `state.range(1)` ms in.
+void onImportedLattices(benchmark::State& state, const std::function<void(Model&)>& operation)
+{
+    Outcome outcome;
+    std::size_t points = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Model made;
+        importedLatticesSelected(made, int(state.range(0)));
+        points = designPoints(made);
+        std::optional<std::chrono::milliseconds> stopAfter;
+        if (state.range(1) > 0)
+            stopAfter = std::chrono::milliseconds(state.range(1));
+        state.ResumeTiming();
+        outcome = runOperation(made, [&] { operation(made); }, stopAfter);
+        state.PauseTiming();
+        kc::test::waitUntil([] { return kc::ShapeJobs::runningWorkers() == 0; });
+        state.ResumeTiming();
+    }
+    report(state, outcome);
+    state.counters["designPoints"] = double(points);
+    state.counters["stopTailMs"] = outcome.stopTailMs;
+}
+
+void stencilImportedLattices(benchmark::State& state)
+{
+    onImportedLattices(state, stencilOf);
+}
+BENCHMARK(stencilImportedLattices)->Args({20, 0})->Args({20, 1000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+const kc::bench::GoalOf stencilLatticesGoal{{"stencilImportedLattices/20/0/iterations:1/real_time",
+                                             "Stencil of 20 imported lattices, ended or refused (peakAddedMB ≤ 1024)", 20000}};
+
+void cutLineImportedLattices(benchmark::State& state)
+{
+    onImportedLattices(state, cutLineOf);
+}
+BENCHMARK(cutLineImportedLattices)->Args({20, 0})->Args({20, 1000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+const kc::bench::GoalOf cutLineLatticesGoal{{"cutLineImportedLattices/20/0/iterations:1/real_time",
+                                             "2 mm cut line around 20 imported lattices, ended or refused (peakAddedMB ≤ 1024)", 20000}};
+
+// Stencil of the imported lattices started and stopped a second in, five times in a row: the peak
+// memory over all five rounds is that of one, as no stopped worker runs beside the next.
+void stencilStoppedFiveTimes(benchmark::State& state)
+{
+    double peakMB = 0;
+    double longestTail = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Model made;
+        importedLatticesSelected(made, 20);
+        state.ResumeTiming();
+        kc::bench::resetPeak();
+        const long before = kc::bench::memoryKB("VmRSS:");
+        for (int round = 0; round < 5; ++round) {
+            const Outcome outcome = runOperation(made, [&] { stencilOf(made); }, 1000ms);
+            longestTail = std::max(longestTail, outcome.stopTailMs);
+        }
+        peakMB = double(kc::bench::memoryKB("VmHWM:") - before) / 1024.0;
+    }
+    state.counters["peakAddedMB"] = peakMB;
+    state.counters["longestStopTailMs"] = longestTail;
+}
+BENCHMARK(stencilStoppedFiveTimes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// One open outline of `points` points winding `turns` times out to 100 mm.
+kc::JobItem spiralItem(const QUuid& layer, int points, int turns)
+{
+    kc::Polyline spiral;
+    spiral.points.reserve(std::size_t(points));
+    for (int i = 0; i < points; ++i) {
+        const double along = double(i) / points;
+        const double angle = 2 * std::numbers::pi * turns * along;
+        spiral.points.push_back({100 + 100 * along * std::cos(angle), 100 + 100 * along * std::sin(angle)});
+    }
+    return drawing(layer, {spiral});
+}
+
+// Simplify of the spiral, run to its end, or stopped `state.range(0)` ms in.
+void simplifySpiral(benchmark::State& state)
+{
+    Outcome outcome;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Model made;
+        kc::Document design = made.model.document();
+        design.items = {spiralItem(design.layers.front().id, 1'000'000, 10'000)};
+        made.model.setDocument(design);
+        made.model.setSelection(design.items[0].id);
+        made.clock.advanceSeconds(1);
+        std::optional<std::chrono::milliseconds> stopAfter;
+        if (state.range(0) > 0)
+            stopAfter = std::chrono::milliseconds(state.range(0));
+        state.ResumeTiming();
+        outcome = runOperation(made, [&] { simplifyOf(made); }, stopAfter);
+    }
+    report(state, outcome);
+    state.counters["stopTailMs"] = outcome.stopTailMs;
+}
+BENCHMARK(simplifySpiral)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+const kc::bench::GoalOf simplifySpiralGoal{
+    {"simplifySpiral/0/iterations:1/real_time", "Simplify of a 1 M-point spiral of 10 000 turns", 2000}};
 
 void burnAsFillModelOnly(benchmark::State& state)
 {

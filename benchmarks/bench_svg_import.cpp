@@ -23,6 +23,7 @@
 #include "LaserCore/base/UserError.h"
 #include "LaserCore/svg/SVGImporter.h"
 
+#include "CrossingDrawings.h"
 #include "GoalReporter.h"
 #include "PeakMemory.h"
 #include "SeededNumbers.h"
@@ -48,6 +49,7 @@ using kc::bench::decimal;
 using kc::bench::memoryKB;
 using kc::bench::Numbers;
 using kc::bench::resetPeak;
+using kc::bench::separateLattices;
 
 QByteArray largeDrawing(int paths)
 {
@@ -261,28 +263,6 @@ QByteArray randomEvenOddPath(int count)
         d += std::to_string(int(random.next(0, 1000))) + ' ' + std::to_string(int(random.next(0, 1000))) + ' ';
     return QByteArray::fromStdString("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"100mm\" viewBox=\"0 0 1000 1000\">"
                                      "<path fill-rule=\"evenodd\" d=\"" + d + "Z\"/></svg>\n");
-}
-
-// `lattices` separate even-odd lattices of `bars` bars 900 × 0.3 units at random angles through
-// the middle of their own 1 000-unit cell, twelve cells to a row, in one colour.
-QByteArray separateLattices(int lattices, int bars)
-{
-    Numbers random;
-    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1200mm\" height=\"1200mm\" viewBox=\"0 0 12000 12000\">\n";
-    for (int l = 0; l < lattices; ++l) {
-        const double cx = (l % 12) * 1000 + 500, cy = (l / 12) * 1000 + 500;
-        std::string d;
-        for (int i = 0; i < bars; ++i) {
-            const double angle = random.next(0, std::numbers::pi);
-            const double x = cx + random.next(-30, 30), y = cy + random.next(-30, 30);
-            const double dx = std::cos(angle) * 450, dy = std::sin(angle) * 450;
-            const double nx = -std::sin(angle) * 0.15, ny = std::cos(angle) * 0.15;
-            d += "M" + decimal(x - dx - nx) + ' ' + decimal(y - dy - ny) + " L" + decimal(x + dx - nx) + ' ' + decimal(y + dy - ny)
-               + ' ' + decimal(x + dx + nx) + ' ' + decimal(y + dy + ny) + ' ' + decimal(x - dx + nx) + ' ' + decimal(y - dy + ny) + "Z";
-        }
-        text += "<path fill-rule=\"evenodd\" d=\"" + d + "\"/>\n";
-    }
-    return QByteArray::fromStdString(text + "</svg>\n");
 }
 
 // Lines printed after the table: the peak memory of each crossing fill beside its goal.

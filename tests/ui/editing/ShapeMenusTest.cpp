@@ -216,10 +216,13 @@ TEST_F(ShapeMenusTest, EscapeStopsAWeldWhileOneRunsAndTheDesignStays)
         settle();
         ASSERT_TRUE(ShapeJobs::of(model).running());
         escape();
-        EXPECT_FALSE(ShapeJobs::of(model).running());
-        EXPECT_EQ(model.console().back().text, "Stopped welding.");
+        // Its worker still waits for a thread: it is stopping, not stopped.
+        EXPECT_TRUE(ShapeJobs::of(model).stopping());
+        EXPECT_EQ(model.console().back().text, "Stopping\u2026");
     }
-    ASSERT_TRUE(waitUntil([] { return ShapeJobs::runningWorkers() == 0; }));
+    ASSERT_TRUE(waitUntil([&model] { return !ShapeJobs::of(model).running(); }));
+    EXPECT_EQ(ShapeJobs::runningWorkers(), 0);
+    EXPECT_EQ(model.console().back().text, "Stopped welding.");
     settle();
     EXPECT_EQ(model.document(), before);
     EXPECT_EQ(model.undoStack().size(), steps);
