@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <tuple>
+
 namespace kc::DocumentJson {
 
 using namespace JsonFields;
@@ -540,6 +542,44 @@ Document documentOf(const JsonTree& tree, const Limits& limits)
     return document(tree.root(), Path());
 }
 
+// Lists longer than the window works through are refused before anything is built from them;
+// the rest of the counts once the design is read.
+void refuseCountsBeyond(const Value& root, const Limits& limits)
+{
+    if (!root.isObject())
+        return;
+    using Count = std::tuple<QStringView, qsizetype, CountExcess::Kind>;
+    for (const auto& [key, limit, kind] : {Count{u"layers", limits.maximumLayers, CountExcess::Kind::layers},
+                                           Count{u"items", limits.maximumItems, CountExcess::Kind::items}}) {
+        const Value list = root.member(key);
+        if (list.isArray() && list.size() > limit) {
+            const Path top;
+            throw ReadError(ReadError::Kind::dataCorrupted, top.key(key), CountExcess::of(kind, limits).sentence);
+        }
+    }
+}
+
+void refuseCountsBeyond(const Document& design, const Limits& limits)
+{
+    const std::optional<CountExcess> excess = countExcess(design, limits);
+    if (!excess)
+        return;
+    // A path names its parents where they stand: every step is a variable of its own.
+    const Path root;
+    const Path items = root.key(u"items");
+    const Path item = items.index(excess->itemIndex);
+    const Path content = item.key(u"content");
+    const Path text = content.key(u"text");
+    const Path characters = text.key(u"_0");
+    const Path layers = root.key(u"layers");
+    const Path* place = &items;
+    if (excess->kind == CountExcess::Kind::textLength)
+        place = &characters;
+    else if (excess->kind == CountExcess::Kind::layers)
+        place = &layers;
+    throw ReadError(ReadError::Kind::dataCorrupted, *place, excess->sentence);
+}
+
 // A value held by Qt read through the tree, for callers that hold one record's JSON.
 template <typename Read>
 auto throughTree(const QJsonValue& value, const Path& at, Read read)
@@ -647,7 +687,11 @@ Document decode(const QByteArray& text, const Limits& limits)
 
 Document read(const JsonTree::Source& source, const Limits& limits)
 {
-    return documentOf(parseTree(source, limits), limits);
+    const JsonTree tree = parseTree(source, limits);
+    refuseCountsBeyond(tree.root(), limits);
+    Document design = documentOf(tree, limits);
+    refuseCountsBeyond(design, limits);
+    return design;
 }
 
 Document readDocument(const QJsonValue& value, const Path& at) { return throughTree(value, at, document); }

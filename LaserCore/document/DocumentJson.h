@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <optional>
+
 // The design file's JSON form: every record an object keyed by its field names, keys sorted,
 // absent optional fields not written, and several fields left out while they hold their default.
 // Reading is strict (JsonFields::ReadError) but fills in the defaults of missing keys; writing
@@ -24,10 +26,18 @@ namespace kc::DocumentJson {
 // read, then the texts and pictures of the design built from it (a string of n bytes becomes at
 // most 2n bytes of text, a picture's Base64 of n bytes 3n/4 bytes). A text that would take more is
 // refused as soon as it does, before the rest is read; so is a string longer than any design holds.
+// The counts below them are what the window works through one by one (a row per layer, a pass over
+// the items at every selection, a text laid out glyph by glyph): a design within them is shown,
+// selected and edited without holding the window. Reading refuses a design beyond them and so
+// does saving; imports and the commands that add to a design keep within them.
 struct Limits {
     qsizetype maximumContainers = 2'000'000; // objects and arrays other than lists of points
     qsizetype maximumValues = 16'000'000;    // every key and value; a list of points is one
     qsizetype maximumPoints = 20'000'000;    // points in lists of points (outlines, pen strokes)
+    qsizetype maximumLayers = 1'000;
+    qsizetype maximumItems = 100'000;
+    qsizetype maximumGroups = 100'000;       // groups the items belong to
+    qsizetype maximumTextLength = 100'000;   // characters (UTF-16 code units) of one text item
     qsizetype maximumGroupNames = 1'000'000;
     // The longest string: the Base64 text of a picture at the largest picture Kestrelcut opens
     // (256 MiB).
@@ -38,6 +48,22 @@ struct Limits {
 // The memory reading a text of `counts` keeps at most: the tree, and the design's texts and
 // pictures made from it.
 qint64 readingCost(const JsonWriter::Counts& counts);
+
+// Which count of `Limits` a design passes, with the sentence that says so.
+struct CountExcess {
+    enum class Kind { layers, items, groups, textLength };
+    Kind kind;
+    qsizetype itemIndex = -1; // textLength: the item whose text is too long
+    QString amount;           // "1,000 layers": what the design holds more than
+    QString sentence;         // "The design holds more than 1,000 layers, more than Kestrelcut can open."
+
+    static CountExcess of(Kind kind, const Limits& limits, qsizetype itemIndex = -1);
+};
+// The first count of `limits` that `document` passes, if any.
+std::optional<CountExcess> countExcess(const Document& document, const Limits& limits = {});
+// Throws TooLarge, with a sentence asking to make the design smaller, when `document` passes a
+// count of `limits`.
+void checkCounts(const Document& document, const Limits& limits = {});
 
 // A design beyond the limits of a design file: saving it would write a file that never opens.
 class TooLarge : public UserError {

@@ -350,6 +350,8 @@ QJsonObject asObject(const Record& record, const Path& at)
 void write(const Document& document, JsonWriter& out, const Limits& limits)
 {
     checkSavable(document, limits);
+    // Before anything is written: the counts are known from the design itself.
+    checkCounts(document, limits);
     write(out, document, Path());
     out.flush();
     checkOpenable(out.counts(), limits);

@@ -83,8 +83,14 @@ double toleranceOf(int level)
 
 // The points of a shape's own paths, counted without looking at them; none for other content and
 // for rounded rectangles, whose outline replaces the paths.
+// A text's outline is known only once it is laid out, glyph by glyph; a glyph takes about this
+// many points, so a long text is laid out by the workers that draw it, never in the pass.
+constexpr qsizetype textPointsPerCharacter = 50;
+
 qsizetype contentPoints(const JobItem& item)
 {
+    if (const auto* text = std::get_if<TextContent>(&item.content))
+        return qsizetype(text->text.size()) * textPointsPerCharacter;
     const auto* shape = std::get_if<ShapeContent>(&item.content);
     if (!shape || item.cornerRadius)
         return 0;

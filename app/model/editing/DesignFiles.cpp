@@ -424,6 +424,12 @@ void DesignFiles::applyImport(AppModel& model, const QUrl& file, Document import
     const std::optional<QString> blankPictures = tooLargePictures(copies);
     design.items.insert(design.items.end(), std::make_move_iterator(copies.begin()),
                         std::make_move_iterator(copies.end()));
+    if (const std::optional<DocumentJson::CountExcess> excess = DocumentJson::countExcess(design)) {
+        model.setLastError(QStringLiteral("Couldn't add \u201C%1\u201D: the design would hold more than %2, more than "
+                                          "Kestrelcut can work with.")
+                               .arg(baseName(file), excess->amount));
+        return;
+    }
     {
         AppModel::Batch batch(model);
         model.setDocument(std::move(design));

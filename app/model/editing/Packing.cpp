@@ -46,7 +46,10 @@ struct Joins {
 // The pairs i < j that are joined, in (i, j) order, without looking at every pair. Of the pairs
 // within one group only those from its first member are kept: by the time a later member comes
 // up as i, the whole group is one set already, and a join within one set changes no root.
-std::vector<std::pair<std::size_t, std::size_t>> joinedPairs(const std::vector<const JobItem*>& items)
+// With `budget`, nothing once more than that many pairs of frames have been looked at: items
+// heaped on one another are joined pair by pair.
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> joinedPairs(const std::vector<const JobItem*>& items,
+                                                                          std::optional<std::size_t> budget = {})
 {
     const std::size_t n = items.size();
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
@@ -83,6 +86,8 @@ std::vector<std::pair<std::size_t, std::size_t>> joinedPairs(const std::vector<c
     };
     for (std::size_t a = 0; a < boxes.size(); ++a) {
         for (std::size_t b = a + 1; b < boxes.size() && boxes[b].minX <= boxes[a].maxX; ++b) {
+            if (budget && (*budget)-- == 0)
+                return std::nullopt;
             if (boxes[a].minY > boxes[b].maxY || boxes[b].minY > boxes[a].maxY)
                 continue;
             const std::size_t i = std::min(boxes[a].index, boxes[b].index);
@@ -134,10 +139,14 @@ namespace {
 
 // The piece of each item, numbered from 0 in the order of each piece's first item, and the number
 // of pieces.
-std::pair<std::vector<std::size_t>, std::size_t> piecesOf(const std::vector<const JobItem*>& items)
+std::optional<std::pair<std::vector<std::size_t>, std::size_t>> piecesOf(const std::vector<const JobItem*>& items,
+                                                                         std::optional<std::size_t> budget = {})
 {
+    const auto pairs = joinedPairs(items, budget);
+    if (!pairs)
+        return std::nullopt;
     Joins joins(items.size());
-    for (const auto& [i, j] : joinedPairs(items))
+    for (const auto& [i, j] : *pairs)
         joins.join(i, j);
     std::vector<std::ptrdiff_t> pieceOfRoot(items.size(), -1);
     std::vector<std::size_t> roots;
@@ -154,7 +163,7 @@ std::pair<std::vector<std::size_t>, std::size_t> piecesOf(const std::vector<cons
     std::vector<std::size_t> piece(items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
         piece[i] = std::size_t(pieceOfRoot[joins.root(i)]);
-    return {std::move(piece), roots.size()};
+    return std::pair{std::move(piece), roots.size()};
 }
 
 // The selected items where they stand, or every item when none is selected.
@@ -175,7 +184,7 @@ std::vector<const JobItem*> packableItems(const AppModel& model)
 // The pieces themselves: copies of the items, grouped.
 std::vector<Packing::Piece> piecesFrom(const std::vector<const JobItem*>& items)
 {
-    const auto [piece, count] = piecesOf(items);
+    const auto [piece, count] = *piecesOf(items);
     std::vector<Packing::Piece> pieces(count);
     for (std::size_t i = 0; i < items.size(); ++i)
         pieces[piece[i]].push_back(*items[i]);
@@ -189,9 +198,12 @@ std::vector<Packing::Piece> Packing::packablePieces(const AppModel& model)
     return piecesFrom(packableItems(model));
 }
 
-std::size_t Packing::pieceCount(const AppModel& model)
+std::optional<std::size_t> Packing::pieceCount(const AppModel& model, std::optional<std::size_t> budget)
 {
-    return piecesOf(packableItems(model)).second;
+    const auto pieces = piecesOf(packableItems(model), budget);
+    if (!pieces)
+        return std::nullopt;
+    return pieces->second;
 }
 
 std::vector<Packing::Piece> Packing::packablePieces(const std::vector<JobItem>& items)

@@ -43,8 +43,10 @@ public:
     // empty design. Pieces are in the order of their first-joined root, items in design order.
     static std::vector<Piece> packablePieces(const AppModel& model);
     // How many pieces `packablePieces` gives, counted on the items where they stand (the
-    // inspector asks at every change of the selection).
-    static std::size_t pieceCount(const AppModel& model);
+    // inspector asks at every change of the selection); nothing when that takes looking at more
+    // than `budget` pairs of item frames (items heaped on one another), when one is given.
+    static constexpr std::size_t countingBudget = 2'000'000;
+    static std::optional<std::size_t> pieceCount(const AppModel& model, std::optional<std::size_t> budget = {});
     static std::vector<Piece> packablePieces(const std::vector<JobItem>& items);
 
     // Packs the pieces of the moment into `sheet` (bed mm) with `gap` mm between them, trying

@@ -3,6 +3,7 @@
 #include "LaserCore/base/Rounding.h"
 #include "LaserCore/base/UserError.h"
 #include "LaserCore/base/UserFile.h"
+#include "LaserCore/document/DocumentJson.h"
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/svg/SVGImporter.h"
 #include "app/model/core/AppModel.h"
@@ -172,6 +173,12 @@ void SVGImport::place(Prepared prepared, const QString& name)
     design.items.insert(design.items.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     if (group)
         design.setGroupName(name, *group);
+    if (const std::optional<DocumentJson::CountExcess> excess = DocumentJson::countExcess(design)) {
+        model_.setLastError(QStringLiteral("Couldn't import \u201C%1\u201D: the design would hold more than %2, "
+                                           "more than Kestrelcut can work with.")
+                                .arg(name, excess->amount));
+        return;
+    }
 
     const AppModel::Batch batch(model_);
     model_.setDocument(std::move(design));

@@ -240,7 +240,7 @@ PackPiecesView::PackPiecesView(AppModel& model, bool startFilling, QWidget* pare
             piecesChanged();
     });
 
-    pieceCount_ = int(Packing::pieceCount(model_));
+    pieceCount_ = int(*Packing::pieceCount(model_));
     refresh();
 }
 
@@ -262,7 +262,7 @@ bool PackPiecesView::inches() const
 void PackPiecesView::piecesChanged()
 {
     const int before = pieceCount_;
-    pieceCount_ = int(Packing::pieceCount(model_));
+    pieceCount_ = int(*Packing::pieceCount(model_));
     if (pieceCount_ == 1 && before != 1 && isVisible())
         fill_->setChecked(true);
     refresh();

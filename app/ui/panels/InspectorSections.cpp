@@ -725,15 +725,16 @@ CopiesSection::CopiesSection(AppModel& model, QWidget* parent)
     refresh();
 }
 
-std::size_t CopiesSection::pieceCount()
+std::optional<std::size_t> CopiesSection::pieceCount()
 {
     const ItemIDs selected = Selection::selectedIDs(model_);
-    if (!counted_ || countedGeneration_ != generation_ || countedSelection_ != selected) {
-        counted_ = Packing::pieceCount(model_);
+    if (!countTaken_ || countedGeneration_ != generation_ || countedSelection_ != selected) {
+        counted_ = Packing::pieceCount(model_, Packing::countingBudget);
         countedGeneration_ = generation_;
         countedSelection_ = selected;
+        countTaken_ = true;
     }
-    return *counted_;
+    return counted_;
 }
 
 void CopiesSection::refresh()
@@ -746,7 +747,8 @@ void CopiesSection::refresh()
         rows_->setValue(int(std::clamp<qint64>(model_.defaults().integerObject(QStringLiteral("gridRows")).value_or(2), 1, 20)));
     }
     showNumber(gap_, model_.defaults().numberObject(QStringLiteral("gridSpacing")).value_or(5.0));
-    const InspectorTexts::PackWording wording = InspectorTexts::packWording(pieceCount());
+    // Items heaped too deep to be counted at once are taken for many pieces.
+    const InspectorTexts::PackWording wording = InspectorTexts::packWording(pieceCount().value_or(2));
     if (!pack_ || packForOne_ != wording.startFilling) {
         // The button takes its wording when it is made; a different count makes a new one.
         if (pack_ && pack_->popover())

@@ -223,7 +223,7 @@ public:
     QLabel* packNote() const { return note_; }
 
 private:
-    std::size_t pieceCount();
+    std::optional<std::size_t> pieceCount();
 
     AppModel& model_;
     QSpinBox* columns_;
@@ -240,7 +240,8 @@ private:
     // every move, and counting overlaps of thousands of items each time would stall it.
     quint64 countedGeneration_ = 0;
     ItemIDs countedSelection_;
-    std::optional<std::size_t> counted_;
+    std::optional<std::size_t> counted_; // nothing when too costly to count
+    bool countTaken_ = false;
     quint64 generation_ = 1;
 };
 

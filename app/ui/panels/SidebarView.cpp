@@ -25,7 +25,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -137,6 +139,11 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QScrollArea(parent)
     rowsColumn_ = new QVBoxLayout;
     rowsColumn_->setSpacing(10);
     column->addLayout(rowsColumn_);
+    unbuiltRoom_ = new QWidget(content);
+    unbuiltRoom_->setFixedHeight(0);
+    unbuiltRoom_->hide();
+    column->addWidget(unbuiltRoom_);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleRowsInView(); });
 
     sheets_ = new SheetsSection(model_, content);
     column->addWidget(sheets_);
@@ -235,7 +242,8 @@ void SidebarView::refreshRows()
     const std::vector<MaterialPreset> presets = MaterialPresets::materialPresets(model_);
     const QHash<QUuid, QColor> colors = LayerColors::assignLayerColors(design.layers);
     QSet<QUuid> present;
-    for (int position = 0; position < int(design.layers.size()); ++position) {
+    const int built = std::min(int(design.layers.size()), shownRows_);
+    for (int position = 0; position < built; ++position) {
         const Layer& layer = design.layers[std::size_t(position)];
         present.insert(layer.id);
         // The row's copy of its layer, for when the design no longer holds it.
@@ -294,6 +302,41 @@ void SidebarView::refreshRows()
         frame->deleteLater();
         it = rows_.erase(it);
     }
+    placeUnbuiltRoom(int(design.layers.size()) - built);
+}
+
+void SidebarView::placeUnbuiltRoom(int unbuilt)
+{
+    // Room for the rows not built yet, as tall as they will about be, so that the scroll bar
+    // tells the length of the list; the rows are built once it scrolls into view.
+    const int rowHeight = frames_.isEmpty() ? 160 : frames_.begin().value()->sizeHint().height();
+    const int room = unbuilt <= 0 ? 0 : int(std::min<qint64>(qint64(unbuilt) * (rowHeight + 10), 1'000'000));
+    unbuiltRoom_->setFixedHeight(room);
+    unbuiltRoom_->setVisible(room > 0);
+    if (room > 0)
+        scheduleRowsInView();
+}
+
+void SidebarView::scheduleRowsInView()
+{
+    if (rowsScheduled_ || !unbuiltRoom_->isVisibleTo(this))
+        return;
+    rowsScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rowsScheduled_ = false;
+        buildRowsInView();
+    });
+}
+
+void SidebarView::buildRowsInView()
+{
+    if (!unbuiltRoom_->isVisibleTo(this) || !isVisible())
+        return;
+    const QRect room(unbuiltRoom_->mapTo(viewport(), QPoint()), unbuiltRoom_->size());
+    if (!room.intersects(viewport()->rect()))
+        return;
+    shownRows_ += rowsPerTurn;
+    refreshRows();
 }
 
 QWidget* SidebarView::rowFrame(const QUuid& layer) const { return frames_.value(layer); }

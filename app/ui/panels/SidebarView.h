@@ -25,6 +25,10 @@ class SheetsSection;
 // The window's left column: the material, one row per burn layer, the stacked sheets while they
 // are in use and the list of the design's objects. It keeps no state of its own beyond what its
 // rows keep; everything is read from the model on each refresh and changed through the model.
+//
+// Layer rows are built as they come into view: the first `firstRows` at once, then a batch at a
+// turn of the event loop while the room kept for the rest shows in the viewport. A design of many
+// layers opens without building a row for each (every row is some hundred widgets).
 class SidebarView : public QScrollArea {
     Q_OBJECT
 
@@ -55,12 +59,21 @@ public:
     // The layer row's menu (not shown): "Delete layer".
     QMenu* layerMenu(const QUuid& layer);
 
+    static constexpr int firstRows = 24;
+    static constexpr int rowsPerTurn = 12;
+    // Layers whose rows are built (the first of the design's order); the rest wait their turn.
+    int builtRows() const { return shownRows_; }
+
     // The sheets section's presence rule.
     static bool showsSheets(bool sheetsEnabled, const std::optional<int>& sheetCount);
 
 private:
     void rebuildPicker();
     void refreshRows();
+    // Builds the next batch of rows when the room kept for them shows (see above).
+    void buildRowsInView();
+    void scheduleRowsInView();
+    void placeUnbuiltRoom(int unbuilt);
     void presetChosen(const QUuid& layer, const MaterialPreset& preset);
 
     AppModel& model_;
@@ -74,6 +87,9 @@ private:
     QToolButton* addLayer_;
     QAction* guideEntry_;
     QVBoxLayout* rowsColumn_;
+    QWidget* unbuiltRoom_;
+    int shownRows_ = firstRows;
+    bool rowsScheduled_ = false;
     QHash<QUuid, LayerRow*> rows_;
     QHash<QUuid, QWidget*> frames_;
     SheetsSection* sheets_;

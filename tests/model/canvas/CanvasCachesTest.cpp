@@ -12,6 +12,8 @@
 
 #include <QPainterPath>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -325,6 +327,33 @@ TEST(OutlineRenders, OnlyCostlyOutlinesAreLeftToAWorker)
             const QPainterPath worked = OutlineCache::pathOf(*cache.entries().front(), 0);
             EXPECT_EQ(worked.elementCount(), qsizetype(measure.points)) << c.name << ": outlined on request";
         }
+    }
+}
+
+// A text is laid out glyph by glyph: a long one is left to a worker whole, never laid out in the
+// pass, and its worker gets its outline on request.
+TEST(OutlineRenders, ALongTextIsLaidOutByAWorker)
+{
+    struct Case {
+        const char* name;
+        qsizetype characters;
+        bool deferred;
+    };
+    const Case cases[] = {
+        {"a sign's text", 40, false},
+        // Mostly spaces, which have no outline: the length counts, and its outline stays cheap.
+        {"a text of 2 100 characters", 2'100, true},
+    };
+    for (const Case& c : cases) {
+        JobItem item = test::shapeAt(Document::defaultLayers()[0].id, 0, 0, 200, 100);
+        item.content = TextContent{QStringLiteral("W") + QString(c.characters - 1, u' '), QStringLiteral("Helvetica")};
+        OutlineCache cache;
+        const std::vector<const QPainterPath*>& paths = cache.outlines({item});
+        const OutlineCache::Measure& measure = cache.measures().front();
+        EXPECT_EQ(measure.deferred, c.deferred) << c.name;
+        EXPECT_EQ(paths.front()->isEmpty(), c.deferred) << c.name;
+        EXPECT_TRUE(std::isinf(OutlineRenders::estimatedWork(measure, 2.15, 1, 215, true)) || !c.deferred) << c.name;
+        EXPECT_FALSE(OutlineCache::pathOf(*cache.entries().front(), 0).isEmpty()) << c.name << ": outlined on request";
     }
 }
 

@@ -498,6 +498,38 @@ TEST_F(DesignFilesTest, TheConsoleCountsTheAddedObjects)
     EXPECT_EQ(app.console().size(), lines);
 }
 
+// A design may hold as many objects as the window works through: a file beyond that is refused
+// with a sentence, and so is an addition that would take the design past it.
+TEST_F(DesignFilesTest, DesignsBeyondTheCountsOfADesignAreRefusedWithASentence)
+{
+    const DocumentJson::Limits limits;
+    QByteArray layers = R"({"items":[],"layers":[)";
+    for (qsizetype index = 0; index <= limits.maximumLayers; ++index) {
+        layers += (index > 0 ? "," : "");
+        layers += R"({"id":")" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces)
+            + R"(","mode":"line","name":"L","powerPercent":50,"speed":1000})";
+    }
+    layers += "]}";
+    design({});
+    openFile(file("Layers.laserjob", layers));
+    EXPECT_EQ(app.lastError(), QStringLiteral("Couldn't open that file. The design holds more than %1 layers, more than "
+                                              "Kestrelcut can open. The problem is at layers.")
+                                   .arg(limits.maximumLayers));
+    EXPECT_TRUE(app.document().items.empty());
+
+    const Layer& fill = Document::defaultLayers()[0];
+    std::vector<JobItem> full;
+    for (qsizetype index = 0; index < limits.maximumItems; ++index)
+        full.push_back(shapeAt(fill.id, double(index % 300), double(index / 300 % 300), 1, 1));
+    design(full);
+    app.setLastError(std::nullopt);
+    importProject(saved("Tag.laserjob", makeDesign(Document::defaultLayers(), {shapeAt(fill.id, 0, 0, 5, 5)})));
+    EXPECT_EQ(app.lastError(), QStringLiteral("Couldn't add \u201CTag\u201D: the design would hold more than %1 objects, "
+                                              "more than Kestrelcut can work with.")
+                                   .arg(limits.maximumItems));
+    EXPECT_EQ(qsizetype(app.document().items.size()), limits.maximumItems);
+}
+
 TEST_F(DesignFilesTest, AFailedSaveKeepsTheDesignFileAndTheOldFile)
 {
     design({item(0, 0, 10, 10)});

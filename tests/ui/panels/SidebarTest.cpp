@@ -6,6 +6,7 @@
 #include "app/ui/panels/LayerRow.h"
 #include "app/ui/panels/ObjectList.h"
 #include "app/ui/panels/SidebarView.h"
+#include "LaserCore/document/DocumentJson.h"
 #include "tests/ui/panels/PanelFixture.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -471,6 +473,38 @@ TEST(Refresh, TypingIntoALayerKeepsFocusCaretAndOtherRowsState)
     EXPECT_EQ(f.sidebar->rowFor(f.photo.id), other);
     EXPECT_TRUE(other->showAdvanced());
     EXPECT_TRUE(other->advancedSection()->isVisibleTo(other));
+}
+
+// A design of as many layers as a design may hold shows at once: rows are built as they come into
+// view, a batch at a turn of the event loop, not one for every layer.
+TEST(Sidebar, ManyLayersGetTheirRowsAsTheyComeIntoView)
+{
+    SidebarFixture f;
+    Document design;
+    for (qsizetype index = 0; index < DocumentJson::Limits{}.maximumLayers; ++index)
+        design.layers.push_back(makeLayer(LayerMode::line, QStringLiteral("Cut %1").arg(index)));
+    f.app.setDocument(design);
+    f.refresh();
+    EXPECT_EQ(f.sidebar->rowCount(), SidebarView::firstRows);
+    EXPECT_NE(f.sidebar->rowFor(design.layers[SidebarView::firstRows - 1].id), nullptr);
+    EXPECT_EQ(f.sidebar->rowFor(design.layers[SidebarView::firstRows].id), nullptr);
+    QScrollBar* scroll = f.sidebar->verticalScrollBar();
+    EXPECT_GT(scroll->maximum(), SidebarView::firstRows * 100) << "the scroll bar tells the length of the list";
+
+    // The room below the last row built scrolls into view.
+    QWidget* lastBuilt = f.sidebar->rowFrame(design.layers[SidebarView::firstRows - 1].id);
+    scroll->setValue(lastBuilt->mapTo(f.sidebar->widget(), QPoint(0, lastBuilt->height())).y());
+    EXPECT_TRUE(waitUntil([&] { return f.sidebar->rowCount() > SidebarView::firstRows; }));
+    EXPECT_NE(f.sidebar->rowFor(design.layers[SidebarView::firstRows].id), nullptr);
+    f.refresh();
+    EXPECT_LT(f.sidebar->rowCount(), int(design.layers.size())) << "rows out of view stay unbuilt";
+
+    // Fewer layers again: the rows of the layers gone go.
+    design.layers.resize(2);
+    f.app.setDocument(design);
+    f.refresh();
+    EXPECT_EQ(f.sidebar->rowCount(), 2);
+    EXPECT_FALSE(scroll->isVisible() && scroll->maximum() > SidebarView::firstRows * 100);
 }
 
 // --- Object list ---
