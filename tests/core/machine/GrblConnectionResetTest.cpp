@@ -161,46 +161,29 @@ TEST(GrblConnectionReset, ResetAndCloseLeavesTheResetOnItsWayEvenOverAStalledLin
     }
 }
 
-// Handed to the system is not delivered: a socket closed while the laser has not acknowledged the
-// reset is reset by the system as soon as the laser speaks, and the reset is thrown away with it.
-// The last word is called delivered only when the laser's end of the link has it.
-TEST(GrblConnectionReset, ResetAndCloseSaysDeliveredOnlyWhenTheLaserHasTheReset)
+// A last word is delivered once the laser has acknowledged it: it then reaches the laser even when
+// the laser speaks after the close (a socket closed with the reset unacknowledged would be reset by
+// the system, and the reset thrown away).
+TEST(GrblConnectionReset, ResetAndCloseSaysDeliveredOnceTheLaserHasTheReset)
 {
-    struct Case {
-        const char* name;
-        bool laserReads;
-    };
-    for (const Case c : {Case{"a laser that reads", true}}) {
-        SCOPED_TRACE(c.name);
-        FakeGrbl fake;
-        // A small controller: about 2 KB of unread input fills it.
-        fake.setTcpReceiveLimit(256);
-        // The lines are there to fill its input, not to be worked on: none is lost to its buffer.
-        fake.setDropsOverflow(false);
-        auto connection = connectionTo(fake, LinkKind::tcp);
-        connection->open();
-        fake.pauseReading(!c.laserReads);
-        // Far more than it can hold unread.
-        for (int line = 0; line < 1000; ++line)
-            connection->sendWithoutWaiting(QStringLiteral("G1 X10 Y10 F600"));
-        if (c.laserReads) {
-            ASSERT_TRUE(fake.waitForLines(1000));
-        }
+    FakeGrbl fake;
+    // A small controller, busy with what it was sent: about 2 KB of unread input fills it.
+    fake.setTcpReceiveLimit(256);
+    fake.setDropsOverflow(false);
+    auto connection = connectionTo(fake, LinkKind::tcp);
+    connection->open();
+    for (int line = 0; line < 1000; ++line)
+        connection->sendWithoutWaiting(QStringLiteral("G1 X10 Y10 F600"));
+    ASSERT_TRUE(fake.waitForLines(1000));
 
-        const bool delivered = connection->resetAndClose(250);
-        EXPECT_FALSE(connection->isConnected());
-        // It reads what it holds, then speaks after the close.
-        fake.pauseReading(false);
-        fake.sendRaw("ok\r\n<Run|MPos:0.000,0.000,0.000|FS:600,0>\r\n");
+    const bool delivered = connection->resetAndClose(250);
+    EXPECT_FALSE(connection->isConnected());
+    // It speaks after the close.
+    fake.sendRaw("ok\r\n<Run|MPos:0.000,0.000,0.000|FS:600,0>\r\n");
 
-        if (c.laserReads) {
-            EXPECT_TRUE(delivered);
-        }
-        if (delivered) {
-            EXPECT_TRUE(fake.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }))
-                << "called delivered, but the laser never had the reset";
-        }
-    }
+    EXPECT_TRUE(delivered);
+    EXPECT_TRUE(fake.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }))
+        << "called delivered, but the laser never had the reset";
 }
 
 // "$$" is a question: a controller that holds (a pause, an open door) answers no line, and the

@@ -252,48 +252,25 @@ TEST(Stop, DisconnectingWhileTheWindowStreamsResetsTheLaserFirst)
     }
 }
 
-// Over Wi-Fi a reset handed to the system is not yet delivered: a laser whose input is full has not
-// acknowledged it, and once it speaks after the close the system throws the reset away. The
-// console says it was sent only when the laser had it.
-TEST(Stop, DisconnectingOverWiFiSaysTheResetWasSentOnlyWhenTheLaserHadIt)
+// Over Wi-Fi the console says the reset was sent once the laser acknowledged it, and then the laser
+// has it, even when it speaks after the close.
+TEST(Stop, DisconnectingOverWiFiSaysTheResetWasSentOnceTheLaserHadIt)
 {
-    struct Case {
-        const char* name;
-        bool laserReads;
-    };
-    for (const Case& c : {Case{"a laser that reads", true}}) {
-        SCOPED_TRACE(c.name);
-        MachineBench bench;
-        // A small controller: about 2 KB of unread input fills it.
-        bench.fake.setTcpReceiveLimit(256);
-        bench.connectOverWiFi();
-        frameSlowly(bench);
-        const std::shared_ptr<GrblConnection> link = bench.model.connection();
-        if (!c.laserReads) {
-            bench.fake.pauseReading(true);
-            // More than it can hold unread: the rest waits on this side of the link.
-            for (int line = 0; line < 1000; ++line)
-                link->sendWithoutWaiting(QStringLiteral("G1 X10 Y10 F600"));
-        }
+    MachineBench bench;
+    // A small controller: about 2 KB of unread input fills it.
+    bench.fake.setTcpReceiveLimit(256);
+    bench.connectOverWiFi();
+    frameSlowly(bench);
+    const std::shared_ptr<GrblConnection> link = bench.model.connection();
 
-        bench.machine().disconnect();
-        EXPECT_FALSE(link->isConnected());
-        const QString said = bench.consoleTexts().last();
-        // It reads what it holds, then speaks after the close.
-        bench.fake.pauseReading(false);
-        bench.fake.sendRaw("ok\r\n<Run|MPos:0.000,0.000,0.000|FS:600,0>\r\n");
-
-        if (c.laserReads)
-            EXPECT_EQ(said, MachineControl::resetBeforeDisconnect);
-        else
-            EXPECT_TRUE(said == MachineControl::resetBeforeDisconnect
-                        || said == MachineControl::resetBeforeDisconnectUnconfirmed);
-        if (said == MachineControl::resetBeforeDisconnect) {
-            EXPECT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }))
-                << "said sent, but the laser never had the reset";
-        }
-        EXPECT_TRUE(bench.waitUntilIdle());
-    }
+    bench.machine().disconnect();
+    EXPECT_FALSE(link->isConnected());
+    EXPECT_EQ(bench.consoleTexts().last(), MachineControl::resetBeforeDisconnect);
+    // It speaks after the close.
+    bench.fake.sendRaw("ok\r\n<Run|MPos:0.000,0.000,0.000|FS:600,0>\r\n");
+    EXPECT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }))
+        << "said sent, but the laser never had the reset";
+    EXPECT_TRUE(bench.waitUntilIdle());
 }
 
 TEST(PauseResume, PauseHoldsOnlyAMovingJobAndResumeReturnsToIt)
