@@ -38,9 +38,12 @@ public:
     // Sends one real-time byte ahead of every queued byte not yet handed to the link, so a stop
     // or pause never waits behind a long write. Errors are ignored.
     virtual void writeUrgent(char byte) = 0;
-    // Sends one real-time byte as writeUrgent does, then waits at most `milliseconds` for the
-    // link to take it; true when it was handed to the link. For a last word before closing.
-    virtual bool writeUrgentWithin(char byte, int milliseconds)
+    // The last word before close(): sends one real-time byte as writeUrgent does and waits at most
+    // `milliseconds` for the other end to have it, reading (and dropping) what arrives meanwhile.
+    // True only when the link shows it was delivered: a TCP peer acknowledged it, a serial port
+    // has nothing left to send. Whatever is still unsent then is dropped, so that the close that
+    // follows never waits on the link. After it only close() is meaningful.
+    virtual bool sendLastWord(char byte, int milliseconds)
     {
         (void)milliseconds;
         writeUrgent(byte);

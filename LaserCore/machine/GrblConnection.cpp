@@ -353,7 +353,12 @@ void GrblConnection::handleLine(const QString& line)
         lastStatus_ = *report;
         if (report->state == GrblStatus::State::idle)
             lastIdle_ = clock_.now();
-        emitEvent(GrblEvents::Status{*report});
+        GrblEvents::Status event{*report};
+        // GRBL answers an "M0" only once resumed, and everything before it has been answered when
+        // it holds there: a hold with an "M0" first in the answer queue is that pause.
+        if (report->state == GrblStatus::State::hold && !pending_.empty() && pending_.front()->programPause)
+            event.programPause = pending_.front()->programPauseNumber;
+        emitEvent(event);
         noteResetReport(report->state);
         questionsUnanswered_ = std::max(0, questionsUnanswered_ - 1);
         noteGateState(report->state);
@@ -568,6 +573,10 @@ std::shared_ptr<GrblConnection::Pending> GrblConnection::enqueue(const QString& 
     entry->command = command;
     entry->bytes = bytes.size();
     entry->completion = std::move(completion);
+    if (isProgramPause(command)) {
+        entry->programPause = true;
+        entry->programPauseNumber = ++programPausesWritten_;
+    }
     // In the queue before the write, so that even the quickest answer finds it.
     pending_.push_back(entry);
     try {
@@ -623,7 +632,7 @@ void GrblConnection::sendOnQueue(const QString& command, double timeoutSeconds, 
         return; // refused or not written: already failed
     entry->timeoutSeconds = timeoutSeconds;
     entry->keepsTime = whileHeld == WhileHeld::keepsTime;
-    entry->programPause = isProgramPause(command) && !entry->keepsTime;
+    entry->programPause = entry->programPause && !entry->keepsTime;
     if (!isPaused() || entry->keepsTime)
         entry->deadline = writtenAt + Clock::fromSeconds(timeoutSeconds);
     armDeadlines();
@@ -888,16 +897,16 @@ QFuture<GrblStatus::State> GrblConnection::softReset()
 
 bool GrblConnection::resetAndClose(int milliseconds)
 {
-    bool written = false;
+    bool delivered = false;
     runOnQueue([&] {
         if (transport_ && transport_->isOpen()) {
             // Lines not yet handed to the link must not follow the reset.
             transport_->discardUnsent();
-            written = transport_->writeUrgentWithin('\x18', milliseconds);
+            delivered = transport_->sendLastWord('\x18', milliseconds);
         }
         closeOnQueue();
     });
-    return written;
+    return delivered;
 }
 
 void GrblConnection::noteResetSign(const QString& line)
@@ -1009,15 +1018,15 @@ void GrblConnection::pollTick()
                                       + QStringLiteral(" s — treating the link as lost")});
         // A controller that is only stalled (a frozen hub, a paused process) would otherwise run
         // the rest of its buffer alone, firing, once it wakes: it is told to stop first.
-        const bool resetWritten = resetBeforeClosing();
+        const bool resetDelivered = resetBeforeClosing();
         {
             std::lock_guard lock(reasonMutex_);
-            silentEnd_ = SilentEnd{wholeSeconds, resetWritten};
+            silentEnd_ = SilentEnd{wholeSeconds, resetDelivered};
         }
-        emitEvent(GrblEvents::Message{resetWritten
+        emitEvent(GrblEvents::Message{resetDelivered
                                           ? QStringLiteral("Kestrelcut: sent a soft reset (Ctrl-X) before closing the link")
-                                          : QStringLiteral("Kestrelcut: couldn't send a soft reset (Ctrl-X) before "
-                                                           "closing the link")});
+                                          : QStringLiteral("Kestrelcut: a soft reset (Ctrl-X) sent before closing the "
+                                                           "link may not have arrived")});
         closeOnQueue();
         return;
     }
@@ -1030,7 +1039,7 @@ bool GrblConnection::resetBeforeClosing()
         return false;
     // Lines not yet handed to the link must not follow the reset.
     transport_->discardUnsent();
-    return transport_->writeUrgentWithin('\x18', lastResetMilliseconds);
+    return transport_->sendLastWord('\x18', lastResetMilliseconds);
 }
 
 std::optional<GrblConnection::SilentEnd> GrblConnection::silentEnd() const

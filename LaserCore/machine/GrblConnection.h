@@ -183,8 +183,9 @@ public:
     // GrblError::notConnected on a closed link and GrblError::disconnected when the link ends first.
     QFuture<GrblStatus::State> softReset();
     // Waiting. The last word before letting a link go: drops the bytes not yet handed to the
-    // link, writes a soft reset, waits at most `milliseconds` for the link to take it, then closes
-    // the link as close() does. True when the byte was handed to the link in time.
+    // link, writes a soft reset, waits at most `milliseconds` for the laser's end of the link to
+    // have it (ByteTransport::sendLastWord), then closes the link as close() does. True only when
+    // the link showed the byte delivered in time; false means it may never have arrived.
     bool resetAndClose(int milliseconds);
 
     // Seconds without any received byte after which a poll tick treats the link as lost and
@@ -219,10 +220,11 @@ public:
                                       double deadlineSeconds = std::numeric_limits<double>::infinity());
 
     // How the watchdog ended a silent link: the whole seconds of silence, and whether the soft
-    // reset it sends first went out. Nothing unless the watchdog ended it.
+    // reset it sends first was delivered (as resetAndClose tells). Nothing unless the watchdog
+    // ended it.
     struct SilentEnd {
         std::int64_t seconds = 0;
-        bool resetWritten = false;
+        bool resetDelivered = false;
     };
     std::optional<SilentEnd> silentEnd() const;
 
@@ -270,6 +272,7 @@ private:
         bool keepsTime = false; // WhileHeld::keepsTime
         // "M0": the controller answers it only when the job is resumed.
         bool programPause = false;
+        std::uint64_t programPauseNumber = 0; // its place among the "M0" written on this link, from 1
         qsizetype characters = 0; // of `lines`
         bool replyCut = false;    // lines were dropped beyond the reply's bounds
     };
@@ -329,7 +332,7 @@ private:
     void submitGated(const QString& command);
     void failResetWatches(const GrblError& error);
     // Queue only. Writes a soft reset to a link about to be closed as silent, waiting a little at
-    // most for it to leave; true when it went out.
+    // most for it to be delivered; true when it was.
     bool resetBeforeClosing();
     // Time spent paused since the connection was made, the pause under way included.
     Clock::Duration pausedTime() const;
@@ -405,6 +408,7 @@ private:
     // it (an "ok" to "$X" unlocks, to "$H" ends homing at rest); none before the first report.
     std::optional<GrblStatus::State> gateState_;
     std::vector<ResetWatch> resetWatches_;
+    std::uint64_t programPausesWritten_ = 0;
     bool ownerPaused_ = false;
     bool controllerHeld_ = false; // the last status report said Hold or Door
     Clock::Duration pausedBefore_{};

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 namespace kc {
@@ -14,6 +15,9 @@ namespace GrblEvents {
 
 struct Status {
     GrblStatus report;
+    // A report in Hold at a program pause ("M0") the controller reached: that "M0"'s place among
+    // those written on this link, from 1. Nothing for any other hold (a pause button, a "!").
+    std::optional<std::uint64_t> programPause = std::nullopt;
     bool operator==(const Status&) const = default;
 };
 // An "ALARM:" line; -1 when its code is not an integer.

@@ -15,12 +15,15 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kc {
 namespace {
 
 constexpr qint64 readChunk = 4096;
+// How often a last word looks whether the port has sent it, in milliseconds.
+constexpr qint64 lastWordLook = 2;
 
 std::optional<speed_t> speedFor(int baud)
 {
@@ -140,29 +143,52 @@ void SerialPort::writeUrgent(char byte)
         close();
 }
 
-bool SerialPort::writeUrgentWithin(char byte, int milliseconds)
+bool SerialPort::sendLastWord(char byte, int milliseconds)
 {
     if (fd_ < 0)
         return false;
     urgent_.append(byte);
     QElapsedTimer waited;
     waited.start();
+    const auto left = [&] { return std::max<qint64>(0, milliseconds - waited.elapsed()); };
+    bool delivered = false;
     while (fd_ >= 0) {
         if (flush() != 0) {
             close();
             return false;
         }
-        if (urgent_.isEmpty())
-            return true;
-        const qint64 left = milliseconds - waited.elapsed();
-        if (left <= 0)
-            return false;
+        // Handed to the driver, the byte still waits behind what the adapter has not sent.
+        int unsent = 0;
+        if (urgent_.isEmpty() && ::ioctl(fd_, TIOCOUTQ, &unsent) == 0 && unsent == 0) {
+            delivered = true;
+            break;
+        }
+        if (left() <= 0)
+            break;
         // A device that takes nothing (a frozen adapter or hub) is given only the time allowed.
-        pollfd writable{fd_, POLLOUT, 0};
-        if (::poll(&writable, 1, static_cast<int>(left)) < 0 && errno != EINTR)
-            return false;
+        const int slice = static_cast<int>(std::min<qint64>(left(), lastWordLook));
+        if (urgent_.isEmpty()) {
+            ::poll(nullptr, 0, slice);
+        } else {
+            pollfd writable{fd_, POLLOUT, 0};
+            if (::poll(&writable, 1, slice) < 0 && errno != EINTR)
+                break;
+        }
     }
-    return false;
+    // What did not leave in time is dropped. (A byte that left is never touched: on a
+    // pseudo-terminal the flush would take it back from the other side.)
+    if (fd_ >= 0 && !delivered)
+        dropUnsent();
+    return delivered;
+}
+
+void SerialPort::dropUnsent()
+{
+    urgent_.clear();
+    outbox_.clear();
+    // What the port has not sent yet is dropped where the driver lets it be (close() takes care of
+    // the rest).
+    ::tcflush(fd_, TCOFLUSH);
 }
 
 void SerialPort::discardUnsent()
@@ -227,9 +253,23 @@ void SerialPort::close()
     }
     urgent_.clear();
     outbox_.clear();
-    ::close(fd);
+    closeWithoutWaiting(fd);
     if (onClose)
         onClose();
+}
+
+void SerialPort::closeWithoutWaiting(int fd)
+{
+    // The system's close of a port whose adapter still holds unsent bytes waits for them, up to the
+    // port's closing wait (30 s by default, and a stalled adapter sends nothing), and only a
+    // privileged program may switch that wait off. Such a close goes to a thread of its own, so
+    // neither the queue nor quitting waits on the port: a process that ends interrupts the wait.
+    int unsent = 0;
+    if (::ioctl(fd, TIOCOUTQ, &unsent) == 0 && unsent > 0) {
+        std::thread([fd] { ::close(fd); }).detach();
+        return;
+    }
+    ::close(fd);
 }
 
 std::optional<SerialPort::AdapterKind> SerialPort::adapterKind(const DeviceInfo& device)

@@ -50,7 +50,7 @@ public:
     void open() override;
     void write(const QByteArray& bytes) override;
     void writeUrgent(char byte) override;
-    bool writeUrgentWithin(char byte, int milliseconds) override;
+    bool sendLastWord(char byte, int milliseconds) override;
     void discardUnsent() override;
     void close() override;
 
@@ -72,6 +72,9 @@ private:
     // Hands queued bytes to the driver, urgent ones first; returns 0 or the errno of a failed write.
     int flush();
     void watchWritable(bool on);
+    // Drops every byte not yet sent, down to the driver's where it allows.
+    void dropUnsent();
+    static void closeWithoutWaiting(int fd);
 
     QString path_;
     int baud_;

@@ -6,6 +6,12 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -16,6 +22,8 @@ constexpr qint64 receiveChunk = 4096;
 // Bytes handed to the socket ahead of the queue: little enough that a real-time byte written
 // next reaches the laser after at most this much of a long write.
 constexpr qint64 socketWindow = 1024;
+// How often a last word looks whether the laser has acknowledged it, in milliseconds.
+constexpr qint64 lastWordLook = 5;
 
 } // namespace
 
@@ -124,7 +132,7 @@ void TCPTransport::writeUrgent(char byte)
     socket_->flush();
 }
 
-bool TCPTransport::writeUrgentWithin(char byte, int milliseconds)
+bool TCPTransport::sendLastWord(char byte, int milliseconds)
 {
     if (!ready_ || !socket_)
         return false;
@@ -134,12 +142,45 @@ bool TCPTransport::writeUrgentWithin(char byte, int milliseconds)
     }
     QElapsedTimer waited;
     waited.start();
+    const auto left = [&] { return std::max<qint64>(0, milliseconds - waited.elapsed()); };
     while (socket_ && socket_->bytesToWrite() > 0) {
-        const qint64 left = milliseconds - waited.elapsed();
-        if (left <= 0 || !socket_->waitForBytesWritten(static_cast<int>(left)))
+        if (left() <= 0 || !socket_->waitForBytesWritten(static_cast<int>(left())))
             break;
     }
-    return socket_ && socket_->bytesToWrite() == 0;
+    if (!socket_ || socket_->bytesToWrite() > 0)
+        return false;
+    // Handed to the system is not delivered: a socket closed while the laser has not acknowledged
+    // the byte is reset by the system as soon as the laser sends anything, and the byte is thrown
+    // away. So only the sending side ends, and what the laser says is read off (and dropped) until
+    // it has acknowledged everything, or the time is up.
+    const int descriptor = static_cast<int>(socket_->socketDescriptor());
+    if (descriptor < 0)
+        return false;
+    ::shutdown(descriptor, SHUT_WR);
+    bool peerClosed = false;
+    while (true) {
+        int unacknowledged = 0;
+        if (::ioctl(descriptor, SIOCOUTQ, &unacknowledged) < 0)
+            return false;
+        if (unacknowledged == 0)
+            return true;
+        if (left() <= 0)
+            return false;
+        const int slice = static_cast<int>(std::min<qint64>(left(), lastWordLook));
+        if (peerClosed) {
+            ::poll(nullptr, 0, slice);
+            continue;
+        }
+        pollfd readable{descriptor, POLLIN, 0};
+        if (::poll(&readable, 1, slice) <= 0)
+            continue;
+        char scratch[receiveChunk];
+        const ssize_t count = ::recv(descriptor, scratch, sizeof scratch, MSG_DONTWAIT);
+        if (count == 0)
+            peerClosed = true; // its acknowledgement may still come
+        else if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false; // reset by the laser: what it had not acknowledged is gone
+    }
 }
 
 void TCPTransport::discardUnsent()

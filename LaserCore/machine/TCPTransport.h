@@ -25,7 +25,7 @@ public:
     void open() override;
     void write(const QByteArray& bytes) override;
     void writeUrgent(char byte) override;
-    bool writeUrgentWithin(char byte, int milliseconds) override;
+    bool sendLastWord(char byte, int milliseconds) override;
     void discardUnsent() override;
     void close() override;
 

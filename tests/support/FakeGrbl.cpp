@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <pty.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -34,11 +35,22 @@ public:
     // Ends the link from the controller's side.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // Holds at most about `bytes` received and not yet taken, the system's buffer included (TCP
+    // only): once full, the sender's bytes wait unacknowledged.
+    virtual void limitReceiving(int bytes) { (void)bytes; }
 
     std::function<void()> onReadable;
 };
 
 namespace {
+
+// The system's receive buffer of a socket (and of those a listening one accepts) at about `bytes`;
+// the system keeps a minimum of its own.
+void limitSystemReceiving(int descriptor, int bytes)
+{
+    if (descriptor >= 0)
+        ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
 
 QByteArray offsetLine(const char* name, double x, double y)
 {
@@ -213,6 +225,14 @@ public:
     }
 
     bool isOpen() const override { return open_ && socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
+
+    void limitReceiving(int bytes) override
+    {
+        if (!socket_ || bytes <= 0)
+            return;
+        socket_->setReadBufferSize(bytes);
+        limitSystemReceiving(static_cast<int>(socket_->socketDescriptor()), bytes);
+    }
 
 private:
     std::unique_ptr<QTcpSocket> socket_;
@@ -475,10 +495,14 @@ quint16 FakeGrbl::listenTcp(quint16 wanted)
         if (!server->listen(QHostAddress::LocalHost, wanted))
             return;
         port = server->serverPort();
+        if (tcpReceiveLimit_ > 0)
+            limitSystemReceiving(static_cast<int>(server->socketDescriptor()), tcpReceiveLimit_);
         QObject::connect(server.get(), &QTcpServer::newConnection, context_, [this, raw = server.get()] {
             while (QTcpSocket* socket = raw->nextPendingConnection()) {
                 socket->setParent(nullptr);
-                attach(std::make_unique<TcpLink>(socket));
+                auto link = std::make_unique<TcpLink>(socket);
+                link->limitReceiving(tcpReceiveLimit_);
+                attach(std::move(link));
             }
         });
         tcpServer_ = std::move(server);
@@ -589,6 +613,17 @@ void FakeGrbl::closeLink()
     runOnFake([&] {
         if (link_)
             link_->close();
+    });
+}
+
+void FakeGrbl::setTcpReceiveLimit(int bytes)
+{
+    runOnFake([&] {
+        tcpReceiveLimit_ = bytes;
+        if (auto* server = qobject_cast<QTcpServer*>(tcpServer_.get()))
+            limitSystemReceiving(static_cast<int>(server->socketDescriptor()), bytes);
+        if (link_)
+            link_->limitReceiving(bytes);
     });
 }
 

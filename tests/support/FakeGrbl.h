@@ -144,6 +144,10 @@ public:
     void closeLink();
     // Stops taking bytes from the link (the link's buffers fill up and the writer stalls).
     void pauseReading(bool paused);
+    // Over TCP, holds only about this many bytes it has not read (its own buffer and the system's,
+    // which keeps a minimum of about 2 KB), as a small controller does: once it stops reading,
+    // what is sent to it soon waits unacknowledged. For the link open now and those to come.
+    void setTcpReceiveLimit(int bytes);
     // Takes at most this many bytes a second from the link; 0 takes them as they come.
     void setReadPace(int bytesPerSecond);
 
@@ -228,6 +232,7 @@ private:
     int partialBytes_ = 0; // bytes of the line being received, carriage returns included
     std::deque<Received> unanswered_;
     bool readingPaused_ = false;
+    int tcpReceiveLimit_ = 0; // 0: the system's and Qt's defaults
     int readPace_ = 0;
     double paceCredit_ = 0;
     qint64 paceStamp_ = 0;

@@ -1,5 +1,6 @@
 #include "app/model/core/AppModel.h"
 #include "app/model/core/ErrorSentence.h"
+#include "app/model/machine/MachineControl.h"
 
 #include "LaserCore/base/UserError.h"
 #include "LaserCore/machine/GrblError.h"
@@ -51,7 +52,10 @@ void AppModel::report(std::exception_ptr error, const CancelToken* token)
         return;
     } catch (const GrblError& failure) {
         // A lost link is told once, by the disconnection's own alert; the work it ended says nothing.
-        if (failure.kind() != GrblError::Kind::cancelled && failure.kind() != GrblError::Kind::disconnected)
+        // An alarm names the way out this laser has (Home only where it homes).
+        if (failure.kind() == GrblError::Kind::alarm)
+            setLastError(machine().alarmSentence(failure.code()));
+        else if (failure.kind() != GrblError::Kind::cancelled && failure.kind() != GrblError::Kind::disconnected)
             setLastError(failure.sentence());
     } catch (...) {
         setLastError(errorSentence(error));

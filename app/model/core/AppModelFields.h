@@ -55,6 +55,10 @@
     X(jobState, setJobState, JobState, JobState::idle(), observed, jobStateAssigned) \
     /* the job shown is one the laser was holding or running when it was connected */ \
     X(leftoverJob, setLeftoverJob, bool, false, observed, noHook) \
+    /* the burn's job is being copied to the laser's SD card: nothing burns yet */ \
+    X(sendingJob, setSendingJob, bool, false, observed, noHook) \
+    /* the laser holds the window's own job by itself (a layer's pause, its own button): why */ \
+    X(laserPause, setLaserPause, std::optional<QString>, std::nullopt, observed, noHook) \
     X(awake, setAwake, std::optional<KeepAwake::Activity>, std::nullopt, plain, noHook) \
     X(jobStarted, setJobStarted, std::optional<Clock::TimePoint>, std::nullopt, observed, noHook) \
     X(jobEstimate, setJobEstimate, double, 0.0, observed, noHook) \

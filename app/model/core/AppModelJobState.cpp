@@ -10,8 +10,11 @@ void AppModel::jobStateAssigned(JobState previous, bool differs)
     const bool busy = !jobState_.isIdle();
     if (isBusy_ != busy)
         setIsBusy(busy);
-    if (jobState_.isIdle())
+    if (jobState_.isIdle()) {
         setRotaryParkedAt(std::nullopt);
+        setLaserPause(std::nullopt);
+        setSendingJob(false);
+    }
 
     const bool holdsAwake = jobState_.kind == JobState::Kind::running || jobState_.kind == JobState::Kind::paused;
     if (!holdsAwake && awake_) {

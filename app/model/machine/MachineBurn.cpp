@@ -6,6 +6,7 @@
 #include "app/model/core/AppModel.h"
 #include "app/model/core/FormatDuration.h"
 #include "app/model/editing/SheetFilter.h"
+#include "app/model/machine/JobPauses.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -153,6 +154,8 @@ void MachineControl::startBurn(bool testRun)
     model.log(name + QStringLiteral(": ") + QString::number(count) + QStringLiteral(" lines, about ")
               + formatDuration(job.estimatedSeconds));
     logLayers(model);
+    jobPauses_ = JobPauses::layerNames(lines, burned);
+    pausesReached_.clear();
 
     model.tasks().startJob([this, weak = QPointer<AppModel>(&model), connection = std::move(connection),
                             lines = std::move(lines), name, testRun](JobTaskHandle handle) {

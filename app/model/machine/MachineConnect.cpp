@@ -70,8 +70,14 @@ void MachineControl::connect()
     // on it is stopped rather than left burning with nobody following it (Disconnect itself resets
     // what the window streams).
     if (model.connection()) {
-        if (!streamsToLaser() && (isSomethingRunning() || !model.status()))
-            stop();
+        // What the laser runs by itself (a card job, one it was found with) gets the reset as the
+        // link's last word, said sent only once the laser's end of the link has it.
+        if (!streamsToLaser() && (isSomethingRunning() || !model.status())) {
+            sayPendingStop();
+            model.setJobState(JobState::idle());
+            model.setHomedThisSession(false);
+            sayLastReset(resetAndLetGo());
+        }
         disconnect();
     }
     model.setConnectionState(ConnectionState::searching());
@@ -142,12 +148,16 @@ void MachineControl::stopSearch()
     searchStop_.request_stop();
     const std::shared_ptr<GrblConnection> link = connecting_.lock();
     const bool reached = link && link->isConnected();
+    bool delivered = false;
     if (reached) {
-        link->softReset();
         connecting_.reset();
+        // The handshake lets the link go as soon as it looks: the reset is its last word, and it
+        // is said sent only once the laser's end of the link has it.
+        link->setEventHandler(nullptr);
+        delivered = link->resetAndClose(lastWordMilliseconds);
     }
     model.setConnectionState(ConnectionState::disconnected());
-    model.log(reached ? searchStoppedWithReset : searchStopped);
+    model.log(!reached ? searchStopped : delivered ? searchStoppedWithReset : searchStoppedResetUnconfirmed);
 }
 
 const QString MachineControl::leftoverDoorReset = QStringLiteral(
@@ -159,6 +169,9 @@ const QString MachineControl::searchStopped =
 const QString MachineControl::searchStoppedWithReset = QStringLiteral(
     "Stopped looking for the laser and sent it a reset (Ctrl-X). If it's still running, switch it off. Click Connect "
     "to try again.");
+const QString MachineControl::searchStoppedResetUnconfirmed = QStringLiteral(
+    "Stopped looking for the laser and sent it a reset (Ctrl-X), but it may not have arrived. If it's still running, "
+    "switch it off. Click Connect to try again.");
 
 void MachineControl::giveUpSearch(const LaserAccess::Candidates& candidates)
 {

@@ -17,6 +17,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -24,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace kc {
 
@@ -95,6 +97,7 @@ public:
     void stopSearch();
     static const QString searchStopped;
     static const QString searchStoppedWithReset;
+    static const QString searchStoppedResetUnconfirmed;
     // Waits at most `limit` until no search probes a candidate on a worker thread (the model going
     // ends its search at the probe's next look); false when one still does.
     static bool waitForSearches(std::chrono::milliseconds limit);
@@ -110,12 +113,21 @@ public:
     // frame, the roller check, the aiming cross), a job state only a stream has (anything but a job
     // the laser runs from its card or was found running), or a jog the laser reports.
     bool streamsToLaser() const;
+    // How a link was let go: without a reset, or with one as its last word that the laser's end
+    // of the link took (delivered) or may never have had (unconfirmed).
+    enum class LastReset { none, delivered, unconfirmed };
     // Before the link is let go (Quit, a termination signal, Disconnect): when the window streams
     // to the laser, cancels the job and closes the link with a soft reset as its last word, given
-    // `lastWordMilliseconds` at most to leave. A job the laser runs by itself goes on. Gives whether
-    // the link was closed so; nothing is logged.
-    bool stopStreamedWork();
+    // `lastWordMilliseconds` at most to be delivered. A job the laser runs by itself goes on. Gives
+    // how the link was let go; nothing is logged.
+    LastReset stopStreamedWork();
+    // Cancels the job and closes the model's link with a soft reset as its last word, as above,
+    // whatever runs on it. The model keeps the connection until it is cleared.
+    LastReset resetAndLetGo();
+    // The console's sentence for a last reset before disconnecting: "sent" only when delivered.
+    void sayLastReset(LastReset reset);
     static const QString resetBeforeDisconnect;
+    static const QString resetBeforeDisconnectUnconfirmed;
     // The link `stopStreamedWork` would reset, kept up to date for a stop from another thread
     // (a termination signal while the window's thread is busy).
     std::shared_ptr<LaserExitStop> exitStop() const { return exitStop_; }
@@ -124,6 +136,8 @@ public:
     static const QString stoppedAnswering;
     // The lock as a status report in alarm shows it, by how this laser gets out of it.
     QString lockedText() const;
+    // The sentence of an "ALARM:" code on this laser: Home only where homing is a way out.
+    QString alarmSentence(std::int64_t code) const;
 
     // --- Homing, jogging and focus moves (MachineHoming.cpp, and jogging here) ---
 
@@ -274,6 +288,9 @@ public:
     std::optional<QString> readinessRefusal(GrblConnection::Needs needs = GrblConnection::Needs::idle) const;
     // The last report says the door is still open, so the laser refuses a resume.
     bool resumeRefusedByDoor() const;
+    // Why a resume does nothing on a connected laser whose last report says its door is still open
+    // (or it is still stopping for it); nothing otherwise.
+    std::optional<QString> doorRefusingResume() const;
 
     // The 1 W infrared module (1064) is fitted on a machine that offers module choices.
     bool isInfraredModule() const;
@@ -326,6 +343,10 @@ private:
     // this plus a margin may predate the line.
     std::optional<Clock::TimePoint> lastLineWritten_;
     bool restSinceLastLine_ = true;
+    // A report against the one before: a hold the laser makes by itself during the model's own job
+    // (a layer's "M0" it reached, its pause button) shows the job paused, with the reason in
+    // `laserPause` and the console, until the laser runs again or Resume is clicked.
+    void followLaserPause(const std::optional<GrblStatus>& before, const GrblEvents::Status& event);
 
     // A stop waiting for the laser to show that it took the reset.
     struct PendingStop {
@@ -364,6 +385,10 @@ private:
     QMetaObject::Connection exitStopWatch_;
     // The model's own job is shown paused because its laser's door stopped it.
     bool heldByDoor_ = false;
+    // The names of the layers the running burn pauses after, in the order of its "M0" lines, and
+    // the program pauses (by their number on the link) the laser has held at during it, in order.
+    QStringList jobPauses_;
+    std::vector<std::uint64_t> pausesReached_;
 };
 
 } // namespace kc

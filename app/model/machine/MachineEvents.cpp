@@ -36,6 +36,12 @@ QString alarmWithoutHoming(std::int64_t code)
 
 const QString MachineControl::stoppedAnswering = QStringLiteral("The laser stopped answering.");
 
+QString MachineControl::alarmSentence(std::int64_t code) const
+{
+    const bool canHome = model_.rotaryOn() || model_.profile().supportsHoming;
+    return canHome ? GrblCodes::alarm(code) : alarmWithoutHoming(code);
+}
+
 QString MachineControl::lockedText() const
 {
     return model_.rotaryOn() ? lockedWithRotary : !model_.profile().supportsHoming ? lockedWithoutHoming : locked;
@@ -55,6 +61,7 @@ void MachineControl::handleConnectionEvent(const GrblEvent& event)
             restSinceLastLine_ = true;
         if (startedByItself(before, status->report))
             followLeftoverJob(model.connection());
+        followLaserPause(before, *status);
         if (status->report.state == GrblStatus::State::alarm && !model.alarmMessage()) {
             model.setAlarmMessage(lockedText());
         } else if (status->report.state == GrblStatus::State::idle && model.alarmMessage()) {
@@ -64,8 +71,7 @@ void MachineControl::handleConnectionEvent(const GrblEvent& event)
         }
     } else if (const auto* alarm = std::get_if<GrblEvents::Alarm>(&event)) {
         const AppModel::Batch batch(model);
-        const bool canHome = model.rotaryOn() || model.profile().supportsHoming;
-        model.setAlarmMessage(canHome ? GrblCodes::alarm(alarm->code) : alarmWithoutHoming(alarm->code));
+        model.setAlarmMessage(alarmSentence(alarm->code));
         model.setHomedThisSession(false);
     } else if (const auto* message = std::get_if<GrblEvents::Message>(&event)) {
         // The controller's banner after a reset: it has forgotten where it is. The connection's
@@ -91,10 +97,10 @@ void MachineControl::handleConnectionEvent(const GrblEvent& event)
         model.setHomedThisSession(false);
         if (silent) {
             model.log(QStringLiteral("The laser stopped answering for ") + QString::number(silent->seconds)
-                      + (silent->resetWritten
+                      + (silent->resetDelivered
                              ? QStringLiteral(" s. Sent it a reset (Ctrl-X) to stop any job, and closed the link.")
-                             : QStringLiteral(" s and couldn't be sent a reset (Ctrl-X); closed the link. If it is "
-                                              "still moving, switch it off.")));
+                             : QStringLiteral(" s. Sent it a reset (Ctrl-X) to stop any job, but it may not have "
+                                              "arrived; closed the link. If it is still moving, switch it off.")));
         }
         model.setConnectionState(ConnectionState::failed(silent ? MachineControl::stoppedAnswering
                                                                 : QStringLiteral("The laser was disconnected.")));
@@ -112,8 +118,7 @@ void MachineControl::disconnect()
     const AppModel::Batch batch(model);
     sayPendingStop();
     // Work the window streams would go on with nobody sending the rest: it is reset first.
-    if (stopStreamedWork())
-        model.log(resetBeforeDisconnect);
+    sayLastReset(stopStreamedWork());
     if (const JobTaskHandle& job = model.jobTask())
         job->cancel();
     closeQuietly(model.connection());

@@ -3,6 +3,9 @@
 #include "LaserCore/machine/GrblConnection.h"
 #include "LaserCore/machine/GrblError.h"
 #include "app/model/core/AppModel.h"
+#include "app/model/machine/JobPauses.h"
+
+#include <algorithm>
 
 #include <utility>
 
@@ -76,6 +79,17 @@ bool MachineControl::resumeRefusedByDoor() const
     return status && doorStillOpen(*status);
 }
 
+std::optional<QString> MachineControl::doorRefusingResume() const
+{
+    if (!model_.connection() || !resumeRefusedByDoor())
+        return std::nullopt;
+    if (model_.status()->stateText == QStringLiteral("Door:2"))
+        return QStringLiteral("Resume: the laser is still stopping for its open door, and it doesn't resume while "
+                              "the door is open. Close the door, then click Resume again.");
+    return QStringLiteral("Resume: the laser reports its door still open, and it doesn't resume until the door is "
+                          "closed. Close the door, then click Resume again.");
+}
+
 void MachineControl::followHold(const std::optional<GrblStatus>& before, const GrblStatus& report)
 {
     AppModel& model = model_;
@@ -103,6 +117,45 @@ void MachineControl::followHold(const std::optional<GrblStatus>& before, const G
     model.setPausedProgress(model.jobState());
     model.setJobState(JobState::paused());
     heldByDoor_ = true;
+}
+
+void MachineControl::followLaserPause(const std::optional<GrblStatus>& before, const GrblEvents::Status& event)
+{
+    AppModel& model = model_;
+    const GrblStatus::State state = event.report.state;
+    if (model.laserPause()) {
+        // Running again, whoever resumed it (Resume, or the laser's own button).
+        if (!GrblConnection::isHeld(state) && state != GrblStatus::State::unknown) {
+            const AppModel::Batch batch(model);
+            model.setLaserPause(std::nullopt);
+            if (model.jobState().kind == JobState::Kind::paused)
+                model.setJobState(model.pausedProgress().value_or(JobState::running(0, 0)));
+        }
+        return;
+    }
+    // Only a hold that begins counts: a report still in Hold that crossed a Resume on the wire
+    // must not hold a job the laser runs again. The window's own pause has shown the job paused
+    // already; a job the laser was found with follows its reports by itself.
+    const bool began = state == GrblStatus::State::hold && (!before || before->state != GrblStatus::State::hold);
+    const JobState::Kind kind = model.jobState().kind;
+    if (!began || model.leftoverJob() || (kind != JobState::Kind::running && kind != JobState::Kind::framing))
+        return;
+    QString reason = JobPauses::pausedByLaser;
+    if (event.programPause) {
+        auto reached = std::find(pausesReached_.begin(), pausesReached_.end(), *event.programPause);
+        if (reached == pausesReached_.end())
+            reached = pausesReached_.insert(reached, *event.programPause);
+        const auto index = qsizetype(reached - pausesReached_.begin());
+        if (index < jobPauses_.size())
+            reason = JobPauses::sentence(jobPauses_.at(index));
+    }
+    const AppModel::Batch batch(model);
+    // The job stands where the laser stopped it, with its progress kept for the resume, and its
+    // time left stands still meanwhile.
+    model.setPausedProgress(model.jobState());
+    model.setJobState(JobState::paused());
+    model.setLaserPause(reason);
+    model.log(reason);
 }
 
 } // namespace kc

@@ -26,6 +26,23 @@ namespace kc {
 
 namespace {
 
+// `text` ending as a sentence does.
+QString asSentence(QString text)
+{
+    if (!text.endsWith(u'.') && !text.endsWith(u'…') && !text.endsWith(u'!') && !text.endsWith(u'?'))
+        text += u'.';
+    return text;
+}
+
+// The lost link's sentence, by what the watchdog did to it and whether the laser homes.
+LostTouchWithLaser lostTouch(const AppModel& model, const GrblConnection& connection)
+{
+    using Reset = LostTouchWithLaser::Reset;
+    const std::optional<GrblConnection::SilentEnd> silent = connection.silentEnd();
+    const Reset reset = !silent ? Reset::none : silent->resetDelivered ? Reset::delivered : Reset::unconfirmed;
+    return LostTouchWithLaser(reset, model.profile().supportsHoming && !model.rotaryOn());
+}
+
 // A card job that never showed itself running may never have started: silence is not success.
 class CardJobNotStarted : public UserError {
 public:
@@ -172,18 +189,33 @@ QCoro::Task<void> MachineControl::runCardJob(QPointer<AppModel> model, std::shar
     model_.log(QStringLiteral("Sending the job to the laser's SD card…"));
     // The upload's long silence on the link is not a lost laser.
     connection->setSilenceLimit(0);
+    // Until the job is on the card the laser burns nothing: the toolbar says it is being sent.
+    model_.setSendingJob(true);
+    std::exception_ptr uploadFailure;
     {
         // Stop ends the upload at once: the request is aborted, not waited out.
         const StopOnCancel stopping(token);
         QCoro::Task<void> uploading = OnboardJob::upload(host, std::move(lines), OnboardJob::defaultFileName,
                                                          model_.network(), access_.cardUploadLimits,
                                                          stopping.stopToken());
-        co_await std::move(uploading);
+        try {
+            co_await std::move(uploading);
+        } catch (...) {
+            uploadFailure = std::current_exception();
+        }
     }
+    if (model)
+        model->setSendingJob(false);
     // A stop during the upload must never let the job start.
     token.throwIfCancelled();
     if (!model)
         co_return;
+    if (uploadFailure) {
+        // The alert shows it; the console keeps it, as a sentence.
+        if (!isCancellation(uploadFailure))
+            model->log(asSentence(errorSentence(uploadFailure)));
+        std::rethrow_exception(uploadFailure);
+    }
     connection->setSilenceLimit(silenceLimit);
     // A laser held meanwhile (its door opened during the upload) is written nothing: the job starts
     // once it has been resumed.
@@ -193,7 +225,7 @@ QCoro::Task<void> MachineControl::runCardJob(QPointer<AppModel> model, std::shar
         if (!model)
             co_return;
         if (model->connection() != connection)
-            throw LostTouchWithLaser();
+            throw lostTouch(*model, *connection);
     }
     co_await OnboardJob::start(*connection, OnboardJob::defaultFileName);
     token.throwIfCancelled();
@@ -210,15 +242,18 @@ QCoro::Task<void> MachineControl::runCardJob(QPointer<AppModel> model, std::shar
         if (!model)
             co_return;
         if (model->connection() != connection)
-            throw LostTouchWithLaser();
+            throw lostTouch(*model, *connection);
         const std::optional<GrblStatus>& status = model->status();
         if (!status)
             continue;
         if (status->sdProgress) {
             if (model->jobTask() == job) {
-                // Held by its door, the job stays shown paused, at the progress the card reports.
+                // Held by its door or a pause of its own, the job stays shown paused, at the progress
+                // the card reports.
                 const JobState progress = JobState::card(*status->sdProgress);
-                if (status->state == GrblStatus::State::door && model->jobState().kind == JobState::Kind::paused)
+                const bool heldByLaser = status->state == GrblStatus::State::door
+                    || (status->state == GrblStatus::State::hold && model->laserPause());
+                if (heldByLaser && model->jobState().kind == JobState::Kind::paused)
                     model->setPausedProgress(progress);
                 else
                     model->setJobState(progress);

@@ -29,15 +29,20 @@ void MachineControl::resume()
     AppModel& model = model_;
     if (const std::shared_ptr<GrblConnection>& connection = model.connection())
         connection->resume();
-    if (model.jobState().kind != JobState::Kind::paused)
-        return;
     // With its door still open (by the last report) the laser refuses the "~": the job stays held
-    // until a report says it runs again, in case the door was closed just before the click.
-    if (resumeRefusedByDoor()) {
-        heldByDoor_ = true;
+    // until a report says it runs again, in case the door was closed just before the click, and
+    // the console says why nothing moved.
+    if (const std::optional<QString> refusal = doorRefusingResume()) {
+        model.log(*refusal);
+        if (model.jobState().kind == JobState::Kind::paused)
+            heldByDoor_ = true;
         return;
     }
+    if (model.jobState().kind != JobState::Kind::paused)
+        return;
     heldByDoor_ = false;
+    const AppModel::Batch batch(model);
+    model.setLaserPause(std::nullopt);
     model.setJobState(model.pausedProgress().value_or(JobState::running(0, 0)));
 }
 
@@ -242,16 +247,24 @@ bool MachineControl::streamsToLaser() const
 const QString MachineControl::resetBeforeDisconnect = QStringLiteral(
     "Sent the laser a reset (Ctrl-X) before disconnecting, to stop what Kestrelcut was sending it. If it's still "
     "running, switch it off.");
+const QString MachineControl::resetBeforeDisconnectUnconfirmed = QStringLiteral(
+    "Sent the laser a reset (Ctrl-X) before disconnecting, but it may not have arrived. If the laser is still "
+    "running, switch it off.");
 
 void MachineControl::publishExitStop()
 {
     exitStop_->publish(streamsToLaser() ? model_.connection() : nullptr);
 }
 
-bool MachineControl::stopStreamedWork()
+MachineControl::LastReset MachineControl::stopStreamedWork()
 {
     if (!streamsToLaser())
-        return false;
+        return LastReset::none;
+    return resetAndLetGo();
+}
+
+MachineControl::LastReset MachineControl::resetAndLetGo()
+{
     AppModel& model = model_;
     // The stream stops first, so nothing it queues follows the reset.
     if (const JobTaskHandle& job = model.jobTask())
@@ -259,8 +272,15 @@ bool MachineControl::stopStreamedWork()
     const std::shared_ptr<GrblConnection> connection = model.connection();
     exitStop_->publish(nullptr);
     connection->setEventHandler(nullptr);
-    connection->resetAndClose(lastWordMilliseconds);
-    return true;
+    return connection->resetAndClose(lastWordMilliseconds) ? LastReset::delivered : LastReset::unconfirmed;
+}
+
+void MachineControl::sayLastReset(LastReset reset)
+{
+    if (reset == LastReset::delivered)
+        model_.log(resetBeforeDisconnect);
+    else if (reset == LastReset::unconfirmed)
+        model_.log(resetBeforeDisconnectUnconfirmed);
 }
 
 } // namespace kc

@@ -33,6 +33,7 @@ bool readByStack(Field field)
     case Field::hideAddLaserBanner:
     case Field::leftoverJob:
     case Field::laserHold:
+    case Field::laserPause:
         return true;
     default:
         return false;
@@ -114,6 +115,11 @@ std::vector<BannerStack::Row> BannerStack::rows(AppModel& model, const Options& 
         // Whenever the door stops the laser, at rest or with a job (its own, or one it was found
         // with): it waits for the door to be closed and a resume, or a stop (the toolbar's).
         rows.push_back({QStringLiteral("door"), MachineControl::doorOpened, orange,
+                        Banner::Action{QStringLiteral("Resume"), resume}});
+    } else if (connected && model.laserPause()) {
+        // The laser holds the window's own job by itself (a layer's pause, its own button): why,
+        // and the way on (Stop is the toolbar's).
+        rows.push_back({QStringLiteral("laserPause"), *model.laserPause(), orange,
                         Banner::Action{QStringLiteral("Resume"), resume}});
     } else if (model.leftoverJob() && !model.jobState().isIdle() && connected) {
         // A job the laser was found with: paused, it waits for a person to resume or stop it

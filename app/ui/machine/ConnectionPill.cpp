@@ -60,7 +60,8 @@ PillStatus::PillStatus(AppModel& model, QWidget* parent)
     const auto refresh = [this] { setText(QStringLiteral("· ") + word(model_)); };
     refresh();
     connect(&model_, &AppModel::changed, this, [refresh](Field field) {
-        if (field == Field::jobState || field == Field::status || field == Field::laserHold)
+        if (field == Field::jobState || field == Field::status || field == Field::laserHold
+            || field == Field::sendingJob)
             refresh();
     });
 }
@@ -70,6 +71,8 @@ QString PillStatus::word(const AppModel& model)
     const JobState& job = model.jobState();
     switch (job.kind) {
     case JobState::Kind::running:
+        if (model.sendingJob())
+            return QStringLiteral("Sending the job");
         if (job.total < 1)
             return QStringLiteral("Burning");
         return QStringLiteral("Burning ") + QString::number(job.sent * 100 / job.total) + QLatin1Char('%');

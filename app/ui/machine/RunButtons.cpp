@@ -60,7 +60,8 @@ RunButtons::RunButtons(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::changed, this, [this](Field field) {
         if (field == Field::jobState || field == Field::connectionState || field == Field::status
             || field == Field::homing || field == Field::isBusy || field == Field::laserHold
-            || field == Field::stopAwaitsLaser)
+            || field == Field::stopAwaitsLaser
+            || field == Field::sendingJob)
             refresh();
     });
 }
@@ -96,7 +97,8 @@ void RunButtons::refresh()
     // Held by its pause or its door, whatever put it there, the controller waits for a resume.
     const bool holding = model_.laserHold() != LaserHold::none;
     stop_->setVisible(model_.machine().isSomethingRunning());
-    pause_->setVisible(job.kind == JobState::Kind::running && !holding);
+    // A job still being sent to the laser's card has nothing to pause yet (Stop ends the sending).
+    pause_->setVisible(job.kind == JobState::Kind::running && !holding && !model_.sendingJob());
     resume_->setVisible((job.kind == JobState::Kind::running && holding) || job.kind == JobState::Kind::paused);
     const bool burnShows = job.kind == JobState::Kind::idle || job.kind == JobState::Kind::framing;
     burn_->setVisible(burnShows);

@@ -12,7 +12,8 @@ bool mustStopLaser(const AppModel& model)
 
 void stopLaserBeforeQuit(AppModel& model)
 {
-    model.machine().stopStreamedWork();
+    MachineControl& machine = model.machine();
+    machine.sayLastReset(machine.stopStreamedWork());
 }
 
 } // namespace kc::QuitSafety

@@ -13,8 +13,8 @@ namespace QuitSafety {
 // The window streams to the laser (`MachineControl::streamsToLaser`).
 bool mustStopLaser(const AppModel& model);
 // When the window streams to the laser, soft-resets it and closes the link, giving the byte a
-// short, bounded chance to leave, so that a stalled link never holds up the end of the process.
-// Nothing otherwise.
+// short, bounded chance to be delivered, so that a stalled link never holds up the end of the
+// process; the console says whether it was. Nothing otherwise.
 void stopLaserBeforeQuit(AppModel& model);
 
 } // namespace QuitSafety

@@ -231,7 +231,7 @@ TEST(GrblConnectionLinks, TheWatchdogResetsAFrozenLaserBeforeClosingTheLink)
         const auto end = connection->silentEnd();
         ASSERT_TRUE(end);
         EXPECT_EQ(end->seconds, 10);
-        EXPECT_TRUE(end->resetWritten);
+        EXPECT_TRUE(end->resetDelivered);
         EXPECT_TRUE(events.messages().contains("Kestrelcut: sent a soft reset (Ctrl-X) before closing the link"));
         EXPECT_FALSE(connection->isConnected());
     }

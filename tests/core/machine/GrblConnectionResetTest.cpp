@@ -166,6 +166,31 @@ TEST(GrblConnectionReset, ResetAndCloseLeavesTheResetOnItsWayEvenOverAStalledLin
     }
 }
 
+// A last word is delivered once the laser has acknowledged it: it then reaches the laser even when
+// the laser speaks after the close (a socket closed with the reset unacknowledged would be reset by
+// the system, and the reset thrown away).
+TEST(GrblConnectionReset, ResetAndCloseSaysDeliveredOnceTheLaserHasTheReset)
+{
+    FakeGrbl fake;
+    // A small controller, busy with what it was sent: about 2 KB of unread input fills it.
+    fake.setTcpReceiveLimit(256);
+    fake.setDropsOverflow(false);
+    auto connection = connectionTo(fake, LinkKind::tcp);
+    connection->open();
+    for (int line = 0; line < 1000; ++line)
+        connection->sendWithoutWaiting(QStringLiteral("G1 X10 Y10 F600"));
+    ASSERT_TRUE(fake.waitForLines(1000));
+
+    const bool delivered = connection->resetAndClose(250);
+    EXPECT_FALSE(connection->isConnected());
+    // It speaks after the close.
+    fake.sendRaw("ok\r\n<Run|MPos:0.000,0.000,0.000|FS:600,0>\r\n");
+
+    EXPECT_TRUE(delivered);
+    EXPECT_TRUE(fake.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }))
+        << "called delivered, but the laser never had the reset";
+}
+
 // "$$" is a question: a controller that holds (a pause, an open door) is not asked it, and one
 // that comes to hold while asked answers no line, so the question fails at its time instead of
 // waiting for ever.

@@ -159,8 +159,12 @@ TEST(Door, OpenedMidBurnTheJobIsHeldWithItsTimeLeftStandingStillUntilResumed)
     EXPECT_EQ(MachineProgress::ofJob(model)->timeLeft, atDoor->timeLeft);
     EXPECT_EQ(model.jobState(), JobState::paused());
 
-    // Resume with the door still open: the laser refuses it, and the job stays held.
+    // Resume with the door still open: the laser refuses it, the job stays held, and the console
+    // says why nothing moved.
     model.machine().resume();
+    EXPECT_EQ(bench.consoleTexts().last(),
+              QStringLiteral("Resume: the laser reports its door still open, and it doesn't resume until the door "
+                             "is closed. Close the door, then click Resume again."));
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.received.contains('~'); }));
     ASSERT_TRUE(pollsPass(bench));
     EXPECT_EQ(model.jobState(), JobState::paused());

@@ -196,6 +196,50 @@ TEST(JobRun, ACardJobThatLosesItsLinkSaysTheLaserCarriesOn)
                              "it stopped, it may have lost power. Reconnect, then Home before burning again."));
 }
 
+// The watchdog ends a card job's silent link with a reset the laser had: the job on the card ends
+// with it, and the sentences agree on that; Home is named only for a laser that homes.
+TEST(JobRun, ACardJobWhoseLinkWentSilentSaysTheResetEndedIt)
+{
+    struct Case {
+        const char* name;
+        bool homes;
+        QString wayBack;
+    };
+    const Case cases[] = {
+        {"a laser that homes", true, QStringLiteral("Reconnect, then Home before burning again.")},
+        {"a laser that can't home", false,
+         QStringLiteral("Reconnect, then check where the head is before burning again.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardBench bench;
+        bench.start();
+        AppModel& model = bench.model;
+        MachineProfile profile = model.profile();
+        profile.supportsHoming = c.homes;
+        model.setProfile(profile);
+        bench.reportState(QStringLiteral("Run|MPos:1.000,2.000,0.000|FS:1500,300"));
+
+        // Frozen: it still reads, but answers nothing at all.
+        bench.fake.setSilent(true);
+        ASSERT_TRUE(test::pumpUntil([&] {
+            bench.linkClock.advanceSeconds(1);
+            return !model.connection();
+        }));
+        bench.pass(1);
+        ASSERT_TRUE(bench.waitUntilIdle());
+        ASSERT_TRUE(test::pumpUntil([&] { return model.lastError().has_value(); }));
+
+        EXPECT_TRUE(bench.fake.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }));
+        EXPECT_EQ(bench.consoleTexts().filter(QRegularExpression("^The laser stopped answering for \\d+ s\\. Sent it a "
+                                                                 "reset \\(Ctrl-X\\) to stop any job, and closed the "
+                                                                 "link\\.$")).size(), 1);
+        EXPECT_EQ(model.lastError(),
+                  QStringLiteral("Lost touch with the laser during the burn. Kestrelcut sent it a reset (Ctrl-X), which "
+                                 "ends the job on its SD card. ") + c.wayBack);
+    }
+}
+
 TEST(JobRun, AStopDuringTheUploadNeverStartsTheCardJob)
 {
     // A laser whose web server takes the job in and never answers, or answers a byte at a time:
@@ -301,6 +345,7 @@ TEST(JobRun, ACardServerThatRedirectsOrRefusesFailsTheBurnByNameAndNothingRuns)
 
         ASSERT_TRUE(bench.waitUntilIdle());
         EXPECT_EQ(model.lastError().value_or(QString()).toStdString(), c.sentence.toStdString());
+        EXPECT_TRUE(bench.consoleHas(c.sentence + u'.')) << "the console keeps the failure, as a sentence";
         EXPECT_TRUE(bench.fake.snapshot().lines.filter(QRegularExpression("^\\$SD/Run")).isEmpty());
         EXPECT_EQ(elsewhere.connectionCount(), 0);
         EXPECT_EQ(bench.reports->events(), (std::vector<Event>{Event::connected, Event::burnFailed}));

@@ -252,6 +252,27 @@ TEST(Stop, DisconnectingWhileTheWindowStreamsResetsTheLaserFirst)
     }
 }
 
+// Over Wi-Fi the console says the reset was sent once the laser acknowledged it, and then the laser
+// has it, even when it speaks after the close.
+TEST(Stop, DisconnectingOverWiFiSaysTheResetWasSentOnceTheLaserHadIt)
+{
+    MachineBench bench;
+    // A small controller: about 2 KB of unread input fills it.
+    bench.fake.setTcpReceiveLimit(256);
+    bench.connectOverWiFi();
+    frameSlowly(bench);
+    const std::shared_ptr<GrblConnection> link = bench.model.connection();
+
+    bench.machine().disconnect();
+    EXPECT_FALSE(link->isConnected());
+    EXPECT_EQ(bench.consoleTexts().last(), MachineControl::resetBeforeDisconnect);
+    // It speaks after the close.
+    bench.fake.sendRaw("ok\r\n<Run|MPos:0.000,0.000,0.000|FS:600,0>\r\n");
+    EXPECT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }))
+        << "said sent, but the laser never had the reset";
+    EXPECT_TRUE(bench.waitUntilIdle());
+}
+
 TEST(PauseResume, PauseHoldsOnlyAMovingJobAndResumeReturnsToIt)
 {
     struct Case {

@@ -250,6 +250,25 @@ TEST_F(BannerStackTest, ADoorOpenedWhileConnectedShowsItsRowWithResumeAtRestOrMi
     EXPECT_TRUE(shown().empty());
 }
 
+TEST_F(BannerStackTest, APauseTheLaserMadeMidJobShowsItsReasonWithResumeUntilItRunsAgain)
+{
+    stack();
+    connectTo(true);
+    model->setHomedThisSession(true);
+    const QString reason = QStringLiteral("Paused after “Cut / score” — resume to continue");
+    model->setJobState(JobState::paused());
+    model->setStatus(GrblStatus::parse(QStringLiteral("<Hold:0|MPos:0.000,0.000,0.000|FS:0,0>")));
+    model->setLaserPause(reason);
+    EXPECT_EQ(shown(), (std::vector<std::string>{reason.toStdString() + " | Resume"}));
+    // Its door opened meanwhile: the door's row speaks for both.
+    model->setStatus(GrblStatus::parse(QStringLiteral("<Door:1|MPos:0.000,0.000,0.000|FS:0,0>")));
+    EXPECT_EQ(shown(), (std::vector<std::string>{MachineControl::doorOpened.toStdString() + " | Resume"}));
+    model->setStatus(GrblStatus::parse(QStringLiteral("<Run|MPos:0.000,0.000,0.000|FS:0,0>")));
+    model->setLaserPause(std::nullopt);
+    model->setJobState(JobState::running(3, 10));
+    EXPECT_TRUE(shown().empty());
+}
+
 TEST_F(BannerStackTest, TheDoorRowsResumeSendsTheResume)
 {
     FakeGrbl fake;
