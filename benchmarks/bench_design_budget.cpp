@@ -1,0 +1,156 @@
+// The window's side column, canvas and inspector on the largest design a file may hold in each
+// count the window works through: as many layers, as many objects (in one group, and each in a
+// group of its own) and one text as long as `DocumentJson::Limits` allows.
+//
+// Goals: the window's thread is held at most 100 ms by each of: opening the design (the design
+// stored, the panels brought up to date, the window painted once) and Select All over it.
+#include "LaserCore/document/DocumentJson.h"
+#include "LaserCore/document/Shapes.h"
+#include "app/model/core/AppModel.h"
+#include "app/model/editing/Selection.h"
+#include "app/ui/canvas/CanvasView.h"
+#include "app/ui/panels/InspectorView.h"
+#include "app/ui/panels/SidebarView.h"
+#include "tests/support/ModelFixture.h"
+
+#include "GoalReporter.h"
+#include "ModelBed.h"
+#include "WidgetPaint.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+namespace {
+
+const kc::DocumentJson::Limits limits;
+
+struct Window : kc::test::ModelServices {
+    kc::AppModel model{defaults, keepAwake, guard, clock};
+    QWidget window;
+
+    Window()
+    {
+        kc::bench::setBed(model);
+        auto* row = new QHBoxLayout(&window);
+        row->addWidget(new kc::SidebarView(model, &window));
+        row->addWidget(new kc::CanvasView(model, &window), 1);
+        row->addWidget(new kc::InspectorView(model, nullptr, &window));
+        window.resize(1440, 900);
+        window.show();
+        settle();
+    }
+
+    // The turn of the event loop that follows a change, and a paint of the whole window.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        kc::bench::paint(window);
+    }
+};
+
+kc::JobItem square(const kc::Document& design, int index, std::optional<QUuid> group)
+{
+    kc::JobItem item;
+    item.id = QUuid::createUuid();
+    item.name = QStringLiteral("Piece %1").arg(index);
+    item.layerID = design.layers[std::size_t(index % 2)].id;
+    item.content = kc::ShapeContent{kc::Shapes::rectangle(1, 1)};
+    item.x = (index % 400) * 1.0;
+    item.y = (index / 400) % 400 * 1.0;
+    item.width = 0.8;
+    item.height = 0.8;
+    item.groupID = group;
+    return item;
+}
+
+kc::Document manyLayers()
+{
+    kc::Document design;
+    for (qsizetype index = 0; index < limits.maximumLayers; ++index) {
+        kc::Layer layer = kc::Document::defaultLayers()[std::size_t(index % 2)];
+        layer.id = QUuid::createUuid();
+        layer.name = QStringLiteral("Layer %1").arg(index);
+        design.layers.push_back(layer);
+    }
+    return design;
+}
+
+kc::Document manyItems(bool oneGroup)
+{
+    kc::Document design;
+    design.layers = kc::Document::defaultLayers();
+    const QUuid group = QUuid::createUuid();
+    for (int index = 0; index < limits.maximumItems; ++index)
+        design.items.push_back(square(design, index, oneGroup ? group : QUuid::createUuid()));
+    return design;
+}
+
+kc::Document longText()
+{
+    kc::Document design;
+    design.layers = kc::Document::defaultLayers();
+    kc::JobItem item = square(design, 0, std::nullopt);
+    QString words;
+    while (words.size() < limits.maximumTextLength)
+        words += QStringLiteral("The quick brown fox jumps over the lazy dog. ");
+    words.truncate(limits.maximumTextLength);
+    item.content = kc::TextContent{words, QStringLiteral("Helvetica")};
+    item.width = 380;
+    item.height = 380;
+    design.items.push_back(item);
+    return design;
+}
+
+void open(benchmark::State& state, const std::function<kc::Document()>& make)
+{
+    Window window;
+    const kc::Document design = make();
+    const kc::Document empty = window.model.document();
+    for (auto _ : state) {
+        window.model.setDocument(design);
+        window.settle();
+        state.PauseTiming();
+        window.model.setDocument(empty);
+        window.settle();
+        state.ResumeTiming();
+    }
+}
+
+void selectAll(benchmark::State& state, bool oneGroup)
+{
+    Window window;
+    window.model.setDocument(manyItems(oneGroup));
+    window.settle();
+    for (auto _ : state) {
+        kc::Selection(window.model).selectAll();
+        window.settle();
+        state.PauseTiming();
+        kc::Selection(window.model).selectItems({});
+        window.settle();
+        state.ResumeTiming();
+    }
+}
+
+void BM_OpenMostLayers(benchmark::State& state) { open(state, manyLayers); }
+void BM_OpenMostItemsInOneGroup(benchmark::State& state) { open(state, [] { return manyItems(true); }); }
+void BM_OpenLongestText(benchmark::State& state) { open(state, longText); }
+void BM_SelectAllInOneGroup(benchmark::State& state) { selectAll(state, true); }
+void BM_SelectAllEachInAGroup(benchmark::State& state) { selectAll(state, false); }
+
+BENCHMARK(BM_OpenMostLayers)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OpenMostItemsInOneGroup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OpenLongestText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SelectAllInOneGroup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SelectAllEachInAGroup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+const kc::bench::GoalOf openLayers{{"BM_OpenMostLayers/iterations:5/real_time", "opening the most layers", 100}};
+const kc::bench::GoalOf openItems{{"BM_OpenMostItemsInOneGroup/iterations:5/real_time", "opening the most objects", 100}};
+const kc::bench::GoalOf openText{{"BM_OpenLongestText/iterations:5/real_time", "opening the longest text", 100}};
+const kc::bench::GoalOf selectOneGroup{{"BM_SelectAllInOneGroup/iterations:5/real_time", "Select All, one group", 100}};
+const kc::bench::GoalOf selectEachGroup{{"BM_SelectAllEachInAGroup/iterations:5/real_time", "Select All, a group each", 100}};
+
+} // namespace
