@@ -34,7 +34,7 @@ Document twoLayersPausingAfterTheCut()
 }
 
 // Waits until `count` more status requests reached the controller.
-bool pollsPass(MachineBench& bench, int count = 3)
+bool pausePollsPass(MachineBench& bench, int count = 3)
 {
     const int asked = bench.fake.snapshot().statusRequests;
     return bench.fakeSees([&](const FakeGrbl::Snapshot& seen) { return seen.statusRequests >= asked + count; });
@@ -75,7 +75,7 @@ TEST(LaserPause, APauseTheLaserMakesShowsTheJobPausedWithItsReasonUntilResumed)
 
         // Held: the time left stands still, as it does for the window's own pause.
         bench.pass(60);
-        ASSERT_TRUE(pollsPass(bench));
+        ASSERT_TRUE(pausePollsPass(bench));
         EXPECT_EQ(MachineProgress::ofJob(model)->timeLeft, atPause->timeLeft);
         EXPECT_EQ(model.jobState(), JobState::paused());
 

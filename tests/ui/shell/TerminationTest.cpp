@@ -15,7 +15,7 @@
 namespace kc::test {
 namespace {
 
-constexpr double answerWait = 10.0;
+constexpr double terminationAnswerWait = 10.0;
 constexpr int processWaitMs = 20'000;
 
 TEST(Termination, aSignalEndsTheProcessWhileTheWindowsThreadIsHeldTheStreamedLaserResetFirst)
@@ -55,7 +55,7 @@ TEST(Termination, aSignalEndsTheProcessWhileTheWindowsThreadIsHeldTheStreamedLas
         EXPECT_EQ(child.exitCode(), 0) << c.what;
         // The process is gone: a reset now seen was written before it ended.
         if (c.resets > 0) {
-            EXPECT_TRUE(laser.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }, answerWait))
+            EXPECT_TRUE(laser.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }, terminationAnswerWait))
                 << c.what;
         }
         EXPECT_EQ(laser.snapshot().resets, c.resets) << c.what;
