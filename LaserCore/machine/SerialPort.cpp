@@ -23,7 +23,7 @@ namespace {
 
 constexpr qint64 readChunk = 4096;
 // How often a last word looks whether the port has sent it, in milliseconds.
-constexpr qint64 lastWordLook = 2;
+constexpr qint64 serialLastWordLook = 2;
 
 std::optional<speed_t> speedFor(int baud)
 {
@@ -166,7 +166,7 @@ bool SerialPort::sendLastWord(char byte, int milliseconds)
         if (left() <= 0)
             break;
         // A device that takes nothing (a frozen adapter or hub) is given only the time allowed.
-        const int slice = static_cast<int>(std::min<qint64>(left(), lastWordLook));
+        const int slice = static_cast<int>(std::min<qint64>(left(), serialLastWordLook));
         if (urgent_.isEmpty()) {
             ::poll(nullptr, 0, slice);
         } else {

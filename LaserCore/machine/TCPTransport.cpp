@@ -23,7 +23,7 @@ constexpr qint64 receiveChunk = 4096;
 // next reaches the laser after at most this much of a long write.
 constexpr qint64 socketWindow = 1024;
 // How often a last word looks whether the laser has acknowledged it, in milliseconds.
-constexpr qint64 lastWordLook = 5;
+constexpr qint64 tcpLastWordLook = 5;
 
 } // namespace
 
@@ -166,7 +166,7 @@ bool TCPTransport::sendLastWord(char byte, int milliseconds)
             return true;
         if (left() <= 0)
             return false;
-        const int slice = static_cast<int>(std::min<qint64>(left(), lastWordLook));
+        const int slice = static_cast<int>(std::min<qint64>(left(), tcpLastWordLook));
         if (peerClosed) {
             ::poll(nullptr, 0, slice);
             continue;
