@@ -313,7 +313,8 @@ TEST_F(PanelsTest, TheGuardIgnoresPauseAndBurnRightAfterAnActivationButNeverStop
     buttons.stopButton()->click();
     EXPECT_EQ(model->jobState(), JobState::idle());
 
-    // Burn keeps the guard.
+    // Burn keeps the guard. Nothing new starts before the laser has confirmed the stop.
+    ASSERT_TRUE(pumpUntil([&] { return !model->stopAwaitsLaser(); })) << "the laser never confirmed the stop";
     model->setIsBusy(false);
     guard.noteActivation();
     buttons.burnButton()->click();
