@@ -39,14 +39,6 @@ QStringList preparedJob(AppModel& model)
     return lines;
 }
 
-// Waits until `count` more status requests reached the controller: whatever the link wrote before
-// the first of them has arrived by then.
-bool pollsPass(MachineBench& bench, int count = 3)
-{
-    const int asked = bench.fake.snapshot().statusRequests;
-    return bench.fakeSees([&](const FakeGrbl::Snapshot& seen) { return seen.statusRequests >= asked + count; });
-}
-
 TEST(Door, OpenedAtRestItShowsAndEveryLineIsRefusedUntilItIsResumed)
 {
     struct Operation {
@@ -113,7 +105,7 @@ TEST(Door, OpenedAtRestItShowsAndEveryLineIsRefusedUntilItIsResumed)
         }
         // Nothing but status requests reached the held controller, however long it was held.
         bench.pass(30);
-        ASSERT_TRUE(pollsPass(bench));
+        ASSERT_TRUE(bench.pollsPass());
         const FakeGrbl::Snapshot held = bench.fake.snapshot();
         EXPECT_EQ(held.lines.size(), linesBefore) << held.lines.join(", ").toStdString();
         EXPECT_EQ(held.received.mid(receivedAtDoor).count('?'), held.received.size() - receivedAtDoor);
@@ -151,10 +143,10 @@ TEST(Door, OpenedMidBurnTheJobIsHeldWithItsTimeLeftStandingStillUntilResumed)
     ASSERT_TRUE(atDoor && atDoor->timeLeft);
 
     // Held: nothing more is written, and the time left stands still.
-    ASSERT_TRUE(pollsPass(bench));
+    ASSERT_TRUE(bench.pollsPass());
     const qsizetype linesHeld = bench.fake.snapshot().lines.size();
     bench.pass(60);
-    ASSERT_TRUE(pollsPass(bench, 6));
+    ASSERT_TRUE(bench.pollsPass(6));
     EXPECT_EQ(bench.fake.snapshot().lines.size(), linesHeld);
     EXPECT_EQ(MachineProgress::ofJob(model)->timeLeft, atDoor->timeLeft);
     EXPECT_EQ(model.jobState(), JobState::paused());
@@ -166,7 +158,7 @@ TEST(Door, OpenedMidBurnTheJobIsHeldWithItsTimeLeftStandingStillUntilResumed)
               QStringLiteral("Resume: the laser reports its door still open, and it doesn't resume until the door "
                              "is closed. Close the door, then click Resume again."));
     ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.received.contains('~'); }));
-    ASSERT_TRUE(pollsPass(bench));
+    ASSERT_TRUE(bench.pollsPass());
     EXPECT_EQ(model.jobState(), JobState::paused());
     EXPECT_EQ(bench.fake.snapshot().lines.size(), linesHeld);
 
@@ -200,7 +192,7 @@ TEST(Door, AfterAStopWithTheRotaryOnTheOffsetClearWaitsForADoorStillOpen)
     for (int look = 0; look < 12; ++look) {
         ASSERT_TRUE(test::pumpUntil([&] { return bench.sleeper->sleeping() == 1; }));
         bench.pass(look == 0 ? 1.5 : 0.25);
-        ASSERT_TRUE(pollsPass(bench, 1));
+        ASSERT_TRUE(bench.pollsPass(1));
     }
     EXPECT_EQ(model.laserHold(), LaserHold::door);
     EXPECT_EQ(bench.jobLines(), QStringList());

@@ -33,13 +33,6 @@ Document twoLayersPausingAfterTheCut()
     return design;
 }
 
-// Waits until `count` more status requests reached the controller.
-bool pausePollsPass(MachineBench& bench, int count = 3)
-{
-    const int asked = bench.fake.snapshot().statusRequests;
-    return bench.fakeSees([&](const FakeGrbl::Snapshot& seen) { return seen.statusRequests >= asked + count; });
-}
-
 TEST(LaserPause, APauseTheLaserMakesShowsTheJobPausedWithItsReasonUntilResumed)
 {
     struct Case {
@@ -75,7 +68,7 @@ TEST(LaserPause, APauseTheLaserMakesShowsTheJobPausedWithItsReasonUntilResumed)
 
         // Held: the time left stands still, as it does for the window's own pause.
         bench.pass(60);
-        ASSERT_TRUE(pausePollsPass(bench));
+        ASSERT_TRUE(bench.pollsPass());
         EXPECT_EQ(MachineProgress::ofJob(model)->timeLeft, atPause->timeLeft);
         EXPECT_EQ(model.jobState(), JobState::paused());
 

@@ -196,6 +196,14 @@ struct MachineBench {
         return start < 0 ? lines : lines.mid(start + 1);
     }
 
+    // Waits until `count` more status requests reached the controller: whatever the link wrote
+    // before the first of them has arrived by then.
+    bool pollsPass(int count = 3)
+    {
+        const int asked = fake.snapshot().statusRequests;
+        return fakeSees([&](const FakeGrbl::Snapshot& seen) { return seen.statusRequests >= asked + count; });
+    }
+
     // Moves the model's clock and the sleeper's time together.
     void pass(double seconds)
     {
