@@ -1,5 +1,7 @@
 #include "LaserCore/vector/Simplify.h"
 
+#include "LaserCore/vector/PointLooks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -10,31 +12,6 @@
 namespace kc::Shapes {
 
 namespace {
-
-// Points looked at per unit of a SweepBudget's work (one edge visit of the clipper's sweep takes
-// about as long as sixteen distances from a chord).
-constexpr std::uint64_t pointsPerWork = 16;
-// The budget is charged, and its stop looked at, once this many points have been looked at.
-constexpr std::uint64_t pointsPerLook = 65536;
-
-// Counts the points the split looks at against the budget, when there is one.
-class Looking {
-public:
-    explicit Looking(ClipperAdapter::SweepBudget* budget) : budget_(budget) {}
-
-    void look(std::uint64_t points)
-    {
-        looked_ += points;
-        if (budget_ && looked_ >= pointsPerLook) {
-            budget_->spend(looked_ / pointsPerWork);
-            looked_ %= pointsPerWork;
-        }
-    }
-
-private:
-    ClipperAdapter::SweepBudget* budget_;
-    std::uint64_t looked_ = 0;
-};
 
 // Distance from `point` to the line through `first` and `last`; to `first` when they coincide.
 double distanceFromChord(Point2 point, Point2 first, Point2 last, double chordLength)
@@ -76,7 +53,7 @@ public:
 
     // The inner point of the run first … last farthest from its chord, and its distance; `first`
     // and 0 when none lies off the chord.
-    std::pair<std::size_t, double> farthest(std::size_t first, std::size_t last, Looking& looking) const
+    std::pair<std::size_t, double> farthest(std::size_t first, std::size_t last, PointLooks& looking) const
     {
         Query query{first, last, points_[first], points_[last], distance(points_[first], points_[last])};
         query.bestIndex = first;
@@ -149,7 +126,7 @@ private:
         return std::isnan(most) ? std::numeric_limits<double>::infinity() : most;
     }
 
-    void visit(std::size_t level, std::size_t index, Query& q, Looking& looking) const
+    void visit(std::size_t level, std::size_t index, Query& q, PointLooks& looking) const
     {
         const std::size_t span = blockSize << level;
         const std::size_t begin = std::max(index * span, q.first + 1);
@@ -191,7 +168,7 @@ private:
 // point farthest from its chord (the first of equal ones) while that point lies strictly beyond
 // the tolerance. The runs wait on an explicit stack, since the split can go as deep as there are
 // points (a spiral, a long traced contour).
-std::vector<Point2> simplifyRun(const std::vector<Point2>& points, double tolerance, Looking& looking)
+std::vector<Point2> simplifyRun(const std::vector<Point2>& points, double tolerance, PointLooks& looking)
 {
     if (points.size() < 3)
         return points;
@@ -228,7 +205,7 @@ std::vector<Point2> simplifyRun(const std::vector<Point2>& points, double tolera
     return result;
 }
 
-Polyline simplifyClosed(const Polyline& polyline, double tolerance, Looking& looking)
+Polyline simplifyClosed(const Polyline& polyline, double tolerance, PointLooks& looking)
 {
     const std::vector<Point2>& points = polyline.points;
     const Point2 start = points.front();
@@ -259,7 +236,7 @@ Polyline simplifyClosed(const Polyline& polyline, double tolerance, Looking& loo
     return result;
 }
 
-std::vector<Polyline> simplifyAll(const std::vector<Polyline>& polylines, double tolerance, Looking& looking)
+std::vector<Polyline> simplifyAll(const std::vector<Polyline>& polylines, double tolerance, PointLooks& looking)
 {
     std::vector<Polyline> result;
     result.reserve(polylines.size());
@@ -279,14 +256,14 @@ std::vector<Polyline> simplifyAll(const std::vector<Polyline>& polylines, double
 
 std::vector<Polyline> simplify(const std::vector<Polyline>& polylines, double tolerance)
 {
-    Looking looking(nullptr);
+    PointLooks looking(nullptr);
     return simplifyAll(polylines, tolerance, looking);
 }
 
 std::vector<Polyline> simplify(const std::vector<Polyline>& polylines, double tolerance,
                                ClipperAdapter::SweepBudget& budget)
 {
-    Looking looking(&budget);
+    PointLooks looking(&budget);
     return simplifyAll(polylines, tolerance, looking);
 }
 

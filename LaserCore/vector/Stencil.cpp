@@ -4,6 +4,7 @@
 #include "LaserCore/vector/BoxedOutline.h"
 #include "LaserCore/vector/ClipperAdapter.h"
 #include "LaserCore/vector/PathOps.h"
+#include "LaserCore/vector/PointLooks.h"
 
 #include <algorithm>
 #include <array>
@@ -22,35 +23,8 @@ constexpr double leastExtent = 1e-6;      // mm: an island narrower than this ge
 constexpr double axisPreference = 1.5;    // the vertical bar wins unless it is this much longer
 constexpr int rounds = 4;
 
-// Points looked at per unit of a SweepBudget's work: one edge visit of the clipper's sweep takes
-// about as long as sixteen points tested against a line.
-constexpr std::uint64_t pointsPerWork = 16;
 // Outlines between two looks at the stop while the islands are found.
 constexpr std::size_t outlinesPerLook = 4096;
-
-// Counts what the search looks at against the budget, when there is one.
-class Looking {
-public:
-    explicit Looking(ClipperAdapter::SweepBudget* budget) : budget_(budget) {}
-
-    void look(std::uint64_t points)
-    {
-        looked_ += points;
-        if (budget_ && looked_ >= 65536) {
-            budget_->spend(looked_ / pointsPerWork);
-            looked_ %= pointsPerWork;
-        }
-    }
-    void throwIfStopped() const
-    {
-        if (budget_)
-            budget_->throwIfStopped();
-    }
-
-private:
-    ClipperAdapter::SweepBudget* budget_;
-    std::uint64_t looked_ = 0;
-};
 
 // Closed outlines holding a point, asked of a tree of their boxes: only the outlines whose boxes
 // hold the point are walked, not every outline of the drawing.
@@ -72,7 +46,7 @@ public:
     // Calls `visit(j)` for every asked outline j whose winding number around `point` is not 0, in
     // no particular order; `looking` counts the outlines walked.
     template <typename Visit>
-    void forEachHolder(Point2 point, Looking& looking, Visit visit)
+    void forEachHolder(Point2 point, PointLooks& looking, Visit visit)
     {
         tree_->forEachNear(point, [&](std::uint32_t j) {
             looking.look(boxed_[j].outline().points.size());
@@ -226,7 +200,7 @@ double usableWidth(double width)
 
 namespace {
 
-std::vector<int> holesWithin(const std::vector<Polyline>& outlines, Looking& looking)
+std::vector<int> holesWithin(const std::vector<Polyline>& outlines, PointLooks& looking)
 {
     std::vector<bool> closed(outlines.size());
     for (std::size_t i = 0; i < outlines.size(); ++i)
@@ -254,13 +228,13 @@ std::vector<int> holesWithin(const std::vector<Polyline>& outlines, Looking& loo
 
 std::vector<int> holes(const std::vector<Polyline>& outlines)
 {
-    Looking looking(nullptr);
+    PointLooks looking(nullptr);
     return holesWithin(outlines, looking);
 }
 
 std::vector<int> holes(const std::vector<Polyline>& outlines, ClipperAdapter::SweepBudget& budget)
 {
-    Looking looking(&budget);
+    PointLooks looking(&budget);
     return holesWithin(outlines, looking);
 }
 
@@ -402,7 +376,7 @@ Point2 mapOut(Direction direction, Point2 point)
 std::vector<Polyline> bridgesWithin(const std::vector<Polyline>& outlines, double width, int perHole,
                                     ClipperAdapter::SweepBudget* budget)
 {
-    Looking looking(budget);
+    PointLooks looking(budget);
     const double w = usableWidth(width);
     const std::vector<Polyline> closed = PathOps::closedOutlines(outlines);
     const std::vector<int> islands = holesWithin(closed, looking);
@@ -415,7 +389,7 @@ std::vector<Polyline> bridgesWithin(const std::vector<Polyline>& outlines, doubl
         std::uint64_t points = 0;
         for (const Polyline& outline : closed)
             points += outline.points.size();
-        budget->spend(std::uint64_t(islands.size()) * directions.size() * 3 * points / pointsPerWork);
+        budget->spend(std::uint64_t(islands.size()) * directions.size() * 3 * points / PointLooks::pointsPerWork);
     }
     std::array<std::vector<std::vector<Point2>>, 4> mapped;
     for (std::size_t d = 0; d < directions.size(); ++d)
