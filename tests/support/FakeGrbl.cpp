@@ -995,6 +995,7 @@ void FakeGrbl::output(const QByteArray& bytes)
 {
     if (silent_ || !link_)
         return;
+    record_.sent.append(bytes);
     link_->write(bytes);
 }
 

@@ -56,6 +56,7 @@ public:
     struct Snapshot {
         QStringList lines;       // every command line taken in, in order, without its line end
         QByteArray received;     // every byte received, real-time bytes included
+        QByteArray sent;         // every byte written to the link, in order
         int statusRequests = 0;  // "?" bytes received
         int resets = 0;          // 0x18 bytes received
         int inFlight = 0;        // bytes of lines received and not yet answered

@@ -3,12 +3,12 @@
 // Kestrelcut with KESTRELCUT_EXTRA_PORTS set to that path and press Connect. Never installed.
 //
 //     kestrelcut-fake-laser [--baud 460800] [--build-name "DX V3"] [--setting 32=0 ...] [--log]
-//                           [--line-time 0.5] [--leftover-job 40] [--hold] [--door | --door-open]
-//                           [--tcp-port 8080]
+//                           [--line-time 0.5] [--homing-time 2] [--leftover-job 40] [--hold]
+//                           [--door | --door-open] [--tcp-port 8080]
 //
 // --setting 22=0 makes a laser without homing: "$H" is refused with "error:5". --line-time makes
-// the laser work on every line a while (so a job is still running when its sender goes away);
-// --leftover-job starts as if a program that has gone had left a job of that many lines running;
+// the laser work on every line a while (so a job is still running when its sender goes away), and
+// --homing-time on every homing cycle (reporting Home meanwhile); --leftover-job starts as if a program that has gone had left a job of that many lines running;
 // --hold starts it paused, as the pause button on the machine leaves it. --door starts it stopped by
 // its safety door ("Door:0": the door was opened and closed again, or the real-time byte 0x84 came),
 // and --door-open with the door still open ("Door:1"; "~" is refused until SIGUSR2 closes it); in
@@ -17,18 +17,21 @@
 // set Kestrelcut's "hotspotAddress" preference to 127.0.0.1 and use port 8080 (or 23).
 // SIGUSR1 sends it into alarm as a tripped limit switch would ("ALARM:1"); SIGUSR2 opens its safety
 // door while it is connected, at rest or mid-job ("Door:1", "[MSG:Check Door]"), and closes it again
-// ("Door:0" until "~"); --log writes to stderr
-// every line and real-time command (hold, resume, reset) that arrives, in order, so that a stop
-// can be seen to have reached the laser.
+// ("Door:0" until "~"); --log writes to stderr, each with the time, every line and real-time
+// command (status request, hold, resume, reset) that arrives and every line the laser sends, in
+// order, so that a stop can be seen to have reached the laser. Commands typed on stdin ("help"
+// lists them) stall the link, silence the laser, start a job of its own or press its pause button.
 #include "tests/support/FakeGrbl.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTime>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -64,35 +67,89 @@ const char* realTimeName(unsigned char byte)
     }
 }
 
-// Writes what arrived since the last look, in the order it came: command lines, and real-time
-// commands between them.
+// The wall-clock time to the millisecond, to line the log up with what the window shows.
+QByteArray clockStamp()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")).toUtf8();
+}
+
+// Writes what crossed the link since the last look, each with the time it was seen: command lines
+// and real-time commands that arrived ("> G21", "<reset (Ctrl-X)>", "?" for status requests, a
+// run of them counted), and lines the laser sent ("< ok").
 class ArrivalLog {
 public:
     explicit ArrivalLog(const kc::test::FakeGrbl& laser) : laser_(laser) {}
 
     void look()
     {
-        const QByteArray received = laser_.snapshot().received;
+        const kc::test::FakeGrbl::Snapshot snapshot = laser_.snapshot();
+        const QByteArray stamp = clockStamp();
+        const QByteArray& received = snapshot.received;
         for (qsizetype index = bytesSeen_; index < received.size(); ++index) {
             const auto byte = static_cast<unsigned char>(received.at(index));
+            if (byte == '?') {
+                ++statusRequests_;
+                continue;
+            }
+            noteStatusRequests(stamp);
             if (const char* name = realTimeName(byte)) {
-                std::fprintf(stderr, "<%s>\n", name);
+                std::fprintf(stderr, "%s <%s>\n", stamp.constData(), name);
             } else if (byte == '\n') {
-                std::fprintf(stderr, "> %s\n", line_.constData());
+                std::fprintf(stderr, "%s > %s\n", stamp.constData(), line_.constData());
                 line_.clear();
-            } else if (byte != '\r' && byte != '?' && byte < 0x80) {
+            } else if (byte >= 0x80) {
+                std::fprintf(stderr, "%s <real-time 0x%02X>\n", stamp.constData(), unsigned(byte));
+            } else if (byte != '\r') {
                 line_.append(char(byte));
             }
         }
+        noteStatusRequests(stamp);
         bytesSeen_ = received.size();
+        const QByteArray& sent = snapshot.sent;
+        for (qsizetype index = sentSeen_; index < sent.size(); ++index) {
+            const char byte = sent.at(index);
+            if (byte == '\n') {
+                if (!sentLine_.isEmpty())
+                    std::fprintf(stderr, "%s     < %s\n", stamp.constData(), sentLine_.constData());
+                sentLine_.clear();
+            } else if (byte != '\r') {
+                sentLine_.append(byte);
+            }
+        }
+        sentSeen_ = sent.size();
         std::fflush(stderr);
     }
 
 private:
+    void noteStatusRequests(const QByteArray& stamp)
+    {
+        if (statusRequests_ == 1)
+            std::fprintf(stderr, "%s ?\n", stamp.constData());
+        else if (statusRequests_ > 1)
+            std::fprintf(stderr, "%s ? ×%d\n", stamp.constData(), statusRequests_);
+        statusRequests_ = 0;
+    }
+
     const kc::test::FakeGrbl& laser_;
     qsizetype bytesSeen_ = 0;
+    qsizetype sentSeen_ = 0;
+    int statusRequests_ = 0;
     QByteArray line_;
+    QByteArray sentLine_;
 };
+
+constexpr const char* consoleHelp =
+    "Commands (one a line on stdin):\n"
+    "  stall         stop reading what the computer sends (its writes back up in the link)\n"
+    "  flow          read again, taking in everything that waited\n"
+    "  silent        go on reading, but answer nothing: no \"ok\", no report, no sign of a reset\n"
+    "  speak         answer again (the next status request is answered)\n"
+    "  job N [S]     start a job of its own now, N lines of S seconds each (0.5 when not given),\n"
+    "                as from its SD card or its own panel\n"
+    "  hold          press the laser's pause button (\"~\" resumes)\n"
+    "  alarm         trip a limit switch (as SIGUSR1)\n"
+    "  door          open or close the safety door (as SIGUSR2)\n"
+    "  help          this list\n";
 
 } // namespace
 
@@ -120,6 +177,9 @@ int main(int argc, char** argv)
     const QCommandLineOption lineTime(QStringLiteral("line-time"),
                                       QStringLiteral("Seconds the laser works on each line before answering it."),
                                       QStringLiteral("seconds"));
+    const QCommandLineOption homingTime(QStringLiteral("homing-time"),
+                                        QStringLiteral("Seconds a homing cycle (\"$H\") takes; 0.05 when not given."),
+                                        QStringLiteral("seconds"));
     const QCommandLineOption leftoverJob(QStringLiteral("leftover-job"),
                                          QStringLiteral("Start with a job of this many lines still running, as if "
                                                         "left by a program that has gone (each takes --line-time, "
@@ -138,6 +198,7 @@ int main(int argc, char** argv)
                                      QStringLiteral("Also serve the laser on 127.0.0.1 at this port, as over Wi-Fi."),
                                      QStringLiteral("port"));
     options.addOption(lineTime);
+    options.addOption(homingTime);
     options.addOption(leftoverJob);
     options.addOption(hold);
     options.addOption(door);
@@ -170,6 +231,8 @@ int main(int argc, char** argv)
     laser.setReadPace(kc::test::FakeGrbl::bytesPerSecondAt115200);
     if (options.isSet(lineTime))
         laser.setLineDelay(options.value(lineTime).toDouble());
+    if (options.isSet(homingTime))
+        laser.setHomingDelay(options.value(homingTime).toDouble());
     const QString path = laser.openPty();
     if (options.isSet(tcpPort)) {
         bool valid = false;
@@ -195,7 +258,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     std::fprintf(stderr,
                  "Fake laser listening on %s. Start Kestrelcut with KESTRELCUT_EXTRA_PORTS=%s; Ctrl+C ends, "
-                 "kill -USR1 %d raises an alarm, kill -USR2 %d opens or closes the door.\n",
+                 "kill -USR1 %d raises an alarm, kill -USR2 %d opens or closes the door; type help for more.\n",
                  qPrintable(path), qPrintable(path), int(::getpid()), int(::getpid()));
 
     ArrivalLog arrivals(laser);
@@ -212,23 +275,78 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, noteSignal);
     std::signal(SIGUSR1, noteSignal);
     std::signal(SIGUSR2, noteSignal);
+    const auto tripAlarm = [&laser] {
+        std::fprintf(stderr, "%s Alarm: limit switch tripped.\n", clockStamp().constData());
+        laser.raiseAlarm(1);
+    };
+    const auto toggleDoor = [&laser, &doorIsOpen] {
+        doorIsOpen = !doorIsOpen;
+        std::fprintf(stderr, doorIsOpen ? "%s Door opened.\n" : "%s Door closed.\n", clockStamp().constData());
+        if (doorIsOpen)
+            laser.openDoor();
+        else
+            laser.closeDoor();
+    };
     QSocketNotifier signalled(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalled, &QSocketNotifier::activated, &application, [&] {
         char byte = 0;
         if (::read(signalPipe[0], &byte, 1) != 1)
             return;
-        if (byte == alarmByte) {
-            std::fprintf(stderr, "Alarm: limit switch tripped.\n");
-            laser.raiseAlarm(1);
-        } else if (byte == doorByte) {
-            doorIsOpen = !doorIsOpen;
-            std::fprintf(stderr, doorIsOpen ? "Door opened.\n" : "Door closed.\n");
-            if (doorIsOpen)
-                laser.openDoor();
-            else
-                laser.closeDoor();
-        } else {
+        if (byte == alarmByte)
+            tripAlarm();
+        else if (byte == doorByte)
+            toggleDoor();
+        else
             QCoreApplication::quit();
+    });
+
+    // Commands on stdin play what a trial needs from the laser while the application is connected.
+    QByteArray typed;
+    QSocketNotifier console(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&console, &QSocketNotifier::activated, &application, [&] {
+        char buffer[256];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0) {
+            console.setEnabled(false); // stdin ended: signals still work
+            return;
+        }
+        typed.append(buffer, count);
+        qsizetype end = 0;
+        while ((end = typed.indexOf('\n')) >= 0) {
+            const QStringList words = QString::fromUtf8(typed.left(end)).simplified().split(u' ', Qt::SkipEmptyParts);
+            typed.remove(0, end + 1);
+            if (words.isEmpty())
+                continue;
+            const QString& command = words.first();
+            const QByteArray stamp = clockStamp();
+            if (command == QStringLiteral("stall")) {
+                laser.pauseReading(true);
+                std::fprintf(stderr, "%s Stalled: reading nothing from the link.\n", stamp.constData());
+            } else if (command == QStringLiteral("flow")) {
+                laser.pauseReading(false);
+                std::fprintf(stderr, "%s Reading the link again.\n", stamp.constData());
+            } else if (command == QStringLiteral("silent")) {
+                laser.setSilent(true);
+                std::fprintf(stderr, "%s Silent: reading, answering nothing.\n", stamp.constData());
+            } else if (command == QStringLiteral("speak")) {
+                laser.setSilent(false);
+                std::fprintf(stderr, "%s Answering again.\n", stamp.constData());
+            } else if (command == QStringLiteral("job") && words.size() >= 2 && words.at(1).toInt() > 0) {
+                const int lines = words.at(1).toInt();
+                const double seconds = words.size() >= 3 ? words.at(2).toDouble() : 0.5;
+                laser.startLeftoverJob(lines, seconds > 0 ? seconds : 0.5);
+                std::fprintf(stderr, "%s Started a job of its own: %d lines.\n", stamp.constData(), lines);
+            } else if (command == QStringLiteral("hold")) {
+                laser.feedHold();
+                std::fprintf(stderr, "%s Pause button pressed.\n", stamp.constData());
+            } else if (command == QStringLiteral("alarm")) {
+                tripAlarm();
+            } else if (command == QStringLiteral("door")) {
+                toggleDoor();
+            } else {
+                std::fputs(consoleHelp, stderr);
+            }
+            std::fflush(stderr);
         }
     });
     const int status = application.exec();
