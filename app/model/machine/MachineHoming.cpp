@@ -44,6 +44,13 @@ QCoro::Task<bool> MachineControl::home(bool offerFocusGuide)
         co_return false;
     }
     model->setHomedThisSession(true);
+    // GRBL answers "$H" once the cycle has ended at rest. The report that says so may still be on
+    // its way, and what comes right after the homing (a burn, a frame) is judged by the last one.
+    if (std::optional<GrblStatus> status = model->status(); status && status->state == GrblStatus::State::home) {
+        status->state = GrblStatus::State::idle;
+        status->stateText = GrblStatus::rawValue(GrblStatus::State::idle);
+        model->setStatus(std::move(status));
+    }
     co_await clearLeftoverOffsets(model, connection);
     if (!model)
         co_return false;

@@ -165,6 +165,36 @@ TEST(Burn, TheBurnButtonHomesFirstWhenNeededAndBurnsOnlyOnceHomed)
     }
 }
 
+TEST(Burn, TheBurnAfterHomingFirstStartsThoughTheLastReportWasMadeDuringTheCycle)
+{
+    for (bool frame : {false, true}) {
+        SCOPED_TRACE(frame ? "frame" : "burn");
+        MachineBench bench;
+        bench.fake.setSettings({{"22", "1"}});
+        bench.connectPty();
+        AppModel& model = bench.model;
+        Document design = test::squares(1);
+        design.items[0].layerID = design.layers[1].id;
+        model.setDocument(design);
+        bench.fake.setHomingDelay(0.8);
+
+        if (frame)
+            model.machine().frame(false);
+        else
+            model.tasks().startCommand(model.machine().startBurnHomingFirst());
+        // A poll during the cycle says Home; none comes after it, so the last report the window
+        // holds when "$H" is answered is the one made during the cycle, as on a laser whose
+        // homing outlasts a poll period and whose next poll is not answered yet.
+        ASSERT_TRUE(test::pumpUntil([&] { return model.status() && model.status()->state == GrblStatus::State::home; }));
+        bench.fake.setAnswersStatus(false);
+        ASSERT_TRUE(test::pumpUntil([&] { return model.lastError() || bench.jobLines().size() > 2; }));
+        EXPECT_FALSE(model.lastError()) << model.lastError()->toStdString();
+        EXPECT_EQ(bench.jobLines().first(), "$H");
+        bench.fake.setAnswersStatus(true);
+        ASSERT_TRUE(bench.waitUntilIdle());
+    }
+}
+
 TEST(Burn, WithLaserModeOffABurnIsRefusedAndATestRunGoesAhead)
 {
     MachineBench bench;
