@@ -285,11 +285,14 @@ QWidget* frameMenu(MainWindow& window)
     window.setTourAnchor(TourStop::frame, button);
     window.setTourAnchor(TourStop::faintFrame, faintAnchor);
 
-    follow(button, model, {Field::connectionState, Field::isBusy, Field::alwaysFaintFrame, Field::laserHold},
+    follow(button, model,
+           {Field::connectionState, Field::isBusy, Field::alwaysFaintFrame, Field::laserHold, Field::status,
+            Field::stopAwaitsLaser},
            [button, click, always, &model] {
-               // A held laser (paused, or stopped by its door) moves for nothing but a resume.
+               // A held laser (paused, or stopped by its door) moves for nothing but a resume; nor
+               // does one that has not confirmed a stop or reports work of its own, as for Burn.
                const bool enabled = model.connectionState().isConnected() && !model.isBusy()
-                   && model.laserHold() == LaserHold::none;
+                   && model.laserHold() == LaserHold::none && !model.machine().readinessRefusal();
                button->setEnabled(enabled);
                click->setEnabled(enabled);
                const QString help = model.alwaysFaintFrame() ? faintFrameHelp : plainFrameHelp;

@@ -1,5 +1,6 @@
 // The toolbar's Delete, Add, Design and Frame items on the model.
 #include "tests/ui/shell/ShellFixture.h"
+#include "tests/model/core/LaserLink.h"
 
 #include "app/model/core/ActivationGuard.h"
 #include "LaserCore/designs/StarterProjects.h"
@@ -287,6 +288,33 @@ TEST_F(MainToolbarTest, FrameIsEnabledOnlyWhileConnectedAndIdle)
         model().setIsBusy(c.busy);
         EXPECT_EQ(frame->isEnabled(), c.enabled) << c.state;
     }
+
+    // Connected and idle, but the laser is not ready for new work: its stop is unconfirmed, or its
+    // latest report says it runs a job of its own. Burn greys out then, and Frame with it.
+    FakeGrbl laser;
+    model().setConnection(openInProcessLink(laser));
+    model().setConnectionState(ConnectionState::connected());
+    model().setIsBusy(false);
+    GrblStatus running;
+    running.state = GrblStatus::State::run;
+    running.stateText = QStringLiteral("Run");
+    struct Readiness {
+        const char* state;
+        bool stopUnconfirmed;
+        std::optional<GrblStatus> status;
+        bool enabled;
+    };
+    const Readiness readiness[] = {
+        {"stop unconfirmed", true, std::nullopt, false},
+        {"the laser runs a job", false, running, false},
+        {"ready again", false, std::nullopt, true},
+    };
+    for (const Readiness& c : readiness) {
+        model().setStopAwaitsLaser(c.stopUnconfirmed);
+        model().setStatus(c.status);
+        EXPECT_EQ(frame->isEnabled(), c.enabled) << c.state;
+    }
+    model().setConnection(nullptr);
 }
 
 TEST_F(MainToolbarTest, AFrameClickRightAfterAnActivationIsIgnored)
