@@ -800,6 +800,10 @@ void spendOnSweep(std::initializer_list<const ClipperLib::Paths*> swept, SweepBu
 {
     budget.throwIfStopped();
     const std::uint64_t visits = sweepVisits(swept);
+    // A sweep whose edge visits alone pass the budget is refused before its crossings are
+    // counted, which takes a while and memory over a large drawing.
+    if (visits > budget.sweepWorkAllowed())
+        throw TooMuchWork();
     std::uint64_t crossings = 0;
     if (budget.countsCrossings()) {
         const std::uint64_t allowed = budget.crossingsAllowed();
@@ -1124,6 +1128,107 @@ std::vector<Polyline> uniteShapes(const std::vector<std::vector<Polyline>>& shap
 std::vector<Polyline> stroke(const std::vector<Polyline>& polylines, double distance, SweepBudget& budget)
 {
     return drawWithPen(polylines, {}, {}, distance, &budget);
+}
+
+namespace {
+
+// The heights a sweep's least visits are counted against: 2 MB of them.
+constexpr std::size_t sampledHeights = std::size_t{1} << 18;
+
+// Points between two looks at the stop while the least visits are counted.
+constexpr std::size_t pointsPerStopLook = 65536;
+
+// The heights in units of the points of `outline` that toClipper() keeps (those that are numbers);
+// false when one cannot be represented.
+bool unitHeights(const Polyline& outline, std::vector<ClipperLib::cInt>& heights)
+{
+    heights.clear();
+    for (const Point2& point : outline.points) {
+        if (!std::isfinite(point.x) || !std::isfinite(point.y))
+            continue;
+        const std::optional<std::int64_t> y = toUnits(point.y);
+        if (!toUnits(point.x) || !y)
+            return false;
+        heights.push_back(*y);
+    }
+    return true;
+}
+
+// At least the edge visits sweepVisits() counts for the paths toClipper() makes of `outlines`,
+// counted up to just past `enough`: every edge once, and once more for each height of a sample of
+// the points' heights that lies above its lower end and at or below its upper one. The sample's
+// heights are heights of the sweep's own scan lines, so each edge meets no more of them than of
+// those. Nothing when a coordinate cannot be represented.
+std::uint64_t leastSweepVisits(const std::vector<Polyline>& outlines, std::uint64_t enough, const std::stop_token& stop)
+{
+    std::size_t points = 0;
+    for (const Polyline& outline : outlines)
+        points += outline.points.size();
+    const std::size_t stride = points / sampledHeights + 1;
+    std::vector<ClipperLib::cInt> heights; // of one path
+    std::vector<ClipperLib::cInt> sample;
+    sample.reserve(points / stride + 1);
+    std::size_t kept = 0;
+    std::size_t sinceLook = 0;
+    const auto look = [&](std::size_t count) {
+        sinceLook += count + 1;
+        if (sinceLook >= pointsPerStopLook) {
+            sinceLook = 0;
+            if (stop.stop_requested())
+                throw Cancelled();
+        }
+    };
+    for (const Polyline& outline : outlines) {
+        look(outline.points.size());
+        if (!unitHeights(outline, heights))
+            return 0;
+        if (heights.size() < 3)
+            continue; // toClipper() leaves it out
+        for (const ClipperLib::cInt height : heights) {
+            if (kept++ % stride == 0)
+                sample.push_back(height);
+        }
+    }
+    std::sort(sample.begin(), sample.end());
+    sample.erase(std::unique(sample.begin(), sample.end()), sample.end());
+    // How many sampled heights lie at or below `height`.
+    const auto atOrBelow = [&](ClipperLib::cInt height) {
+        return static_cast<std::uint64_t>(std::upper_bound(sample.begin(), sample.end(), height) - sample.begin());
+    };
+    std::uint64_t visits = 0;
+    for (const Polyline& outline : outlines) {
+        look(outline.points.size());
+        if (!unitHeights(outline, heights))
+            return 0;
+        if (heights.size() < 3)
+            continue;
+        const std::uint64_t first = atOrBelow(heights.front());
+        std::uint64_t previous = first;
+        for (std::size_t i = 1; i <= heights.size(); ++i) {
+            const std::uint64_t next = i < heights.size() ? atOrBelow(heights[i]) : first;
+            visits += (previous < next ? next - previous : previous - next) + 1;
+            previous = next;
+        }
+        if (visits > enough)
+            return visits;
+    }
+    return visits;
+}
+
+} // namespace
+
+void checkSweepAhead(const std::vector<Polyline>& outlines, const SweepBudget& budget)
+{
+    budget.throwIfStopped();
+    std::size_t points = 0;
+    for (const Polyline& outline : outlines)
+        points += outline.points.size();
+    // Fewer points than the sample: the sweep's own count is exact, and as cheap.
+    if (points <= sampledHeights)
+        return;
+    const std::uint64_t allowed = budget.sweepWorkAllowed();
+    if (leastSweepVisits(outlines, allowed, budget.stopToken()) > allowed)
+        throw TooMuchWork();
 }
 
 } // namespace kc::ClipperAdapter

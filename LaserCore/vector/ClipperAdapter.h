@@ -112,6 +112,8 @@ public:
     std::uint64_t left() const { return left_; }
     // The crossings one more sweep may meet: the lesser of what is left and the limit of a sweep.
     std::uint64_t crossingsAllowed() const { return crossingsLeft_ < crossingsPerSweep_ ? crossingsLeft_ : crossingsPerSweep_; }
+    // The work one more sweep may do: the lesser of what is left and the limit of a sweep.
+    std::uint64_t sweepWorkAllowed() const { return left_ < workPerSweep_ ? left_ : workPerSweep_; }
     bool countsCrossings() const { return crossingsLeft_ != unlimited || crossingsPerSweep_ != unlimited; }
     std::uint64_t crossingsSpent() const { return crossingsSpent_; }
     std::uint64_t points() const { return points_; }
@@ -134,6 +136,15 @@ class TooMuchWork : public std::exception {
 public:
     const char* what() const noexcept override { return "The shapes take too much work to combine."; }
 };
+
+// Refuses a sweep over `outlines` (each taken as a region, as `combine` takes it) that would surely
+// do more work than `budget` allows one more sweep, before any copy of a large drawing is made
+// for it: its edge visits are counted against the scan lines of a sample of a quarter of a
+// million of the points' heights, which gives no more visits than the sweep's own count. Costs
+// one pass over the points; a drawing of fewer points than the sample is left to the sweep's own
+// count. Throws TooMuchWork when the sweep would pass the budget, Cancelled once its stop is
+// requested; takes no work from it.
+void checkSweepAhead(const std::vector<Polyline>& outlines, const SweepBudget& budget);
 
 // The union of the shapes' areas, each read under its own rule, so that no shape cuts a hole
 // into another: non-overlapping outlines, outer ones anticlockwise and holes clockwise. A lone

@@ -440,16 +440,25 @@ namespace {
 std::vector<Polyline> stencilWithin(const std::vector<Polyline>& outlines, double width, int perHole, bool text,
                                     ClipperAdapter::SweepBudget* budget)
 {
-    std::vector<Polyline> closed;
+    // A drawing of closed outlines only (an import's) is read as it is, not copied.
+    const bool allClosed = std::all_of(outlines.begin(), outlines.end(), isClosedOutline);
+    std::vector<Polyline> someClosed;
     std::vector<Polyline> openLines;
-    for (const Polyline& polyline : outlines) {
-        if (isClosedOutline(polyline))
-            closed.push_back(polyline);
-        else if (!polyline.closed && polyline.points.size() >= 2)
-            openLines.push_back(polyline);
+    if (!allClosed) {
+        for (const Polyline& polyline : outlines) {
+            if (isClosedOutline(polyline))
+                someClosed.push_back(polyline);
+            else if (!polyline.closed && polyline.points.size() >= 2)
+                openLines.push_back(polyline);
+        }
     }
+    const std::vector<Polyline>& closed = allClosed ? outlines : someClosed;
     if (closed.empty())
         return outlines;
+    // The first sweep, over every closed outline, is refused before it copies a large drawing
+    // when it surely passes the budget.
+    if (budget)
+        ClipperAdapter::checkSweepAhead(closed, *budget);
     // The bars lie within the outlines' own extent (a few millimetres beyond at most), so outlines
     // the clipper can take give bars it can take.
     if (!ClipperAdapter::fits(closed))

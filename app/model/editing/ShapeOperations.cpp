@@ -2,6 +2,7 @@
 
 #include "LaserCore/base/NumberText.h"
 #include "LaserCore/document/Shapes.h"
+#include "LaserCore/gcode/BedOutlines.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "LaserCore/vector/BreakApart.h"
 #include "LaserCore/vector/PathOps.h"
@@ -222,6 +223,40 @@ std::vector<Polyline> ShapeOperations::outlines(const JobItem& item)
     return GCodeGenerator::paths(item);
 }
 
+std::vector<Polyline> ShapeOperations::outlines(const JobItem& item, const ClipperAdapter::SweepBudget& budget)
+{
+    // Points placed between two looks at the stop.
+    constexpr std::size_t pointsPerLook = 65536;
+    // Point for point what GCodeGenerator::paths() gives; text, pictures and rounded corners are
+    // made anew, and small.
+    const std::optional<BedOutlines<ItemToBed>> onBed = shapeOnBed(item);
+    if (!onBed)
+        return outlines(item);
+    std::vector<Polyline> placed;
+    placed.reserve(onBed->size());
+    std::size_t points = 0;
+    std::size_t sinceLook = 0;
+    for (std::size_t i = 0; i < onBed->size(); ++i) {
+        if (sinceLook >= pointsPerLook) {
+            sinceLook = 0;
+            budget.throwIfStopped();
+        }
+        const std::size_t count = onBed->pointCount(i);
+        Polyline outline;
+        outline.closed = onBed->closed(i);
+        outline.points.reserve(count);
+        for (std::size_t k = 0; k < count; ++k)
+            outline.points.push_back(onBed->point(i, k));
+        placed.push_back(std::move(outline));
+        points += count;
+        sinceLook += count + 1;
+    }
+    // Paths without a single point have no place on the bed: nothing, as paths() gives.
+    if (points == 0)
+        return {};
+    return placed;
+}
+
 std::optional<JobItem> ShapeOperations::resultItem(const std::vector<Polyline>& outlines, const JobItem& source,
                                                    const QUuid& id, const QString& name)
 {
@@ -280,15 +315,15 @@ QString ShapeOperations::tooComplexTo(const QString& verb)
 
 namespace {
 
-// The outlines of each item, looking at the stop between items (a text's layout or a large
-// drawing's points take a while).
+// The outlines of each item, looking at the stop between items (a text's layout takes a while)
+// and while a large drawing's points are placed.
 std::vector<std::vector<Polyline>> outlinesOf(const std::vector<JobItem>& items, const ClipperAdapter::SweepBudget& budget)
 {
     std::vector<std::vector<Polyline>> shapes;
     shapes.reserve(items.size());
     for (const JobItem& item : items) {
         budget.throwIfStopped();
-        shapes.push_back(ShapeOperations::outlines(item));
+        shapes.push_back(ShapeOperations::outlines(item, budget));
     }
     return shapes;
 }
@@ -383,7 +418,7 @@ void ShapeOperations::breakApartSelection()
              std::vector<JobItem> pieces;
              for (const JobItem& item : operands) {
                  budget.throwIfStopped();
-                 const std::vector<std::vector<Polyline>> groups = Shapes::breakApart(outlines(item));
+                 const std::vector<std::vector<Polyline>> groups = Shapes::breakApart(outlines(item, budget));
                  if (groups.size() < 2)
                      continue;
                  split.push_back(item);
@@ -489,10 +524,12 @@ std::optional<ShapeOperations::Stencilled> ShapeOperations::makeStencil(const st
     for (const JobItem& item : items) {
         if (budget)
             budget->throwIfStopped();
-        const std::vector<Polyline> own = outlines(item);
+        const std::vector<Polyline> own = budget ? outlines(item, *budget) : outlines(item);
         // Letters overlap where a font joins them; welded, they count the middles a cut leaves.
-        const std::vector<Polyline> counted =
-            !item.isText() ? own : (budget ? PathOps::weld(own, *budget) : PathOps::weld(own));
+        std::vector<Polyline> welded;
+        if (item.isText())
+            welded = budget ? PathOps::weld(own, *budget) : PathOps::weld(own);
+        const std::vector<Polyline>& counted = item.isText() ? welded : own;
         const int middles = budget ? Stencil::holeCount(counted, *budget) : Stencil::holeCount(counted);
         if (middles == 0)
             continue;

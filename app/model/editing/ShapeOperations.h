@@ -58,6 +58,9 @@ public:
 
     // The item's outlines on the bed, flips, rotation and text layout applied.
     static std::vector<Polyline> outlines(const JobItem& item);
+    // The same on a worker: a shape's own paths (millions of points in a large import) are placed
+    // one outline at a time, and the stop of `budget` is looked at as they go.
+    static std::vector<Polyline> outlines(const JobItem& item, const ClipperAdapter::SweepBudget& budget);
 
     // An upright, unflipped shape item on `source`'s layer and in its group whose frame lies
     // exactly round `outlines`; nothing when they hold no point.

@@ -1,4 +1,5 @@
 #include "LaserCore/vector/ClipperAdapter.h"
+#include "LaserCore/vector/PathOps.h"
 
 #include <gtest/gtest.h>
 
@@ -454,6 +455,73 @@ TEST(ClipperAdapterUniteFilledShapes, ASweepCostsItsVisitsCrossingsAndThePointsI
     ASSERT_GT(points[0], 4 * points[1]);
     EXPECT_EQ(work[0] - work[1], SweepBudget::pointWork * (points[0] - points[1]));
     EXPECT_GE(work[1], SweepBudget::crossingWork * crossings[1] + SweepBudget::pointWork * points[1]);
+}
+
+// `count` squares of 0.5 mm, 250 to a row, each row at heights of its own: one sweep visits each
+// square's edges six times (its sides once at each end, its bottom and top once).
+std::vector<Polyline> rowsOfSquares(int count)
+{
+    std::vector<Polyline> squares;
+    for (int i = 0; i < count; ++i)
+        squares.push_back(square(i % 250, i / 250, 0.5));
+    return squares;
+}
+
+// 100 bars 100 mm tall side by side and `specks` specks at heights of their own beside them: every
+// bar's sides are visited at each of the specks' scan lines, 28 million visits for 70 000 specks.
+std::vector<Polyline> barsBesideSpecks(int specks)
+{
+    std::vector<Polyline> drawing;
+    for (int i = 0; i < 100; ++i)
+        drawing.push_back(Polyline{{{i * 2.0, 0}, {i * 2.0 + 1, 0}, {i * 2.0 + 1, 100}, {i * 2.0, 100}}, true});
+    for (int i = 0; i < specks; ++i)
+        drawing.push_back(square(-5, i * 0.001, 0.0005));
+    return drawing;
+}
+
+TEST(ClipperAdapterCheckSweepAhead, RefusesALargeSweepThatWouldPassTheBudgetAndNothingItsOwnCountAllows)
+{
+    // 70 000 squares: 280 000 points, more than the sample of heights, visited six times each. The
+    // sweep's own count refuses 419 999 visits, and 420 000 are not refused ahead: ahead counts all
+    // of them here and never more than the sweep does.
+    const std::vector<Polyline> squares = rowsOfSquares(70'000);
+    const std::vector<Polyline> specks = barsBesideSpecks(70'000);
+    const std::vector<Polyline> few = rowsOfSquares(1'000);
+    const auto perSweep = [](std::uint64_t work) {
+        SweepBudget::Limits limits;
+        limits.workPerSweep = work;
+        return limits;
+    };
+    struct Case {
+        const char* name;
+        const std::vector<Polyline>* drawing;
+        SweepBudget::Limits limits;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"one visit more than a sweep may do", &squares, perSweep(419'999), true},
+        {"as many visits as a sweep may do", &squares, perSweep(420'000), false},
+        {"one visit more than is left", &squares, SweepBudget::Limits{419'999}, true},
+        {"long edges over many scan lines, as a shape operation sees them", &specks, PathOps::operationLimits, true},
+        {"fewer points than the sample: left to the sweep's own count", &few, perSweep(1), false},
+    };
+    for (const Case& c : cases) {
+        SweepBudget ahead(c.limits);
+        if (!c.refused) {
+            EXPECT_NO_THROW(checkSweepAhead(*c.drawing, ahead)) << c.name;
+            EXPECT_EQ(ahead.left(), c.limits.work) << c.name << ": no work is taken";
+            continue;
+        }
+        EXPECT_THROW(checkSweepAhead(*c.drawing, ahead), TooMuchWork) << c.name;
+        // What is refused ahead, the sweep's own count refuses too.
+        SweepBudget own(c.limits);
+        EXPECT_THROW(unite(*c.drawing, FillRule::evenOdd, own), TooMuchWork) << c.name;
+    }
+
+    std::stop_source stop;
+    stop.request_stop();
+    SweepBudget stopped(SweepBudget::unlimited, stop.get_token());
+    EXPECT_THROW(checkSweepAhead(specks, stopped), Cancelled);
 }
 
 TEST(ClipperAdapterUniteFilledShapes, FilledAreaCountsEveryLoopWhateverItsWinding)

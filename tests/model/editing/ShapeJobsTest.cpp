@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 
 namespace kc {
 namespace {
@@ -273,6 +274,57 @@ TEST(ShapeJobs, ACostlyCutLineIsRefusedWithinTheBudget)
     EXPECT_EQ(f.app.lastError(), QStringLiteral("That design is too complex for a cut line. Simplify it first."));
     EXPECT_EQ(f.app.document(), before);
     f.allWorkersEnded();
+}
+
+// 100 bars 100 mm tall side by side and 70 000 specks at heights of their own beside them, in one
+// shape item, within a frame when asked: every bar and speck is then a middle. One sweep over
+// them visits the bars' sides at each of the specks' scan lines, 28 million times.
+std::vector<Polyline> barsBesideSpecks(bool framed)
+{
+    std::vector<Polyline> drawing;
+    if (framed)
+        drawing.push_back(Polyline{{{-10, -10}, {210, -10}, {210, 110}, {-10, 110}}, true});
+    for (int i = 0; i < 100; ++i)
+        drawing.push_back(Polyline{{{i * 2.0, 0}, {i * 2.0 + 1, 0}, {i * 2.0 + 1, 100}, {i * 2.0, 100}}, true});
+    for (int i = 0; i < 70'000; ++i) {
+        const double y = i * 0.001;
+        drawing.push_back(Polyline{{{-5, y}, {-4.9995, y}, {-4.9995, y + 0.0005}, {-5, y + 0.0005}}, true});
+    }
+    return drawing;
+}
+
+// A stencil whose first sweep would pass the operation's budget is refused with its sentence, the
+// design left as it was; the same drawing without middles still has nothing to bridge.
+TEST(ShapeJobs, ACostlyStencilIsRefusedWithinTheBudget)
+{
+    struct Case {
+        const char* name;
+        bool framed;
+        std::optional<QString> error;
+        QString line;
+    };
+    const Case cases[] = {
+        {"middles", true,
+         QStringLiteral("Those shapes are too complex to stencil. Simplify them first, or stencil fewer at a time."), {}},
+        {"no middle", false, std::nullopt, QStringLiteral("Nothing to bridge: nothing inside it would fall out.")},
+    };
+    for (const Case& c : cases) {
+        JobsFixture f;
+        JobItem busy = f.shape(0, "busy", barsBesideSpecks(c.framed));
+        busy.width = 220;
+        busy.height = 120;
+        f.design({busy});
+        f.app.setSelection(f.idAt(0));
+        const Document before = f.app.document();
+        ShapeOperations(f.app).stencilSelection();
+        f.finishShapeWork();
+        EXPECT_EQ(f.app.lastError(), c.error) << c.name;
+        if (!c.line.isEmpty()) {
+            EXPECT_TRUE(f.consoleHas(c.line)) << c.name;
+        }
+        EXPECT_EQ(f.app.document(), before) << c.name;
+        f.allWorkersEnded();
+    }
 }
 
 // Escape during a costly operation: its worker looks at the stop inside the work, and "Stopped"

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stop_token>
+#include <utility>
+#include <vector>
 
 namespace kc {
 namespace {
@@ -215,6 +218,49 @@ TEST(ShapeOperations, ResultItemsAreUprightAndFramedRoundTheirOutlines)
               (std::vector<Polyline>{Polyline{{{0, 0}, {10, 0}, {10, 0}}, false}}));
     EXPECT_FALSE(ShapeOperations::resultItem({}, source, id, QStringLiteral("r")).has_value());
     EXPECT_FALSE(ShapeOperations::resultItem({Polyline{}}, source, id, QStringLiteral("r")).has_value());
+}
+
+// On a worker an item's outlines are read point for point as the plain reading gives them, and
+// the stop is looked at while a large drawing's points are placed.
+TEST(ShapeOperations, AWorkersOutlinesAreThePlainOnesAndItsStopEndsThem)
+{
+    const QUuid layer = QUuid::createUuid();
+    const JobItem ring = ringAt(layer, 10, 10);
+    JobItem turned = ring;
+    turned.rotation = 30;
+    turned.flipX = true;
+    JobItem flipped = ring;
+    flipped.flipY = true;
+    JobItem rounded = test::shapeAt(layer, 0, 0, 10, 10, QStringLiteral("Rounded"));
+    rounded.cornerRadius = 2;
+    JobItem line = ring;
+    line.content = ShapeContent{{Polyline{{{0, 0}, {1, 1}}, false}, Polyline{{{1, 1}}, false}}};
+    JobItem pointless = ring;
+    pointless.content = ShapeContent{{Polyline{{}, true}, Polyline{}}};
+    JobItem text = test::shapeAt(layer, 0, 0, 30, 10, QStringLiteral("Text"));
+    text.content = TextContent{QStringLiteral("Ob"), QString()};
+    // 20 000 squares: more points than are placed between two looks at the stop.
+    JobItem large = ring;
+    std::vector<Polyline> squares;
+    for (int i = 0; i < 20'000; ++i)
+        squares.push_back(Polyline{{{i * 2.0, 0}, {i * 2.0 + 1, 0}, {i * 2.0 + 1, 1}, {i * 2.0, 1}}, true});
+    large.content = ShapeContent{squares};
+    large.rotation = 90;
+
+    const ClipperAdapter::SweepBudget budget(ClipperAdapter::SweepBudget::unlimited);
+    const std::vector<std::pair<const char*, JobItem>> items{
+        {"ring", ring},       {"turned and flipped", turned}, {"flipped upside down", flipped},
+        {"rounded", rounded}, {"open lines", line},           {"paths without a point", pointless},
+        {"text", text},       {"picture", pictureAt(layer, 5, 5)}, {"large", large},
+    };
+    for (const auto& [name, item] : items)
+        EXPECT_EQ(ShapeOperations::outlines(item, budget), ShapeOperations::outlines(item)) << name;
+    EXPECT_TRUE(ShapeOperations::outlines(pointless, budget).empty());
+
+    std::stop_source stop;
+    stop.request_stop();
+    const ClipperAdapter::SweepBudget stopped(ClipperAdapter::SweepBudget::unlimited, stop.get_token());
+    EXPECT_THROW(ShapeOperations::outlines(large, stopped), Cancelled);
 }
 
 double area(const JobItem& item)
