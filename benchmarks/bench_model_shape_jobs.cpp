@@ -17,7 +17,7 @@
 // over the design, each stopped a second in (`stopTailMs`: from Escape until its worker returned
 // and "Stopped" was said; goal 0.5 s), and Stencil started and stopped five times in a row, whose
 // peak memory must stay that of one operation. Simplify of one outline of a million points
-// winding 10 000 times (goal 2 s), run to its end and stopped half a second in.
+// winding 10 000 times (goal 2 s), run to its end and stopped 0.2 s in.
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/svg/SVGImporter.h"
 #include "app/model/core/AppModel.h"
@@ -458,7 +458,7 @@ void simplifySpiral(benchmark::State& state)
     report(state, outcome);
     state.counters["stopTailMs"] = outcome.stopTailMs;
 }
-BENCHMARK(simplifySpiral)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(simplifySpiral)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 const kc::bench::GoalOf simplifySpiralGoal{
     {"simplifySpiral/0/iterations:1/real_time", "Simplify of a 1 M-point spiral of 10 000 turns", 2000}};
 

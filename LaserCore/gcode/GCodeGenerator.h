@@ -14,6 +14,7 @@
 
 #include <array>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace kc {
@@ -71,6 +72,9 @@ public:
 
     // The item's outlines on the bed (rotation and flips applied). Depends only on the item.
     static std::vector<Polyline> paths(const JobItem& item);
+    // The same, looking at `stop` as a shape's points are placed (a drawing may hold millions):
+    // throws Cancelled once it is requested.
+    static std::vector<Polyline> paths(const JobItem& item, const std::stop_token& stop);
 
     // The outlines with at least one point, inner ones before those around them, then nearest
     // start first.

@@ -1,6 +1,7 @@
 // Item outlines on the bed, their cutting order and the vector pass that follows them.
 #include "LaserCore/gcode/GCodeGenerator.h"
 
+#include "LaserCore/base/UserError.h"
 #include "LaserCore/document/Shapes.h"
 #include "LaserCore/document/TextOutlines.h"
 #include "LaserCore/gcode/BedOutlines.h"
@@ -432,6 +433,38 @@ std::vector<Polyline> GCodeGenerator::paths(const JobItem& item)
     for (Polyline& outline : outlines) {
         for (Point2& point : outline.points)
             point = item.transform(point);
+    }
+    return outlines;
+}
+
+std::vector<Polyline> GCodeGenerator::paths(const JobItem& item, const std::stop_token& stop)
+{
+    const auto* shape = std::get_if<ShapeContent>(&item.content);
+    if (shape == nullptr || item.cornerRadius)
+        return paths(item);
+    // As paths(item) does it, one outline at a time.
+    const std::vector<Polyline>& own = shape->paths.list();
+    const std::optional<Shapes::Placement> placement = Shapes::placement(own, item.frame());
+    if (!placement)
+        return {};
+    constexpr std::size_t pointsPerLook = 65536;
+    const bool transformed = item.isTransformed();
+    std::vector<Polyline> outlines;
+    outlines.reserve(own.size());
+    std::size_t sinceLook = 0;
+    for (const Polyline& outline : own) {
+        sinceLook += outline.points.size() + 1;
+        if (sinceLook >= pointsPerLook) {
+            sinceLook = 0;
+            if (stop.stop_requested())
+                throw Cancelled();
+        }
+        Polyline placed;
+        placed.closed = outline.closed;
+        placed.points.reserve(outline.points.size());
+        for (const Point2 point : outline.points)
+            placed.points.push_back(transformed ? item.transform((*placement)(point)) : (*placement)(point));
+        outlines.push_back(std::move(placed));
     }
     return outlines;
 }

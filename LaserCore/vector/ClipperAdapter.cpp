@@ -9,6 +9,7 @@
 #include <tuple>
 #include <initializer_list>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -172,27 +173,107 @@ void sortByNeighbourhood(std::vector<StrokedPath>& paths)
     paths = inOrder(std::move(paths), neighbourOrder(starts));
 }
 
+// The edge visits of the sweep in which the offsetter unites the raw bands of `paths`, as far as
+// they can be told before it runs: each edge of a raw band (the edges moved out to either side,
+// and the points of the round joins and ends) visited once at every scan line it spans, the
+// group's scan lines spread evenly over its height.
+std::uint64_t offsetVisits(const std::vector<StrokedPath>& paths, std::size_t first, std::size_t end, double delta,
+                           double pointsPerFullTurn)
+{
+    double edges = 0;     // of the raw bands
+    double spanned = 0;   // their heights added up
+    double minY = std::numeric_limits<double>::infinity(), maxY = -minY;
+    const double pointsPerRadian = pointsPerFullTurn / (2 * std::numbers::pi);
+    for (std::size_t i = first; i < end; ++i) {
+        const ClipperLib::Path& path = paths[i].path;
+        const std::size_t n = path.size();
+        const bool closed = paths[i].end != ClipperLib::etOpenRound;
+        for (std::size_t k = 0; k < n; ++k) {
+            const ClipperLib::IntPoint& a = path[k];
+            minY = std::min(minY, static_cast<double>(a.Y));
+            maxY = std::max(maxY, static_cast<double>(a.Y));
+            if (k + 1 == n && !closed)
+                break;
+            const ClipperLib::IntPoint& b = path[(k + 1) % n];
+            edges += 2;
+            spanned += 2 * std::fabs(static_cast<double>(b.Y) - static_cast<double>(a.Y));
+            const ClipperLib::IntPoint& c = path[(k + 2) % n];
+            if (k + 2 >= n && !closed)
+                continue;
+            // The round join at b: as many points as its turn takes of a full circle.
+            const double ux = static_cast<double>(b.X - a.X), uy = static_cast<double>(b.Y - a.Y);
+            const double vx = static_cast<double>(c.X - b.X), vy = static_cast<double>(c.Y - b.Y);
+            const double turn = std::fabs(std::atan2(ux * vy - uy * vx, ux * vx + uy * vy));
+            edges += turn * pointsPerRadian + 1;
+            spanned += turn * delta;
+        }
+        if (!closed) {
+            edges += pointsPerFullTurn + 2; // a half circle at each end
+            spanned += 2 * std::numbers::pi * delta;
+        }
+    }
+    if (!(minY <= maxY))
+        return 0;
+    const double height = maxY - minY + 2 * delta;
+    const double visits = edges + spanned / height * edges;
+    return visits >= 1e18 ? std::uint64_t{1'000'000'000'000'000'000} : static_cast<std::uint64_t>(visits);
+}
+
 // The band around a few neighbouring paths at a time. The offsetter unites its raw bands in one
 // sweep whose cost grows with the square of the edges crossing each scan line; bands of many
 // outlines close together (a traced photo) overlap many times over, and merging neighbours first
 // leaves the final sweep far fewer edges: several times faster on such pictures.
 std::vector<ClipperLib::Paths> bandsByNeighbourhood(std::vector<StrokedPath> paths, double delta, double pointsPerFullTurn,
-                                                    const SweepBudget* budget)
+                                                    SweepBudget* budget)
 {
     constexpr std::size_t pathsPerGroup = 8;
+    // What one visit of `offsetVisits` costs in the budget's edge visits: raw bands cross one
+    // another far more often than the edges of a drawing do (measured on the bands around crossing
+    // lattices, where this sweep takes about five times as long as a clipper sweep of as many
+    // visits).
+    constexpr std::uint64_t workPerOffsetVisit = 5;
     sortByNeighbourhood(paths);
+    // Where each group ends. Within a budget every group's sweep is counted before any runs, as
+    // the offsetter's sweep cannot be stopped once it runs; a group too costly for one sweep is
+    // banded in smaller ones, down to a single path.
+    std::vector<std::size_t> ends;
+    std::uint64_t total = 0;
+    for (std::size_t first = 0; first < paths.size(); first = ends.back()) {
+        std::size_t end = std::min(first + pathsPerGroup, paths.size());
+        while (budget) {
+            budget->throwIfStopped();
+            const std::uint64_t work = workPerOffsetVisit * offsetVisits(paths, first, end, delta, pointsPerFullTurn);
+            try {
+                budget->checkSweep(work);
+            } catch (const TooMuchWork&) {
+                if (end - first == 1)
+                    throw;
+                end = first + (end - first) / 2;
+                continue;
+            }
+            total += work;
+            if (total > budget->left())
+                throw TooMuchWork();
+            break;
+        }
+        ends.push_back(end);
+    }
+    if (budget)
+        budget->spend(total);
     std::vector<ClipperLib::Paths> bands;
-    for (std::size_t first = 0; first < paths.size(); first += pathsPerGroup) {
+    std::size_t first = 0;
+    for (const std::size_t end : ends) {
         if (budget)
             budget->throwIfStopped();
         ClipperLib::ClipperOffset offset;
         // Clipper derives its points per turn, π / acos(1 − tolerance / delta), from this tolerance.
         offset.ArcTolerance = delta * (1 - std::cos(std::numbers::pi / pointsPerFullTurn));
-        for (std::size_t i = first; i < std::min(first + pathsPerGroup, paths.size()); ++i)
+        for (std::size_t i = first; i < end; ++i)
             offset.AddPath(paths[i].path, ClipperLib::jtRound, paths[i].end);
         ClipperLib::Paths band;
         offset.Execute(band, delta);
         bands.push_back(std::move(band));
+        first = end;
     }
     return bands;
 }
@@ -1007,8 +1088,8 @@ ClipperLib::Paths sweptWithin(ClipperLib::ClipType operation, const ClipperLib::
                               ClipperLib::PolyFillType subjectRule, const ClipperLib::Paths& clip,
                               ClipperLib::PolyFillType clipRule, SweepBudget& budget);
 
-// The pen's area; within `budget` when one is given (looked at between groups of bands, and over
-// the sweep that unites them), else unbounded.
+// The pen's area; within `budget` when one is given (each group's band counted before it is drawn,
+// and the sweep that unites them), else unbounded.
 std::vector<Polyline> drawWithPen(const std::vector<Polyline>& lines, const std::vector<Polyline>& filled,
                                   const std::vector<Polyline>& areas, double distance, SweepBudget* budget = nullptr)
 {

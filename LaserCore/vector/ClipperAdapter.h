@@ -194,8 +194,9 @@ std::vector<Polyline> stroke(const std::vector<Polyline>& polylines, double dist
 // a finite number above 0. Throws Failure as `stroke` does.
 std::vector<Polyline> drawAround(const std::vector<Polyline>& lines, const std::vector<Polyline>& filled,
                                  const std::vector<Polyline>& areas, double distance);
-// The same within `budget`: the bands are looked at group by group and their one sweep is counted
-// before it runs. Throws TooMuchWork or Cancelled as `budget` says.
+// The same within `budget`: the bands are drawn group by group, each group's sweep counted before
+// it runs (a group too costly for one sweep is split), and their one sweep is counted before it
+// runs. Throws TooMuchWork or Cancelled as `budget` says.
 std::vector<Polyline> drawAround(const std::vector<Polyline>& lines, const std::vector<Polyline>& filled,
                                  const std::vector<Polyline>& areas, double distance, SweepBudget& budget);
 

@@ -1,6 +1,7 @@
 #include "LaserCore/vector/CulledOutline.h"
 
 #include "LaserCore/vector/ClipperAdapter.h"
+#include "LaserCore/vector/PointLooks.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -135,7 +136,8 @@ Point2 edgeEnd(const Path& path, std::size_t edge)
 
 // Feature cells (0) on a background of 255, as the distance transform wants them; `edgeCells`
 // marks those an edge's samples fall in.
-void drawFeatures(const Grid& grid, const std::vector<Path>& paths, cv::Mat& features, cv::Mat& edgeCells)
+void drawFeatures(const Grid& grid, const std::vector<Path>& paths, cv::Mat& features, cv::Mat& edgeCells,
+                  PointLooks& looking)
 {
     features = cv::Mat(grid.rows, grid.columns, CV_8UC1, cv::Scalar(255));
     edgeCells = cv::Mat::zeros(grid.rows, grid.columns, CV_8UC1);
@@ -144,6 +146,7 @@ void drawFeatures(const Grid& grid, const std::vector<Path>& paths, cv::Mat& fea
     // their direction, the same half-open rule as the winding number.
     std::vector<std::vector<std::pair<double, int>>> crossings(static_cast<std::size_t>(grid.rows));
     for (const Path& path : paths) {
+        looking.look(path.points.size() + 1);
         if (!path.closed || path.points.size() < 3)
             continue;
         for (std::size_t k = 0; k < path.points.size(); ++k) {
@@ -165,6 +168,7 @@ void drawFeatures(const Grid& grid, const std::vector<Path>& paths, cv::Mat& fea
     }
     for (int row = 0; row < grid.rows; ++row) {
         auto& line = crossings[static_cast<std::size_t>(row)];
+        looking.look(line.size() + 1);
         std::sort(line.begin(), line.end());
         uchar* cells = features.ptr<uchar>(row);
         int winding = 0;
@@ -180,6 +184,7 @@ void drawFeatures(const Grid& grid, const std::vector<Path>& paths, cv::Mat& fea
     }
 
     for (const Path& path : paths) {
+        looking.look(path.points.size() + 1);
         for (std::size_t edge = 0; edge < edgeCount(path); ++edge) {
             forEachSampleCell(grid, path.points[edge], edgeEnd(path, edge), [&](int row, int column) {
                 features.at<uchar>(row, column) = 0;
@@ -334,7 +339,8 @@ struct Strokes {
 // The edges with a sample in a near cell, to draw: a small outline with any of them whole and
 // filled, otherwise runs of consecutive ones (a path whose every edge is near stays whole, closed
 // when it was).
-Strokes nearStrokes(const Grid& grid, const std::vector<Path>& paths, const cv::Mat& near, double distance)
+Strokes nearStrokes(const Grid& grid, const std::vector<Path>& paths, const cv::Mat& near, double distance,
+                    PointLooks& looking)
 {
     Strokes strokes;
     // Near cells summed over every rectangle, so that a path with none in its box is passed by
@@ -359,9 +365,11 @@ Strokes nearStrokes(const Grid& grid, const std::vector<Path>& paths, const cv::
     };
     std::vector<bool> isNear;
     for (const Path& path : paths) {
+        looking.look(path.points.size() + 1);
         if (!anyNearIn(path))
             continue;
         const std::size_t edges = edgeCount(path);
+        looking.look(4 * edges);
         isNear.assign(edges, false);
         bool any = false;
         for (std::size_t edge = 0; edge < edges; ++edge) {
@@ -420,9 +428,13 @@ std::optional<std::vector<Polyline>> areaWithin(const std::vector<Polyline>& pol
     };
     if (!std::isfinite(distance) || !(distance >= smallestDistance))
         return std::nullopt;
+    // The steps before the sweep walk every point a few times: those walks count against the
+    // budget's work, and its stop is looked at as they go.
+    PointLooks looking(budget);
     std::vector<Path> paths;
     paths.reserve(polylines.size());
     for (const Polyline& polyline : polylines) {
+        looking.look(polyline.points.size() + 1);
         if (polyline.points.size() < 2)
             continue;
         if (!polyline.closed && polyline.points.size() >= 3)
@@ -445,13 +457,13 @@ std::optional<std::vector<Polyline>> areaWithin(const std::vector<Polyline>& pol
 
     cv::Mat features, edgeCells, field;
     lookAtStop();
-    drawFeatures(*grid, paths, features, edgeCells);
+    drawFeatures(*grid, paths, features, edgeCells, looking);
     lookAtStop();
     cv::distanceTransform(features, field, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
     lookAtStop();
     const double radius = distance / grid->cell;
     const cv::Mat core = coreCells(field, radius);
-    const Strokes strokes = nearStrokes(*grid, paths, nearEdgeCells(field, core, edgeCells, radius), distance);
+    const Strokes strokes = nearStrokes(*grid, paths, nearEdgeCells(field, core, edgeCells, radius), distance, looking);
     lookAtStop();
     if (budget)
         return ClipperAdapter::drawAround(strokes.lines, strokes.filled, coreOutlines(*grid, core.clone()), distance, *budget);

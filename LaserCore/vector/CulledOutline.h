@@ -27,8 +27,9 @@ namespace kc::CulledOutline {
 // Polylines of fewer than two points are left out, as are points that are not numbers.
 // Throws ClipperAdapter::Failure when a coordinate is out of the clipper's range.
 std::optional<std::vector<Polyline>> area(const std::vector<Polyline>& polylines, double distance);
-// The same within `budget`: its stop is looked at between the grid's steps, which its own bounds
-// keep short, and the sweep that unites the bands with the core is counted before it runs. Throws
+// The same within `budget`: the points its steps walk count against the budget's work and its stop
+// is looked at as they go (the grid's own steps are kept short by its bounds), and the sweeps that
+// draw the bands and unite them with the core are counted before they run. Throws
 // ClipperAdapter::TooMuchWork past the budget and Cancelled once the stop is requested.
 std::optional<std::vector<Polyline>> area(const std::vector<Polyline>& polylines, double distance,
                                           ClipperAdapter::SweepBudget& budget);

@@ -4,6 +4,7 @@
 #include "LaserCore/vector/BoxedOutline.h"
 #include "LaserCore/vector/ClipperAdapter.h"
 #include "LaserCore/vector/CulledOutline.h"
+#include "LaserCore/vector/PointLooks.h"
 
 #include <cmath>
 #include <cstddef>
@@ -223,8 +224,11 @@ std::vector<Polyline> intersectWithin(const std::vector<std::vector<Polyline>>& 
 
 std::vector<Polyline> outlineWithin(const std::vector<Polyline>& polylines, double distance, bool holes, Budget* budget)
 {
+    // A busy drawing holds millions of points: copying them counts, and the stop is looked at.
+    PointLooks looking(budget);
     std::vector<Polyline> drawn;
     for (const Polyline& polyline : polylines) {
+        looking.look(polyline.points.size() + 1);
         if (polyline.points.size() >= 2)
             drawn.push_back(polyline);
     }

@@ -49,7 +49,7 @@ void CutLines::addCutLineAround(bool holes, double distance)
          QStringLiteral("That design is too complex for a cut line. Simplify it first."),
          {*selected},
          [selected = *selected, holes, distance](ClipperAdapter::SweepBudget& budget) -> ShapeJobs::Apply {
-             std::vector<Polyline> outlines = GCodeGenerator::paths(selected);
+             std::vector<Polyline> outlines = GCodeGenerator::paths(selected, budget.stopToken());
              if (const auto* picture = std::get_if<ImageContent>(&selected.content)) {
                  if (std::optional<std::vector<Polyline>> subject = subjectOnBed(selected, *picture, holes))
                      outlines = std::move(*subject);

@@ -1,5 +1,6 @@
 #include "LaserCore/gcode/GCodeGenerator.h"
 
+#include "LaserCore/base/UserError.h"
 #include "LaserCore/document/Shapes.h"
 
 #include "GCodeFixtures.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stop_token>
 
 using namespace kc;
 using namespace kc::fixtures;
@@ -142,6 +144,37 @@ TEST(ItemPaths, ShapesFillTheirFrameAndTurnWithTheItem)
     const std::vector<Polyline> rounded = GCodeGenerator::paths(item);
     ASSERT_EQ(rounded.size(), 1u);
     EXPECT_EQ(rounded[0], Shapes::roundedRectangle(item.frame(), 3)) << "the stored paths are not used";
+}
+
+// Placed while looking at a stop: the same outlines as without one, turned, flipped or rounded;
+// a stop requested ends the placing of a drawing of many points.
+TEST(ItemPaths, PlacedWhileLookingAtAStopTheyAreTheSame)
+{
+    const Layer layer = makeLayer(QStringLiteral("Cut"), LayerMode::line, 100, 1000);
+    std::vector<Polyline> many;
+    for (int i = 0; i < 2000; ++i)
+        many.push_back(Polyline{{{i * 0.5, 0}, {i * 0.5 + 0.3, 0.1}, {i * 0.5, 0.7}}, i % 2 == 0});
+    JobItem item = shapeItem(QStringLiteral("Many"), layer, many);
+    item.x = 10;
+    item.y = 20;
+    item.width = 80;
+    item.height = 30;
+    const std::stop_source running;
+    for (const double rotation : {0.0, 33.0}) {
+        item.rotation = rotation;
+        EXPECT_EQ(GCodeGenerator::paths(item, running.get_token()), GCodeGenerator::paths(item)) << rotation;
+    }
+    item.cornerRadius = 3;
+    EXPECT_EQ(GCodeGenerator::paths(item, running.get_token()), GCodeGenerator::paths(item));
+    item.cornerRadius.reset();
+
+    std::vector<Polyline> more; // 366 000 points
+    for (int i = 0; i < 61; ++i)
+        more.insert(more.end(), many.begin(), many.end());
+    item.content = ShapeContent{more};
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(GCodeGenerator::paths(item, stop.get_token()), Cancelled);
 }
 
 TEST(ItemPaths, APictureOnALineLayerBurnsItsRotatedFrame)

@@ -199,7 +199,19 @@ TEST(SimplifyLists, KeepsExactlyThePointsOfThePlainWalk)
         std::vector<Point2> points;
         double tolerance;
     };
+    // A hundred points a turn far from the origin, as a traced drawing's spiral lies on the bed:
+    // its blocks' hulls bound the search; and a circle whose every point is a corner of its hull.
+    std::vector<Point2> farSpiral;
+    std::vector<Point2> circle;
+    for (int i = 0; i < 20000; ++i) {
+        const double along = i / 20000.0;
+        const double angle = 2 * std::numbers::pi * 200 * along;
+        farSpiral.emplace_back(1000 + 100 * along * std::cos(angle), 700 + 100 * along * std::sin(angle));
+        circle.emplace_back(50 * std::cos(2 * std::numbers::pi * along), 50 * std::sin(2 * std::numbers::pi * along));
+    }
     for (const Case& c : {Case{"a spiral of 200 turns", spiralPoints(20000, 200), 0.1},
+                          Case{"a spiral of 100 points a turn off the origin", farSpiral, 0.1},
+                          Case{"a circle of fine points", circle, 0.001},
                           Case{"scattered points", scattered, 5},
                           Case{"ties on a grid", ties, 0.5},
                           Case{"a random walk", walk, 0.2},
