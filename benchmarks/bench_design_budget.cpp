@@ -34,13 +34,15 @@ const kc::DocumentJson::Limits limits;
 struct Window : kc::test::ModelServices {
     kc::AppModel model{defaults, keepAwake, guard, clock};
     QWidget window;
+    kc::CanvasView* canvas = nullptr;
 
     Window()
     {
         kc::bench::setBed(model);
         auto* row = new QHBoxLayout(&window);
         row->addWidget(new kc::SidebarView(model, &window));
-        row->addWidget(new kc::CanvasView(model, &window), 1);
+        canvas = new kc::CanvasView(model, &window);
+        row->addWidget(canvas, 1);
         row->addWidget(new kc::InspectorView(model, nullptr, &window));
         window.resize(1440, 900);
         window.show();
@@ -144,6 +146,10 @@ void BM_SelectLongestText(benchmark::State& state)
 {
     Window window;
     window.model.setDocument(longText());
+    window.settle();
+    // The text is drawn once, on a worker, before the clock runs: pinned to one core, that
+    // drawing would take the window's time.
+    window.canvas->outlineRenders().waitForRendering();
     window.settle();
     const QUuid text = window.model.document().items.front().id;
     for (auto _ : state) {
