@@ -3,11 +3,14 @@
 // group of its own) and one text as long as `DocumentJson::Limits` allows.
 //
 // Goals: the window's thread is held at most 100 ms by each of: opening the design (the design
-// stored, the panels brought up to date, the window painted once) and Select All over it.
+// stored, the panels brought up to date, the window painted once), Select All over it, and
+// selecting the longest text (the panels, a paint and the Shape and Sheets menus' rules).
 #include "LaserCore/document/DocumentJson.h"
 #include "LaserCore/document/Shapes.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/Selection.h"
+#include "app/model/editing/ShapeOperations.h"
+#include "app/model/editing/StackedSheets.h"
 #include "app/ui/canvas/CanvasView.h"
 #include "app/ui/panels/InspectorView.h"
 #include "app/ui/panels/SidebarView.h"
@@ -31,13 +34,15 @@ const kc::DocumentJson::Limits limits;
 struct Window : kc::test::ModelServices {
     kc::AppModel model{defaults, keepAwake, guard, clock};
     QWidget window;
+    kc::CanvasView* canvas = nullptr;
 
     Window()
     {
         kc::bench::setBed(model);
         auto* row = new QHBoxLayout(&window);
         row->addWidget(new kc::SidebarView(model, &window));
-        row->addWidget(new kc::CanvasView(model, &window), 1);
+        canvas = new kc::CanvasView(model, &window);
+        row->addWidget(canvas, 1);
         row->addWidget(new kc::InspectorView(model, nullptr, &window));
         window.resize(1440, 900);
         window.show();
@@ -135,6 +140,33 @@ void selectAll(benchmark::State& state, bool oneGroup)
     }
 }
 
+// Selecting the longest text, as a click in the Objects list does, and working out which of the
+// Shape and Sheets menus' commands it enables (the menus ask at every change of the selection).
+void BM_SelectLongestText(benchmark::State& state)
+{
+    Window window;
+    window.model.setDocument(longText());
+    window.settle();
+    // The text is drawn once, on a worker, before the clock runs: pinned to one core, that
+    // drawing would take the window's time.
+    window.canvas->outlineRenders().waitForRendering();
+    window.settle();
+    const QUuid text = window.model.document().items.front().id;
+    for (auto _ : state) {
+        kc::Selection(window.model).selectItems({text});
+        window.settle();
+        benchmark::DoNotOptimize(kc::ShapeOperations::canCombine(window.model));
+        benchmark::DoNotOptimize(kc::ShapeOperations::canBreakApart(window.model));
+        benchmark::DoNotOptimize(kc::ShapeOperations::canSimplify(window.model));
+        benchmark::DoNotOptimize(kc::ShapeOperations::canStencil(window.model));
+        benchmark::DoNotOptimize(kc::StackedSheets::canMakeSheets(window.model));
+        state.PauseTiming();
+        kc::Selection(window.model).selectItems({});
+        window.settle();
+        state.ResumeTiming();
+    }
+}
+
 void BM_OpenMostLayers(benchmark::State& state) { open(state, manyLayers); }
 void BM_OpenMostItemsInOneGroup(benchmark::State& state) { open(state, [] { return manyItems(true); }); }
 void BM_OpenLongestText(benchmark::State& state) { open(state, longText); }
@@ -146,11 +178,13 @@ BENCHMARK(BM_OpenMostItemsInOneGroup)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_OpenLongestText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SelectAllInOneGroup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SelectAllEachInAGroup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SelectLongestText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 const kc::bench::GoalOf openLayers{{"BM_OpenMostLayers/iterations:5/real_time", "opening the most layers", 100}};
 const kc::bench::GoalOf openItems{{"BM_OpenMostItemsInOneGroup/iterations:5/real_time", "opening the most objects", 100}};
 const kc::bench::GoalOf openText{{"BM_OpenLongestText/iterations:5/real_time", "opening the longest text", 100}};
 const kc::bench::GoalOf selectOneGroup{{"BM_SelectAllInOneGroup/iterations:5/real_time", "Select All, one group", 100}};
 const kc::bench::GoalOf selectEachGroup{{"BM_SelectAllEachInAGroup/iterations:5/real_time", "Select All, a group each", 100}};
+const kc::bench::GoalOf selectText{{"BM_SelectLongestText/iterations:5/real_time", "selecting the longest text", 100}};
 
 } // namespace

@@ -114,9 +114,12 @@ std::vector<Polyline> flatten(const CurvePath& path, double step)
     Point2 current;
     Point2 subpathStart;
 
+    // Each outline is copied out at its own size and `building` keeps its room for the next: a
+    // text holds hundreds of thousands of outlines, and moving the growing vector out would keep
+    // up to twice the room its points need in each.
     auto finish = [&](bool closed) {
         if (building.size() >= 2)
-            result.push_back(Polyline{std::move(building), closed});
+            result.push_back(Polyline{building, closed});
         building.clear();
     };
 

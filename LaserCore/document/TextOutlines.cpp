@@ -318,6 +318,7 @@ std::vector<Polyline> onBaseline(const QString& text, const QString& fontName, d
             bars.push_back(bar(dx, dx + laid[i].width, dy + metrics.xHeight / 2, thickness));
     }
 
+    laid.clear(); // the glyphs are all in `glyphs` now
     std::vector<Polyline> outlines = flatten(CurvePath::fromPainterPath(glyphs), glyphFlatteningStep);
     if (!style.hasBars())
         return outlines;
@@ -434,7 +435,19 @@ std::vector<Polyline> styledText(const QString& text, const QString& fontName, d
 {
     if (style.onPath)
         return normalised(textAlongPath(text, fontName, style));
-    return curved(normalised(onBaseline(text, fontName, size, style)), style.curve);
+    // A long text's outlines take gigabytes: they are moved to the origin where they lie, and
+    // straight text is not copied again.
+    std::vector<Polyline> straight = onBaseline(text, fontName, size, style);
+    const Rect b = bounds(straight);
+    if (!b.isNull()) {
+        for (Polyline& outline : straight) {
+            for (Point2& p : outline.points)
+                p = Point2(p.x - b.minX(), p.y - b.minY());
+        }
+    }
+    if (style.curve == 0)
+        return straight;
+    return curved(straight, style.curve);
 }
 
 } // namespace kc::Shapes

@@ -28,7 +28,16 @@ std::vector<Polyline> shapeOutlines(const JobItem& item, const ShapeContent& sha
 // then stretched into the frame: the frame alone gives the text its size on the bed.
 std::vector<Polyline> textOutlines(const JobItem& item, const TextContent& text)
 {
-    return Shapes::place(Shapes::styledText(text.text, text.fontName, 100, item.textStyle), item.frame());
+    // Placed where they lie, as Shapes::place() would: a long text's outlines take gigabytes.
+    std::vector<Polyline> outlines = Shapes::styledText(text.text, text.fontName, 100, item.textStyle);
+    const std::optional<Shapes::Placement> placement = Shapes::placement(outlines, item.frame());
+    if (!placement)
+        return {};
+    for (Polyline& outline : outlines) {
+        for (Point2& point : outline.points)
+            point = (*placement)(point);
+    }
+    return outlines;
 }
 
 // A picture's outline is its frame, from the (x, y) corner anticlockwise.

@@ -194,12 +194,33 @@ bool ShapeOperations::canCombine(const AppModel& model)
 
 bool ShapeOperations::canBreakApart(const AppModel& model)
 {
-    return anyOperand(model, [](const JobItem& item) { return fallsApart(item); });
+    return anyOperand(model, [](const JobItem& item) {
+        return laidOutByRules(item) ? fallsApart(item) : showsCharacters(item);
+    });
 }
 
 bool ShapeOperations::canSimplify(const AppModel& model)
 {
-    return anyOperand(model, [](const JobItem& item) { return pointCount(item) > simplifyThreshold; });
+    return anyOperand(model, [](const JobItem& item) {
+        return laidOutByRules(item) ? pointCount(item) > simplifyThreshold : showsCharacters(item);
+    });
+}
+
+bool ShapeOperations::laidOutByRules(const JobItem& item)
+{
+    const auto* text = std::get_if<TextContent>(&item.content);
+    return !text || text->text.size() <= shortText;
+}
+
+bool ShapeOperations::showsCharacters(const JobItem& item)
+{
+    const auto* text = std::get_if<TextContent>(&item.content);
+    if (!text)
+        return false;
+    return std::any_of(text->text.cbegin(), text->text.cend(), [](QChar c) {
+        const QChar::Category category = c.category();
+        return !c.isSpace() && category != QChar::Other_Control && category != QChar::Other_Format;
+    });
 }
 
 bool ShapeOperations::canSelectSameLayer(const AppModel& model)

@@ -56,6 +56,17 @@ public:
     static std::size_t pointCount(const JobItem& item);
     static bool fallsApart(const JobItem& item);
 
+    // Whether the rules lay the item's outlines out to answer for it: every item but a text of
+    // more than `shortText` characters. A text is laid out glyph by glyph, and 100 000 of them
+    // take seconds and gigabytes; the rules run on the window's thread at every change of the
+    // selection, so a longer text is answered from its characters alone (`showsCharacters`):
+    // its outlines then count as closed, falling apart and above the Simplify threshold, and the
+    // operation, on the workers, finds what there really is to do.
+    static constexpr qsizetype shortText = 32;
+    static bool laidOutByRules(const JobItem& item);
+    // Some character of the item's text draws something (is neither blank nor a control).
+    static bool showsCharacters(const JobItem& item);
+
     // The item's outlines on the bed, flips, rotation and text layout applied.
     static std::vector<Polyline> outlines(const JobItem& item);
     // The same on a worker: a shape's own paths (millions of points in a large import) are placed

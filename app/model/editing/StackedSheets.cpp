@@ -9,6 +9,7 @@
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/LayerChoice.h"
 #include "app/model/editing/Selection.h"
+#include "app/model/editing/ShapeOperations.h"
 
 #include <QSet>
 
@@ -32,6 +33,9 @@ QString outlineName(int sheet)
 
 bool hasClosedOutline(const JobItem& item)
 {
+    // A long text is not laid out to answer: letters are closed outlines.
+    if (!ShapeOperations::laidOutByRules(item))
+        return ShapeOperations::showsCharacters(item);
     const std::vector<Polyline> paths = GCodeGenerator::paths(item);
     return std::any_of(paths.begin(), paths.end(), &PathOps::isClosedOutline);
 }

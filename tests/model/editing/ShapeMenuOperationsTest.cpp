@@ -10,7 +10,11 @@
 #include "app/model/editing/DesignTools.h"
 #include "app/model/editing/Selection.h"
 #include "app/model/editing/ShapeJobs.h"
+#include "LaserCore/base/WorkerThreads.h"
+#include "LaserCore/document/DocumentJson.h"
+#include "app/model/editing/StackedSheets.h"
 #include "tests/model/editing/EditingFixture.h"
+#include "tests/support/PoolHold.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +296,68 @@ TEST(ShapeMenuOperations, SimplifyIsOfferedAboveFortyPoints)
     }
     ShapeMenuFixture none;
     EXPECT_FALSE(ShapeOperations::canSimplify(none.app));
+}
+
+TEST(ShapeMenuOperations, TextRulesLayOutOnlyShortTexts)
+{
+    // The rules run on the window's thread at every change of the selection. A short text is
+    // laid out to answer exactly; a longer one is answered from its characters, without a layout
+    // (the longest a design file may hold takes seconds and gigabytes to lay out): a lone "O"
+    // among blanks, which its layout would show as one piece of 40 points or fewer, then enables
+    // both, and the operation finds there is nothing to do.
+    const qsizetype longest = DocumentJson::Limits().maximumTextLength;
+    QString letters;
+    while (letters.size() < longest)
+        letters += QStringLiteral("Pack my box with five dozen liquor jugs. ");
+    letters.truncate(longest);
+    QString blanks(longest, QLatin1Char(' '));
+    for (qsizetype at = 80; at < longest; at += 81)
+        blanks[at] = QLatin1Char('\n');
+    QString loneO(longest - 1, QLatin1Char(' '));
+    loneO.prepend(QLatin1Char('O'));
+    struct Case {
+        const char* name;
+        QString text;
+        bool breakApart;
+        bool simplify;
+        bool letters;
+    };
+    const Case cases[] = {
+        {"a short text of one piece with few points", QStringLiteral("I"), false, false, true},
+        {"a short text of one piece with many points", QStringLiteral("O"), false, true, true},
+        {"a short text in pieces", QStringLiteral("I I"), true, false, true},
+        {"a short text of blanks", QStringLiteral(" \n "), false, false, false},
+        {"the longest text of letters", letters, true, true, true},
+        {"the longest text of blanks", blanks, false, false, false},
+        {"the longest text, one letter", loneO, true, true, true},
+    };
+    for (const Case& c : cases) {
+        ShapeMenuFixture f;
+        JobItem text = f.item(0, 0, 300, 300, std::nullopt, QStringLiteral("Words"));
+        text.content = TextContent{c.text, QStringLiteral("Helvetica")};
+        JobItem picture = f.item(0, 0, 300, 300, std::nullopt, QStringLiteral("Photo"));
+        picture.content = ImageContent{};
+        f.design({text, picture});
+        {
+            // Nor do the rules wait for a worker to lay the text out.
+            test::PoolHold hold(WorkerThreads::pool());
+            f.select({0});
+            EXPECT_EQ(ShapeOperations::canBreakApart(f.app), c.breakApart) << c.name;
+            EXPECT_EQ(ShapeOperations::canSimplify(f.app), c.simplify) << c.name;
+            EXPECT_TRUE(ShapeOperations::canStencil(f.app)) << c.name;
+            // With the picture: letters are closed outlines to cut sheets along.
+            f.select({0, 1});
+            EXPECT_EQ(StackedSheets::canMakeSheets(f.app), c.letters) << c.name;
+            f.select({0});
+        }
+        if (c.text.size() > ShapeOperations::shortText)
+            continue;
+        // A short text's answers are what the operations find.
+        const Document before = f.app.document();
+        f.ops().breakApartSelection();
+        f.finishShapeWork();
+        EXPECT_EQ(f.app.document() != before, c.breakApart) << c.name;
+    }
 }
 
 TEST(ShapeMenuOperations, SelectSameLayerSkipsHiddenItems)
