@@ -113,8 +113,9 @@ std::optional<QString> tooLargePictures(const std::vector<JobItem>& items)
 
 // The read design's outlines that equal those of the item with the same identifier in
 // `current`, shared with them: comparing the two designs, recording the step and drawing the
-// read one then look at their items, not at their points, on the UI thread.
-void sharePointsWith(Document& read, const Document& current)
+// read one then look at their items, not at their points, on the UI thread. Throws Cancelled
+// once `stop` is requested: two designs of millions of points take a while to compare.
+void sharePointsWith(Document& read, const Document& current, const std::stop_token& stop)
 {
     QHash<QUuid, const PolylineList*> outlines;
     for (const JobItem& item : current.items) {
@@ -122,6 +123,8 @@ void sharePointsWith(Document& read, const Document& current)
             outlines.insert(item.id, &shape->paths);
     }
     for (JobItem& item : read.items) {
+        if (stop.stop_requested())
+            throw Cancelled();
         auto* shape = std::get_if<ShapeContent>(&item.content);
         const PolylineList* known = shape ? outlines.value(item.id, nullptr) : nullptr;
         if (known && *known == shape->paths)
@@ -284,7 +287,7 @@ QCoro::Task<void> DesignFiles::readDesign(QPointer<AppModel> model, QUrl file, s
             runStoppableWorker(stop, [path = pathOf(file), current = std::move(current), stop,
                                       reader = DesignReads::of(*model).reader] {
                 auto read = std::make_shared<Document>(reader(path, stop));
-                sharePointsWith(*read, *current);
+                sharePointsWith(*read, *current, stop);
                 return read;
             });
         design = co_await std::move(reading);
