@@ -77,7 +77,7 @@ Document DocumentFile::open(const QString& path, const DocumentJson::Limits& lim
                 throw tooLarge();
             return qsizetype(count);
         },
-        limits);
+        limits, stop);
 }
 
 QByteArray DocumentFile::readBytes(const QString& path, qint64 sizeLimit)

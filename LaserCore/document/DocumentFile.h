@@ -35,7 +35,8 @@ public:
 
     // Throws Error when the path is not a regular file, cannot be read or is too large,
     // JsonFields::ReadError when its text is not a design or holds more than `limits` allow, and
-    // Cancelled once `stop` is requested (looked at for every piece of the file read).
+    // Cancelled once `stop` is requested (looked at for every piece of the file read, then for
+    // every element of a list as the design is built).
     static Document open(const QString& path, const DocumentJson::Limits& limits = {}, std::stop_token stop = {});
 
     // Throws the Error `open` throws when the path is not a regular file or cannot be opened for

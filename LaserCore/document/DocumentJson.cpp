@@ -82,6 +82,32 @@ private:
 
 thread_local Budget* Budget::current = nullptr;
 
+// The request to stop the reading under way, looked at for every element of a list as the design
+// is built from the tree: a design of many items or outlines takes a while to build once its
+// text is read. Set while a whole text is read (read); the readers of single records read
+// without one.
+class BuildStop {
+public:
+    explicit BuildStop(std::stop_token stop) : stop_(std::move(stop)), outer_(current) { current = this; }
+    ~BuildStop() { current = outer_; }
+    BuildStop(const BuildStop&) = delete;
+    BuildStop& operator=(const BuildStop&) = delete;
+
+    // Throws Cancelled once the stop is requested.
+    static void check()
+    {
+        if (current && current->stop_.stop_requested())
+            throw Cancelled();
+    }
+
+private:
+    static thread_local BuildStop* current;
+    std::stop_token stop_;
+    BuildStop* outer_;
+};
+
+thread_local BuildStop* BuildStop::current = nullptr;
+
 // "20 million" for a round number of millions, the digits otherwise.
 QString count(qsizetype number)
 {
@@ -174,7 +200,10 @@ auto list(const Value& value, const Path& at, ReadElement readElement)
     std::vector<Element> result;
     result.reserve(std::size_t(value.size()));
     qsizetype index = 0;
-    value.forEachElement([&](const Value& element) { result.push_back(readElement(element, at.index(index++))); });
+    value.forEachElement([&](const Value& element) {
+        BuildStop::check();
+        result.push_back(readElement(element, at.index(index++)));
+    });
     return result;
 }
 
@@ -498,6 +527,7 @@ Document document(const Value& value, const Path& at)
         v.forEachMember([&](const QString& key, const Value& name) { last[key] = name; });
         std::map<QString, QString> result;
         for (const auto& [key, name] : last) {
+            BuildStop::check();
             Budget::charge(textCost(key.size()), p.key(key));
             result[key] = string(name, p.key(key));
         }
@@ -685,11 +715,14 @@ Document decode(const QByteArray& text, const Limits& limits)
         limits);
 }
 
-Document read(const JsonTree::Source& source, const Limits& limits)
+Document read(const JsonTree::Source& source, const Limits& limits, std::stop_token stop)
 {
     const JsonTree tree = parseTree(source, limits);
     refuseCountsBeyond(tree.root(), limits);
+    const BuildStop building(std::move(stop));
+    BuildStop::check();
     Document design = documentOf(tree, limits);
+    BuildStop::check();
     refuseCountsBeyond(design, limits);
     return design;
 }

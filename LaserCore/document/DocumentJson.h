@@ -10,6 +10,7 @@
 #include <QJsonValue>
 
 #include <optional>
+#include <stop_token>
 
 // The design file's JSON form: every record an object keyed by its field names, keys sorted,
 // absent optional fields not written, and several fields left out while they hold their default.
@@ -94,8 +95,10 @@ void checkOpenable(const JsonWriter::Counts& counts, const Limits& limits);
 // not an object, or a text holding more than `limits` allow is a ReadError too.
 Document decode(const QByteArray& text);
 Document decode(const QByteArray& text, const Limits& limits);
-// The same, reading the text in pieces from `source`.
-Document read(const JsonTree::Source& source, const Limits& limits = {});
+// The same, reading the text in pieces from `source`. Throws Cancelled once `stop` is requested,
+// looked at for every element of a list as the design is built from the text (the source looks
+// at it while the text is read).
+Document read(const JsonTree::Source& source, const Limits& limits = {}, std::stop_token stop = {});
 
 // Per-record forms, for callers that embed one record in JSON of their own.
 using JsonFields::Path;

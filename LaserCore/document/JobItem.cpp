@@ -27,7 +27,9 @@ Turn turnOf(double degrees)
 bool JobItem::isTransformed() const
 {
     // fmod keeps the dividend's sign, so −360, 360 and 720 all leave 0; NaN stays NaN (≠ 0).
-    return std::fmod(rotation, 360.0) != 0 || flipX || flipY;
+    // Most items stand unturned, and this is asked of every item at every change of the
+    // selection: a rotation of 0 is taken without the division.
+    return (rotation != 0 && std::fmod(rotation, 360.0) != 0) || flipX || flipY;
 }
 
 JobItem::Transform::Transform(const JobItem& item)

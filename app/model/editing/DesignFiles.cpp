@@ -113,15 +113,18 @@ std::optional<QString> tooLargePictures(const std::vector<JobItem>& items)
 
 // The read design's outlines that equal those of the item with the same identifier in
 // `current`, shared with them: comparing the two designs, recording the step and drawing the
-// read one then look at their items, not at their points, on the UI thread.
-void sharePointsWith(Document& read, const Document& current)
+// read one then look at their items, not at their points, on the UI thread. Throws Cancelled
+// once `stop` is requested: two designs of millions of points take a while to compare.
+void sharePointsWith(Document& read, const std::vector<std::pair<QUuid, PolylineList>>& current,
+                     const std::stop_token& stop)
 {
     QHash<QUuid, const PolylineList*> outlines;
-    for (const JobItem& item : current.items) {
-        if (const auto* shape = std::get_if<ShapeContent>(&item.content))
-            outlines.insert(item.id, &shape->paths);
-    }
+    outlines.reserve(qsizetype(current.size()));
+    for (const auto& [id, paths] : current)
+        outlines.insert(id, &paths);
     for (JobItem& item : read.items) {
+        if (stop.stop_requested())
+            throw Cancelled();
         auto* shape = std::get_if<ShapeContent>(&item.content);
         const PolylineList* known = shape ? outlines.value(item.id, nullptr) : nullptr;
         if (known && *known == shape->paths)
@@ -260,12 +263,17 @@ void DesignFiles::openFile(const QUrl& file, std::function<void()> done)
 
 void DesignFiles::readDesignThen(const QUrl& file, Apply apply, std::function<void()> done)
 {
-    model_.tasks().startCommand(readDesign(QPointer<AppModel>(&model_), file,
-                                           std::make_shared<const Document>(model_.document()), std::move(apply),
+    auto known = std::make_shared<KnownOutlines>();
+    known->reserve(model_.document().items.size());
+    for (const JobItem& item : model_.document().items) {
+        if (const auto* shape = std::get_if<ShapeContent>(&item.content))
+            known->emplace_back(item.id, shape->paths);
+    }
+    model_.tasks().startCommand(readDesign(QPointer<AppModel>(&model_), file, std::move(known), std::move(apply),
                                            std::move(done)));
 }
 
-QCoro::Task<void> DesignFiles::readDesign(QPointer<AppModel> model, QUrl file, std::shared_ptr<const Document> current,
+QCoro::Task<void> DesignFiles::readDesign(QPointer<AppModel> model, QUrl file, std::shared_ptr<const KnownOutlines> current,
                                           Apply apply, std::function<void()> done)
 {
     const CallWhenDone finished(std::move(done));
@@ -284,7 +292,7 @@ QCoro::Task<void> DesignFiles::readDesign(QPointer<AppModel> model, QUrl file, s
             runStoppableWorker(stop, [path = pathOf(file), current = std::move(current), stop,
                                       reader = DesignReads::of(*model).reader] {
                 auto read = std::make_shared<Document>(reader(path, stop));
-                sharePointsWith(*read, *current);
+                sharePointsWith(*read, *current, stop);
                 return read;
             });
         design = co_await std::move(reading);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <vector>
 
@@ -96,9 +97,13 @@ private:
     static QCoro::Task<void> writeGCode(QPointer<AppModel> model, QUrl file);
     static QCoro::Task<void> writeDesign(QPointer<AppModel> model, QUrl file, std::shared_ptr<const Document> design,
                                          std::uint64_t revision, std::function<void(bool)> done);
-    // `current`: the design on the bed when the read began; the read design shares the points of
+    // The outlines of a design's shape items, by item: taken from the design on the bed when a
+    // read begins (a reference each, where a copy of the whole design would hold the window's
+    // thread over many items).
+    using KnownOutlines = std::vector<std::pair<QUuid, PolylineList>>;
+    // `current`: the outlines on the bed when the read began; the read design shares the points of
     // its outlines that are equal, so a design opened over itself costs the UI thread its items.
-    static QCoro::Task<void> readDesign(QPointer<AppModel> model, QUrl file, std::shared_ptr<const Document> current,
+    static QCoro::Task<void> readDesign(QPointer<AppModel> model, QUrl file, std::shared_ptr<const KnownOutlines> current,
                                         Apply apply, std::function<void()> done);
     static QCoro::Task<void> announceReading(QPointer<AppModel> model, QString name,
                                              std::shared_ptr<CancelToken> done);

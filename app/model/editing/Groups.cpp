@@ -62,6 +62,13 @@ QString Groups::groupName(const AppModel& model, const QUuid& group)
     return QStringLiteral("Group of ") + QString::number(members);
 }
 
+QString Groups::groupName(const AppModel& model, const QUuid& group, std::size_t members)
+{
+    if (std::optional<QString> name = model.document().groupName(group))
+        return *name;
+    return QStringLiteral("Group of ") + QString::number(members);
+}
+
 void Groups::groupSelection()
 {
     const ItemIDs ids = Selection::selectedIDs(model_);

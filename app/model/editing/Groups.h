@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <cstddef>
 #include <optional>
 
 namespace kc {
@@ -25,6 +26,8 @@ public:
     static std::optional<QUuid> selectedGroupID(const AppModel& model);
     // The group's stored name, else "Group of " and its number of items.
     static QString groupName(const AppModel& model, const QUuid& group);
+    // The same for a group whose items are already counted (the object list's rows).
+    static QString groupName(const AppModel& model, const QUuid& group, std::size_t members);
 
     // Puts the selected items (two or more) into one new, unnamed group.
     void groupSelection();

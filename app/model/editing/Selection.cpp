@@ -110,7 +110,7 @@ void Selection::setSelectedItem(const std::optional<JobItem>& item)
     model_.setDocument(std::move(design));
 }
 
-void Selection::selectItems(const ItemIDs& ids, const std::optional<QUuid>& preferred)
+void Selection::selectItems(ItemIDs ids, const std::optional<QUuid>& preferred)
 {
     std::optional<QUuid> primary;
     if (preferred && ids.contains(*preferred)) {
@@ -124,7 +124,8 @@ void Selection::selectItems(const ItemIDs& ids, const std::optional<QUuid>& pref
             }
         }
     }
-    ItemIDs extra = ids;
+    // Taken over, not copied: a set of every item is large.
+    ItemIDs extra = std::move(ids);
     if (primary)
         extra.remove(*primary);
 
@@ -181,7 +182,8 @@ void Selection::selectAll()
     all.reserve(qsizetype(items.size()));
     for (const JobItem& item : items)
         all.insert(item.id);
-    selectItems(all, model_.selection());
+    const std::optional<QUuid> primary = model_.selection();
+    selectItems(std::move(all), primary);
 }
 
 void Selection::setHidden(const ItemIDs& ids, bool hidden)

@@ -47,7 +47,7 @@ public:
 
     // Selects exactly `ids`: `preferred` becomes primary when `ids` holds it, else the topmost
     // item `ids` names, else none. The primary is never also an extra.
-    void selectItems(const ItemIDs& ids, const std::optional<QUuid>& preferred = std::nullopt);
+    void selectItems(ItemIDs ids, const std::optional<QUuid>& preferred = std::nullopt);
 
     // A click on `id` (nothing: empty bed). Without `extend` the clicked item's group becomes the
     // selection with the clicked item primary; with it the group is added, or taken out when it

@@ -139,6 +139,8 @@ void CanvasView::modelChanged(AppModel::Field field)
         bedLayer_.stale = true;
     if (designLayerReads(field))
         layer_.stale = true;
+    if (field == Field::document || field == Field::selection || field == Field::extraSelection)
+        selectedFrames_.stale = true;
     if (designLayerReads(field) || overlayReads(field))
         update();
 }
@@ -230,6 +232,7 @@ void CanvasView::changeEvent(QEvent* event)
     if (type == QEvent::PaletteChange || type == QEvent::FontChange || type == QEvent::StyleChange) {
         bedLayer_.stale = true;
         layer_.stale = true;
+        selectedFrames_.stale = true;
         texts_.clear();
         update();
     }

@@ -161,6 +161,13 @@ private:
     };
     const QImage& bedLayer(const BedMapping& map);
     const QImage& designLayer(const BedMapping& map);
+    // The frames of the selected items, each its own, when many are selected: drawn again only
+    // when the design, the selection or the mapping changes, so that a pass over the canvas (a
+    // hover, a drag of the view) does not draw thousands of frames anew.
+    const QImage& selectedFramesLayer(const BedMapping& map);
+    void drawSelectedFrames(QPainter& painter, const BedMapping& map, bool smooth);
+    // Up to this many selected items have their frames drawn on every pass, smoothed.
+    static constexpr std::size_t framesDrawnEachPass = 200;
 
     // How an item's outline is drawn: by its layer's colour, filled on a fill layer, dashed on a
     // layer that is switched off.
@@ -237,6 +244,7 @@ private:
     QHash<QString, QStaticText> texts_;
     Picture bedLayer_;
     Picture layer_;
+    Picture selectedFrames_;
     QCache<SpriteKey, Sprite> sprites_{qsizetype(64) * 1024 * 1024}; // bytes of pixels
     double lastItemsScale_ = 0;
 };

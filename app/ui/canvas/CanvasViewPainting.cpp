@@ -131,6 +131,39 @@ const QImage& CanvasView::designLayer(const BedMapping& map)
     return image;
 }
 
+const QImage& CanvasView::selectedFramesLayer(const BedMapping& map)
+{
+    const double ratio = devicePixelRatioF();
+    if (selectedFrames_.current(map, size(), ratio))
+        return selectedFrames_.image;
+    QImage& image = selectedFrames_.renew(map, size(), ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    // The frames run along the pixels: thousands of dashes smoothed one by one would take long.
+    drawSelectedFrames(painter, map, false);
+    return image;
+}
+
+void CanvasView::drawSelectedFrames(QPainter& painter, const BedMapping& map, bool smooth)
+{
+    // Only the frames that reach into the view, in one call.
+    const QRectF seen = QRectF(rect()).adjusted(-1, -1, 1, 1);
+    QList<QRectF> frames;
+    const std::vector<JobItem>& items = model_.document().items;
+    for (const std::size_t index : Selection::selectedIndices(model_)) {
+        const QRectF frame = map.viewRect(items[index].bounds()).normalized();
+        if (frame.right() >= seen.left() && frame.left() <= seen.right() && frame.bottom() >= seen.top()
+            && frame.top() <= seen.bottom())
+            frames.append(frame);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, smooth);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(linePen(CanvasStyle::faded(CanvasStyle::accent(palette()), 0.7), 1, {2, 3}));
+    painter.drawRects(frames.constData(), int(frames.size()));
+    painter.restore();
+}
+
 void CanvasView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -545,11 +578,10 @@ void CanvasView::drawSelection(QPainter& painter, const BedMapping& map)
         return;
     const QColor accent = CanvasStyle::accent(palette());
     if (frame->multiple) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(linePen(CanvasStyle::faded(accent, 0.7), 1, {2, 3}));
-        const std::vector<JobItem>& items = model_.document().items;
-        for (const std::size_t index : Selection::selectedIndices(model_))
-            painter.drawRect(map.viewRect(items[index].bounds()));
+        if (Selection::selectedIndices(model_).size() <= framesDrawnEachPass)
+            drawSelectedFrames(painter, map, true);
+        else
+            painter.drawImage(QPointF(0, 0), selectedFramesLayer(map));
     }
     painter.setBrush(CanvasStyle::faded(accent, 0.04));
     painter.setPen(linePen(accent, 1, {4, 3}));

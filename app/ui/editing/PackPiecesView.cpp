@@ -240,7 +240,7 @@ PackPiecesView::PackPiecesView(AppModel& model, bool startFilling, QWidget* pare
             piecesChanged();
     });
 
-    pieceCount_ = int(*Packing::pieceCount(model_));
+    countPieces();
     refresh();
 }
 
@@ -259,10 +259,16 @@ bool PackPiecesView::inches() const
     return inchesButton_->isChecked();
 }
 
+void PackPiecesView::countPieces()
+{
+    const std::optional<std::size_t> count = Packing::pieceCount(model_, Packing::countingBudget);
+    pieceCount_ = count ? std::optional<int>(int(*count)) : std::nullopt;
+}
+
 void PackPiecesView::piecesChanged()
 {
-    const int before = pieceCount_;
-    pieceCount_ = int(*Packing::pieceCount(model_));
+    const std::optional<int> before = pieceCount_;
+    countPieces();
     if (pieceCount_ == 1 && before != 1 && isVisible())
         fill_->setChecked(true);
     refresh();
@@ -280,14 +286,18 @@ void PackPiecesView::refresh()
     if (pieceCount_ == 1) {
         explanation_->setText(tr("Fits copies of this piece as close together as its shape allows, to get the most "
                                  "out of your material."));
-    } else {
+    } else if (pieceCount_) {
         explanation_->setText(tr("Fits the %1 pieces as close together as their shapes allow, to use less material. "
                                  "A design and its cut line stay together.")
-                                  .arg(pieceCount_));
+                                  .arg(*pieceCount_));
+    } else {
+        explanation_->setText(tr("Fits the pieces as close together as their shapes allow, to use less material. "
+                                 "A design and its cut line stay together."));
     }
     materialSection_->setVisible(intoMaterial());
     const bool noMaterial = intoMaterial() && (materialW_->value() <= 0 || materialH_->value() <= 0);
-    packButton_->setEnabled(pieceCount_ > 0 && !working_ && !noMaterial);
+    // Pieces too heaped to be counted are many.
+    packButton_->setEnabled(pieceCount_.value_or(2) > 0 && !working_ && !noMaterial);
     busy_->setVisible(working_);
     packLabel_->setText(working_ ? tr("Packing…") : tr("Pack"));
     outcomeLabel_->setVisible(outcome_.has_value());

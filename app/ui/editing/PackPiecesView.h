@@ -42,8 +42,10 @@ public:
     static Rect sheetRect(double bedWidth, double bedHeight, bool intoMaterial, bool inches, double materialW,
                           double materialH, std::optional<Rect> selection, std::optional<Rect> design);
 
-    // How many pieces there are to pack (recomputed when the design or the selection changes).
-    int pieceCount() const { return pieceCount_; }
+    // How many pieces there are to pack (recomputed when the design or the selection changes);
+    // nothing when the items are heaped too deep on one another to be counted at once
+    // (Packing::countingBudget), which then count as many pieces.
+    std::optional<int> pieceCount() const { return pieceCount_; }
     bool fill() const;
     bool working() const { return working_; }
     const std::optional<Packing::PackOutcome>& outcome() const { return outcome_; }
@@ -60,13 +62,14 @@ protected:
 
 private:
     void piecesChanged();
+    void countPieces();
     void refresh();
     void finish(std::optional<Packing::PackOutcome> outcome);
     bool intoMaterial() const;
     bool inches() const;
 
     AppModel& model_;
-    int pieceCount_ = 0;
+    std::optional<int> pieceCount_ = 0;
     bool working_ = false;
     std::optional<Packing::PackOutcome> outcome_;
 

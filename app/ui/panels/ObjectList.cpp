@@ -49,6 +49,10 @@ ObjectList::ObjectList(AppModel& model, QWidget* parent)
     renameField_->hide();
     renameField_->installEventFilter(this);
     connect(renameField_, &QLineEdit::returnPressed, this, &ObjectList::commitRename);
+    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+        if (field == AppModel::Field::document)
+            rowsStale_ = true;
+    });
     refresh();
 }
 
@@ -64,7 +68,11 @@ int ObjectList::rowHeight() const { return fontMetrics().height() + 2 * padY + 2
 void ObjectList::refresh()
 {
     const int before = int(rows_.size());
-    rows_ = ObjectListRows::rows(model_.document(), open_);
+    if (rowsStale_) {
+        rows_ = ObjectListRows::rows(model_.document(), open_);
+        groupSizes_.clear();
+        rowsStale_ = false;
+    }
     if (renamingID_ && indexOfRenamed() < 0)
         cancelRename();
     if (int(rows_.size()) != before)
@@ -79,7 +87,16 @@ void ObjectList::setOpen(const QUuid& group, bool open)
         open_.insert(group);
     else
         open_.remove(group);
+    rowsStale_ = true;
     refresh();
+}
+
+QString ObjectList::groupSizeText(const Row& group) const
+{
+    auto known = groupSizes_.constFind(group.key);
+    if (known == groupSizes_.constEnd())
+        known = groupSizes_.insert(group.key, ObjectListRows::groupSizeText(model_.document(), group));
+    return *known;
 }
 
 QSize ObjectList::sizeHint() const
@@ -120,7 +137,7 @@ QRect ObjectList::nameRect(int index) const
     else
         left = eyeRect(index).right() + 1 + 6 + 8 + 6; // layer dot between
     const JobItem* item = row.kind == Row::Kind::item ? &model_.document().items[row.item] : nullptr;
-    const QString size = row.kind == Row::Kind::group ? ObjectListRows::groupSizeText(model_.document(), row)
+    const QString size = row.kind == Row::Kind::group ? groupSizeText(row)
                                                        : ObjectListRows::sizeText(item->width, item->height);
     QFont caption = PanelKit::captionFont(font());
     const int sizeWidth = QFontMetrics(caption).horizontalAdvance(size);
@@ -178,8 +195,8 @@ void ObjectList::paintEvent(QPaintEvent* event)
             hidden = ObjectListRows::allHidden(design, row);
             if (ObjectListRows::allSelected(design, row, selected))
                 highlight = 0.2;
-            name = Groups::groupName(model_, row.key);
-            size = ObjectListRows::groupSizeText(design, row);
+            name = Groups::groupName(model_, row.key, row.members.size());
+            size = groupSizeText(row);
         }
         if (highlight > 0) {
             QColor fill = accent;

@@ -3,6 +3,7 @@
 #include "app/model/core/AppModel.h"
 #include "app/model/panels/ObjectListRows.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -30,8 +31,9 @@ public:
     explicit ObjectList(AppModel& model, QWidget* parent = nullptr);
     ~ObjectList() override;
 
-    // Works the rows out again from the model and repaints; the rename survives while its row
-    // does.
+    // Works the rows out again when the design has changed since, and repaints; the rename
+    // survives while its row does. The rows are worked out from the items alone: a change of the
+    // selection only repaints, so that selecting among many items stays cheap.
     void refresh();
 
     const std::vector<Row>& rows() const { return rows_; }
@@ -73,9 +75,14 @@ private:
     void clickRow(int index, Qt::KeyboardModifiers modifiers);
     void placeRenameField();
     int indexOfRenamed() const;
+    // A group row's size text, worked out once for the rows of the moment: a group may hold a
+    // hundred thousand items.
+    QString groupSizeText(const Row& group) const;
 
     AppModel& model_;
     std::vector<Row> rows_;
+    bool rowsStale_ = true; // the design or the open groups changed since the rows were worked out
+    mutable QHash<QUuid, QString> groupSizes_;
     QSet<QUuid> open_;
     std::optional<QUuid> renamingID_;
     bool renamingGroup_ = false;

@@ -1,6 +1,7 @@
 #include "DocumentSamples.h"
 
 #include "LaserCore/document/DocumentJson.h"
+#include "LaserCore/document/Shapes.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "tests/core/gcode/GCodeFixtures.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stop_token>
 
 using namespace kc;
 using kc::test::everyFieldDocument;
@@ -599,6 +601,36 @@ TEST(DocumentJson, ReadingIsHeldToItsBudgetAndRefusesWithThePlace)
                   QStringLiteral("The design names 4 groups, more than the 3 a design can hold. The problem is at groupNames."));
     }
     static_assert(DocumentJson::Limits{}.maximumGroupNames < 4'000'000);
+}
+
+TEST(DocumentJson, AStopRequestedOnceTheTextIsReadEndsTheBuildingOfTheDesign)
+{
+    // The source asks for the stop as it hands out the end of the text, as Escape pressed while
+    // the design is built from a text already read would.
+    Document design = everyFieldDocument();
+    const QUuid layer = design.layers.at(0).id;
+    for (int n = 0; n < 1'000; ++n)
+        design.items.push_back(sampleItem(100 + n, layer, ShapeContent{Shapes::rectangle(1, 1)}));
+    const QByteArray text = DocumentJson::encode(design);
+
+    for (const bool stopped : {false, true}) {
+        std::stop_source stop;
+        qsizetype position = 0;
+        auto source = [&](char* into, qsizetype size) -> qsizetype {
+            const qsizetype count = std::min(size, text.size() - position);
+            std::memcpy(into, text.constData() + position, std::size_t(count));
+            position += count;
+            if (count == 0 && stopped)
+                stop.request_stop();
+            return count;
+        };
+        if (stopped) {
+            EXPECT_THROW(DocumentJson::read(source, {}, stop.get_token()), Cancelled);
+        } else {
+            EXPECT_EQ(DocumentJson::read(source, {}, stop.get_token()), design);
+        }
+        EXPECT_EQ(position, text.size()) << "the whole text was read before the stop";
+    }
 }
 
 TEST(DocumentJson, WhatWritingAcceptsReadingOpensWithinTheSameBudget)

@@ -90,6 +90,31 @@ TEST(PackPiecesView, ExplanationCountsThePiecesAndOnePieceIsFilled)
     }
 }
 
+TEST(PackPiecesView, ItemsHeapedTooDeepToCountAreTakenForManyPieces)
+{
+    // Every pair of a heap overlaps: counting its pieces looks at every pair of frames, more than
+    // the popover looks at while it opens.
+    const int heaped = 2'100;
+    static_assert(std::size_t(heaped) * (heaped - 1) / 2 > Packing::countingBudget);
+    EditingFixture f;
+    std::vector<JobItem> items;
+    for (int i = 0; i < heaped; ++i)
+        items.push_back(f.item(10 + 0.001 * i, 10, 20, 20));
+    f.design(items);
+    PackPiecesView view(f.app, false);
+    view.show();
+    EXPECT_EQ(view.pieceCount(), std::nullopt);
+    EXPECT_EQ(explanation(view), QStringLiteral("Fits the pieces as close together as their shapes allow, to use less "
+                                                "material. A design and its cut line stay together."));
+    EXPECT_TRUE(packButton(view)->isEnabled());
+    EXPECT_FALSE(view.fill());
+
+    // A selection small enough to count is counted.
+    Selection(f.app).selectItems(f.ids({0, 1}));
+    EXPECT_EQ(view.pieceCount(), 1);
+    EXPECT_TRUE(view.fill());
+}
+
 TEST(PackPiecesView, FillComesOnWhenTheCountBecomesOneWhileOpen)
 {
     EditingFixture f;
