@@ -2,7 +2,6 @@
 
 #include "LaserCore/base/NumberText.h"
 #include "LaserCore/document/Shapes.h"
-#include "LaserCore/gcode/BedOutlines.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "LaserCore/vector/BreakApart.h"
 #include "LaserCore/vector/PathOps.h"
@@ -246,36 +245,7 @@ std::vector<Polyline> ShapeOperations::outlines(const JobItem& item)
 
 std::vector<Polyline> ShapeOperations::outlines(const JobItem& item, const ClipperAdapter::SweepBudget& budget)
 {
-    // Points placed between two looks at the stop.
-    constexpr std::size_t pointsPerLook = 65536;
-    // Point for point what GCodeGenerator::paths() gives; text, pictures and rounded corners are
-    // made anew, and small.
-    const std::optional<BedOutlines<ItemToBed>> onBed = shapeOnBed(item);
-    if (!onBed)
-        return outlines(item);
-    std::vector<Polyline> placed;
-    placed.reserve(onBed->size());
-    std::size_t points = 0;
-    std::size_t sinceLook = 0;
-    for (std::size_t i = 0; i < onBed->size(); ++i) {
-        if (sinceLook >= pointsPerLook) {
-            sinceLook = 0;
-            budget.throwIfStopped();
-        }
-        const std::size_t count = onBed->pointCount(i);
-        Polyline outline;
-        outline.closed = onBed->closed(i);
-        outline.points.reserve(count);
-        for (std::size_t k = 0; k < count; ++k)
-            outline.points.push_back(onBed->point(i, k));
-        placed.push_back(std::move(outline));
-        points += count;
-        sinceLook += count + 1;
-    }
-    // Paths without a single point have no place on the bed: nothing, as paths() gives.
-    if (points == 0)
-        return {};
-    return placed;
+    return GCodeGenerator::paths(item, budget.stopToken());
 }
 
 std::optional<JobItem> ShapeOperations::resultItem(const std::vector<Polyline>& outlines, const JobItem& source,
