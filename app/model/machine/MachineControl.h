@@ -262,6 +262,8 @@ public:
     // A laser found stopped by its safety door (with a job or without one) says `doorOpened`; over
     // USB it is reset.
     static const QString leftoverDoorReset;
+    // A handshake whose settings read ("$$") failed because the laser's door opened during it.
+    static const QString connectDoorOpened;
     // The end of following a laser found held that was never seen running (there may have been no job).
     static const QString leftoverHeldEnded;
     // The laser's settings are known (or never will be on this link): says the sentence of a stop
