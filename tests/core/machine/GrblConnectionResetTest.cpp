@@ -179,7 +179,7 @@ TEST(GrblConnectionReset, ResetAndCloseSaysDeliveredOnceTheLaserHasTheReset)
     connection->open();
     for (int line = 0; line < 1000; ++line)
         connection->sendWithoutWaiting(QStringLiteral("G1 X10 Y10 F600"));
-    ASSERT_TRUE(fake.waitForLines(1000));
+    ASSERT_TRUE(fake.waitForLines(1000, 30));
 
     const bool delivered = connection->resetAndClose(250);
     EXPECT_FALSE(connection->isConnected());
