@@ -446,8 +446,16 @@ void GrblConnection::handleAnswer(const QString& line)
         emitEvent(GrblEvents::Message{line});
         return;
     }
-    if (line.startsWith(u"[MSG:"))
+    if (line.startsWith(u"[MSG:")) {
+        // Said as the safety door opens: the controller stops and answers no line until the door
+        // is closed and it is resumed. Its next report tells more; until then the gate takes it in
+        // Door, and the questions waiting for an answer fail now with the door's sentence.
+        if (line == u"[MSG:Check Door]") {
+            noteGateState(GrblStatus::State::door);
+            failQuestions(GrblError::notReady(GrblStatus::State::door));
+        }
         emitEvent(GrblEvents::Message{line});
+    }
     if (!pending_.empty())
         keepReplyLine(*pending_.front(), line);
 }
@@ -667,6 +675,25 @@ void GrblConnection::checkDeadlines()
         completion({{}, GrblError::timeout(entry->command)});
     }
     armDeadlines();
+}
+
+void GrblConnection::failQuestions(const GrblError& error)
+{
+    std::vector<std::shared_ptr<Pending>> questions;
+    for (const auto& entry : pending_) {
+        if (entry->completion && entry->keepsTime)
+            questions.push_back(entry);
+    }
+    for (const auto& entry : questions) {
+        // Queued still, as after a time-out: its late answer is its own.
+        const Completion completion = std::move(entry->completion);
+        entry->completion = nullptr;
+        entry->timedOut = true;
+        entry->deadline.reset();
+        completion({{}, error});
+    }
+    if (!questions.empty())
+        armDeadlines();
 }
 
 void GrblConnection::expireSettling()

@@ -67,7 +67,8 @@ struct GrblConnectionTiming {
 // While it reports Hold or Door, and while the owner has paused, the time-outs of a job's lines
 // stand still, and each starts again in full when the controller runs again. A
 // question that is no part of a job (the ping, "$I", "$$" of a connect) keeps its own time limit
-// instead, so that a controller held for ever cannot hold its asker for ever.
+// instead, so that a controller held for ever cannot hold its asker for ever; one stopped by its
+// door ("[MSG:Check Door]") fails the questions waiting at once, with the door's sentence.
 class GrblConnection {
 public:
     using Timing = GrblConnectionTiming;
@@ -337,6 +338,9 @@ private:
     // Time spent paused since the connection was made, the pause under way included.
     Clock::Duration pausedTime() const;
     void checkDeadlines();
+    // Queue only. Fails every question waiting for its answer (WhileHeld::keepsTime) with `error`;
+    // each keeps its place for its late answer.
+    void failQuestions(const GrblError& error);
     void expireSettling();
     void armDeadlines();
     void endOfLink();

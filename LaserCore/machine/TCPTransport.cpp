@@ -140,6 +140,9 @@ bool TCPTransport::sendLastWord(char byte, int milliseconds)
         lastError_ = QStringLiteral("send error: ") + socket_->errorString();
         return false;
     }
+    // Handed to the system at once, before the time is looked at: a thread that runs late (a
+    // loaded machine) must not find its time spent with the byte still here.
+    socket_->flush();
     QElapsedTimer waited;
     waited.start();
     const auto left = [&] { return std::max<qint64>(0, milliseconds - waited.elapsed()); };

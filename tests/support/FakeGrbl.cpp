@@ -6,8 +6,6 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QSocketNotifier>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -15,7 +13,10 @@
 #include <chrono>
 #include <fcntl.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <thread>
@@ -38,6 +39,10 @@ public:
     // Holds at most about `bytes` received and not yet taken, the system's buffer included (TCP
     // only): once full, the sender's bytes wait unacknowledged.
     virtual void limitReceiving(int bytes) { (void)bytes; }
+    // Bytes received by the system and not yet taken (TCP only).
+    virtual int unread() const { return 0; }
+    // Everything the other end delivered has been taken, up to its close or reset (TCP only).
+    virtual bool takenToEnd() const { return false; }
 
     std::function<void()> onReadable;
 };
@@ -177,67 +182,208 @@ private:
 };
 
 // The TCP link
+//
+// The controller reads its socket itself, as a small controller's network stack hands bytes on:
+// nothing is read ahead of what it takes, so a controller that stops reading leaves what arrives
+// in the system's buffer, unacknowledged once that is full. A write the other end refuses (it has
+// closed and reset the link) only ends the controller's sending: what the system had acknowledged
+// before is still read, as a controller still reads what it had received.
 
 class FakeGrbl::TcpLink final : public Link {
 public:
-    explicit TcpLink(QTcpSocket* socket) : socket_(socket)
+    explicit TcpLink(int descriptor) : descriptor_(descriptor)
     {
-        // A bounded buffer gives back-pressure when the controller stops reading.
-        socket_->setReadBufferSize(16 * 1024);
-        QObject::connect(socket_.get(), &QTcpSocket::readyRead, [this] {
-            if (watching_ && onReadable)
+        ::fcntl(descriptor_, F_SETFL, ::fcntl(descriptor_, F_GETFL) | O_NONBLOCK);
+        readNotifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
+        QObject::connect(readNotifier_.get(), &QSocketNotifier::activated, [this] {
+            if (onReadable)
                 onReadable();
         });
+        writeNotifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Write);
+        writeNotifier_->setEnabled(false);
+        QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, [this] { flush(); });
     }
 
     ~TcpLink() override
     {
-        if (socket_) {
-            socket_->disconnect();
-            socket_->abort();
+        readNotifier_.reset();
+        writeNotifier_.reset();
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+
+    QByteArray take(qint64 most) override
+    {
+        if (descriptor_ < 0 || receivedAll_ || most <= 0)
+            return {};
+        QByteArray bytes(most, Qt::Uninitialized);
+        while (true) {
+            const ssize_t count = ::recv(descriptor_, bytes.data(), static_cast<size_t>(most), MSG_DONTWAIT);
+            if (count > 0) {
+                bytes.truncate(count);
+                return bytes;
+            }
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                // The other end closed or reset the link, and everything received before has
+                // been read: nothing more will come.
+                receivedAll_ = true;
+                if (readNotifier_)
+                    readNotifier_->setEnabled(false);
+            }
+            return {};
         }
     }
 
-    QByteArray take(qint64 most) override { return socket_ ? socket_->read(most) : QByteArray(); }
-
     void write(const QByteArray& bytes) override
     {
-        if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
-            socket_->write(bytes);
+        if (descriptor_ < 0 || sendingEnded_)
+            return;
+        outbox_.append(bytes);
+        flush();
     }
 
     void watch(bool on) override
     {
-        watching_ = on;
-        if (on && socket_ && socket_->bytesAvailable() > 0) {
-            QTimer::singleShot(0, socket_.get(), [this] {
-                if (watching_ && onReadable)
-                    onReadable();
-            });
-        }
+        if (readNotifier_)
+            readNotifier_->setEnabled(on && !receivedAll_);
     }
 
     void close() override
     {
-        if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
-            socket_->disconnectFromHost();
-        open_ = false;
+        if (descriptor_ < 0 || sendingEnded_)
+            return;
+        flush();
+        // The controller's end of the link: the other end reads what was sent, then the end.
+        ::shutdown(descriptor_, SHUT_WR);
+        endSending();
+        closed_ = true;
     }
 
-    bool isOpen() const override { return open_ && socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
+    bool isOpen() const override
+    {
+        if (descriptor_ < 0 || closed_ || receivedAll_)
+            return false;
+        // Ended by the other end, whether or not the controller has read up to the end.
+        pollfd state{descriptor_, POLLRDHUP, 0};
+        return ::poll(&state, 1, 0) == 0;
+    }
 
     void limitReceiving(int bytes) override
     {
-        if (!socket_ || bytes <= 0)
+        if (bytes > 0)
+            limitSystemReceiving(descriptor_, bytes);
+    }
+
+    int unread() const override
+    {
+        int bytes = 0;
+        if (descriptor_ < 0 || ::ioctl(descriptor_, FIONREAD, &bytes) != 0)
+            return 0;
+        return bytes;
+    }
+
+    bool takenToEnd() const override { return receivedAll_; }
+
+private:
+    void flush()
+    {
+        while (descriptor_ >= 0 && !sendingEnded_ && !outbox_.isEmpty()) {
+            const ssize_t count = ::send(descriptor_, outbox_.constData(), static_cast<size_t>(outbox_.size()),
+                                         MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (count > 0) {
+                outbox_.remove(0, count);
+                continue;
+            }
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            // Refused: the other end has gone. Nothing more is sent; reading goes on.
+            endSending();
             return;
-        socket_->setReadBufferSize(bytes);
-        limitSystemReceiving(static_cast<int>(socket_->socketDescriptor()), bytes);
+        }
+        if (writeNotifier_)
+            writeNotifier_->setEnabled(!sendingEnded_ && !outbox_.isEmpty());
+    }
+
+    void endSending()
+    {
+        sendingEnded_ = true;
+        outbox_.clear();
+        if (writeNotifier_)
+            writeNotifier_->setEnabled(false);
+    }
+
+    int descriptor_ = -1;
+    std::unique_ptr<QSocketNotifier> readNotifier_;
+    std::unique_ptr<QSocketNotifier> writeNotifier_;
+    QByteArray outbox_;
+    bool receivedAll_ = false; // the other end's close or reset was read
+    bool sendingEnded_ = false;
+    bool closed_ = false; // ended from the controller's side
+};
+
+// Accepts the TCP links; every accepted socket inherits the listening one's receive buffer.
+class FakeGrbl::TcpListener {
+public:
+    // Listens on 127.0.0.1 at `wanted` (any free port for 0) with the system's receive buffer at
+    // about `receiveLimit` bytes (the system's default for 0), set before listening so that every
+    // link starts with it; port() is 0 when it cannot listen there.
+    TcpListener(quint16 wanted, int receiveLimit, std::function<void(int)> accepted) : accepted_(std::move(accepted))
+    {
+        descriptor_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (descriptor_ < 0)
+            return;
+        const int on = 1;
+        ::setsockopt(descriptor_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (receiveLimit > 0)
+            limitSystemReceiving(descriptor_, receiveLimit);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(wanted);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+            || ::listen(descriptor_, 8) != 0
+            || ::getsockname(descriptor_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ::close(descriptor_);
+            descriptor_ = -1;
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+            while (true) {
+                const int link = ::accept4(descriptor_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (link < 0)
+                    return;
+                accepted_(link);
+            }
+        });
+    }
+
+    ~TcpListener()
+    {
+        notifier_.reset();
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+
+    quint16 port() const { return port_; }
+    // For the links accepted from now on.
+    void limitReceiving(int bytes)
+    {
+        if (bytes > 0)
+            limitSystemReceiving(descriptor_, bytes);
     }
 
 private:
-    std::unique_ptr<QTcpSocket> socket_;
-    bool watching_ = true;
-    bool open_ = true;
+    int descriptor_ = -1;
+    quint16 port_ = 0;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::function<void(int)> accepted_;
 };
 
 // The in-process link
@@ -446,7 +592,7 @@ FakeGrbl::~FakeGrbl()
 {
     runOnFake([this] {
         link_.reset();
-        tcpServer_.reset();
+        tcpListener_.reset();
         const QObjectList children = context_->children();
         qDeleteAll(children);
         paceTimer_ = nullptr;
@@ -491,21 +637,12 @@ quint16 FakeGrbl::listenTcp(quint16 wanted)
 {
     quint16 port = 0;
     runOnFake([&] {
-        auto server = std::make_unique<QTcpServer>();
-        if (!server->listen(QHostAddress::LocalHost, wanted))
-            return;
-        port = server->serverPort();
-        if (tcpReceiveLimit_ > 0)
-            limitSystemReceiving(static_cast<int>(server->socketDescriptor()), tcpReceiveLimit_);
-        QObject::connect(server.get(), &QTcpServer::newConnection, context_, [this, raw = server.get()] {
-            while (QTcpSocket* socket = raw->nextPendingConnection()) {
-                socket->setParent(nullptr);
-                auto link = std::make_unique<TcpLink>(socket);
-                link->limitReceiving(tcpReceiveLimit_);
-                attach(std::move(link));
-            }
+        auto listener = std::make_unique<TcpListener>(wanted, tcpReceiveLimit_, [this](int descriptor) {
+            attach(std::make_unique<TcpLink>(descriptor));
         });
-        tcpServer_ = std::move(server);
+        port = listener->port();
+        if (port != 0)
+            tcpListener_ = std::move(listener);
     });
     return port;
 }
@@ -543,18 +680,20 @@ void FakeGrbl::startLeftoverJob(int lines, double secondsPerLine)
 void FakeGrbl::feedHold() { runOnFake([&] { feedHeld_ = true; }); }
 void FakeGrbl::openDoor()
 {
-    runOnFake([&] {
-        const bool wasOpen = door_ == Door::open;
-        door_ = Door::open;
-        // The line being worked on stops where it is and is worked on again after the resume.
-        if (busy_ && !homing_) {
-            ++workGeneration_;
-            busy_ = false;
-        }
-        // GRBL says so on the link it has, if any, as the door opens.
-        if (!wasOpen && !resetting_)
-            output("[MSG:Check Door]\r\n");
-    });
+    runOnFake([&] { doorOpens(); });
+}
+void FakeGrbl::doorOpens()
+{
+    const bool wasOpen = door_ == Door::open;
+    door_ = Door::open;
+    // The line being worked on stops where it is and is worked on again after the resume.
+    if (busy_ && !homing_) {
+        ++workGeneration_;
+        busy_ = false;
+    }
+    // GRBL says so on the link it has, if any, as the door opens.
+    if (!wasOpen && !resetting_)
+        output("[MSG:Check Door]\r\n");
 }
 void FakeGrbl::closeDoor()
 {
@@ -620,8 +759,8 @@ void FakeGrbl::setTcpReceiveLimit(int bytes)
 {
     runOnFake([&] {
         tcpReceiveLimit_ = bytes;
-        if (auto* server = qobject_cast<QTcpServer*>(tcpServer_.get()))
-            limitSystemReceiving(static_cast<int>(server->socketDescriptor()), bytes);
+        if (tcpListener_)
+            tcpListener_->limitReceiving(bytes);
         if (link_)
             link_->limitReceiving(bytes);
     });
@@ -661,6 +800,8 @@ FakeGrbl::Snapshot FakeGrbl::snapshot() const
     runOnFake([&] {
         copy = record_;
         copy.linkOpen = link_ && link_->isOpen();
+        copy.unreadBytes = link_ ? link_->unread() : 0;
+        copy.readToEnd = link_ && link_->takenToEnd();
     });
     return copy;
 }
@@ -881,6 +1022,12 @@ void FakeGrbl::answer(const Received& received)
             return;
         case Action::Kind::reply:
             output(rule.action.text);
+            return;
+        case Action::Kind::openDoor:
+            // The line waits, first in the buffer, for the resume.
+            unanswered_.push_front(received);
+            record_.inFlight += received.bytes;
+            doorOpens();
             return;
         }
     }

@@ -39,7 +39,7 @@ class FakeGrbl {
 public:
     // What the controller does with a received command line instead of its normal answer.
     struct Action {
-        enum class Kind { error, dropAnswer, alarm, goSilent, closeLink, reply };
+        enum class Kind { error, dropAnswer, alarm, goSilent, closeLink, reply, openDoor };
         Kind kind = Kind::dropAnswer;
         int code = 0;
         QByteArray text;
@@ -51,6 +51,9 @@ public:
         static Action closeLink() { return {Kind::closeLink, 0, {}}; }
         // Raw bytes sent instead of the answer (include the line ends).
         static Action reply(QByteArray bytes) { return {Kind::reply, 0, std::move(bytes)}; }
+        // The safety door opens as the line is read (see openDoor): the line is answered after the
+        // resume.
+        static Action openDoor() { return {Kind::openDoor, 0, {}}; }
     };
 
     struct Snapshot {
@@ -64,6 +67,11 @@ public:
         int overflowBytes = 0;   // bytes that arrived while the receive buffer was full
         int links = 0;           // links made so far
         bool linkOpen = false;
+        // Over TCP: bytes that reached its system and that it has not read (see pauseReading).
+        int unreadBytes = 0;
+        // Over TCP: it has read everything the other end delivered, up to that end's close or
+        // reset; nothing more will arrive on this link.
+        bool readToEnd = false;
         QStringList discardedLines; // lines that arrived while a reset was under way
         // For every command line taken in (as `lines`): whether a job left from an earlier link
         // was still running when it arrived.
@@ -143,11 +151,16 @@ public:
     // "ALARM:<code>" is sent, and until "$X" or "$H" every line is refused with "error:9".
     void raiseAlarm(int code);
     void closeLink();
-    // Stops taking bytes from the link (the link's buffers fill up and the writer stalls).
+    // Stops taking bytes from the link (the link's buffers fill up and the writer stalls). Over TCP
+    // nothing is read ahead: what arrives meanwhile stays in the system's buffer, and once that is
+    // full the sender's bytes wait unacknowledged on its side. Sending (sendRaw, the answers to
+    // what it read before) goes on. Resumed, it reads everything its system acknowledged, even
+    // after the other end has closed or reset the link.
     void pauseReading(bool paused);
-    // Over TCP, holds only about this many bytes it has not read (its own buffer and the system's,
-    // which keeps a minimum of about 2 KB), as a small controller does: once it stops reading,
-    // what is sent to it soon waits unacknowledged. For the link open now and those to come.
+    // Over TCP, holds only about this many bytes it has not read (the system's buffer, which keeps
+    // a minimum of about 2 KB), as a small controller does: once it stops reading, what is sent to
+    // it soon waits unacknowledged. Set before listenTcp, every link starts with it; set later, it
+    // shrinks the link open now as far as the system still can and applies to the links to come.
     void setTcpReceiveLimit(int bytes);
     // Takes at most this many bytes a second from the link; 0 takes them as they come.
     void setReadPace(int bytesPerSecond);
@@ -168,6 +181,7 @@ public:
 private:
     class PtyLink;
     class TcpLink;
+    class TcpListener;
     class InProcessLink;
     struct Received {
         QString line;
@@ -185,6 +199,7 @@ private:
     void answerNormally(const QString& line);
     void resetController();
     void resumeFromHold();
+    void doorOpens();
     void output(const QByteArray& bytes);
     QByteArray statusReport() const;
     QByteArray offsetListing() const;
@@ -194,7 +209,7 @@ private:
 
     // Fake-thread state.
     std::unique_ptr<Link> link_;
-    std::unique_ptr<QObject> tcpServer_;
+    std::unique_ptr<TcpListener> tcpListener_;
     QString buildName_ = QStringLiteral("Kestrel Test Laser");
     QString options_ = QStringLiteral("VL,15,128");
     QMap<QString, QString> settings_;

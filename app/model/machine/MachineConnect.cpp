@@ -160,6 +160,10 @@ void MachineControl::stopSearch()
     model.log(!reached ? searchStopped : delivered ? searchStoppedWithReset : searchStoppedResetUnconfirmed);
 }
 
+const QString MachineControl::connectDoorOpened = QStringLiteral(
+    "The laser's door was opened while connecting, so it's holding and didn't answer. Close the door, then click "
+    "Connect again.");
+
 const QString MachineControl::leftoverDoorReset = QStringLiteral(
     "The laser's door had stopped it, perhaps in the middle of a job from before. Kestrelcut sent it a reset "
     "(Ctrl-X), so that no job goes on with nobody watching.");
@@ -297,9 +301,14 @@ QCoro::Task<bool> MachineControl::openAndAdopt(QPointer<AppModel> model, Detecte
         // A controller that named itself should have answered; one that did not may still burn.
         // A laser already connected while it worked stays connected.
         if (namedItself && leftover == Leftover::none) {
+            // Its door opened meanwhile ("[MSG:Check Door]", or a report in Door): that is why.
+            const std::optional<GrblError> notReady = connection->whyNotReady(GrblConnection::Needs::idleOrAlarm);
+            const bool doorOpen = notReady && notReady->kind() == GrblError::Kind::notReady
+                && notReady->code() == static_cast<std::int64_t>(GrblStatus::State::door);
             closeQuietly(connection);
             if (model)
-                model->setConnectionState(ConnectionState::failed(errorSentence(failure)));
+                model->setConnectionState(
+                    ConnectionState::failed(doorOpen ? connectDoorOpened : errorSentence(failure)));
             co_return false;
         }
     }

@@ -247,10 +247,16 @@ public:
     // Busy, homing, or the controller reports something other than idle or alarm.
     bool isSomethingRunning() const;
     // The alarm's Unlock ("$X"): offered when the laser can't home (no homing, or the rotary on).
-    // Clears the alarm message and says that the position may be off.
+    // Says that it was sent and waits for the laser's word: its "[MSG:Caution: Unlocked]" (or the
+    // "ok" of a laser that was not locked), then a report out of Alarm. Only then does the alarm
+    // message go and the console say that it is unlocked and that the position may be off. A laser
+    // that hasn't answered within the command's time limit is said not to have confirmed it; its
+    // late word still counts.
     void unlock();
     // Whether the alarm is cleared by Unlock rather than by homing.
     bool unlocksInsteadOfHoming() const;
+    static const QString unlockSent;
+    static const QString unlockUnconfirmed;
     static const QString unlockedWithRotary;
     static const QString unlockedWithoutHoming;
 
@@ -262,6 +268,8 @@ public:
     // A laser found stopped by its safety door (with a job or without one) says `doorOpened`; over
     // USB it is reset.
     static const QString leftoverDoorReset;
+    // A handshake whose settings read ("$$") failed because the laser's door opened during it.
+    static const QString connectDoorOpened;
     // The end of following a laser found held that was never seen running (there may have been no job).
     static const QString leftoverHeldEnded;
     // The laser's settings are known (or never will be on this link): says the sentence of a stop
@@ -348,6 +356,17 @@ private:
     // `laserPause` and the console, until the laser runs again or Resume is clicked.
     void followLaserPause(const std::optional<GrblStatus>& before, const GrblEvents::Status& event);
 
+    // An Unlock waiting for the laser's word. `answered`: the laser took the "$X" (its caution, or
+    // its "ok"); the next report out of Alarm confirms it.
+    struct PendingUnlock {
+        bool answered = false;
+    };
+    static QCoro::Task<void> awaitUnlockAnswer(QPointer<AppModel> model, std::shared_ptr<GrblConnection> connection,
+                                               std::shared_ptr<PendingUnlock> unlock);
+    // In the event handling: the laser's answers to an Unlock under way.
+    void noteUnlockAnswered(const std::shared_ptr<GrblConnection>& connection);
+    void followUnlock(const GrblStatus& report);
+
     // A stop waiting for the laser to show that it took the reset.
     struct PendingStop {
         std::shared_ptr<CancelToken> token; // ends the wait once the laser has shown it
@@ -376,6 +395,7 @@ private:
     // The link of a handshake under way, before it becomes the model's.
     std::weak_ptr<GrblConnection> connecting_;
     std::shared_ptr<PendingStop> pendingStop_;
+    std::shared_ptr<PendingUnlock> pendingUnlock_;
     // Waits for the laser's answer to the newest stop; with it goes the answer's call.
     std::unique_ptr<QFutureWatcher<GrblStatus::State>> stopAnswer_;
     // Streams under way on this model's links; shared with the streaming tasks, which may end after

@@ -62,6 +62,7 @@ void MachineControl::handleConnectionEvent(const GrblEvent& event)
         if (startedByItself(before, status->report))
             followLeftoverJob(model.connection());
         followLaserPause(before, *status);
+        followUnlock(status->report);
         if (status->report.state == GrblStatus::State::alarm && !model.alarmMessage()) {
             model.setAlarmMessage(lockedText());
         } else if (status->report.state == GrblStatus::State::idle && model.alarmMessage()) {
@@ -78,6 +79,8 @@ void MachineControl::handleConnectionEvent(const GrblEvent& event)
         // own notes and the controller's other messages are not shown.
         if (message->text.startsWith(QStringLiteral("Grbl ")))
             model.setHomedThisSession(false);
+        else if (message->text == QStringLiteral("[MSG:Caution: Unlocked]"))
+            noteUnlockAnswered(model.connection());
     } else if (const auto* console = std::get_if<GrblEvents::Console>(&event)) {
         if (console->sent) {
             lastLineWritten_ = model.clock().now();
@@ -90,6 +93,7 @@ void MachineControl::handleConnectionEvent(const GrblEvent& event)
         const std::optional<GrblConnection::SilentEnd> silent =
             model.connection() ? model.connection()->silentEnd() : std::nullopt;
         sayPendingStop();
+        pendingUnlock_.reset();
         closeQuietly(model.connection());
         model.setConnection(nullptr);
         model.setStatus(std::nullopt);
@@ -119,6 +123,7 @@ void MachineControl::disconnect()
     sayPendingStop();
     // Work the window streams would go on with nobody sending the rest: it is reset first.
     sayLastReset(stopStreamedWork());
+    pendingUnlock_.reset();
     if (const JobTaskHandle& job = model.jobTask())
         job->cancel();
     closeQuietly(model.connection());

@@ -4,7 +4,9 @@
 #include "LaserCore/profiles/MachineProfile.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/core/Sleeper.h"
+#include "app/model/core/TasksAwait.h"
 
+#include <exception>
 #include <utility>
 
 namespace kc {
@@ -80,9 +82,69 @@ void MachineControl::unlock()
     }
     if (refusedWhileHeld(QStringLiteral("unlock"), GrblConnection::Needs::idleOrAlarm))
         return;
+    // Writing "$X" proves nothing (a stalled link holds it while the laser stays locked): the lock
+    // stays shown until the laser's own word, which the event handling follows.
+    auto pending = std::make_shared<PendingUnlock>();
+    pendingUnlock_ = pending;
+    model.log(unlockSent);
+    model.tasks().startCommand(awaitUnlockAnswer(QPointer<AppModel>(&model), connection, std::move(pending)));
+}
+
+const QString MachineControl::unlockSent =
+    QStringLiteral("Unlock sent ($X). Waiting for the laser to confirm that it is unlocked…");
+const QString MachineControl::unlockUnconfirmed = QStringLiteral(
+    "The laser hasn't confirmed the unlock, so it may still be locked. Check the connection, then click Unlock "
+    "again.");
+
+QCoro::Task<void> MachineControl::awaitUnlockAnswer(QPointer<AppModel> model, std::shared_ptr<GrblConnection> connection,
+                                                    std::shared_ptr<PendingUnlock> unlock)
+{
+    std::exception_ptr failure;
+    std::optional<GrblError::Kind> kind;
+    try {
+        co_await awaitResult(connection->send(QStringLiteral("$X"), ModelTasks::replyTimeout,
+                                              GrblConnection::WhileHeld::keepsTime));
+    } catch (const GrblError& error) {
+        failure = std::current_exception();
+        kind = error.kind();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!model || model->machine().pendingUnlock_ != unlock || model->connection() != connection)
+        co_return;
+    if (!failure) {
+        model->machine().noteUnlockAnswered(connection);
+        co_return;
+    }
+    if (kind == GrblError::Kind::timeout) {
+        // Not a word from the laser within the time: a late one still tells the unlock.
+        model->log(unlockUnconfirmed);
+        co_return;
+    }
+    model->machine().pendingUnlock_.reset();
+    model->report(failure);
+}
+
+void MachineControl::noteUnlockAnswered(const std::shared_ptr<GrblConnection>& connection)
+{
+    if (!pendingUnlock_ || std::exchange(pendingUnlock_->answered, true))
+        return;
+    // The report that tells the state it is in now, without waiting for the next poll.
+    if (connection)
+        connection->requestStatus();
+}
+
+void MachineControl::followUnlock(const GrblStatus& report)
+{
+    if (!pendingUnlock_ || !pendingUnlock_->answered)
+        return;
+    pendingUnlock_.reset();
+    // Locked again after it took the "$X" (a new alarm): that alarm is shown, not an unlock.
+    if (report.state == GrblStatus::State::alarm)
+        return;
+    AppModel& model = model_;
     const AppModel::Batch batch(model);
     model.setAlarmMessage(std::nullopt);
-    connection->sendWithoutWaiting(QStringLiteral("$X"));
     model.log(model.rotaryOn() ? unlockedWithRotary : unlockedWithoutHoming);
 }
 

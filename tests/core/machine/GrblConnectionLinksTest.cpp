@@ -214,8 +214,9 @@ TEST(GrblConnectionLinks, TheWatchdogResetsAFrozenLaserBeforeClosingTheLink)
         const auto connection = connectionTo(fake, kind, 115200, timing);
         connection->setEventHandler(events.handler());
         connection->open();
-        connection->sendWithoutWaiting(QStringLiteral("G1 X50 F600"));
-        ASSERT_TRUE(fake.waitForLines(1));
+        // Its answer is heard before it freezes: an answer still on its way when the time passes
+        // would start the silence again after it.
+        EXPECT_EQ(resultOf(connection->send(QStringLiteral("G1 X50 F600"), 5.0)), QStringList());
         // Frozen (a stalled hub, a paused process): it still takes bytes in, but answers nothing.
         fake.setSilent(true);
         connection->setSilenceLimit(10);

@@ -84,7 +84,7 @@ TEST_P(GrblConnectionReplies, AWaitForAWorkingControllerEndsWhenItStopsAtItsDead
     EXPECT_EQ(resultOf(wait), WorkWait::linkLost);
 }
 
-TEST_P(GrblConnectionReplies, BehindAnOpenDoorQuestionsKeepTheirTimeLimitWhileAJobsLineWaits)
+TEST_P(GrblConnectionReplies, BehindAnOpenDoorQuestionsEndAtOnceWhileAJobsLineWaits)
 {
     using WhileHeld = GrblConnection::WhileHeld;
     FakeGrbl door;
@@ -106,10 +106,11 @@ TEST_P(GrblConnectionReplies, BehindAnOpenDoorQuestionsKeepTheirTimeLimitWhileAJ
     EXPECT_TRUE(GrblConnection::isWorking(GrblStatus::State::door)) << "nothing may be asked of it";
     EXPECT_EQ(errorOf(held->send(QStringLiteral("G1 X3 F600"), 1.0)), GrblError::notReady(GrblStatus::State::door))
         << "a new line was written behind the open door";
+    // Its "[MSG:Check Door]" says it answers no line until it is resumed: the questions end at once
+    // with the door's sentence; the job's line waits for the door, however long.
+    EXPECT_EQ(errorOf(ping), GrblError::notReady(GrblStatus::State::door));
+    EXPECT_EQ(errorOf(info), GrblError::notReady(GrblStatus::State::door));
     clock.advanceSeconds(60);
-    // The questions fail at their time; the job's line waits for the door, however long.
-    EXPECT_EQ(errorOf(ping), GrblError::timeout(QString()));
-    EXPECT_EQ(errorOf(info), GrblError::timeout(QStringLiteral("$I")));
     QThread::msleep(300);
     EXPECT_FALSE(line.isFinished());
 

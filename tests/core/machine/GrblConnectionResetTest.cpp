@@ -179,7 +179,7 @@ TEST(GrblConnectionReset, ResetAndCloseSaysDeliveredOnceTheLaserHasTheReset)
     connection->open();
     for (int line = 0; line < 1000; ++line)
         connection->sendWithoutWaiting(QStringLiteral("G1 X10 Y10 F600"));
-    ASSERT_TRUE(fake.waitForLines(1000));
+    ASSERT_TRUE(fake.waitForLines(1000, 30));
 
     const bool delivered = connection->resetAndClose(250);
     EXPECT_FALSE(connection->isConnected());
@@ -189,6 +189,49 @@ TEST(GrblConnectionReset, ResetAndCloseSaysDeliveredOnceTheLaserHasTheReset)
     EXPECT_TRUE(delivered);
     EXPECT_TRUE(fake.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.resets == 1; }))
         << "called delivered, but the laser never had the reset";
+}
+
+// A laser that speaks after the close makes this computer reset the link, and what the laser had
+// not acknowledged is thrown away, the reset with it. A laser that has read its input has the reset
+// and it is called delivered; one whose input is full (it has not read it) has not acknowledged it,
+// and it is not. Either way, what is called delivered is what the laser reads, even though it speaks
+// first and reads afterwards.
+TEST(GrblConnectionReset, ALaserThatSpeaksAfterTheCloseHasTheResetWhenItWasCalledDelivered)
+{
+    struct Case {
+        const char* name;
+        bool laserReads;
+    };
+    for (const Case c : {Case{"it has read its input", true}, Case{"its input is full", false}}) {
+        SCOPED_TRACE(c.name);
+        FakeGrbl fake;
+        // A small controller: set before the link is made, its system holds about 2 KB unread.
+        fake.setTcpReceiveLimit(256);
+        auto connection = connectionTo(fake, LinkKind::tcp);
+        connection->open();
+        fake.pauseReading(!c.laserReads);
+        // Status requests are real-time bytes, handed to the system as they are asked for: far more
+        // than the laser holds unread, so that without reading the rest waits on this side.
+        constexpr int requests = 4000;
+        for (int request = 0; request < requests; ++request)
+            connection->requestStatus();
+        if (c.laserReads) {
+            ASSERT_TRUE(fake.waitUntil(
+                [](const FakeGrbl::Snapshot& seen) { return seen.statusRequests == requests; }, 30));
+        }
+
+        const bool delivered = connection->resetAndClose(250);
+        EXPECT_FALSE(connection->isConnected());
+        // It speaks, then reads what its system acknowledged, up to the end of the link.
+        fake.sendRaw("ok\r\n<Run|MPos:0.000,0.000,0.000|FS:600,0>\r\n");
+        fake.pauseReading(false);
+        ASSERT_TRUE(fake.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.readToEnd; }, 30));
+
+        EXPECT_EQ(delivered, c.laserReads);
+        if (delivered) {
+            EXPECT_EQ(fake.snapshot().resets, 1) << "called delivered, but the laser never had the reset";
+        }
+    }
 }
 
 // "$$" is a question: a controller that holds (a pause, an open door) is not asked it, and one

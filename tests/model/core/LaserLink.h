@@ -1,6 +1,8 @@
 #pragma once
 
 #include "LaserCore/machine/GrblConnection.h"
+#include "app/model/core/AppModel.h"
+#include "app/model/core/Tasks.h"
 #include "app/model/core/UiThreadShared.h"
 #include "tests/support/FakeGrbl.h"
 
@@ -25,6 +27,17 @@ inline std::shared_ptr<GrblConnection> openInProcessLink(FakeGrbl& fake)
 {
     auto connection = uiThreadShared(
         std::make_unique<GrblConnection>(fake.inProcessTransport(), QStringLiteral("in-process"), false));
+    connection->open();
+    return connection;
+}
+
+// As openInProcessLink, with the link's events handed to `model` as for a link the model opened
+// itself (the laser's answers, its reports when asked).
+inline std::shared_ptr<GrblConnection> openInProcessLinkFor(AppModel& model, FakeGrbl& fake)
+{
+    auto connection = uiThreadShared(
+        std::make_unique<GrblConnection>(fake.inProcessTransport(), QStringLiteral("in-process"), false));
+    connection->setEventHandler(model.tasks().forwardConnectionEvent(connection));
     connection->open();
     return connection;
 }

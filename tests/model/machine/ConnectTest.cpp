@@ -147,6 +147,38 @@ TEST(Connect, SettingsThatDoNotArriveFailAControllerThatNamedItselfOnly)
     }
 }
 
+// The laser's door opens during the handshake: its "[MSG:Check Door]" ends the question it was asked
+// at once, nothing more is written into the door's stop, and the connect says the door was opened
+// rather than that the laser didn't answer.
+TEST(Connect, ADoorOpenedDuringTheHandshakeIsSaid)
+{
+    for (const char* question : {"$I", "$$"}) {
+        SCOPED_TRACE(question);
+        MachineBench bench;
+        const QString path = bench.fake.openPty();
+        LaserAccess access = bench.machine().access();
+        // The probe's findings, as a controller that answered "$I" leaves them.
+        access.detect = [&](const QStringList&, double) {
+            DetectedMachine found;
+            found.port = path;
+            found.buildInfo = QStringLiteral("[VER:1.1h:Kestrel Test Laser]");
+            found.profile = MachineProfile::genericGRBL();
+            return std::optional<DetectedMachine>(found);
+        };
+        bench.machine().setAccess(access);
+        bench.fake.script(QString::fromLatin1(question), FakeGrbl::Action::openDoor());
+        bench.machine().connect();
+        ASSERT_TRUE(test::pumpUntil(
+            [&] { return bench.model.connectionState().kind != ConnectionState::Kind::searching; }));
+
+        EXPECT_EQ(bench.model.connectionState(), ConnectionState::failed(MachineControl::connectDoorOpened));
+        EXPECT_FALSE(bench.model.connection());
+        const QStringList lines = bench.fake.snapshot().lines;
+        EXPECT_EQ(lines.mid(lines.indexOf(QString::fromLatin1(question)) + 1), QStringList())
+            << "a line was written into the door's stop";
+    }
+}
+
 TEST(Connect, PortsNamedInTheEnvironmentAreOfferedAfterTheSystemsOwnEachOnce)
 {
     const LaserAccess::Candidates listed{{"/dev/ttyUSB0", Kind::usbSerial}, {"/dev/ttyACM0", Kind::usbModem}};

@@ -1,5 +1,6 @@
 // A laser without homing ("$22=0") locked by a stop: Unlock is the way out, homing is refused with
 // a sentence, and nothing is streamed into the lock.
+#include "app/model/core/Tasks.h"
 #include "tests/model/core/LaserLink.h"
 #include "tests/model/machine/MachineBench.h"
 
@@ -44,9 +45,12 @@ TEST(LockedLaser, AStopOnALaserWithoutHomingOffersUnlockAndSaysWhyThePositionMay
     EXPECT_FALSE(bench.consoleHas(QStringLiteral("STOPPED — laser off. Home before the next job.")));
 
     model.machine().unlock();
+    // Sent is not unlocked: the lock stays shown until the laser says it is.
+    EXPECT_TRUE(model.alarmMessage());
+    EXPECT_EQ(bench.consoleTexts().last(), MachineControl::unlockSent);
+    ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleHas(MachineControl::unlockedWithoutHoming); }));
     EXPECT_FALSE(model.alarmMessage());
-    EXPECT_EQ(bench.consoleTexts().last(), MachineControl::unlockedWithoutHoming);
-    ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("$X"); }));
+    EXPECT_TRUE(bench.fake.snapshot().lines.contains("$X"));
     ASSERT_TRUE(test::pumpUntil([&] { return model.status() && model.status()->state == GrblStatus::State::idle; }));
 
     // Unlocked, the laser burns again.
@@ -93,6 +97,38 @@ TEST(LockedLaser, BurnsFramesAndTestRunsAreRefusedWhileTheLaserIsLocked)
         EXPECT_EQ(model.jobState(), JobState::idle());
     }
     EXPECT_EQ(test::linesReceived(bench.fake, *model.connection()).size(), before) << "a line went into the lock";
+}
+
+// A stalled link holds the "$X" while the laser stays locked: nothing says unlocked, the lock stays
+// shown, and at the command's time limit the console says the laser hasn't confirmed it. Its word,
+// when it comes (the caution, then a report out of Alarm), still tells the unlock.
+TEST(LockedLaser, UnlockIsSaidOnlyOnTheLasersWord)
+{
+    MachineBench bench;
+    stopWhileMoving(bench);
+    AppModel& model = bench.model;
+    const QString lock = *model.alarmMessage();
+    bench.fake.pauseReading(true);
+
+    model.machine().unlock();
+    EXPECT_EQ(bench.consoleTexts().last(), MachineControl::unlockSent);
+    EXPECT_EQ(model.alarmMessage(), lock);
+
+    // Written to the link (its time limit counts from there), and the time passes.
+    ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleHas(QStringLiteral("$X")); }));
+    bench.linkClock.advanceSeconds(ModelTasks::replyTimeout + 0.5);
+    ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleHas(MachineControl::unlockUnconfirmed); }));
+    EXPECT_FALSE(bench.consoleHas(MachineControl::unlockedWithoutHoming));
+    EXPECT_EQ(model.alarmMessage(), lock);
+    EXPECT_FALSE(model.lastError());
+
+    // The link comes back: the laser reads the "$X", says "[MSG:Caution: Unlocked]", then Idle.
+    bench.fake.pauseReading(false);
+    ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleHas(MachineControl::unlockedWithoutHoming); }));
+    EXPECT_FALSE(model.alarmMessage());
+    EXPECT_EQ(model.status()->state, GrblStatus::State::idle);
+    const QStringList said = bench.consoleTexts();
+    EXPECT_LT(said.indexOf(QStringLiteral("[MSG:Caution: Unlocked]")), said.indexOf(MachineControl::unlockedWithoutHoming));
 }
 
 TEST(LockedLaser, UnlockWithoutALinkSendsNothingAndSaysSo)

@@ -273,6 +273,63 @@ TEST(Stop, DisconnectingOverWiFiSaysTheResetWasSentOnceTheLaserHadIt)
     EXPECT_TRUE(bench.waitUntilIdle());
 }
 
+// Quit and Disconnect over Wi-Fi to a laser that speaks after the close: the console says the reset
+// was sent only when the laser has it. One whose input is full has not acknowledged it, and the
+// console says that it may not have arrived.
+TEST(Stop, QuittingOverWiFiSaysTheResetWasSentOnlyWhenTheLaserHasIt)
+{
+    struct Case {
+        const char* name;
+        bool quit; // else Disconnect
+        bool laserReads;
+    };
+    const Case cases[] = {
+        {"Quit, the laser has read its input", true, true},
+        {"Quit, its input is full", true, false},
+        {"Disconnect, its input is full", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineBench bench;
+        // A small controller: set before the link is made, its system holds about 2 KB unread.
+        bench.fake.setTcpReceiveLimit(256);
+        bench.connectOverWiFi();
+        frameSlowly(bench);
+        const std::shared_ptr<GrblConnection> link = bench.model.connection();
+        bench.fake.pauseReading(!c.laserReads);
+        // Real-time bytes go to the system at once: far more than the laser holds unread.
+        constexpr int requests = 4000;
+        const int before = bench.fake.snapshot().statusRequests;
+        for (int request = 0; request < requests; ++request)
+            link->requestStatus();
+        if (c.laserReads) {
+            ASSERT_TRUE(bench.fakeSees(
+                [&](const FakeGrbl::Snapshot& seen) { return seen.statusRequests >= before + requests; }, 30));
+        }
+
+        if (c.quit) {
+            // What the window does as it quits.
+            bench.machine().sayLastReset(bench.machine().stopStreamedWork());
+        } else {
+            bench.machine().disconnect();
+        }
+        EXPECT_FALSE(link->isConnected());
+        const QString said = bench.consoleTexts().last();
+        // It speaks, then reads what its system acknowledged, up to the end of the link.
+        bench.fake.sendRaw("ok\r\n<Run|MPos:0.000,0.000,0.000|FS:600,0>\r\n");
+        bench.fake.pauseReading(false);
+        ASSERT_TRUE(bench.fakeSees([](const FakeGrbl::Snapshot& seen) { return seen.readToEnd; }, 30));
+
+        EXPECT_EQ(said, c.laserReads ? MachineControl::resetBeforeDisconnect
+                                     : MachineControl::resetBeforeDisconnectUnconfirmed);
+        if (said == MachineControl::resetBeforeDisconnect) {
+            EXPECT_EQ(bench.fake.snapshot().resets, 1) << "said sent, but the laser never had the reset";
+        }
+        // The frame's stream has ended before the bench goes.
+        EXPECT_TRUE(bench.waitUntilIdle());
+    }
+}
+
 TEST(PauseResume, PauseHoldsOnlyAMovingJobAndResumeReturnsToIt)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include "app/model/machine/MachineControl.h"
 #include "app/ui/shell/LaserMenu.h"
 #include "tests/model/core/LaserLink.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/FakeGrbl.h"
 #include "tests/support/ModelFixture.h"
 
@@ -15,6 +16,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace kc::test {
 namespace {
@@ -62,6 +65,12 @@ protected:
         return rows;
     }
 
+    bool consoleSays(const QString& text) const
+    {
+        return std::any_of(model->console().begin(), model->console().end(),
+                           [&](const ConsoleLine& line) { return line.text == text; });
+    }
+
     Banner* bannerWith(const QString& text) const
     {
         for (Banner* banner : made->banners()) {
@@ -77,7 +86,7 @@ protected:
         profile.supportsHoming = supportsHoming;
         model->setProfile(profile);
         if (!model->connection())
-            model->setConnection(openInProcessLink(laser));
+            model->setConnection(openInProcessLinkFor(*model, laser));
         model->setConnectionState(ConnectionState::connected());
         model->setRecognised(true);
     }
@@ -115,11 +124,13 @@ TEST_F(BannerStackTest, TheAlarmOffersHomeOnlyToALaserThatCanHome)
         model->setAlarmMessage(QStringLiteral("Locked"));
         EXPECT_EQ(shown(), (std::vector<std::string>{"Locked | " + c.button}));
         if (!c.supportsHoming) {
+            laser.script(QStringLiteral("$X"), FakeGrbl::Action::reply("[MSG:Caution: Unlocked]\r\nok\r\n"));
             QTest::mouseClick(banners.banners().front()->button(), Qt::LeftButton);
+            // The lock goes once the laser says it is unlocked.
+            ASSERT_TRUE(pumpUntil([&] { return consoleSays(MachineControl::unlockedWithoutHoming); }));
+            EXPECT_TRUE(consoleSays(MachineControl::unlockSent));
             settle();
             EXPECT_EQ(model->alarmMessage(), std::nullopt);
-            ASSERT_FALSE(model->console().empty());
-            EXPECT_EQ(model->console().back().text, MachineControl::unlockedWithoutHoming);
             EXPECT_TRUE(shown().empty());
         }
         delete made;
@@ -159,12 +170,14 @@ TEST_F(BannerStackTest, AlarmWithTheRotaryOnShowsUnlockAboveTheRotaryRow)
     EXPECT_EQ(banners.banners().front()->color(), BannerStack::red);
     EXPECT_EQ(banners.banners().back()->color(), BannerStack::blue);
 
-    // Unlock clears the alarm from inside its own click: the row goes, cleanly.
+    // Unlock is sent from inside its own click; the row goes, cleanly, once the laser says it is
+    // unlocked.
+    laser.script(QStringLiteral("$X"), FakeGrbl::Action::reply("[MSG:Caution: Unlocked]\r\nok\r\n"));
     QTest::mouseClick(banners.banners().front()->button(), Qt::LeftButton);
     settle();
+    ASSERT_TRUE(pumpUntil([&] { return consoleSays(MachineControl::unlockedWithRotary); }));
+    settle();
     EXPECT_EQ(model->alarmMessage(), std::nullopt);
-    ASSERT_FALSE(model->console().empty());
-    EXPECT_EQ(model->console().back().text, MachineControl::unlockedWithRotary);
     EXPECT_EQ(shown(), (std::vector<std::string>{rotary() + " | Setup"}));
 
     QTest::mouseClick(banners.banners().front()->button(), Qt::LeftButton);

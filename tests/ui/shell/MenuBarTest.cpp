@@ -3,6 +3,7 @@
 // pages.
 #include "tests/ui/shell/ShellFixture.h"
 #include "tests/model/core/LaserLink.h"
+#include "tests/support/EventLoop.h"
 
 #include "app/model/machine/MachineControl.h"
 #include "app/ui/shell/MenuTable.h"
@@ -267,11 +268,14 @@ TEST_F(MenuBarTest, UnlockIsOfferedWhileALaserThatCantHomeIsLockedAndClearsTheLo
     setHoming(false);
     model.setRotaryOn(false);
     FakeGrbl laser;
-    model.setConnection(openInProcessLink(laser));
+    laser.script(QStringLiteral("$X"), FakeGrbl::Action::reply("[MSG:Caution: Unlocked]\r\nok\r\n"));
+    model.setConnection(openInProcessLinkFor(model, laser));
     model.setConnectionState(ConnectionState::connected());
     model.setAlarmMessage(QStringLiteral("Locked"));
     unlock->trigger();
-    EXPECT_FALSE(model.alarmMessage());
+    EXPECT_EQ(model.console().back().text, MachineControl::unlockSent);
+    // Unlocked once the laser says so.
+    ASSERT_TRUE(pumpUntil([&] { return !model.alarmMessage(); }));
     EXPECT_EQ(model.console().back().text, MachineControl::unlockedWithoutHoming);
     EXPECT_FALSE(unlock->isEnabled());
     EXPECT_TRUE(laser.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("$X"); }));
