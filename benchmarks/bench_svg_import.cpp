@@ -10,7 +10,9 @@
 // Also the time to import 5 000, 10 000, 20 000 and 50 000 random closed scribbles of 25 points that
 // overlap each other in one fill colour, every one crossing itself: the worst case of uniting
 // same-coloured fills. Such a drawing is either imported or refused as too complex; the figure
-// says which (`refused`).
+// says which (`refused`). And what weighing the crossings of every sweep costs there: the 20 000
+// imported with the import's budget and with one that counts no crossings, seven rounds of each
+// in turn, their medians' ratio at most 1.03.
 //
 // Also 140 separate even-odd lattices of 356 crossing bars in one colour (3 MB), each just under
 // the crossings one sweep may meet and making about half a million points: the import is refused
@@ -22,6 +24,10 @@
 // 1 500 ms into it (`stopToEndMs`, well under half a second wherever the import is).
 #include "LaserCore/base/UserError.h"
 #include "LaserCore/svg/SVGImporter.h"
+#include "LaserCore/svg/SVGPaints.h"
+#include "LaserCore/svg/SVGTreeParser.h"
+#include "LaserCore/svg/SVGWalker.h"
+#include "LaserCore/vector/ClipperAdapter.h"
 
 #include "CrossingDrawings.h"
 #include "GoalReporter.h"
@@ -42,6 +48,8 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <ctime>
+#include <vector>
 
 namespace {
 
@@ -193,6 +201,71 @@ void importScribbles(benchmark::State& state)
     state.counters["fileMB"] = double(bytes.size()) / 1e6;
     state.counters["refused"] = refused ? 1 : 0;
     state.counters["points"] = double(points);
+}
+
+std::string& memoryLines();
+
+// The processor time of the calling thread, in seconds: what one import costs whatever else the
+// core runs.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The import of `bytes` (read, walked, its fills united into parts) within `limits`: its time.
+double importWithin(const QByteArray& bytes, const kc::ClipperAdapter::SweepBudget::Limits& limits)
+{
+    const double start = threadSeconds();
+    std::vector<kc::SVGWalker::PaintedOutlines> painted;
+    {
+        const kc::SVGTree tree = kc::SVGTreeParser::parse(bytes, kc::SVGImporter::maxElements, {});
+        kc::SVGWalker walker(tree);
+        walker.walkRoot({});
+        painted = walker.takePainted();
+    }
+    kc::ClipperAdapter::SweepBudget budget(limits);
+    const std::vector<kc::SVGImporter::Part> parts = kc::SVGImporter::takeParts(painted, budget);
+    benchmark::DoNotOptimize(parts.data());
+    return threadSeconds() - start;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The 20 000 scribbles imported with the import's budget, which counts or estimates the crossings
+// of every sweep before it runs, and with the same budget counting no crossings, as the import
+// did before it counted them: rounds of each in turn, and the ratio of their medians.
+void scribblesAgainstUncounted(benchmark::State& state)
+{
+    using kc::ClipperAdapter::SweepBudget;
+    const QByteArray bytes = overlappingScribbles(int(state.range(0)));
+    const SweepBudget::Limits counted{kc::SVGImporter::maxSweepWork, kc::SVGImporter::maxCrossings,
+                                      kc::SVGImporter::maxCrossingsPerSweep, kc::SVGImporter::maxPoints};
+    const SweepBudget::Limits uncounted{kc::SVGImporter::maxSweepWork, SweepBudget::unlimited, SweepBudget::unlimited,
+                                        kc::SVGImporter::maxPoints};
+    std::vector<double> withCount, withoutCount;
+    for (auto _ : state) {
+        for (int round = 0; round < 7; ++round) {
+            withCount.push_back(importWithin(bytes, counted));
+            withoutCount.push_back(importWithin(bytes, uncounted));
+        }
+    }
+    const double ratio = median(withCount) / median(withoutCount);
+    state.counters["countedMs"] = median(withCount) * 1000;
+    state.counters["uncountedMs"] = median(withoutCount) * 1000;
+    state.counters["ratio"] = ratio;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "Importing 20 000 overlapping scribbles, counted ÷ uncounted crossings (median of 7 rounds each, "
+                  "in turn): %.3f (goal at most 1.03): %s\n",
+                  ratio, ratio <= 1.03 ? "met" : "NOT met");
+    memoryLines() += line;
 }
 
 // One line of 4.5 million user units dashed 1 1.
@@ -352,6 +425,7 @@ const kc::bench::GoalOf manyScribblesGoal{
 BENCHMARK(importLargeDrawing)->Arg(20'000)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(fanOut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(importScribbles)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Arg(50'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(scribblesAgainstUncounted)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(importFineDashes)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(stopWhileDashing)->Arg(50)->Arg(500)->Arg(1000)->Arg(1500)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(importBarLattice)->Arg(2'000)->Iterations(1)->Unit(benchmark::kMillisecond);

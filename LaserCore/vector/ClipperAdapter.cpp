@@ -5,6 +5,8 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <cstdint>
 #include <tuple>
 #include <initializer_list>
@@ -559,14 +561,23 @@ void SweepBudget::spendCrossings(std::uint64_t crossings)
 
 namespace {
 
+// The closed paths of one sweep, as the groups they come in. The outlines of an area (what one
+// union gave, or one outline that never meets itself) never cross each other: its edges can cross
+// only those of the other groups.
+struct SweptGroup {
+    const ClipperLib::Paths* paths = nullptr;
+    bool area = false;
+};
+using Swept = std::span<const SweptGroup>;
+
 // The edges one sweep over the closed paths visits: each edge once for every scan line from its
 // lower end up to its upper one, a scan line being a height at which some point lies. Counted
 // through each point's rank among the distinct heights, so one sort does it.
-std::uint64_t sweepVisits(std::initializer_list<const ClipperLib::Paths*> swept)
+std::uint64_t sweepVisits(Swept swept)
 {
     std::vector<std::pair<ClipperLib::cInt, std::size_t>> heights; // height, point's place
-    for (const ClipperLib::Paths* paths : swept)
-        for (const ClipperLib::Path& path : *paths)
+    for (const SweptGroup& group : swept)
+        for (const ClipperLib::Path& path : *group.paths)
             for (const ClipperLib::IntPoint& point : path)
                 heights.emplace_back(point.Y, heights.size());
     std::sort(heights.begin(), heights.end());
@@ -579,8 +590,8 @@ std::uint64_t sweepVisits(std::initializer_list<const ClipperLib::Paths*> swept)
     }
     std::uint64_t visits = 0;
     std::size_t first = 0;
-    for (const ClipperLib::Paths* paths : swept)
-        for (const ClipperLib::Path& path : *paths) {
+    for (const SweptGroup& group : swept)
+        for (const ClipperLib::Path& path : *group.paths) {
             for (std::size_t i = 0; i < path.size(); ++i) {
                 const std::uint32_t a = rank[first + i];
                 const std::uint32_t b = rank[first + (i + 1 < path.size() ? i + 1 : 0)];
@@ -604,15 +615,15 @@ int sign(ClipperLib::cInt value) { return value > 0 ? 1 : (value < 0 ? -1 : 0); 
 // The crossings among `count` edges estimated from pairs picked at random with a fixed seed: the
 // share of those that cross, times all pairs.
 template <typename Edge, typename Cross>
-std::uint64_t sampledCrossings(const std::vector<Edge>& edges, const Cross& cross, const std::stop_token& stop)
+std::uint64_t sampledCrossings(const std::vector<Edge>& edges, const Cross& cross, const std::stop_token& stop,
+                               std::uint64_t samples = 1U << 20)
 {
     const std::uint64_t count = edges.size();
     const long double pairs = static_cast<long double>(count) * static_cast<long double>(count - 1) / 2;
-    constexpr std::uint64_t samples = 1U << 20;
     std::uint64_t state = 0x5eed5eedULL;
     const auto next = [&state, count] {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::size_t>((state >> 16) % count);
+        return static_cast<std::size_t>(((state >> 32) * count) >> 32); // the high bits, scaled to the edges
     };
     std::uint64_t crossing = 0;
     double at = 0;
@@ -629,32 +640,91 @@ std::uint64_t sampledCrossings(const std::vector<Edge>& edges, const Cross& cros
     return estimate >= static_cast<long double>(UINT64_MAX / 2) ? UINT64_MAX / 2 : static_cast<std::uint64_t>(estimate);
 }
 
+// The pairs picked at random to estimate the crossings of a sweep that cannot be refused for them.
+constexpr std::uint64_t estimateFrom = 256;
+
 // The places where edges of the closed paths cross each other properly (each meeting inside both
 // edges, not at an end), counted up to a little past `limit`. The clipper's time and memory go
 // into these: each is a point where its scan lines swap two edges, and gives the result up to two
-// points. A few edges are compared pair by pair. More are laid into a grid of about two cells
-// per edge, each edge into the cells it passes through, and only edges sharing a cell are
-// compared; a crossing is counted in the cell that holds it, so once. The counting's own work is
-// bounded by the edges and `limit`: past that, the crossings are estimated from the share of the
-// pairs compared so far, or, where long edges pass through more cells than that, from pairs of
-// edges picked at random (with a fixed seed, so the answer is always the same). The stop request
-// is looked at every few thousand steps.
-std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swept, std::uint64_t limit, const std::stop_token& stop)
+// points. Only edges that can cross are looked at: an area's edges only with other groups' edges,
+// and only where they meet another group's box (neighbouring unions overlap along their seams).
+//
+// Where the pairs that could cross are no more than `estimateWithin`, the sweep cannot be refused
+// for its crossings, and they only weigh its share of the whole allowance: they are estimated from
+// a few hundred pairs picked with a fixed seed, and counted only where that estimate is both
+// rough (the pairs picked a small share of all) and weighs more than `minorWork` (the sweep's
+// visits). The many small sweeps of a union of overlapping shapes each meet few crossings, and
+// counting them all cost a sixth of the union's time.
+//
+// A few edges are counted pair by pair. More are laid into a grid of square cells, about two per
+// edge and no smaller than an edge's usual reach, each edge into the cells it passes through, and
+// only edges sharing a cell are compared; a crossing is counted in the cell that holds it, so
+// once. The counting's own work is bounded by the edges and `limit`: past that, the crossings are
+// estimated from the share of the pairs compared so far, or, where long edges pass through more
+// cells than that, from a million pairs picked at random. The stop request is looked at every few
+// thousand steps.
+std::uint64_t countCrossings(Swept swept, std::uint64_t limit, std::uint64_t estimateWithin, std::uint64_t minorWork,
+                             const std::stop_token& stop)
 {
     struct Edge {
         ClipperLib::IntPoint a, b;
         ClipperLib::cInt left, right, bottom, top;
+        std::uint32_t group; // its group's place, for an area; every edge of other groups apart
     };
+    struct Box {
+        ClipperLib::cInt left, right, bottom, top;
+        bool meets(const Edge& edge) const
+        {
+            return edge.left <= right && left <= edge.right && edge.bottom <= top && bottom <= edge.top;
+        }
+    };
+    // The groups' boxes, to leave out the edges of an area that no other group reaches; with
+    // many groups every edge is kept.
+    constexpr std::size_t boxedGroups = 8;
+    std::vector<Box> boxes;
     std::size_t points = 0;
-    for (const ClipperLib::Paths* paths : swept)
-        for (const ClipperLib::Path& path : *paths)
+    bool anyArea = false;
+    for (const SweptGroup& group : swept)
+        anyArea = anyArea || group.area;
+    for (const SweptGroup& group : swept) {
+        Box box{0, -1, 0, -1};
+        bool first = true;
+        for (const ClipperLib::Path& path : *group.paths) {
             points += path.size();
+            if (swept.size() > boxedGroups || !anyArea)
+                continue;
+            for (const ClipperLib::IntPoint& point : path) {
+                if (first) {
+                    box = {point.X, point.X, point.Y, point.Y};
+                    first = false;
+                }
+                box.left = std::min(box.left, point.X);
+                box.right = std::max(box.right, point.X);
+                box.bottom = std::min(box.bottom, point.Y);
+                box.top = std::max(box.top, point.Y);
+            }
+        }
+        boxes.push_back(box);
+    }
+    if (swept.size() == 1 && swept.front().area)
+        return 0;
     std::vector<Edge> edges;
     edges.reserve(points); // grown step by step, a large list is copied over and over
+    std::uint64_t pairsApart = 0; // pairs of edges of one area, which never cross
+    // Of a few areas: the edges of each that meet the box of each other one. Two areas' edges
+    // cross only where each meets the other's box.
+    std::array<std::uint64_t, boxedGroups * boxedGroups> inBoxOf{};
+    bool allBoxedAreas = swept.size() <= boxedGroups;
+    for (const SweptGroup& group : swept)
+        allBoxedAreas = allBoxedAreas && group.area;
     bool narrow = true; // every coordinate within the range where products fit 64 bits
     std::size_t sinceStopLook = 0;
-    for (const ClipperLib::Paths* paths : swept)
-        for (const ClipperLib::Path& path : *paths) {
+    constexpr std::uint32_t noGroup = UINT32_MAX;
+    for (std::size_t g = 0; g < swept.size(); ++g) {
+        const bool area = swept[g].area;
+        const bool boxed = area && swept.size() <= boxedGroups;
+        const std::uint64_t before = edges.size();
+        for (const ClipperLib::Path& path : *swept[g].paths) {
             sinceStopLook += path.size();
             if (sinceStopLook >= 65536) {
                 sinceStopLook = 0;
@@ -664,17 +734,39 @@ std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swe
             for (std::size_t i = 0; i < path.size(); ++i) {
                 const ClipperLib::IntPoint& a = path[i];
                 const ClipperLib::IntPoint& b = path[i + 1 < path.size() ? i + 1 : 0];
+                // Every point starts one edge.
                 narrow = narrow && a.X <= ClipperLib::loRange && a.X >= -ClipperLib::loRange && a.Y <= ClipperLib::loRange
                          && a.Y >= -ClipperLib::loRange;
-                if (!(a == b))
-                    edges.push_back({a, b, std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y)});
+                if (a == b)
+                    continue;
+                const Edge edge{a, b, std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y),
+                                area ? static_cast<std::uint32_t>(g) : noGroup};
+                if (boxed) {
+                    bool reached = false;
+                    for (std::size_t other = 0; other < boxes.size(); ++other) {
+                        if (other != g && boxes[other].meets(edge)) {
+                            reached = true;
+                            ++inBoxOf[g * boxedGroups + other];
+                        }
+                    }
+                    if (!reached)
+                        continue;
+                }
+                edges.push_back(edge);
             }
         }
+        if (area) {
+            const std::uint64_t own = edges.size() - before;
+            pairsApart += own * (own - (own > 0 ? 1 : 0)) / 2;
+        }
+    }
     const std::size_t count = edges.size();
     if (count < 4)
         return 0;
     // Whether p and q cross inside both; `at` is then the fraction along q where they do.
     const auto cross = [narrow](const Edge& p, const Edge& q, double& at) {
+        if (p.group == q.group && p.group != noGroup)
+            return false; // two edges of one area
         if (p.right <= q.left || q.right <= p.left || p.top <= q.bottom || q.top <= p.bottom)
             return false;
         if (narrow) {
@@ -691,6 +783,23 @@ std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swe
         return true;
     };
     double at = 0;
+
+    // Estimated where the sweep cannot be refused for its crossings (see above).
+    const std::uint64_t allPairs = static_cast<std::uint64_t>(count) * (count - 1) / 2;
+    std::uint64_t pairsThatCouldCross = allPairs - pairsApart;
+    if (allBoxedAreas) {
+        std::uint64_t boxedPairs = 0;
+        for (std::size_t i = 0; i < swept.size(); ++i)
+            for (std::size_t j = i + 1; j < swept.size(); ++j)
+                boxedPairs += inBoxOf[i * boxedGroups + j] * inBoxOf[j * boxedGroups + i];
+        pairsThatCouldCross = std::min(pairsThatCouldCross, boxedPairs);
+    }
+    if (pairsThatCouldCross <= estimateWithin && pairsThatCouldCross > estimateFrom) {
+        // No more than could cross, so that an estimate never refuses the sweep.
+        const std::uint64_t estimate = std::min(sampledCrossings(edges, cross, stop, estimateFrom), pairsThatCouldCross);
+        if (estimate <= minorWork / SweepBudget::crossingWork || allPairs <= 8 * estimateFrom)
+            return estimate;
+    }
 
     // A few edges (two small shapes) are compared pair by pair, each only with those beside it
     // from left to right.
@@ -712,11 +821,18 @@ std::uint64_t countCrossings(std::initializer_list<const ClipperLib::Paths*> swe
         minY = std::min(minY, edge.bottom);
         maxY = std::max(maxY, edge.top);
     }
-    // Square cells, about two per edge, at most a few per edge along a long thin box.
+    // Square cells, about two per edge, at most a few per edge along a long thin box, and no
+    // smaller than an edge's usual reach: an edge laid into many cells is compared with each
+    // neighbour in every cell they share (the outlines of overlapping scribbles are long edges
+    // packed close together).
     const double width = std::max(1.0, static_cast<double>(maxX) - static_cast<double>(minX));
     const double height = std::max(1.0, static_cast<double>(maxY) - static_cast<double>(minY));
+    double reach = 0;
+    for (const Edge& edge : edges)
+        reach += static_cast<double>(std::max(edge.right - edge.left, edge.top - edge.bottom));
+    reach /= static_cast<double>(count);
     double cell = std::sqrt(width * height / static_cast<double>(2 * count));
-    cell = std::max({cell, std::max(width, height) / static_cast<double>(2 * count), 1.0});
+    cell = std::max({cell, reach, std::max(width, height) / static_cast<double>(2 * count), 1.0});
     const std::size_t columns = std::min<std::size_t>(static_cast<std::size_t>(width / cell) + 1, 2 * count);
     const std::size_t rows = std::min<std::size_t>(static_cast<std::size_t>(height / cell) + 1, 2 * count);
     const auto column = [&](double x) {
@@ -872,12 +988,13 @@ public:
 };
 
 // Takes a sweep's work from the budget before it runs: its edge visits, and where the budget
-// counts crossings, the places where its edges cross, each weighted by what it costs. A sweep whose
+// counts crossings, the places where its edges cross (counted where they could refuse the sweep,
+// else mostly estimated: see countCrossings), each weighted by what it costs. A sweep whose
 // edges cross more often than one more sweep may meet, or whose work is more than one sweep may
 // do, is refused before it runs, so every sweep stays short enough for a stop to land soon after
 // it (long edges across a drawing of many scan lines cost a sweep seconds with few crossings).
 // The points it makes are taken once it has run (GuardedClipper).
-void spendOnSweep(std::initializer_list<const ClipperLib::Paths*> swept, SweepBudget& budget)
+void spendOnSweep(Swept swept, SweepBudget& budget)
 {
     budget.throwIfStopped();
     const std::uint64_t visits = sweepVisits(swept);
@@ -888,7 +1005,12 @@ void spendOnSweep(std::initializer_list<const ClipperLib::Paths*> swept, SweepBu
     std::uint64_t crossings = 0;
     if (budget.countsCrossings()) {
         const std::uint64_t allowed = budget.crossingsAllowed();
-        crossings = countCrossings(swept, allowed, budget.stopToken());
+        // The crossings the sweep may meet before its work would pass what one sweep may do.
+        const std::uint64_t perSweep = budget.workPerSweep();
+        const std::uint64_t room = perSweep == SweepBudget::unlimited ? SweepBudget::unlimited
+                                   : perSweep <= visits                ? 0
+                                                                       : (perSweep - visits) / SweepBudget::crossingWork;
+        crossings = countCrossings(swept, allowed, std::min(allowed, room), visits, budget.stopToken());
         if (crossings > allowed)
             throw TooMuchWork();
     }
@@ -900,12 +1022,33 @@ void spendOnSweep(std::initializer_list<const ClipperLib::Paths*> swept, SweepBu
 
 ClipperLib::Paths unitedWithin(const ClipperLib::Paths& paths, ClipperLib::PolyFillType rule, SweepBudget& budget)
 {
-    spendOnSweep({&paths}, budget);
+    const SweptGroup swept[] = {{&paths, false}};
+    spendOnSweep(swept, budget);
     GuardedClipper clipper;
     if (!clipper.AddPaths(paths, ClipperLib::ptSubject, true))
         return {}; // every path lies along a line: no area (the clipper fails on an empty input)
     ClipperLib::Paths united;
     clipper.execute(ClipperLib::ctUnion, united, rule, rule, budget);
+    return united;
+}
+
+// The union of areas (each non-overlapping, its outer outlines anticlockwise), under the non-zero
+// rule in one sweep.
+ClipperLib::Paths areasUnitedWithin(const std::vector<ClipperLib::Paths>& areas, SweepBudget& budget)
+{
+    std::vector<SweptGroup> swept;
+    swept.reserve(areas.size());
+    for (const ClipperLib::Paths& area : areas)
+        swept.push_back({&area, true});
+    spendOnSweep(swept, budget);
+    GuardedClipper clipper;
+    bool any = false;
+    for (const ClipperLib::Paths& area : areas)
+        any = clipper.AddPaths(area, ClipperLib::ptSubject, true) || any;
+    if (!any)
+        return {};
+    ClipperLib::Paths united;
+    clipper.execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero, budget);
     return united;
 }
 
@@ -948,7 +1091,8 @@ std::vector<RuledPaths> inNeighbourOrder(std::vector<RuledPaths> shapes)
 // and the clip each under its own rule), once the budget has allowed it.
 ClipperLib::Paths pairWithin(const RuledPaths& first, const RuledPaths& second, SweepBudget& budget)
 {
-    spendOnSweep({&first.paths, &second.paths}, budget);
+    const SweptGroup swept[] = {{&first.paths, first.ownArea}, {&second.paths, second.ownArea}};
+    spendOnSweep(swept, budget);
     GuardedClipper clipper;
     const bool subject = clipper.AddPaths(first.paths, ClipperLib::ptSubject, true);
     const bool clip = clipper.AddPaths(second.paths, ClipperLib::ptClip, true);
@@ -988,10 +1132,9 @@ ClipperLib::Paths uniteStepwise(std::vector<RuledPaths> shapes, SweepBudget& bud
                 next.push_back(std::move(level[first]));
                 continue;
             }
-            ClipperLib::Paths run;
-            for (std::size_t i = first; i < end; ++i)
-                run.insert(run.end(), std::make_move_iterator(level[i].begin()), std::make_move_iterator(level[i].end()));
-            next.push_back(unitedWithin(run, ClipperLib::pftNonZero, budget));
+            std::vector<ClipperLib::Paths> run(std::make_move_iterator(level.begin() + std::ptrdiff_t(first)),
+                                               std::make_move_iterator(level.begin() + std::ptrdiff_t(end)));
+            next.push_back(areasUnitedWithin(run, budget));
         }
         level = std::move(next);
     }
@@ -1025,13 +1168,13 @@ std::vector<Polyline> uniteFilledShapes(const std::vector<FilledShape>& shapes, 
         }
         if (areas.empty())
             return {};
-        ClipperLib::Paths all;
-        for (ClipperLib::Paths& area : areas)
-            all.insert(all.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
         // Every area now winds once round its inside, so the non-zero rule over all of them is
         // their union.
         if (shapes.size() > 1)
-            all = unitedWithin(all, ClipperLib::pftNonZero, budget);
+            return fromClipper(areasUnitedWithin(areas, budget));
+        ClipperLib::Paths all;
+        for (ClipperLib::Paths& area : areas)
+            all.insert(all.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
         return fromClipper(all);
     } catch (const ClipperLib::clipperException&) {
         throw Failure();
@@ -1152,7 +1295,8 @@ ClipperLib::Paths sweptWithin(ClipperLib::ClipType operation, const ClipperLib::
                               ClipperLib::PolyFillType subjectRule, const ClipperLib::Paths& clip,
                               ClipperLib::PolyFillType clipRule, SweepBudget& budget)
 {
-    spendOnSweep({&subject, &clip}, budget);
+    const SweptGroup swept[] = {{&subject, false}, {&clip, false}};
+    spendOnSweep(swept, budget);
     GuardedClipper clipper;
     clipper.AddPaths(subject, ClipperLib::ptSubject, true);
     clipper.AddPaths(clip, ClipperLib::ptClip, true);

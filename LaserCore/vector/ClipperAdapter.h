@@ -70,7 +70,9 @@ struct FilledShape {
 // between scan lines), and above all the points it makes (each is tidied, joined and copied out
 // after the scan, which costs several times a crossing). Before each sweep its edge visits are
 // taken, and where the budget limits crossings, its crossings are counted, up to just past what
-// one more sweep may meet, and taken too (the sweep is refused when they pass that); once it ran,
+// one more sweep may meet, and taken too (the sweep is refused when they pass that; a sweep too
+// small to pass it has them estimated from a sample of its pairs of edges where they weigh little
+// or the sample is a good share of its pairs); once it ran,
 // the points it made are taken. All three are counted as work in the time of one edge visit, and
 // the work of every sweep comes out of one allowance, so the cost of a whole run is bounded, not
 // only the count of its sweeps' crossings: a crossing in a sweep that makes hundreds of
@@ -117,6 +119,8 @@ public:
     bool countsCrossings() const { return crossingsLeft_ != unlimited || crossingsPerSweep_ != unlimited; }
     std::uint64_t crossingsSpent() const { return crossingsSpent_; }
     std::uint64_t points() const { return points_; }
+    // The work any one sweep may do.
+    std::uint64_t workPerSweep() const { return workPerSweep_; }
     const std::stop_token& stopToken() const { return stop_; }
     // Throws Cancelled once a stop was requested.
     void throwIfStopped() const;

@@ -50,6 +50,7 @@ struct OutlineRenders::Shared {
     OutlineRenders* owner = nullptr; // null once the cache is gone
     std::deque<Work> waiting;
     std::optional<std::pair<Key, QRect>> running;
+    std::stop_source runningStop; // asked once the running drawing's picture is no longer wanted
     std::vector<std::pair<Key, Picture>> done;
     bool chain = false;
     std::stop_source stop;
@@ -63,19 +64,44 @@ struct OutlineRenders::Shared {
 
 namespace {
 
-// The part of the outline in `around`, drawn as the pass would draw it there.
-QImage draw(const OutlineRenders::Request& request, const QPainterPath& path)
+// Device rows drawn between two looks at the stop, and the most segments the bands of one
+// drawing may walk together: each band walks every segment of the path again, so a long path is
+// drawn in fewer bands.
+constexpr int rowsPerBand = 32;
+constexpr qsizetype segmentsWalked = 4'000'000;
+
+// The part of the outline in `around`, drawn as the pass would draw it there: band of rows by
+// band of rows, each clipped to its rows (whole device pixels, so every pixel is drawn once and
+// as the whole would draw it), looking at `stop` before each. Nothing once it was stopped.
+std::optional<QImage> drawnUnlessStopped(const OutlineRenders::Request& request, const QPainterPath& path,
+                                         const std::stop_token& cacheGone, const std::stop_token& unwanted)
 {
     const QRect& around = request.around;
     QImage image(around.size(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(request.ratio);
     image.fill(Qt::transparent);
+    const qsizetype segments = std::max<qsizetype>(path.elementCount(), 1);
+    const int bandsByRows = std::max(1, (around.height() + rowsPerBand - 1) / rowsPerBand);
+    const int bands = int(std::clamp<qsizetype>(segmentsWalked / segments, 1, bandsByRows));
+    const int rows = (around.height() + bands - 1) / bands;
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setTransform(QTransform(request.scale, 0, 0, -request.scale, -around.left() / request.ratio,
-                                    -around.top() / request.ratio));
-    request.draw(painter, path);
+    const QTransform toDevice(request.scale, 0, 0, -request.scale, -around.left() / request.ratio,
+                              -around.top() / request.ratio);
+    for (int top = 0; top < around.height(); top += rows) {
+        if (cacheGone.stop_requested() || unwanted.stop_requested())
+            return std::nullopt;
+        painter.save();
+        // The clip in device pixels, whatever the ratio.
+        painter.setTransform(QTransform::fromScale(1 / request.ratio, 1 / request.ratio));
+        painter.setClipRect(QRect(0, top, around.width(), std::min(rows, around.height() - top)));
+        painter.setTransform(toDevice);
+        request.draw(painter, path);
+        painter.restore();
+    }
     painter.end();
+    if (cacheGone.stop_requested() || unwanted.stop_requested())
+        return std::nullopt;
     return image;
 }
 
@@ -153,6 +179,7 @@ void OutlineRenders::runChain(const std::shared_ptr<Shared>& shared)
     const std::stop_token stop = shared->stop.get_token();
     for (;;) {
         Work work;
+        std::stop_token unwanted;
         {
             const QMutexLocker locker(&shared->lock);
             if (shared->waiting.empty() || stop.stop_requested()) {
@@ -163,6 +190,8 @@ void OutlineRenders::runChain(const std::shared_ptr<Shared>& shared)
             work = std::move(shared->waiting.front());
             shared->waiting.pop_front();
             shared->running = std::pair(work.key, work.request.around);
+            shared->runningStop = std::stop_source();
+            unwanted = shared->runningStop.get_token();
         }
         const Request& request = work.request;
         if (shared->pathSerial != request.serial || shared->pathTolerance != request.tolerance) {
@@ -171,15 +200,17 @@ void OutlineRenders::runChain(const std::shared_ptr<Shared>& shared)
             shared->pathSerial = request.serial;
             shared->pathTolerance = request.tolerance;
         }
-        std::optional<Picture> picture;
-        if (!stop.stop_requested())
-            picture = Picture{draw(request, shared->path), request.around};
+        std::optional<QImage> image;
+        if (!stop.stop_requested() && !unwanted.stop_requested())
+            image = drawnUnlessStopped(request, shared->path, stop, unwanted);
         work.request.shape.reset(); // the shape's copy goes here, not on the window's thread
 
         const QMutexLocker locker(&shared->lock);
         shared->running.reset();
-        if (picture && !stop.stop_requested())
-            shared->done.emplace_back(work.key, std::move(*picture));
+        // A drawing stopped half way leaves nothing behind: the pass draws what it still wants.
+        if (!image || stop.stop_requested() || unwanted.stop_requested())
+            continue;
+        shared->done.emplace_back(work.key, Picture{std::move(*image), request.around});
         // The owner cannot go while the lock is held; a queued call to an object that is gone by
         // the time it would run is dropped.
         if (OutlineRenders* owner = shared->owner) {
@@ -213,6 +244,10 @@ void OutlineRenders::endPass()
     {
         const QMutexLocker locker(&shared_->lock);
         std::erase_if(shared_->waiting, [this](const Work& work) { return !asked_.contains(work.key); });
+        // The drawing under way stops at its next band when the pass no longer shows its picture:
+        // its item gone or changed, the view at another scale, or the item out of view.
+        if (shared_->running && !asked_.contains(shared_->running->first))
+            shared_->runningStop.request_stop();
     }
     asked_.clear();
     // Shapes gone from the design leave their newest keys behind; the pictures themselves go

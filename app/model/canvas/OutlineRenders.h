@@ -33,8 +33,11 @@ namespace kc {
 // same shape and style stands in, stretched. Pictures are kept while they fit a memory budget;
 // drawings asked for and no longer wanted by the next pass are dropped before they start.
 //
-// One drawing runs at a time, below the window's priority; going, the cache stops the one under
-// way at its next step and drops those waiting, without waiting for them.
+// One drawing runs at a time, below the window's priority. It draws its picture a band of rows
+// at a time and looks between bands whether it is still wanted: a pass that no longer asks for
+// it (its item deleted or changed, the view at another scale, the item out of view) stops it,
+// and so does the cache going, which drops those waiting without waiting for any. A stopped
+// drawing leaves no picture.
 class OutlineRenders : public QObject {
     Q_OBJECT
 
@@ -92,7 +95,8 @@ public:
     // stretched. Never draws on the calling thread.
     std::optional<Shown> shown(const Request& request);
 
-    // Ends a drawing pass: drawings waiting to start that the pass did not ask for are dropped.
+    // Ends a drawing pass: drawings waiting to start that the pass did not ask for are dropped,
+    // and the one under way stops at its next band when the pass did not ask for it.
     void endPass();
 
     // Blocks until the drawings started so far are done and kept (tests).

@@ -373,6 +373,24 @@ TEST(ClipperAdapterUniteFilledShapes, OutlinesCrossingEachOtherTooOftenAreRefuse
     EXPECT_EQ(none.crossingsSpent(), 0u);
 }
 
+TEST(ClipperAdapterUniteFilledShapes, CrossingsHiddenAmongManyEdgesAreCountedWhereTheyCouldRefuseTheSweep)
+{
+    // A lattice whose crossings pass what one sweep may meet, among thousands of small squares
+    // apart from it that cross nothing: pairs picked at random would mostly miss the lattice, but
+    // a sweep that could pass its allowance is counted in full, and refused.
+    std::vector<Polyline> drawing = barLattice(250);
+    for (int i = 0; i < 3000; ++i)
+        drawing.push_back(square(-200 - i % 60 * 2.0, i / 60 * 2.0, 1));
+    SweepBudget budget(crossingLimits(100'000));
+    EXPECT_THROW(unite(drawing, FillRule::evenOdd, budget), TooMuchWork);
+    EXPECT_EQ(budget.crossingsSpent(), 0u);
+
+    SweepBudget enough(crossingLimits(200'000));
+    EXPECT_NO_THROW(unite(drawing, FillRule::evenOdd, enough));
+    EXPECT_GE(enough.crossingsSpent(), 110'000u) << "the lattice's crossings, as when it is swept alone";
+    EXPECT_LE(enough.crossingsSpent(), 125'000u);
+}
+
 TEST(ClipperAdapterUniteFilledShapes, ASweepMakingMorePointsThanAllowedEnds)
 {
     const std::vector<Polyline> lattice = barLattice(200);

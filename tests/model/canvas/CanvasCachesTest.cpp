@@ -10,13 +10,16 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/PoolHold.h"
 
+#include <QPainter>
 #include <QPainterPath>
+#include <QSemaphore>
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -290,6 +293,75 @@ std::vector<Polyline> wave(int points)
 }
 
 } // namespace
+
+// A drawing under way looks between its bands of rows whether the next pass still shows its
+// picture: it stops when its item is deleted or the view moves to another scale, and leaves no
+// half picture; it runs to its end while its picture is still wanted. The worker is held inside
+// the first band while the next pass is made.
+TEST(OutlineRenders, ADrawingUnderWayStopsOnceItsPictureIsNoLongerWanted)
+{
+    enum class NextPass { itemDeleted, otherScale, itemStillShown };
+    struct Case {
+        const char* name;
+        NextPass next;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"its item deleted", NextPass::itemDeleted, true},
+        {"the view zoomed", NextPass::otherScale, true},
+        {"its item still shown", NextPass::itemStillShown, false},
+    };
+    for (const Case& c : cases) {
+        JobItem item = test::shapeAt(Document::defaultLayers()[0].id, 0, 0, 100, 100);
+        item.content = ShapeContent{crossingBars(8)};
+        OutlineCache outlines;
+        outlines.outlines({item});
+
+        QSemaphore started, gate;
+        std::atomic<int> bands = 0;
+        OutlineRenders::Request request;
+        request.shape = outlines.entries().front();
+        request.serial = outlines.shapes().front();
+        request.scale = 4;
+        request.reach = QRect(0, -400, 400, 400);
+        request.seen = request.reach;
+        request.around = request.reach;
+        request.draw = [&](QPainter& painter, const QPainterPath& path) {
+            if (bands++ == 0) {
+                started.release();
+                gate.acquire();
+            }
+            painter.fillPath(path, Qt::black);
+        };
+        OutlineRenders::Request zoomed = request;
+        zoomed.scale = 8;
+        zoomed.reach = QRect(0, -800, 800, 800);
+        zoomed.seen = zoomed.around = QRect(0, -800, 400, 400);
+        zoomed.draw = [](QPainter& painter, const QPainterPath& path) { painter.fillPath(path, Qt::black); };
+
+        OutlineRenders renders;
+        EXPECT_FALSE(renders.shown(request)) << c.name << ": a stand-in while it is drawn";
+        renders.endPass();
+        started.acquire();
+
+        if (c.next == NextPass::otherScale)
+            renders.shown(zoomed);
+        else if (c.next == NextPass::itemStillShown)
+            renders.shown(request);
+        renders.endPass();
+        gate.release();
+        renders.waitForRendering();
+
+        if (c.stops)
+            EXPECT_EQ(bands, 1) << c.name << ": stopped after the band under way";
+        else
+            EXPECT_GT(bands, 1) << c.name << ": drawn to its end";
+        const std::optional<OutlineRenders::Shown> after = renders.shown(request);
+        EXPECT_EQ(after.has_value() && after->exact, !c.stops) << c.name << ": only a whole picture is kept";
+        gate.release(1000); // a drawing asked for again runs unheld
+        renders.waitForRendering();
+    }
+}
 
 // Which outlines the drawing pass leaves to a worker: those whose fill crosses rows of pixels
 // thousands of times, and shapes too large to outline in the pass at all; ordinary outlines,
