@@ -15,6 +15,18 @@ using Kind = SerialPort::AdapterKind;
 
 const QString generic = MachineProfile::genericGRBL().displayName;
 
+// The probe's findings on `port`, as a controller that answered "$I" (or did not) leaves them.
+auto probeFound(const QString& port, bool answeredBuildInfo)
+{
+    return [port, answeredBuildInfo](const QStringList&, double) {
+        DetectedMachine found;
+        found.port = port;
+        found.buildInfo = answeredBuildInfo ? QStringLiteral("[VER:1.1h:Kestrel Test Laser]") : QString();
+        found.profile = MachineProfile::genericGRBL();
+        return std::optional<DetectedMachine>(found);
+    };
+}
+
 TEST(Connect, OverAPseudoTerminalTheHandshakeRunsInOrderAndTheLaserIsAdopted)
 {
     MachineBench bench;
@@ -121,14 +133,7 @@ TEST(Connect, SettingsThatDoNotArriveFailAControllerThatNamedItselfOnly)
         MachineBench bench;
         const QString path = bench.fake.openPty();
         LaserAccess access = bench.machine().access();
-        // The probe's findings, as a controller that answered "$I" (or did not) leaves them.
-        access.detect = [&](const QStringList&, double) {
-            DetectedMachine found;
-            found.port = path;
-            found.buildInfo = item.buildInfo ? QStringLiteral("[VER:1.1h:Kestrel Test Laser]") : QString();
-            found.profile = MachineProfile::genericGRBL();
-            return std::optional<DetectedMachine>(found);
-        };
+        access.detect = probeFound(path, item.buildInfo);
         bench.machine().setAccess(access);
         bench.fake.script("$$", FakeGrbl::Action::dropAnswer());
         bench.machine().connect();
@@ -157,14 +162,7 @@ TEST(Connect, ADoorOpenedDuringTheHandshakeIsSaid)
         MachineBench bench;
         const QString path = bench.fake.openPty();
         LaserAccess access = bench.machine().access();
-        // The probe's findings, as a controller that answered "$I" leaves them.
-        access.detect = [&](const QStringList&, double) {
-            DetectedMachine found;
-            found.port = path;
-            found.buildInfo = QStringLiteral("[VER:1.1h:Kestrel Test Laser]");
-            found.profile = MachineProfile::genericGRBL();
-            return std::optional<DetectedMachine>(found);
-        };
+        access.detect = probeFound(path, true);
         bench.machine().setAccess(access);
         bench.fake.script(QString::fromLatin1(question), FakeGrbl::Action::openDoor());
         bench.machine().connect();
