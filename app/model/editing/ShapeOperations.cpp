@@ -445,7 +445,7 @@ void ShapeOperations::simplifySelection()
              std::size_t after = 0;
              for (const JobItem& item : operands) {
                  budget.throwIfStopped();
-                 const std::vector<Polyline> own = outlines(item);
+                 const std::vector<Polyline> own = outlines(item, budget);
                  const std::vector<Polyline> simpler = Shapes::simplify(own, simplifyTolerance, budget);
                  const std::size_t had = pointsIn(own);
                  const std::size_t has = pointsIn(simpler);
