@@ -50,6 +50,8 @@
     X(alarmMessage, setAlarmMessage, std::optional<QString>, std::nullopt, observed, noHook) \
     /* a stop was sent and the laser has not yet shown that it took it: nothing new starts */ \
     X(stopAwaitsLaser, setStopAwaitsLaser, bool, false, observed, noHook) \
+    /* an Unlock was sent and the laser has not yet answered it within its time: not sent again */ \
+    X(unlockAwaitsLaser, setUnlockAwaitsLaser, bool, false, observed, noHook) \
     X(setupWarnings, setSetupWarnings, SetupProblems, SetupProblems(), observed, noHook) \
     /* the job */ \
     X(jobState, setJobState, JobState, JobState::idle(), observed, jobStateAssigned) \

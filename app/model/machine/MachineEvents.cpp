@@ -94,6 +94,7 @@ void MachineControl::handleConnectionEvent(const GrblEvent& event)
             model.connection() ? model.connection()->silentEnd() : std::nullopt;
         sayPendingStop();
         pendingUnlock_.reset();
+        model.setUnlockAwaitsLaser(false);
         closeQuietly(model.connection());
         model.setConnection(nullptr);
         model.setStatus(std::nullopt);
@@ -124,6 +125,7 @@ void MachineControl::disconnect()
     // Work the window streams would go on with nobody sending the rest: it is reset first.
     sayLastReset(stopStreamedWork());
     pendingUnlock_.reset();
+    model.setUnlockAwaitsLaser(false);
     if (const JobTaskHandle& job = model.jobTask())
         job->cancel();
     closeQuietly(model.connection());

@@ -80,12 +80,17 @@ void MachineControl::unlock()
         model.log(unlockNotConnected);
         return;
     }
+    // One "$X" at a time: a second click while the first awaits its answer would only repeat it.
+    if (model.unlockAwaitsLaser())
+        return;
     if (refusedWhileHeld(QStringLiteral("unlock"), GrblConnection::Needs::idleOrAlarm))
         return;
     // Writing "$X" proves nothing (a stalled link holds it while the laser stays locked): the lock
     // stays shown until the laser's own word, which the event handling follows.
     auto pending = std::make_shared<PendingUnlock>();
     pendingUnlock_ = pending;
+    const AppModel::Batch batch(model);
+    model.setUnlockAwaitsLaser(true);
     model.log(unlockSent);
     model.tasks().startCommand(awaitUnlockAnswer(QPointer<AppModel>(&model), connection, std::move(pending)));
 }
@@ -117,11 +122,15 @@ QCoro::Task<void> MachineControl::awaitUnlockAnswer(QPointer<AppModel> model, st
         co_return;
     }
     if (kind == GrblError::Kind::timeout) {
-        // Not a word from the laser within the time: a late one still tells the unlock.
+        // Not a word from the laser within the time: a late one still tells the unlock, and the
+        // person may send it again.
+        const AppModel::Batch batch(*model);
+        model->setUnlockAwaitsLaser(false);
         model->log(unlockUnconfirmed);
         co_return;
     }
     model->machine().pendingUnlock_.reset();
+    model->setUnlockAwaitsLaser(false);
     model->report(failure);
 }
 
@@ -139,11 +148,12 @@ void MachineControl::followUnlock(const GrblStatus& report)
     if (!pendingUnlock_ || !pendingUnlock_->answered)
         return;
     pendingUnlock_.reset();
+    AppModel& model = model_;
+    const AppModel::Batch batch(model);
+    model.setUnlockAwaitsLaser(false);
     // Locked again after it took the "$X" (a new alarm): that alarm is shown, not an unlock.
     if (report.state == GrblStatus::State::alarm)
         return;
-    AppModel& model = model_;
-    const AppModel::Batch batch(model);
     model.setAlarmMessage(std::nullopt);
     model.log(model.rotaryOn() ? unlockedWithRotary : unlockedWithoutHoming);
 }

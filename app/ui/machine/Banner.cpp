@@ -78,6 +78,7 @@ void Banner::set(const QString& text, const QColor& color, std::optional<Action>
         if (button_->text() != action->title)
             button_->setText(action->title);
         run_ = std::move(action->run);
+        button_->setEnabled(action->enabled);
         button_->show();
     } else {
         run_ = nullptr;

@@ -21,6 +21,8 @@ public:
     struct Action {
         QString title;
         std::function<void()> run;
+        // Greyed while the laser can't take what the button starts.
+        bool enabled = true;
     };
 
     Banner(QString text, QColor color, std::optional<Action> action = std::nullopt, QWidget* parent = nullptr);

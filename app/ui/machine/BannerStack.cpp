@@ -34,6 +34,8 @@ bool readByStack(Field field)
     case Field::leftoverJob:
     case Field::laserHold:
     case Field::laserPause:
+    case Field::stopAwaitsLaser:
+    case Field::unlockAwaitsLaser:
         return true;
     default:
         return false;
@@ -67,11 +69,20 @@ BannerStack::BannerStack(AppModel& model, Options options, QWidget* parent)
         if (readByStack(field)
             || (field == Field::jobState && (model_.leftoverJob() || model_.laserHold() == LaserHold::paused)))
             refresh();
+        // Every report arrives here; the rows change only when the laser's readiness does.
+        else if (field == Field::status && laserReady(model_) != ready_)
+            refresh();
     });
     connect(&model_.laserCheck(), &LaserCheckState::changed, this, &BannerStack::refresh);
     refresh();
     // Once more after the window has put the stack in its place, which hides it.
     QMetaObject::invokeMethod(this, &BannerStack::refresh, Qt::QueuedConnection);
+}
+
+bool BannerStack::laserReady(const AppModel& model)
+{
+    // Home, Unlock and a settings fix are "$" commands, which a locked laser takes too.
+    return !model.machine().readinessRefusal(GrblConnection::Needs::idleOrAlarm);
 }
 
 bool BannerStack::showsAddLaser(const AppModel& model)
@@ -87,22 +98,33 @@ std::vector<BannerStack::Row> BannerStack::rows(AppModel& model, const Options& 
 {
     std::vector<Row> rows;
     QPointer<AppModel> weak(&model);
+    // Buttons that start work on the laser are greyed as the toolbar's are: a stop still awaits
+    // the laser's word, or it reports work of its own. A click would only be refused.
+    const bool ready = laserReady(model);
     if (const std::optional<QString>& alarm = model.alarmMessage()) {
         Row row{QStringLiteral("alarm"), *alarm, red, std::nullopt};
         // The lock is the laser's last word; without a link no button could reach it.
         if (!model.connectionState().isConnected()) {
         } else if (model.machine().unlocksInsteadOfHoming()) {
             // Unlock where homing is no way out: the rotary is on, or the laser has no homing.
-            row.action = Banner::Action{QStringLiteral("Unlock"), [weak] {
+            // While a "$X" awaits the laser's answer, the row says so and offers no second one.
+            const bool waiting = model.unlockAwaitsLaser();
+            if (waiting)
+                row.text = MachineControl::unlockSent;
+            row.action = Banner::Action{QStringLiteral("Unlock"),
+                                        [weak] {
                                             if (weak)
                                                 weak->machine().unlock();
-                                        }};
+                                        },
+                                        ready && !waiting};
         } else {
             // Decided at the press: the rotary may have been switched on since.
-            row.action = Banner::Action{QStringLiteral("Home"), [weak] {
+            row.action = Banner::Action{QStringLiteral("Home"),
+                                        [weak] {
                                             if (weak)
                                                 LaserMenu::home(*weak);
-                                        }};
+                                        },
+                                        ready};
         }
         rows.push_back(std::move(row));
     }
@@ -152,10 +174,12 @@ std::vector<BannerStack::Row> BannerStack::rows(AppModel& model, const Options& 
         Row row{QStringLiteral("setup:") + problem.message + (repeat ? QStringLiteral("#%1").arg(repeat) : QString()),
                 problem.message, orange, std::nullopt};
         if (problem.fix) {
-            row.action = Banner::Action{QStringLiteral("Fix it"), [weak, fix = problem.fix] {
+            row.action = Banner::Action{QStringLiteral("Fix it"),
+                                        [weak, fix = problem.fix] {
                                             if (weak)
                                                 weak->tasks().fixSetupProblem(fix);
-                                        }};
+                                        },
+                                        ready};
         }
         rows.push_back(std::move(row));
     }
@@ -163,10 +187,13 @@ std::vector<BannerStack::Row> BannerStack::rows(AppModel& model, const Options& 
         && model.profile().supportsHoming && !model.isBusy() && !model.rotaryOn()
         && model.laserHold() == LaserHold::none;
     if (home) {
-        rows.push_back({QStringLiteral("home"), homeText, blue, Banner::Action{QStringLiteral("Home"), [weak] {
-                                                                                  if (weak)
-                                                                                      LaserMenu::home(*weak);
-                                                                              }}});
+        rows.push_back({QStringLiteral("home"), homeText, blue,
+                        Banner::Action{QStringLiteral("Home"),
+                                       [weak] {
+                                           if (weak)
+                                               LaserMenu::home(*weak);
+                                       },
+                                       ready}});
     }
     if (model.connectionState().kind == ConnectionState::Kind::failed) {
         rows.push_back({QStringLiteral("failed"), model.connectionState().message, orange,
@@ -182,6 +209,7 @@ std::vector<BannerStack::Row> BannerStack::rows(AppModel& model, const Options& 
 
 void BannerStack::refresh()
 {
+    ready_ = laserReady(model_);
     std::vector<Row> wanted = rows(model_, options_);
     QList<QPointer<QWidget>> order;
     QMap<QString, QPointer<Banner>> kept;

@@ -62,6 +62,8 @@ public:
     // The add-your-laser rule: connected to a laser that was not recognised, none chosen from the
     // list, the row not hidden and no laser check sent.
     static bool showsAddLaser(const AppModel& model);
+    // Whether the laser takes the work the rows' buttons start (Home, Unlock, a fix) now.
+    static bool laserReady(const AppModel& model);
 
     // Derives the rows again (after every change of a field they read).
     void refresh();
@@ -80,6 +82,7 @@ private:
     QMap<QString, QPointer<Banner>> shown_;
     QPointer<QWidget> addLaser_;
     QList<QPointer<QWidget>> order_;
+    bool ready_ = true; // laserReady when the rows were last derived
 };
 
 } // namespace kc

@@ -95,11 +95,12 @@ const MenuRule canHome{[](const AppModel& model) {
 const MenuRule canUnlock{[](const AppModel& model) {
                              const bool alarmed = model.alarmMessage().has_value()
                                  || (model.status() && model.status()->state == GrblStatus::State::alarm);
+                             // Not again while one awaits the laser's answer.
                              return model.connectionState().isConnected() && alarmed
-                                 && model.machine().unlocksInsteadOfHoming();
+                                 && model.machine().unlocksInsteadOfHoming() && !model.unlockAwaitsLaser();
                          },
                          {Field::connectionState, Field::alarmMessage, Field::status, Field::rotaryOn,
-                          Field::profile}};
+                          Field::profile, Field::unlockAwaitsLaser}};
 // Stacked sheets stay out of sight unless switched on or already in the design.
 const MenuRule sheetsInUse{[](const AppModel& model) {
                                return model.defaults().boolValue(QStringLiteral("sheetsEnabled"))

@@ -113,19 +113,27 @@ TEST(LockedLaser, UnlockIsSaidOnlyOnTheLasersWord)
     model.machine().unlock();
     EXPECT_EQ(bench.consoleTexts().last(), MachineControl::unlockSent);
     EXPECT_EQ(model.alarmMessage(), lock);
+    EXPECT_TRUE(model.unlockAwaitsLaser());
 
     // Written to the link (its time limit counts from there), and the time passes.
     ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleHas(QStringLiteral("$X")); }));
+    // A second Unlock while the first awaits its answer sends nothing more.
+    model.machine().unlock();
+    test::pumpUntil([] { return false; }, 0.05);
+    EXPECT_EQ(bench.consoleTexts().count(QStringLiteral("$X")), 1);
     bench.linkClock.advanceSeconds(ModelTasks::replyTimeout + 0.5);
     ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleHas(MachineControl::unlockUnconfirmed); }));
     EXPECT_FALSE(bench.consoleHas(MachineControl::unlockedWithoutHoming));
     EXPECT_EQ(model.alarmMessage(), lock);
     EXPECT_FALSE(model.lastError());
+    // Unanswered within its time, it may be sent again.
+    EXPECT_FALSE(model.unlockAwaitsLaser());
 
     // The link comes back: the laser reads the "$X", says "[MSG:Caution: Unlocked]", then Idle.
     bench.fake.pauseReading(false);
     ASSERT_TRUE(test::pumpUntil([&] { return bench.consoleHas(MachineControl::unlockedWithoutHoming); }));
     EXPECT_FALSE(model.alarmMessage());
+    EXPECT_FALSE(model.unlockAwaitsLaser());
     EXPECT_EQ(model.status()->state, GrblStatus::State::idle);
     const QStringList said = bench.consoleTexts();
     EXPECT_LT(said.indexOf(QStringLiteral("[MSG:Caution: Unlocked]")), said.indexOf(MachineControl::unlockedWithoutHoming));

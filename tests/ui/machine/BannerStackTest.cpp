@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -347,6 +348,116 @@ TEST_F(BannerStackTest, HomeRowFollowsItsRule)
     // The alarm and the home row never show together.
     model->setAlarmMessage(QStringLiteral("ALARM:2"));
     EXPECT_EQ(shown(), (std::vector<std::string>{"ALARM:2 | Home"}));
+}
+
+TEST_F(BannerStackTest, ButtonsThatStartWorkAreGreyedUntilTheLaserConfirmsAStop)
+{
+    struct Case {
+        const char* name;
+        bool supportsHoming;
+        std::optional<QString> alarm; // the row's text when it is the lock's
+        QString row;
+        std::string button;
+    };
+    const QString locked = QStringLiteral("Locked");
+    const QString fixable = QStringLiteral("Laser mode is off");
+    const Case cases[] = {
+        {"the home row", true, std::nullopt, BannerStack::homeText, "Home"},
+        {"the lock's Home", true, locked, locked, "Home"},
+        {"the lock's Unlock", false, locked, locked, "Unlock"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeGrbl fake;
+        // Over a real pseudo-terminal, its events handed to the model as for a link it opened.
+        auto link = uiThreadShared(std::make_unique<GrblConnection>(GrblConnection::Serial{fake.openPty(), 115200}));
+        link->setEventHandler(model->tasks().forwardConnectionEvent(link));
+        link->open();
+        model->setConnection(link);
+        stack();
+        connectTo(c.supportsHoming);
+        model->setStatus(GrblStatus::parse(QStringLiteral("<Idle|MPos:0.000,0.000,0.000|FS:0,0>")));
+        model->setHomedThisSession(false);
+        const auto showRows = [&] {
+            model->setAlarmMessage(c.alarm);
+            model->setSetupWarnings({{fixable, QStringLiteral("$32=1")}});
+            settle();
+        };
+        const auto enabled = [&](const QString& text) {
+            Banner* banner = bannerWith(text);
+            EXPECT_TRUE(banner && banner->button()) << text.toStdString();
+            return banner && banner->button() && banner->button()->isEnabled();
+        };
+        showRows();
+        EXPECT_EQ(shown().size(), 2u);
+        EXPECT_TRUE(enabled(c.row));
+        EXPECT_TRUE(enabled(fixable));
+
+        // The laser reports a job of its own: the buttons grey, as the toolbar's do.
+        const std::optional<GrblStatus> running = GrblStatus::parse(QStringLiteral("<Run|MPos:0.000,0.000,0.000|FS:800,800>"));
+        const std::optional<GrblStatus> idle = GrblStatus::parse(QStringLiteral("<Idle|MPos:0.000,0.000,0.000|FS:0,0>"));
+        model->setStatus(running);
+        EXPECT_FALSE(enabled(c.row));
+        EXPECT_FALSE(enabled(fixable));
+
+        // Stop, and the link stalls: the reset waits unread, and the laser has not confirmed the
+        // stop. Even an Idle report it made before reading the reset does not bring them back.
+        fake.pauseReading(true);
+        model->machine().stop();
+        ASSERT_TRUE(model->stopAwaitsLaser());
+        showRows();
+        model->setStatus(idle);
+        EXPECT_FALSE(enabled(c.row));
+        EXPECT_FALSE(enabled(fixable));
+        QTest::mouseClick(bannerWith(c.row)->button(), Qt::LeftButton);
+
+        // The laser reads the reset and restarts: the buttons are back.
+        fake.pauseReading(false);
+        ASSERT_TRUE(pumpUntil([&] { return !model->stopAwaitsLaser(); }));
+        model->setStatus(idle);
+        showRows();
+        EXPECT_TRUE(enabled(c.row));
+        EXPECT_TRUE(enabled(fixable));
+        // Nothing but the reset and status requests reached the laser meanwhile.
+        EXPECT_TRUE(fake.snapshot().lines.filter(QRegularExpression(QStringLiteral("^\\$(H|X|32)"))).isEmpty());
+
+        model->setSetupWarnings({});
+        model->setAlarmMessage(std::nullopt);
+        model->setConnection(nullptr);
+        delete made;
+        made = nullptr;
+    }
+}
+
+TEST_F(BannerStackTest, UnlockWaitingForTheLasersWordSaysSoAndSendsNoSecondUnlock)
+{
+    BannerStack& banners = stack();
+    connectTo(false);
+    model->setHomedThisSession(true);
+    model->setAlarmMessage(QStringLiteral("Locked"));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Locked | Unlock"}));
+
+    laser.script(QStringLiteral("$X"), FakeGrbl::Action::reply("[MSG:Caution: Unlocked]\r\nok\r\n"));
+    laser.holdAnswers(true);
+    QTest::mouseClick(banners.banners().front()->button(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(banners.banners().size(), 1);
+    Banner* row = banners.banners().front();
+    EXPECT_EQ(row->text(), MachineControl::unlockSent);
+    ASSERT_TRUE(row->button());
+    EXPECT_FALSE(row->button()->isEnabled());
+    // Neither a click nor the row's action pressed some other way sends another "$X".
+    QTest::mouseClick(row->button(), Qt::LeftButton);
+    std::vector<BannerStack::Row> built = BannerStack::rows(*model, {});
+    ASSERT_TRUE(!built.empty() && built.front().action);
+    built.front().action->run();
+    ASSERT_TRUE(laser.waitUntil([](const FakeGrbl::Snapshot& seen) { return seen.lines.contains("$X"); }));
+
+    laser.holdAnswers(false);
+    ASSERT_TRUE(pumpUntil([&] { return consoleSays(MachineControl::unlockedWithoutHoming); }));
+    settle();
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(laser.snapshot().lines.count(QStringLiteral("$X")), 1);
 }
 
 TEST_F(BannerStackTest, AMachineThatCannotHomeGetsNoHomeRow)
