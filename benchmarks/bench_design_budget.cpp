@@ -8,6 +8,7 @@
 #include "LaserCore/document/DocumentJson.h"
 #include "LaserCore/document/Shapes.h"
 #include "app/model/core/AppModel.h"
+#include "app/model/editing/AddCommands.h"
 #include "app/model/editing/Selection.h"
 #include "app/model/editing/ShapeOperations.h"
 #include "app/model/editing/StackedSheets.h"
@@ -94,6 +95,23 @@ kc::Document manyItems(bool oneGroup)
     return design;
 }
 
+// A text of `length` characters of running prose in the default font, `sizeMM` square.
+kc::Document textOf(qsizetype length, double sizeMM)
+{
+    kc::Document design;
+    design.layers = kc::Document::defaultLayers();
+    kc::JobItem item = square(design, 0, std::nullopt);
+    QString words;
+    while (words.size() < length)
+        words += QStringLiteral("The quick brown fox jumps over the lazy dog. ");
+    words.truncate(length);
+    item.content = kc::TextContent{words, kc::AddCommands::textFont};
+    item.width = sizeMM;
+    item.height = sizeMM;
+    design.items.push_back(item);
+    return design;
+}
+
 kc::Document longText()
 {
     kc::Document design;
@@ -144,6 +162,31 @@ void selectAll(benchmark::State& state, bool oneGroup)
     }
 }
 
+// Opening a design of one text of 2,000 characters and selecting all of it: the text is laid out
+// by a worker, never while the window paints.
+void BM_OpenAndSelectAMiddlingText(benchmark::State& state)
+{
+    Window window;
+    const kc::Document design = textOf(2'000, 200);
+    const kc::Document empty = window.model.document();
+    int opened = 0;
+    for (auto _ : state) {
+        // A text the window has not laid out before: its outlines are kept by their content.
+        state.PauseTiming();
+        kc::Document read = design;
+        std::get<kc::TextContent>(read.items.front().content).text[0] = QChar(u'A' + opened++);
+        state.ResumeTiming();
+        window.model.setDocument(std::move(read));
+        window.settle();
+        kc::Selection(window.model).selectAll();
+        window.settle();
+        state.PauseTiming();
+        window.model.setDocument(empty);
+        window.settle();
+        state.ResumeTiming();
+    }
+}
+
 // Selecting the longest text, as a click in the Objects list does, and working out which of the
 // Shape and Sheets menus' commands it enables (the menus ask at every change of the selection).
 void BM_SelectLongestText(benchmark::State& state)
@@ -182,6 +225,7 @@ BENCHMARK(BM_OpenMostItemsInOneGroup)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_OpenLongestText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SelectAllInOneGroup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SelectAllEachInAGroup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OpenAndSelectAMiddlingText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SelectLongestText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 const kc::bench::GoalOf openLayers{{"BM_OpenMostLayers/iterations:5/real_time", "opening the most layers", 100}};
@@ -189,6 +233,8 @@ const kc::bench::GoalOf openItems{{"BM_OpenMostItemsInOneGroup/iterations:5/real
 const kc::bench::GoalOf openText{{"BM_OpenLongestText/iterations:5/real_time", "opening the longest text", 100}};
 const kc::bench::GoalOf selectOneGroup{{"BM_SelectAllInOneGroup/iterations:5/real_time", "Select All, one group", 100}};
 const kc::bench::GoalOf selectEachGroup{{"BM_SelectAllEachInAGroup/iterations:5/real_time", "Select All, a group each", 100}};
+const kc::bench::GoalOf middlingText{
+    {"BM_OpenAndSelectAMiddlingText/iterations:5/real_time", "opening a text of 2,000 characters and Select All", 100}};
 const kc::bench::GoalOf selectText{{"BM_SelectLongestText/iterations:5/real_time", "selecting the longest text", 100}};
 
 } // namespace

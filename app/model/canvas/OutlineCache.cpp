@@ -83,9 +83,10 @@ double toleranceOf(int level)
 
 // The points of a shape's own paths, counted without looking at them; none for other content and
 // for rounded rectangles, whose outline replaces the paths.
-// A text's outline is known only once it is laid out, glyph by glyph; a glyph takes about this
-// many points, so a long text is laid out by the workers that draw it, never in the pass.
-constexpr qsizetype textPointsPerCharacter = 50;
+// A text's outline is known only once it is laid out, glyph by glyph; a character of running
+// prose in the default font flattens to about 280 points (spaces included; figures and serif
+// faces to 500 or more), so a long text is laid out by the workers that draw it, never in the pass.
+constexpr qsizetype textPointsPerCharacter = 300;
 
 qsizetype contentPoints(const JobItem& item)
 {
