@@ -84,6 +84,16 @@ kc::JobItem latticeItem(const QUuid& layer, double x, const QString& name)
 struct Model : kc::test::ModelServices {
     kc::AppModel model{defaults, keepAwake, guard, clock};
     Model() { kc::FeatureHooks::install(model); }
+
+    QUuid firstLayer() const { return model.document().layers.front().id; }
+    // The design holding `item` alone, selected.
+    void selectAlone(kc::JobItem item)
+    {
+        kc::Document design = model.document();
+        design.items = {std::move(item)};
+        model.setDocument(design);
+        model.setSelection(design.items[0].id);
+    }
 };
 
 struct Outcome {
@@ -198,10 +208,7 @@ void cutLineAroundLattice(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         Model made;
-        kc::Document design = made.model.document();
-        design.items = {latticeItem(design.layers.front().id, 50, QStringLiteral("Lattice"))};
-        made.model.setDocument(design);
-        made.model.setSelection(design.items[0].id);
+        made.selectAlone(latticeItem(made.firstLayer(), 50, QStringLiteral("Lattice")));
         made.clock.advanceSeconds(1);
         outcome = timedRun(state, made, [&] { kc::CutLines(made.model).addCutLineAround(false, 2); });
     }
@@ -320,10 +327,7 @@ void breakApartTriangles(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         Model made;
-        kc::Document design = made.model.document();
-        design.items = {drawing(design.layers.front().id, triangles(int(state.range(0))))};
-        made.model.setDocument(design);
-        made.model.setSelection(design.items[0].id);
+        made.selectAlone(drawing(made.firstLayer(), triangles(int(state.range(0)))));
         made.clock.advanceSeconds(1);
         state.ResumeTiming();
         outcome = runOperation(made, [&] { kc::ShapeOperations(made.model).breakApartSelection(); });
@@ -444,10 +448,7 @@ void simplifySpiral(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         Model made;
-        kc::Document design = made.model.document();
-        design.items = {spiralItem(design.layers.front().id, 1'000'000, 10'000)};
-        made.model.setDocument(design);
-        made.model.setSelection(design.items[0].id);
+        made.selectAlone(spiralItem(made.firstLayer(), 1'000'000, 10'000));
         made.clock.advanceSeconds(1);
         std::optional<std::chrono::milliseconds> stopAfter;
         if (state.range(0) > 0)

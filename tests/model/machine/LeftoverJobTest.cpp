@@ -537,10 +537,7 @@ TEST(LeftoverJob, AJobTheLaserStartsByItselfAfterConnectIsFollowed)
     for (const bool wifi : {false, true}) {
         SCOPED_TRACE(wifi ? "Wi-Fi" : "USB");
         MachineBench bench;
-        if (wifi)
-            bench.connectOverWiFi();
-        else
-            bench.connectPty();
+        bench.connectOver(wifi);
         AppModel& model = bench.model;
         model.setHomedThisSession(true);
         model.setDocument(test::squares(1));

@@ -139,6 +139,14 @@ struct MachineBench {
         findOverWiFi();
         connect();
     }
+    // Connects over loopback TCP as to the laser's own Wi-Fi, or else over a pseudo-terminal.
+    void connectOver(bool wifi)
+    {
+        if (wifi)
+            connectOverWiFi();
+        else
+            connectPty();
+    }
     void connect()
     {
         machine().connect();

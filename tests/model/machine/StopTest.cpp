@@ -384,10 +384,7 @@ TEST(Stop, NothingNewStartsBeforeTheLaserConfirmsTheStop)
     for (const bool wifi : {false, true}) {
         SCOPED_TRACE(wifi ? "Wi-Fi" : "USB");
         MachineBench bench;
-        if (wifi)
-            bench.connectOverWiFi();
-        else
-            bench.connectPty();
+        bench.connectOver(wifi);
         frameSlowly(bench);
         AppModel& model = bench.model;
         bench.fake.pauseReading(true);
