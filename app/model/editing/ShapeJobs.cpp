@@ -92,6 +92,7 @@ bool ShapeJobs::start(Job job)
     stopHow_ = Stop::none;
     stop_ = std::stop_source();
     inputIDs_.clear();
+    stopsWhenAllGone_ = job.appliesToWhatIsLeft;
     inputIDs_.reserve(job.inputs.size());
     for (const JobItem& input : job.inputs)
         inputIDs_.push_back(input.id);
@@ -138,8 +139,9 @@ void ShapeJobs::stopWhenInputsGone()
     inDesign.reserve(qsizetype(items.size()));
     for (const JobItem& item : items)
         inDesign.insert(item.id);
-    const bool gone = std::any_of(inputIDs_.begin(), inputIDs_.end(),
-                                  [&](const QUuid& id) { return !inDesign.contains(id); });
+    const auto isGone = [&](const QUuid& id) { return !inDesign.contains(id); };
+    const bool gone = stopsWhenAllGone_ ? std::all_of(inputIDs_.begin(), inputIDs_.end(), isGone)
+                                        : std::any_of(inputIDs_.begin(), inputIDs_.end(), isGone);
     if (gone)
         requestStop(Stop::quiet);
 }
@@ -207,7 +209,7 @@ QCoro::Task<void> ShapeJobs::run(QPointer<AppModel> model, Job job, std::stop_to
     jobs.end();
     if (failure)
         model->report(failure);
-    else if (!inputsUnchanged(*model, job.inputs))
+    else if (!job.appliesToWhatIsLeft && !inputsUnchanged(*model, job.inputs))
         model->log(QStringLiteral("The shapes changed while %1, so the design was left as it is. Try again.")
                        .arg(lowered(job.doing)));
     else if (apply)
