@@ -291,6 +291,57 @@ struct PackingStart {
     std::vector<Layer> layers;
 };
 
+// Copies what a run starts from a slice of the design at a time, so that the window's thread is
+// never held by a copy of the whole of a large design. When the design changes before the copy is
+// done, the copy starts over with the items then chosen: it is always of one design.
+class PackingCopy {
+public:
+    static constexpr std::size_t slice = 4096; // items a turn of the event loop
+
+    explicit PackingCopy(std::shared_ptr<PackingStart> start) : start_(std::move(start)) {}
+
+    // Copies the next slice; true once all is copied.
+    bool copySome(const AppModel& model)
+    {
+        const std::vector<JobItem>& all = model.document().items;
+        if (revision_ != model.designRevision() || next_ > all.size())
+            startOver(model);
+        const std::size_t end = std::min(next_ + slice, all.size());
+        for (; next_ < end; ++next_)
+            (chosen_.empty() || chosen_[next_] ? start_->items : start_->others).push_back(all[next_]);
+        if (next_ < all.size())
+            return false;
+        start_->layers = model.document().layers;
+        return true;
+    }
+
+private:
+    void startOver(const AppModel& model)
+    {
+        revision_ = model.designRevision();
+        next_ = 0;
+        start_->items.clear();
+        start_->others.clear();
+        chosen_.clear();
+        const std::size_t count = model.document().items.size();
+        const std::vector<std::size_t> selected = Selection::selectedIndices(model);
+        if (!selected.empty()) {
+            chosen_.assign(count, false);
+            for (const std::size_t index : selected)
+                chosen_[index] = true;
+        }
+        // Room for all at once: a list grown as it fills would move what it holds, all of it in
+        // one turn.
+        start_->items.reserve(selected.empty() ? count : selected.size());
+        start_->others.reserve(selected.empty() ? 0 : count - selected.size());
+    }
+
+    std::shared_ptr<PackingStart> start_;
+    std::optional<std::uint64_t> revision_;
+    std::vector<bool> chosen_; // empty: every item
+    std::size_t next_ = 0;
+};
+
 // Of the items that are in none of the pieces, those that stay where they are as obstacles.
 // Guides are construction lines the laser never burns (the material's outline among them), so
 // pieces may be packed over and inside them.
@@ -424,32 +475,28 @@ QString Packing::doing()
 bool Packing::startPacking(AppModel& model, bool turn, bool fill, Rect sheet, double gap, Told told)
 {
     const std::vector<JobItem>& all = model.document().items;
-    auto start = std::make_shared<PackingStart>();
+    std::vector<QUuid> ids;
     const std::vector<std::size_t> selected = Selection::selectedIndices(model);
+    ids.reserve(selected.empty() ? all.size() : selected.size());
     if (selected.empty()) {
-        start->items = all;
+        for (const JobItem& item : all)
+            ids.push_back(item.id);
     } else {
-        std::vector<bool> chosen(all.size(), false);
-        start->items.reserve(selected.size());
-        for (const std::size_t index : selected) {
-            chosen[index] = true;
-            start->items.push_back(all[index]);
-        }
-        start->others.reserve(all.size() - selected.size());
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            if (!chosen[i])
-                start->others.push_back(all[i]);
-        }
+        for (const std::size_t index : selected)
+            ids.push_back(all[index].id);
     }
-    if (start->items.empty())
+    if (ids.empty())
         return false;
-    start->layers = model.document().layers;
-    std::vector<JobItem> inputs = start->items;
+    auto start = std::make_shared<PackingStart>();
+    auto copy = std::make_shared<PackingCopy>(start);
 
+    // The work starts once the copy is done, and reads it alone.
     ShapeJobs::Job job{
-        doing(), ShapeOperations::tooComplexTo(QStringLiteral("pack")), std::move(inputs),
+        doing(), ShapeOperations::tooComplexTo(QStringLiteral("pack")), {},
         [start = std::shared_ptr<const PackingStart>(std::move(start)), turn, fill, sheet, gap,
          told = std::move(told)](ClipperAdapter::SweepBudget& budget) -> ShapeJobs::Apply {
+            if (start->items.empty())
+                return {}; // the design was emptied while it was copied
             auto done = std::make_shared<PackingDone>();
             done->pieces = piecesFrom(itemPointers(start->items), budget);
             const std::vector<JobItem> staying = stayingItems(*start, budget);
@@ -471,6 +518,8 @@ bool Packing::startPacking(AppModel& model, bool turn, bool fill, Rect sheet, do
             };
         }};
     job.appliesToWhatIsLeft = true;
+    job.inputIDs = std::move(ids);
+    job.gather = [copy](AppModel& model) { return copy->copySome(model); };
     return ShapeJobs::of(model).start(std::move(job));
 }
 

@@ -13,7 +13,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <qcoro/qcorotimer.h>
+
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -93,7 +96,8 @@ bool ShapeJobs::start(Job job)
     stop_ = std::stop_source();
     inputIDs_.clear();
     stopsWhenAllGone_ = job.appliesToWhatIsLeft;
-    inputIDs_.reserve(job.inputs.size());
+    inputIDs_ = job.inputIDs;
+    inputIDs_.reserve(inputIDs_.size() + job.inputs.size());
     for (const JobItem& input : job.inputs)
         inputIDs_.push_back(input.id);
     announcing_ = std::make_shared<CancelToken>();
@@ -171,6 +175,17 @@ void ShapeJobs::end()
 QCoro::Task<void> ShapeJobs::run(QPointer<AppModel> model, Job job, std::stop_token stop,
                                  std::shared_ptr<CancelToken> announcing)
 {
+    if (job.gather) {
+        while (model && !stop.stop_requested() && !job.gather(*model))
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!model)
+            co_return;
+        if (stop.stop_requested()) {
+            announcing->cancel();
+            of(*model).stopped();
+            co_return;
+        }
+    }
     Apply apply;
     std::exception_ptr failure;
     try {

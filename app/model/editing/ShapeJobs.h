@@ -57,6 +57,13 @@ public:
         // itself (packing leaves a piece the user changed meanwhile as the user left it): the
         // operation stops without a word only once none of them is left in the design.
         bool appliesToWhatIsLeft = false;
+        // For an operation over more items than the window's thread can copy in one go: called on
+        // the UI thread once at the start and then once a turn of the event loop until it returns
+        // true, before the work starts, it copies what the work reads a slice at a time. The
+        // operation runs (and Escape stops it) meanwhile. `inputs` then stays empty and
+        // `inputIDs` names the items the work reads.
+        std::function<bool(AppModel&)> gather = {};
+        std::vector<QUuid> inputIDs = {};
     };
 
     static ShapeJobs& of(AppModel& model);

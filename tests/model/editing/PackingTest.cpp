@@ -598,6 +598,29 @@ TEST(Packing, ThePressReturnsBeforeThePiecesAreSplitAndAStopLeavesTheDesign)
     }
 }
 
+// More items than one turn of the event loop copies: the press copies the first of them and
+// returns; an edit made before the copy is done starts it over, so the run packs the design as the
+// user left it, not a mixture of before and after (whose piece would count as changed).
+TEST(Packing, AnEditMadeWhileTheItemsAreCopiedIsPacked)
+{
+    EditingFixture f;
+    const QUuid group = QUuid::createUuid();
+    std::vector<JobItem> grid;
+    for (int i = 0; i < 5'000; ++i)
+        grid.push_back(f.item(20 + 3.0 * (i % 100), 20 + 3.0 * (i / 100), 1, 1, group));
+    f.design(grid);
+    std::optional<Outcome> outcome;
+    ASSERT_TRUE(Packing::startPacking(f.app, false, false, Rect(0, 0, 400, 300), 2,
+                                      [&](const Outcome& told) { outcome = told; }));
+    Document moved = f.app.document();
+    moved.items[0].x -= 1;
+    f.app.setDocument(moved);
+    f.finishShapeWork();
+
+    ASSERT_EQ(outcome, (Outcome{1, 0, 0}));
+    EXPECT_NE(f.itemAt(0).x, moved.items[0].x) << "the edited item was packed with the others";
+}
+
 // A column of items reaches across the same stretch of the bed, so every pair of their frames is
 // looked at while the pieces are split: past the budget of the shape operations, and refused.
 TEST(Packing, ASelectionTooLargeToSplitWithinTheBudgetIsRefusedAndChangesNothing)
