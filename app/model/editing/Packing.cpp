@@ -289,6 +289,23 @@ struct PackingStart {
     std::vector<JobItem> items;
     std::vector<JobItem> others;
     std::vector<Layer> layers;
+    // The rest of the design copied, its items left out; which places of the design hold the
+    // items to pack (empty: all); and the revision of the design copied.
+    Document rest;
+    std::vector<bool> chosen;
+    std::uint64_t revision = 0;
+
+    // The design copied, whole, in its own order.
+    Document design() const
+    {
+        Document whole = rest;
+        whole.items.reserve(items.size() + others.size());
+        std::size_t packed = 0;
+        std::size_t other = 0;
+        for (std::size_t i = 0; i < items.size() + others.size(); ++i)
+            whole.items.push_back(chosen.empty() || chosen[i] ? items[packed++] : others[other++]);
+        return whole;
+    }
 };
 
 // Copies what a run starts from a slice of the design at a time, so that the window's thread is
@@ -311,7 +328,14 @@ public:
             (chosen_.empty() || chosen_[next_] ? start_->items : start_->others).push_back(all[next_]);
         if (next_ < all.size())
             return false;
-        start_->layers = model.document().layers;
+        const Document& design = model.document();
+        start_->layers = design.layers;
+        start_->rest.layers = design.layers;
+        start_->rest.sheetCount = design.sheetCount;
+        start_->rest.usesYourSettings = design.usesYourSettings;
+        start_->rest.groupNames = design.groupNames;
+        start_->chosen = chosen_;
+        start_->revision = *revision_;
         return true;
     }
 
@@ -384,12 +408,18 @@ struct PackingDone {
     int overlapping = 0;
 };
 
-// Moves the pieces to their places and adds the copies, in one step, and says what came of it.
-// A piece the user changed meanwhile stays as the user left it.
-Packing::PackOutcome applyPacking(AppModel& model, const PackingDone& done)
+// The design with the pieces moved to their places and the copies added, what to select, and what
+// came of it.
+struct PackedDesign {
+    Document design;
+    ItemIDs toSelect;
+    Packing::PackOutcome outcome;
+};
+
+// Packs `design`: a piece not in it as it was when the run began stays as it is.
+PackedDesign packedDesign(Document design, const PackingDone& done)
 {
     const std::vector<Packing::Piece>& pieces = done.pieces;
-    Document design = model.document();
     QHash<QUuid, std::size_t> places;
     places.reserve(qsizetype(design.items.size()));
     for (std::size_t i = design.items.size(); i-- > 0;)
@@ -458,11 +488,23 @@ Packing::PackOutcome applyPacking(AppModel& model, const PackingDone& done)
             ++leftOut;
     }
 
+    return {std::move(design), std::move(toSelect), Packing::PackOutcome{packedCount, copies, leftOut, done.overlapping}};
+}
+
+// Stores the packed design in one step, selects what was packed and says what came of it.
+// `planned` is the design the run copied, packed by the worker: it is taken as it is while the
+// design has not changed since; otherwise the current design is packed here, and a piece the user
+// changed meanwhile stays as the user left it.
+Packing::PackOutcome applyPacking(AppModel& model, std::uint64_t copiedRevision, PackedDesign&& planned,
+                                  const PackingDone& done)
+{
+    PackedDesign packed = model.designRevision() == copiedRevision ? std::move(planned)
+                                                                   : packedDesign(model.document(), done);
     const AppModel::Batch batch(model);
-    model.setDocument(std::move(design));
-    if (!toSelect.isEmpty())
-        Selection(model).selectItems(toSelect);
-    return Packing::PackOutcome{packedCount, copies, leftOut, done.overlapping};
+    model.setDocument(std::move(packed.design));
+    if (!packed.toSelect.isEmpty())
+        Selection(model).selectItems(packed.toSelect);
+    return packed.outcome;
 }
 
 } // namespace
@@ -511,8 +553,11 @@ bool Packing::startPacking(AppModel& model, bool turn, bool fill, Rect sheet, do
             // What stays where it is, packed pieces that did not fit included, is never packed onto.
             options.obstacles = std::move(outlines.obstacles);
             done->result = Nesting::packLeavingOthersInPlace(outlines.pieces, options, budget);
-            return [done, told](AppModel& model) {
-                const PackOutcome outcome = applyPacking(model, *done);
+            // The design packed here as it was copied: stored as it is when nothing changed since.
+            budget.throwIfStopped();
+            auto planned = std::make_shared<PackedDesign>(packedDesign(start->design(), *done));
+            return [done, planned, revision = start->revision, told](AppModel& model) {
+                const PackOutcome outcome = applyPacking(model, revision, std::move(*planned), *done);
                 if (told)
                     told(outcome);
             };
