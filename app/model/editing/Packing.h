@@ -53,8 +53,10 @@ public:
     // Starts packing the pieces of the moment into `sheet` (bed mm) with `gap` mm between them,
     // trying quarter turns with `turn` and filling with copies with `fill`, and returns at once.
     // Nothing is placed onto what stays where it is: the items outside the pieces and the pieces
-    // that do not fit. It is one of the shape operations (ShapeJobs, doing "Packing"): copies of
-    // the items are split into pieces, traced and packed on the worker threads within the
+    // that do not fit. It is one of the shape operations (ShapeJobs, doing "Packing"): the design
+    // is copied a slice a turn of the event loop (the copy starts over when the design changes
+    // before it is done), then the items are split into pieces, traced and packed, and the packed
+    // design worked out, on the worker threads within the
     // operations' budget (past it the run is refused with a sentence and the design stays as it
     // was), Escape stops it, and one runs at a time. The result is applied to the design current
     // when the work is done: a piece any of whose items was edited or deleted meanwhile is left
