@@ -56,9 +56,9 @@ public:
     // that do not fit. It is one of the shape operations (ShapeJobs, doing "Packing"): the design
     // is copied a slice a turn of the event loop (the copy starts over when the design changes
     // before it is done), then the items are split into pieces, traced and packed, and the packed
-    // design worked out, on the worker threads within the
-    // operations' budget (past it the run is refused with a sentence and the design stays as it
-    // was), Escape stops it, and one runs at a time. The result is applied to the design current
+    // design worked out, on the worker threads within the operations' budget (past it the run is
+    // refused with a sentence and the design stays as it was); Escape stops it, and one runs at a
+    // time. The result is applied to the design current
     // when the work is done: a piece any of whose items was edited or deleted meanwhile is left
     // as the user left it and counts neither as packed nor as left out; once every item of the
     // run is gone it stops without a word. False when there is nothing to pack or another shape
