@@ -4,15 +4,20 @@
 //
 // Goals: the window's thread is held at most 100 ms by each of: opening the design (the design
 // stored, the panels brought up to date, the window painted once), Select All over it, and
-// selecting the longest text (the panels, a paint and the Shape and Sheets menus' rules).
+// selecting the longest text (the panels, a paint and the Shape and Sheets menus' rules), and
+// pressing Pack in its popover with every object selected (the press, and then the longest hold
+// of the window's thread, timed every 5 ms, until the packing on the workers has ended; 100,000
+// objects are more than the shape operations' budget lets it pack, so it ends refused).
 #include "LaserCore/document/DocumentJson.h"
 #include "LaserCore/document/Shapes.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/AddCommands.h"
 #include "app/model/editing/Selection.h"
+#include "app/model/editing/ShapeJobs.h"
 #include "app/model/editing/ShapeOperations.h"
 #include "app/model/editing/StackedSheets.h"
 #include "app/ui/canvas/CanvasView.h"
+#include "app/ui/editing/PackPiecesView.h"
 #include "app/ui/panels/InspectorView.h"
 #include "app/ui/panels/SidebarView.h"
 #include "tests/support/ModelFixture.h"
@@ -22,10 +27,14 @@
 #include "WidgetPaint.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHBoxLayout>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -214,11 +223,96 @@ void BM_SelectLongestText(benchmark::State& state)
     }
 }
 
+// The window with every object of the largest design selected and the Pack popover open.
+struct PackingWindow : Window {
+    kc::PackPiecesView pack{model, false};
+
+    explicit PackingWindow(bool oneGroup)
+    {
+        model.setDocument(manyItems(oneGroup));
+        kc::Selection(model).selectAll();
+        pack.show();
+        settle();
+    }
+
+    void settle()
+    {
+        Window::settle();
+        kc::bench::paint(pack);
+    }
+
+    // Until the packing has ended and its worker returned.
+    void waitForTheEnd()
+    {
+        kc::ShapeJobs& jobs = kc::ShapeJobs::of(model);
+        while (jobs.running() || kc::ShapeJobs::runningWorkers() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+};
+
+// The press: the window's thread until the popover says "Packing…" and the window has painted.
+void pressPack(benchmark::State& state, bool oneGroup)
+{
+    PackingWindow window(oneGroup);
+    for (auto _ : state) {
+        window.pack.pack();
+        window.settle();
+        state.PauseTiming();
+        if (!window.pack.working())
+            state.SkipWithError("Pack did not start");
+        kc::ShapeJobs::of(window.model).cancel();
+        window.waitForTheEnd();
+        window.settle();
+        state.ResumeTiming();
+    }
+}
+
+// The longest the window's thread went without running a 5 ms timer from the press until the
+// packing ended; its time is that hold.
+void packToTheEnd(benchmark::State& state, bool oneGroup)
+{
+    PackingWindow window(oneGroup);
+    double runSeconds = 0;
+    for (auto _ : state) {
+        double longest = 0;
+        QElapsedTimer sinceTick;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e9);
+            sinceTick.restart();
+        });
+        QElapsedTimer run;
+        run.start();
+        tick.start(5);
+        sinceTick.start();
+        window.pack.pack();
+        window.settle();
+        QEventLoop loop;
+        QObject::connect(&window.pack, &kc::PackPiecesView::packingFinished, &loop, &QEventLoop::quit);
+        if (window.pack.working())
+            loop.exec();
+        window.settle();
+        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e9);
+        tick.stop();
+        runSeconds = double(run.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(longest);
+        state.counters["refused"] = window.model.lastError().has_value() ? 1 : 0;
+        window.waitForTheEnd();
+    }
+    state.counters["runSeconds"] = runSeconds;
+}
+
 void BM_OpenMostLayers(benchmark::State& state) { open(state, manyLayers); }
 void BM_OpenMostItemsInOneGroup(benchmark::State& state) { open(state, [] { return manyItems(true); }); }
 void BM_OpenLongestText(benchmark::State& state) { open(state, longText); }
 void BM_SelectAllInOneGroup(benchmark::State& state) { selectAll(state, true); }
 void BM_SelectAllEachInAGroup(benchmark::State& state) { selectAll(state, false); }
+
+void BM_PressPackOverMostItemsInOneGroup(benchmark::State& state) { pressPack(state, true); }
+void BM_PressPackOverMostItemsEachInAGroup(benchmark::State& state) { pressPack(state, false); }
+void BM_PackMostItemsEachInAGroupToTheEnd(benchmark::State& state) { packToTheEnd(state, false); }
+void BM_PackMostItemsInOneGroupToTheEnd(benchmark::State& state) { packToTheEnd(state, true); }
 
 BENCHMARK(BM_OpenMostLayers)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_OpenMostItemsInOneGroup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -228,6 +322,11 @@ BENCHMARK(BM_SelectAllEachInAGroup)->Unit(benchmark::kMillisecond)->Iterations(5
 BENCHMARK(BM_OpenAndSelectAMiddlingText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SelectLongestText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+BENCHMARK(BM_PressPackOverMostItemsInOneGroup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PressPackOverMostItemsEachInAGroup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PackMostItemsInOneGroupToTheEnd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_PackMostItemsEachInAGroupToTheEnd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
 const kc::bench::GoalOf openLayers{{"BM_OpenMostLayers/iterations:5/real_time", "opening the most layers", 100}};
 const kc::bench::GoalOf openItems{{"BM_OpenMostItemsInOneGroup/iterations:5/real_time", "opening the most objects", 100}};
 const kc::bench::GoalOf openText{{"BM_OpenLongestText/iterations:5/real_time", "opening the longest text", 100}};
@@ -236,5 +335,14 @@ const kc::bench::GoalOf selectEachGroup{{"BM_SelectAllEachInAGroup/iterations:5/
 const kc::bench::GoalOf middlingText{
     {"BM_OpenAndSelectAMiddlingText/iterations:5/real_time", "opening a text of 2,000 characters and Select All", 100}};
 const kc::bench::GoalOf selectText{{"BM_SelectLongestText/iterations:5/real_time", "selecting the longest text", 100}};
+
+const kc::bench::GoalOf pressPackOneGroup{
+    {"BM_PressPackOverMostItemsInOneGroup/iterations:5/real_time", "pressing Pack over the most objects, one group", 100}};
+const kc::bench::GoalOf pressPackEachGroup{
+    {"BM_PressPackOverMostItemsEachInAGroup/iterations:5/real_time", "pressing Pack over the most objects, a group each", 100}};
+const kc::bench::GoalOf packHoldOneGroup{{"BM_PackMostItemsInOneGroupToTheEnd/iterations:1/manual_time",
+                                          "longest hold while packing the most objects, one group", 100}};
+const kc::bench::GoalOf packHoldEachGroup{{"BM_PackMostItemsEachInAGroupToTheEnd/iterations:1/manual_time",
+                                           "longest hold while packing the most objects, a group each", 100}};
 
 } // namespace

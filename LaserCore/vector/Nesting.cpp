@@ -13,6 +13,8 @@ namespace kc::Nesting {
 
 namespace {
 
+using ClipperAdapter::SweepBudget;
+
 // One distinct orientation of a piece.
 struct Shape {
     double rotation = 0;
@@ -46,10 +48,20 @@ bool before(Mask::Cell a, Mask::Cell b)
     return a.row < b.row || (a.row == b.row && a.column < b.column);
 }
 
+std::uint64_t nestingPointsOf(const std::vector<Polyline>& outlines)
+{
+    std::uint64_t count = 0;
+    for (const Polyline& outline : outlines)
+        count += outline.points.size();
+    return count;
+}
+
 Prepared prepare(const Piece& piece, const Options& options, double cell, std::int64_t g,
-                 std::int64_t sheetColumns, std::int64_t sheetRows)
+                 std::int64_t sheetColumns, std::int64_t sheetRows, SweepBudget& budget)
 {
     Prepared prepared;
+    const std::uint64_t points = nestingPointsOf(piece.paths);
+    budget.spend(points);
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
     for (const Polyline& outline : piece.paths) {
@@ -70,6 +82,7 @@ Prepared prepare(const Piece& piece, const Options& options, double cell, std::i
         const double theta = angle * std::numbers::pi / 180;
         const double c = std::cos(theta);
         const double s = std::sin(theta);
+        budget.spend(points);
         bool allFinite = true;
         std::vector<Polyline> turnedPaths = mapPoints(piece.paths, [&](Point2 p) {
             const Point2 q = finite(p) ? turned(p, prepared.center, c, s) : p;
@@ -92,6 +105,7 @@ Prepared prepare(const Piece& piece, const Options& options, double cell, std::i
         const auto [w, h] = rasterExtent(maxCorner, origin, cell);
         if (!(w * h <= maxMaskCells))
             continue; // far larger than any sheet grid: it could never be placed
+        budget.spend(points + std::uint64_t(w * h));
         Mask mask = rasterize(turnedPaths, origin, cell);
         const bool seen = std::any_of(prepared.shapes.begin(), prepared.shapes.end(),
                                       [&](const Shape& shape) { return shape.mask == mask; });
@@ -103,8 +117,10 @@ Prepared prepare(const Piece& piece, const Options& options, double cell, std::i
         // A grown mask wider or taller than the sheet can never fit, so it is not built.
         shape.placeable = double(mask.width) + 2.0 * double(g) <= double(sheetColumns)
             && double(mask.height) + 2.0 * double(g) <= double(sheetRows);
-        if (shape.placeable)
+        if (shape.placeable) {
+            budget.spend(std::uint64_t((w + 2.0 * double(g)) * (h + 2.0 * double(g))));
             shape.tested = mask.dilated(g);
+        }
         shape.mask = std::move(mask);
         prepared.shapes.push_back(std::move(shape));
     }
@@ -113,7 +129,8 @@ Prepared prepare(const Piece& piece, const Options& options, double cell, std::i
 
 // The best position of any orientation (lowest row, then lowest column, earlier orientation on a
 // tie) and which orientation it belongs to.
-std::optional<std::pair<std::size_t, Mask::Cell>> bestPosition(const Mask& sheet, std::vector<Shape>& shapes)
+std::optional<std::pair<std::size_t, Mask::Cell>> bestPosition(const Mask& sheet, std::vector<Shape>& shapes,
+                                                                 SweepBudget& budget)
 {
     std::optional<std::pair<std::size_t, Mask::Cell>> best;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
@@ -121,7 +138,9 @@ std::optional<std::pair<std::size_t, Mask::Cell>> bestPosition(const Mask& sheet
         if (!shape.placeable || shape.exhausted)
             continue;
         const std::optional<Mask::Cell> limit = best ? std::optional(best->second) : std::nullopt;
-        const std::optional<Mask::Cell> found = sheet.firstFitBetween(shape.tested, shape.resume, limit);
+        std::uint64_t tried = 0;
+        const std::optional<Mask::Cell> found = sheet.firstFitBetween(shape.tested, shape.resume, limit, &tried);
+        budget.spend(tried);
         if (found) {
             shape.resume = *found;
             best = {i, *found};
@@ -137,8 +156,9 @@ std::optional<std::pair<std::size_t, Mask::Cell>> bestPosition(const Mask& sheet
 
 // Sets the sheet cells an obstacle outline covers where it lies, rasterised on the sheet's own
 // grid. An outline too large for a raster blocks the whole of its bounds on the sheet instead.
-void stampObstacle(Mask& sheet, const Polyline& outline, const Rect& sheetRect, double cell)
+void stampObstacle(Mask& sheet, const Polyline& outline, const Rect& sheetRect, double cell, SweepBudget& budget)
 {
+    budget.spend(outline.points.size());
     Point2 minCorner{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     Point2 maxCorner{-minCorner.x, -minCorner.y};
     for (const Point2& p : outline.points) {
@@ -154,6 +174,8 @@ void stampObstacle(Mask& sheet, const Polyline& outline, const Rect& sheetRect, 
     const double firstRow = std::floor((minCorner.y - sheetRect.y) / cell);
     const Point2 origin{sheetRect.x + firstColumn * cell, sheetRect.y + firstRow * cell};
     const auto [w, h] = rasterExtent(maxCorner, origin, cell);
+    // The cells looked at: those of the raster, or those of the sheet that the bounds block.
+    budget.spend(std::uint64_t(std::min(w * h, double(sheet.width) * double(sheet.height))));
     if (w * h <= maxMaskCells) {
         sheet.stamp(rasterize({outline}, origin, cell), std::int64_t(firstColumn), std::int64_t(firstRow));
         return;
@@ -182,6 +204,18 @@ Point2 Placement::apply(Point2 point) const
 
 Result pack(const std::vector<Piece>& pieces, const Options& options)
 {
+    SweepBudget unlimited(SweepBudget::unlimited);
+    return pack(pieces, options, unlimited);
+}
+
+Result packLeavingOthersInPlace(const std::vector<Piece>& pieces, const Options& options)
+{
+    SweepBudget unlimited(SweepBudget::unlimited);
+    return packLeavingOthersInPlace(pieces, options, unlimited);
+}
+
+Result pack(const std::vector<Piece>& pieces, const Options& options, SweepBudget& budget)
+{
     Result result;
     const Rect& sheetRect = options.sheet;
     auto everyPieceUnplaced = [&] {
@@ -204,7 +238,7 @@ Result pack(const std::vector<Piece>& pieces, const Options& options)
         return everyPieceUnplaced();
     Mask sheet{std::int64_t(columns), std::int64_t(rows)};
     for (const Polyline& outline : options.obstacles)
-        stampObstacle(sheet, outline, sheetRect, cell);
+        stampObstacle(sheet, outline, sheetRect, cell, budget);
 
     // A gap wider than the sheet lets nothing fit; it is kept just past the sheet's size so that
     // no grown mask is ever built from it.
@@ -216,7 +250,7 @@ Result pack(const std::vector<Piece>& pieces, const Options& options)
     std::vector<Prepared> prepared;
     prepared.reserve(pieces.size());
     for (const Piece& piece : pieces)
-        prepared.push_back(prepare(piece, options, cell, g, sheet.width, sheet.height));
+        prepared.push_back(prepare(piece, options, cell, g, sheet.width, sheet.height, budget));
 
     std::vector<std::int64_t> area(pieces.size(), 0);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -230,7 +264,7 @@ Result pack(const std::vector<Piece>& pieces, const Options& options)
 
     auto place = [&](int index) {
         Prepared& piece = prepared[std::size_t(index)];
-        const auto best = bestPosition(sheet, piece.shapes);
+        const auto best = bestPosition(sheet, piece.shapes, budget);
         if (!best)
             return false;
         const Shape& shape = piece.shapes[best->first];
@@ -255,9 +289,12 @@ Result pack(const std::vector<Piece>& pieces, const Options& options)
     }
 
     if (options.fillWithCopies) {
+        std::vector<bool> unplaced(pieces.size(), false);
+        for (const int index : result.unplaced)
+            unplaced[std::size_t(index)] = true;
         std::vector<int> candidates;
         for (const int index : order) {
-            if (std::find(result.unplaced.begin(), result.unplaced.end(), index) == result.unplaced.end())
+            if (!unplaced[std::size_t(index)])
                 candidates.push_back(index);
         }
         int copies = 0;
@@ -279,7 +316,7 @@ Result pack(const std::vector<Piece>& pieces, const Options& options)
     return result;
 }
 
-Result packLeavingOthersInPlace(const std::vector<Piece>& pieces, const Options& options)
+Result packLeavingOthersInPlace(const std::vector<Piece>& pieces, const Options& options, SweepBudget& budget)
 {
     // Copies come after every piece has its place, so they are made only in the last run.
     Options run = options;
@@ -293,7 +330,7 @@ Result packLeavingOthersInPlace(const std::vector<Piece>& pieces, const Options&
         subset.reserve(remaining.size());
         for (const int index : remaining)
             subset.push_back(pieces[std::size_t(index)]);
-        return pack(subset, runOptions);
+        return pack(subset, runOptions, budget);
     };
 
     Result last = packRemaining(run);

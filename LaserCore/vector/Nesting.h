@@ -3,6 +3,7 @@
 #include "LaserCore/geometry/Point2.h"
 #include "LaserCore/geometry/Polyline.h"
 #include "LaserCore/geometry/Rect.h"
+#include "LaserCore/vector/ClipperAdapter.h"
 
 #include <vector>
 
@@ -62,5 +63,13 @@ Result pack(const std::vector<Piece>& pieces, const Options& options);
 // packed again until no more is left out. No placement comes within the gap of a piece left where
 // it is. Placements keep the order of `pack`; indices are those of `pieces`.
 Result packLeavingOthersInPlace(const std::vector<Piece>& pieces, const Options& options);
+
+// The same runs within `budget`, with the same results: the points and cells of every raster,
+// every obstacle stamped and every position tried against the sheet are taken from it as they
+// come (a unit each). Throws ClipperAdapter::TooMuchWork once the run would pass it, and
+// Cancelled once its stop is requested.
+Result pack(const std::vector<Piece>& pieces, const Options& options, ClipperAdapter::SweepBudget& budget);
+Result packLeavingOthersInPlace(const std::vector<Piece>& pieces, const Options& options,
+                                ClipperAdapter::SweepBudget& budget);
 
 } // namespace kc::Nesting

@@ -148,24 +148,32 @@ std::optional<Mask::Cell> Mask::firstFit(const Mask& mask) const
     return firstFitBetween(mask, Cell{}, std::nullopt);
 }
 
-std::optional<Mask::Cell> Mask::firstFitBetween(const Mask& mask, Cell from, std::optional<Cell> limit) const
+std::optional<Mask::Cell> Mask::firstFitBetween(const Mask& mask, Cell from, std::optional<Cell> limit,
+                                                std::uint64_t* tried) const
 {
     if (mask.width > width || mask.height > height)
         return std::nullopt;
+    std::uint64_t positions = 0;
+    const auto counted = [&](std::optional<Cell> found) {
+        if (tried)
+            *tried += positions;
+        return found;
+    };
     const std::int64_t lastRow = height - mask.height;
     const std::int64_t lastColumn = width - mask.width;
     for (std::int64_t row = std::max<std::int64_t>(from.row, 0); row <= lastRow; ++row) {
         if (limit && row > limit->row)
-            return std::nullopt;
+            return counted(std::nullopt);
         const std::int64_t firstColumn = row == from.row ? std::max<std::int64_t>(from.column, 0) : 0;
         for (std::int64_t column = firstColumn; column <= lastColumn; ++column) {
             if (limit && row == limit->row && column >= limit->column)
-                return std::nullopt;
+                return counted(std::nullopt);
+            ++positions;
             if (fitsAt(mask, column, row))
-                return Cell{column, row};
+                return counted(Cell{column, row});
         }
     }
-    return std::nullopt;
+    return counted(std::nullopt);
 }
 
 void Mask::stamp(const Mask& mask, std::int64_t x, std::int64_t y)

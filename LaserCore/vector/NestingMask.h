@@ -52,8 +52,10 @@ struct Mask {
 
     // Like firstFit, but starting at `from` (positions before it in row-then-column order are
     // taken as tried) and giving up before `limit`. Used to resume on a sheet that has only been
-    // stamped since: positions that collided once collide for ever. Never allocates.
-    std::optional<Cell> firstFitBetween(const Mask& mask, Cell from, std::optional<Cell> limit) const;
+    // stamped since: positions that collided once collide for ever. Never allocates. Adds the
+    // number of positions it tried to `tried`, when given.
+    std::optional<Cell> firstFitBetween(const Mask& mask, Cell from, std::optional<Cell> limit,
+                                        std::uint64_t* tried = nullptr) const;
 
     // Sets every cell the mask's set cells cover with its cell (0, 0) at (x, y); cells falling
     // outside the sheet are skipped.

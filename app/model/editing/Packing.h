@@ -3,11 +3,9 @@
 #include "LaserCore/document/JobItem.h"
 #include "LaserCore/geometry/Rect.h"
 
-#include <QPointer>
 #include <QString>
 
-#include <qcoro/qcorotask.h>
-
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,20 +42,32 @@ public:
     static std::vector<Piece> packablePieces(const AppModel& model);
     // How many pieces `packablePieces` gives, counted on the items where they stand (the
     // inspector asks at every change of the selection); nothing when that takes looking at more
-    // than `budget` pairs of item frames (items heaped on one another), when one is given.
+    // than about `budget` pairs of item frames (items heaped on one another), when one is given.
     static constexpr std::size_t countingBudget = 2'000'000;
     static std::optional<std::size_t> pieceCount(const AppModel& model, std::optional<std::size_t> budget = {});
     static std::vector<Piece> packablePieces(const std::vector<JobItem>& items);
 
-    // Packs the pieces of the moment into `sheet` (bed mm) with `gap` mm between them, trying
-    // quarter turns with `turn` and filling with copies with `fill`. Nothing is placed onto what
-    // stays where it is: the items outside the pieces and the pieces that do not fit. The outlines and the packing
-    // are worked out on the thread pool, on copies; the result is applied to the design current
-    // when they are done, and only while the model lives. A piece any of whose items was edited
-    // or deleted meanwhile is left as the user left it and counts neither as packed nor as left
-    // out. Nothing (and no change) when there is nothing to pack or the model has gone.
-    static QCoro::Task<std::optional<PackOutcome>> packPieces(QPointer<AppModel> model, bool turn, bool fill,
-                                                              Rect sheet, double gap);
+    // The outcome of a run, told once the design has changed.
+    using Told = std::function<void(const PackOutcome&)>;
+
+    // Starts packing the pieces of the moment into `sheet` (bed mm) with `gap` mm between them,
+    // trying quarter turns with `turn` and filling with copies with `fill`, and returns at once.
+    // Nothing is placed onto what stays where it is: the items outside the pieces and the pieces
+    // that do not fit. It is one of the shape operations (ShapeJobs, doing "Packing"): the design
+    // is copied a slice a turn of the event loop (the copy starts over when the design changes
+    // before it is done), then the items are split into pieces, traced and packed, and the packed
+    // design worked out, on the worker threads within the operations' budget (past it the run is
+    // refused with a sentence and the design stays as it was); Escape stops it, and one runs at a
+    // time. The result is applied to the design current
+    // when the work is done: a piece any of whose items was edited or deleted meanwhile is left
+    // as the user left it and counts neither as packed nor as left out; once every item of the
+    // run is gone it stops without a word. False when there is nothing to pack or another shape
+    // operation runs (the console says so). `told` hears the outcome of a run that changed the
+    // design; ShapeJobs::finished marks the end of every run.
+    static bool startPacking(AppModel& model, bool turn, bool fill, Rect sheet, double gap, Told told = {});
+
+    // What the console says is under way while packing runs.
+    static QString doing();
 };
 
 } // namespace kc

@@ -18,35 +18,63 @@ void append(std::vector<Polyline>& to, const std::vector<Polyline>& outlines)
     to.insert(to.end(), outlines.begin(), outlines.end());
 }
 
-// Whether the piece's outlines lie on any of the staying outlines; `boxes` are their bounds.
-bool liesOnStaying(const std::vector<Polyline>& piece, const std::vector<Polyline>& staying,
-                   const std::vector<Rect>& boxes)
+std::uint64_t pieceOutlinePoints(const std::vector<Polyline>& outlines)
 {
-    const Rect bounds = Shapes::bounds(piece);
-    std::vector<Polyline> near;
-    for (std::size_t k = 0; k < staying.size(); ++k) {
-        if (bounds.intersects(boxes[k]))
-            near.push_back(staying[k]);
-    }
-    return !near.empty() && OutlineOverlap::overlap(piece, near);
+    std::uint64_t count = 0;
+    for (const Polyline& outline : outlines)
+        count += outline.points.size();
+    return count;
 }
 
-// How many of the piece's line items cross another of its line items.
-int crossingLines(const std::vector<JobItem>& piece, const std::vector<std::vector<Polyline>>& outlines,
-                  const QSet<QUuid>& lines)
+// Whether the piece's outlines lie on any of the staying outlines; `boxes` are their bounds.
+bool liesOnStaying(const std::vector<Polyline>& piece, const std::vector<Polyline>& staying,
+                   const std::vector<Rect>& boxes, ClipperAdapter::SweepBudget& budget)
 {
-    std::vector<std::size_t> lineItems;
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-        if (lines.contains(piece[i].id))
-            lineItems.push_back(i);
+    budget.spend(boxes.size());
+    const Rect bounds = Shapes::bounds(piece);
+    std::vector<Polyline> near;
+    std::uint64_t nearPoints = 0;
+    for (std::size_t k = 0; k < staying.size(); ++k) {
+        if (bounds.intersects(boxes[k])) {
+            near.push_back(staying[k]);
+            nearPoints += staying[k].points.size();
+        }
     }
+    if (near.empty())
+        return false;
+    budget.spend(nearPoints + pieceOutlinePoints(piece));
+    return OutlineOverlap::overlap(piece, near);
+}
+
+// How many of the piece's line items cross another of its line items. The frames of the line
+// items are compared in a sweep along x, each comparison taken from `budget`.
+int crossingLines(const std::vector<JobItem>& piece, const std::vector<std::vector<Polyline>>& outlines,
+                  const QSet<QUuid>& lines, ClipperAdapter::SweepBudget& budget)
+{
+    struct Frame {
+        Rect box;
+        std::size_t item;
+    };
+    std::vector<Frame> frames;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        if (!lines.contains(piece[i].id))
+            continue;
+        const Rect box = Shapes::bounds(outlines[i]);
+        if (!box.isNull() && box.minX() <= box.maxX()) // a frame that is not a number meets nothing
+            frames.push_back({box, i});
+    }
+    std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.box.minX() < b.box.minX(); });
     std::vector<bool> crossing(piece.size(), false);
-    for (std::size_t a = 0; a < lineItems.size(); ++a) {
-        for (std::size_t b = a + 1; b < lineItems.size(); ++b) {
-            const std::size_t i = lineItems[a];
-            const std::size_t j = lineItems[b];
-            if ((crossing[i] && crossing[j]) || !Shapes::bounds(outlines[i]).intersects(Shapes::bounds(outlines[j])))
+    std::uint64_t compared = 0;
+    for (std::size_t a = 0; a < frames.size(); ++a) {
+        for (std::size_t b = a + 1; b < frames.size() && frames[b].box.minX() <= frames[a].box.maxX(); ++b) {
+            if (++compared % 4096 == 0)
+                budget.spend(4096);
+            const std::size_t i = frames[a].item;
+            const std::size_t j = frames[b].item;
+            if ((crossing[i] && crossing[j]) || !frames[a].box.intersects(frames[b].box))
                 continue;
+            budget.spend(outlines[i].size() + outlines[j].size() + pieceOutlinePoints(outlines[i]) + pieceOutlinePoints(outlines[j]));
             if (OutlineOverlap::cross(outlines[i], outlines[j]))
                 crossing[i] = crossing[j] = true;
         }
@@ -56,7 +84,7 @@ int crossingLines(const std::vector<JobItem>& piece, const std::vector<std::vect
 
 } // namespace
 
-std::vector<Polyline> PieceOutlines::of(const JobItem& item)
+std::vector<Polyline> PieceOutlines::of(const JobItem& item, const std::stop_token& stop)
 {
     if (const auto* image = std::get_if<ImageContent>(&item.content)) {
         try {
@@ -68,16 +96,19 @@ std::vector<Polyline> PieceOutlines::of(const JobItem& item)
             // The frame's outline stands in for a subject that cannot be traced.
         }
     }
-    return GCodeGenerator::paths(item);
+    return GCodeGenerator::paths(item, stop);
 }
 
 PieceOutlines PieceOutlines::trace(const std::vector<std::vector<JobItem>>& pieces, const std::vector<JobItem>& staying,
-                                   const QSet<QUuid>& lines)
+                                   const QSet<QUuid>& lines, ClipperAdapter::SweepBudget& budget)
 {
     PieceOutlines result;
     std::vector<Rect> boxes;
     for (const JobItem& item : staying) {
-        for (Polyline& outline : of(item)) {
+        budget.throwIfStopped();
+        std::vector<Polyline> outlines = of(item, budget.stopToken());
+        budget.spend(1 + pieceOutlinePoints(outlines));
+        for (Polyline& outline : outlines) {
             boxes.push_back(Shapes::bounds({outline}));
             result.obstacles.push_back(std::move(outline));
         }
@@ -89,13 +120,15 @@ PieceOutlines PieceOutlines::trace(const std::vector<std::vector<JobItem>>& piec
         itemOutlines.reserve(piece.size());
         Nesting::Piece outlines;
         for (const JobItem& item : piece) {
-            itemOutlines.push_back(of(item));
+            budget.throwIfStopped();
+            itemOutlines.push_back(of(item, budget.stopToken()));
+            budget.spend(1 + pieceOutlinePoints(itemOutlines.back()));
             append(outlines.paths, itemOutlines.back());
         }
-        const int crossing = crossingLines(piece, itemOutlines, lines);
+        const int crossing = crossingLines(piece, itemOutlines, lines, budget);
         if (crossing > 0)
             result.overlapping += crossing;
-        else if (liesOnStaying(outlines.paths, result.obstacles, boxes))
+        else if (liesOnStaying(outlines.paths, result.obstacles, boxes, budget))
             ++result.overlapping;
         result.pieces.push_back(std::move(outlines));
     }

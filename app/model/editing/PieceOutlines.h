@@ -2,6 +2,7 @@
 
 #include "LaserCore/document/JobItem.h"
 #include "LaserCore/geometry/Polyline.h"
+#include "LaserCore/vector/ClipperAdapter.h"
 #include "LaserCore/vector/Nesting.h"
 
 #include <QSet>
@@ -22,11 +23,15 @@ struct PieceOutlines {
     // (two cut lines laid across each other join their designs into one piece).
     int overlapping = 0;
 
+    // Within `budget`: every point traced and every pair of frames compared is taken from it, and
+    // its stop is looked at between items. Throws ClipperAdapter::TooMuchWork past it, Cancelled
+    // once the stop is requested.
     static PieceOutlines trace(const std::vector<std::vector<JobItem>>& pieces, const std::vector<JobItem>& staying,
-                               const QSet<QUuid>& lines);
+                               const QSet<QUuid>& lines, ClipperAdapter::SweepBudget& budget);
 
-    // An item's outlines: a picture's subject, else what the laser draws.
-    static std::vector<Polyline> of(const JobItem& item);
+    // An item's outlines: a picture's subject, else what the laser draws (looking at `stop` while
+    // a drawing's points are placed).
+    static std::vector<Polyline> of(const JobItem& item, const std::stop_token& stop = {});
 };
 
 } // namespace kc

@@ -13,7 +13,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <qcoro/qcorotimer.h>
+
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -92,7 +95,9 @@ bool ShapeJobs::start(Job job)
     stopHow_ = Stop::none;
     stop_ = std::stop_source();
     inputIDs_.clear();
-    inputIDs_.reserve(job.inputs.size());
+    stopsWhenAllGone_ = job.appliesToWhatIsLeft;
+    inputIDs_ = job.inputIDs;
+    inputIDs_.reserve(inputIDs_.size() + job.inputs.size());
     for (const JobItem& input : job.inputs)
         inputIDs_.push_back(input.id);
     announcing_ = std::make_shared<CancelToken>();
@@ -138,8 +143,9 @@ void ShapeJobs::stopWhenInputsGone()
     inDesign.reserve(qsizetype(items.size()));
     for (const JobItem& item : items)
         inDesign.insert(item.id);
-    const bool gone = std::any_of(inputIDs_.begin(), inputIDs_.end(),
-                                  [&](const QUuid& id) { return !inDesign.contains(id); });
+    const auto isGone = [&](const QUuid& id) { return !inDesign.contains(id); };
+    const bool gone = stopsWhenAllGone_ ? std::all_of(inputIDs_.begin(), inputIDs_.end(), isGone)
+                                        : std::any_of(inputIDs_.begin(), inputIDs_.end(), isGone);
     if (gone)
         requestStop(Stop::quiet);
 }
@@ -169,6 +175,17 @@ void ShapeJobs::end()
 QCoro::Task<void> ShapeJobs::run(QPointer<AppModel> model, Job job, std::stop_token stop,
                                  std::shared_ptr<CancelToken> announcing)
 {
+    if (job.gather) {
+        while (model && !stop.stop_requested() && !job.gather(*model))
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!model)
+            co_return;
+        if (stop.stop_requested()) {
+            announcing->cancel();
+            of(*model).stopped();
+            co_return;
+        }
+    }
     Apply apply;
     std::exception_ptr failure;
     try {
@@ -207,7 +224,7 @@ QCoro::Task<void> ShapeJobs::run(QPointer<AppModel> model, Job job, std::stop_to
     jobs.end();
     if (failure)
         model->report(failure);
-    else if (!inputsUnchanged(*model, job.inputs))
+    else if (!job.appliesToWhatIsLeft && !inputsUnchanged(*model, job.inputs))
         model->log(QStringLiteral("The shapes changed while %1, so the design was left as it is. Try again.")
                        .arg(lowered(job.doing)));
     else if (apply)

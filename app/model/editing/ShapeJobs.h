@@ -53,6 +53,17 @@ public:
         QString tooComplex;  // the sentence when the work would pass the budget
         std::vector<JobItem> inputs; // the items the work read, as they were
         Work work;
+        // The result goes to whatever of `inputs` is still as it was, the Apply seeing to that
+        // itself (packing leaves a piece the user changed meanwhile as the user left it): the
+        // operation stops without a word only once none of them is left in the design.
+        bool appliesToWhatIsLeft = false;
+        // For an operation over more items than the window's thread can copy in one go: called on
+        // the UI thread once at the start and then once a turn of the event loop until it returns
+        // true, before the work starts, it copies what the work reads a slice at a time. The
+        // operation runs (and Escape stops it) meanwhile. `inputs` then stays empty and
+        // `inputIDs` names the items the work reads.
+        std::function<bool(AppModel&)> gather = {};
+        std::vector<QUuid> inputIDs = {};
     };
 
     static ShapeJobs& of(AppModel& model);
@@ -110,6 +121,7 @@ private:
     std::stop_source stop_;                   // of the running operation
     std::shared_ptr<CancelToken> announcing_; // its console line, until it is said
     std::vector<QUuid> inputIDs_;             // the items the running operation read
+    bool stopsWhenAllGone_ = false;           // rather than when any of them is gone
     std::optional<Job> next_;                 // starts once the stopped operation's worker returned
 };
 

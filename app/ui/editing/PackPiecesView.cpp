@@ -5,11 +5,13 @@
 #include "app/model/core/Tasks.h"
 #include "app/model/editing/DesignBounds.h"
 #include "app/model/editing/Selection.h"
+#include "app/model/editing/ShapeJobs.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -234,11 +236,16 @@ PackPiecesView::PackPiecesView(AppModel& model, bool startFilling, QWidget* pare
     connect(gap_, &QDoubleSpinBox::valueChanged, this, [store](double value) { store->setDouble(gapKey, value); });
     connect(turn_, &QCheckBox::toggled, this, [store](bool on) { store->setBool(turnKey, on); });
     connect(packButton_, &QPushButton::clicked, this, &PackPiecesView::pack);
+    connect(&ShapeJobs::of(model), &ShapeJobs::finished, this, &PackPiecesView::operationEnded);
     connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field == AppModel::Field::document || field == AppModel::Field::selection
             || field == AppModel::Field::extraSelection)
             piecesChanged();
     });
+
+    // Opened again while its packing still runs: that run is under way here too.
+    const ShapeJobs& jobs = ShapeJobs::of(model);
+    working_ = jobs.running() && jobs.doing() == Packing::doing();
 
     countPieces();
     refresh();
@@ -277,6 +284,8 @@ void PackPiecesView::piecesChanged()
 void PackPiecesView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (window() != this)
+        window()->installEventFilter(this);
     if (pieceCount_ == 1)
         fill_->setChecked(true);
 }
@@ -344,31 +353,52 @@ void PackPiecesView::pack()
 {
     if (!packButton_->isEnabled())
         return;
-    working_ = true;
     outcome_.reset();
-    refresh();
-    const bool turn = turn_->isChecked();
-    const bool fillOn = fill();
-    const Rect sheet = sheetRect();
-    const double gap = std::max(gap_->value(), leastGap);
     QPointer<PackPiecesView> self(this);
-    QPointer<AppModel> model(&model_);
-    auto run = [](QPointer<PackPiecesView> self, QPointer<AppModel> model, bool turn, bool fill, Rect sheet,
-                  double gap) -> QCoro::Task<void> {
-        std::optional<Packing::PackOutcome> outcome = co_await Packing::packPieces(model, turn, fill, sheet, gap);
-        // The popover may have closed meanwhile; the design has its result all the same.
+    // The popover may close meanwhile; the design has its result all the same.
+    auto told = [self](const Packing::PackOutcome& outcome) {
         if (self)
-            self->finish(outcome);
+            self->outcome_ = outcome;
     };
-    model_.tasks().startCommand(run(self, model, turn, fillOn, sheet, gap));
+    working_ = Packing::startPacking(model_, turn_->isChecked(), fill(), sheetRect(), std::max(gap_->value(), leastGap),
+                                     told);
+    refresh();
+    if (!working_)
+        emit packingFinished();
 }
 
-void PackPiecesView::finish(std::optional<Packing::PackOutcome> outcome)
+void PackPiecesView::operationEnded()
 {
+    if (!working_)
+        return;
     working_ = false;
-    outcome_ = outcome;
     refresh();
     emit packingFinished();
+}
+
+bool PackPiecesView::stopsPacking(QKeyEvent* event)
+{
+    // The popover has the keys while it packs: Escape stops the packing, as it does in the
+    // window, and leaves the popover open.
+    if (!working_ || event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
+        return false;
+    ShapeJobs::of(model_).cancel();
+    event->accept();
+    return true;
+}
+
+void PackPiecesView::keyPressEvent(QKeyEvent* event)
+{
+    if (!stopsPacking(event))
+        QWidget::keyPressEvent(event);
+}
+
+bool PackPiecesView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The popover's own frame has the keys when nothing in it has the focus.
+    if (watched == window() && event->type() == QEvent::KeyPress)
+        return stopsPacking(static_cast<QKeyEvent*>(event));
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace kc

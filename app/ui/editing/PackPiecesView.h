@@ -11,6 +11,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QDoubleSpinBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -50,21 +51,28 @@ public:
     bool working() const { return working_; }
     const std::optional<Packing::PackOutcome>& outcome() const { return outcome_; }
 
-    // Presses Pack: runs the packing, as the button does.
+    // Presses Pack: starts the packing, as the button does. It runs as a shape operation on the
+    // worker threads; `working` until it has ended (applied, refused, stopped), or not at all when
+    // it could not start (nothing to pack, another operation running).
     void pack();
 
 signals:
-    // A run has returned (its outcome shown, or nothing to pack).
+    // A run has ended (its outcome shown when it changed the design), or could not start.
     void packingFinished();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void piecesChanged();
     void countPieces();
     void refresh();
-    void finish(std::optional<Packing::PackOutcome> outcome);
+    // The shape operation that ran has ended: when it was this view's packing, the button is free.
+    void operationEnded();
+    // Escape while packing: stops it (and takes the key).
+    bool stopsPacking(QKeyEvent* event);
     bool intoMaterial() const;
     bool inches() const;
 

@@ -406,5 +406,37 @@ TEST(Nesting, LeavingPiecesInPlaceEndsWhenNoneFitsAndKeepsTheCopies)
     EXPECT_EQ(packLeavingOthersInPlace(small, filling), pack(small, filling));
 }
 
+// Within a budget the runs give what they give without one; a budget too small for the work, or
+// a stop requested, ends them with TooMuchWork or Cancelled. Many pieces each searched for from
+// the sheet's first row cost far more than their rasters.
+TEST(Nesting, ABudgetLimitsTheRunsAndItsStopEndsThem)
+{
+    std::vector<Piece> many;
+    for (int i = 0; i < 400; ++i)
+        many.push_back(rectangle(10.0 * (i % 20), 10.0 * (i / 20), 4, 4));
+    Options options = onSheet(300, 300);
+    options.fillWithCopies = true;
+    options.maxCopies = 50;
+
+    ClipperAdapter::SweepBudget ample(ClipperAdapter::SweepBudget::unlimited);
+    EXPECT_EQ(pack(many, options, ample), pack(many, options));
+    ClipperAdapter::SweepBudget alsoAmple(ClipperAdapter::SweepBudget::unlimited);
+    EXPECT_EQ(packLeavingOthersInPlace(many, options, alsoAmple), packLeavingOthersInPlace(many, options));
+    const std::uint64_t spent = ClipperAdapter::SweepBudget::unlimited - ample.left();
+
+    for (const bool leaving : {false, true}) {
+        ClipperAdapter::SweepBudget tooSmall(spent / 2);
+        EXPECT_THROW(leaving ? packLeavingOthersInPlace(many, options, tooSmall) : pack(many, options, tooSmall),
+                     ClipperAdapter::TooMuchWork)
+            << leaving;
+        std::stop_source stop;
+        stop.request_stop();
+        ClipperAdapter::SweepBudget stopped(ClipperAdapter::SweepBudget::unlimited, stop.get_token());
+        EXPECT_THROW(leaving ? packLeavingOthersInPlace(many, options, stopped) : pack(many, options, stopped),
+                     Cancelled)
+            << leaving;
+    }
+}
+
 } // namespace
 } // namespace kc::Nesting

@@ -1,9 +1,10 @@
 #include "LaserCore/base/WorkerThreads.h"
 #include "app/model/editing/Packing.h"
 #include "app/model/editing/Selection.h"
+#include "app/model/editing/ShapeJobs.h"
 #include "tests/model/editing/EditingFixture.h"
 #include "tests/support/PoolHold.h"
-#include "tests/support/RunTask.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -32,13 +33,15 @@ std::optional<Outcome> pack(AppModel& app, bool turn, bool fill, Rect sheet, dou
     std::optional<test::PoolHold> hold;
     if (meanwhile)
         hold.emplace(WorkerThreads::pool());
-    auto run = [&]() -> QCoro::Task<void> { outcome = co_await Packing::packPieces(&app, turn, fill, sheet, gap); };
-    QCoro::Task<void> task = run();
+    const bool started =
+        Packing::startPacking(app, turn, fill, sheet, gap, [&](const Outcome& told) { outcome = told; });
     if (meanwhile) {
         meanwhile();
         hold->release();
     }
-    test::runTask(std::move(task));
+    if (started) {
+        EXPECT_TRUE(test::waitUntil([&] { return !ShapeJobs::of(app).running(); }, std::chrono::minutes(3)));
+    }
     return outcome;
 }
 
@@ -144,6 +147,15 @@ TEST(Packing, PiecesJoinOverlappingAndGroupedItemsInRootOrder)
         EXPECT_EQ(Packing::packablePieces(items), slowPieces(items)) << round;
     }
     EXPECT_TRUE(Packing::packablePieces(std::vector<JobItem>{}).empty());
+
+    // Two heaps dealt out in turn at random, deep enough that the joined pairs are thinned out
+    // while they are still being found: the roots, and so the order of the pieces, stay the same.
+    std::vector<JobItem> heaps;
+    for (int i = 0; i < 2'400; ++i)
+        heaps.push_back(f.item(100.0 * double(random() % 2) + double(random() % 5), 10, 20, 20));
+    const std::vector<Packing::Piece> heaped = Packing::packablePieces(heaps);
+    ASSERT_EQ(heaped.size(), 2u);
+    EXPECT_EQ(heaped, slowPieces(heaps));
 }
 
 TEST(Packing, AnEmptyDesignGivesNothingAndNoStep)
@@ -502,6 +514,131 @@ TEST(Packing, PackingAgainNeverLaysPiecesOnEachOther)
             EXPECT_EQ(overlaps(f.app), std::vector<std::string>{}) << c.name << ", round " << round;
         }
     }
+}
+
+} // namespace
+} // namespace kc
+
+namespace kc {
+namespace {
+
+bool saidInConsole(const AppModel& app, const QString& text)
+{
+    for (const ConsoleLine& line : app.console()) {
+        if (line.text == text)
+            return true;
+    }
+    return false;
+}
+
+// Pressing Pack only takes copies of the items: they are split into pieces on the worker threads,
+// which are held here, so nothing of it has happened when the press returns. What stops the run
+// leaves the design as it was: Escape (said), every item of the run deleted or undone away (without
+// a word, as for any shape operation); a second press meanwhile is refused with a sentence.
+TEST(Packing, ThePressReturnsBeforeThePiecesAreSplitAndAStopLeavesTheDesign)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EditingFixture&)> stop;
+        const char* said; // the console's last line, or none
+    };
+    const Case cases[] = {
+        {"Escape", [](EditingFixture& f) { ShapeJobs::of(f.app).cancel(); }, "Stopped packing."},
+        {"deleted",
+         [](EditingFixture& f) {
+             Document left = f.app.document();
+             left.items.resize(1);
+             f.app.setDocument(left);
+         },
+         nullptr},
+        {"undone away", [](EditingFixture& f) { f.app.undo(); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        EditingFixture f;
+        f.design({f.item(300, 10, 10, 10, std::nullopt, "Other")});
+        Document added = f.app.document();
+        added.items.push_back(f.item(100, 100, 10, 10, std::nullopt, "A"));
+        added.items.push_back(f.item(200, 100, 10, 10, std::nullopt, "B"));
+        f.app.setDocument(added);
+        f.clock.advance(std::chrono::seconds(1));
+        Selection(f.app).selectItems(f.ids({1, 2}));
+        const Document before = f.app.document();
+        const std::size_t steps = f.undoSteps();
+        bool told = false;
+        {
+            test::PoolHold hold(WorkerThreads::pool());
+            ASSERT_TRUE(Packing::startPacking(f.app, true, false, Rect(0, 0, 400, 300), 2,
+                                              [&](const Outcome&) { told = true; }))
+                << c.name;
+            EXPECT_TRUE(ShapeJobs::of(f.app).running()) << c.name;
+            EXPECT_EQ(f.app.document(), before) << c.name;
+
+            EXPECT_FALSE(Packing::startPacking(f.app, true, false, Rect(0, 0, 400, 300), 2)) << c.name;
+            EXPECT_EQ(f.app.console().back().text,
+                      QStringLiteral("Packing is still under way. Wait for it, or press Escape to stop it."))
+                << c.name;
+
+            const std::size_t lines = f.app.console().size();
+            c.stop(f);
+            EXPECT_TRUE(ShapeJobs::of(f.app).stopping()) << c.name << ": stopped at once";
+            if (!c.said) {
+                EXPECT_EQ(f.app.console().size(), lines) << c.name;
+            }
+        }
+        const Document stopped = f.app.document();
+        f.finishShapeWork();
+        EXPECT_FALSE(told) << c.name;
+        EXPECT_EQ(f.app.document(), stopped) << c.name << ": the packing changed nothing";
+        EXPECT_EQ(f.app.lastError(), std::nullopt) << c.name;
+        if (c.said) {
+            EXPECT_EQ(f.app.document(), before) << c.name;
+            EXPECT_EQ(f.undoSteps(), steps) << c.name;
+            EXPECT_TRUE(saidInConsole(f.app, QString::fromUtf8(c.said))) << c.name;
+        }
+    }
+}
+
+// More items than one turn of the event loop copies: the press copies the first of them and
+// returns; an edit made before the copy is done starts it over, so the run packs the design as the
+// user left it, not a mixture of before and after (whose piece would count as changed).
+TEST(Packing, AnEditMadeWhileTheItemsAreCopiedIsPacked)
+{
+    EditingFixture f;
+    const QUuid group = QUuid::createUuid();
+    std::vector<JobItem> grid;
+    for (int i = 0; i < 5'000; ++i)
+        grid.push_back(f.item(20 + 3.0 * (i % 100), 20 + 3.0 * (i / 100), 1, 1, group));
+    f.design(grid);
+    std::optional<Outcome> outcome;
+    ASSERT_TRUE(Packing::startPacking(f.app, false, false, Rect(0, 0, 400, 300), 2,
+                                      [&](const Outcome& told) { outcome = told; }));
+    Document moved = f.app.document();
+    moved.items[0].x -= 1;
+    f.app.setDocument(moved);
+    f.finishShapeWork();
+
+    ASSERT_EQ(outcome, (Outcome{1, 0, 0}));
+    EXPECT_NE(f.itemAt(0).x, moved.items[0].x) << "the edited item was packed with the others";
+}
+
+// A column of items reaches across the same stretch of the bed, so every pair of their frames is
+// looked at while the pieces are split: past the budget of the shape operations, and refused.
+TEST(Packing, ASelectionTooLargeToSplitWithinTheBudgetIsRefusedAndChangesNothing)
+{
+    EditingFixture f;
+    std::vector<JobItem> column;
+    for (int i = 0; i < 12'000; ++i)
+        column.push_back(f.item(10, 0.1 * i, 10, 0.04));
+    f.design(column);
+    const Document before = f.app.document();
+    const std::size_t steps = f.undoSteps();
+
+    EXPECT_EQ(pack(f.app, true, false, Rect(0, 0, 400, 300)), std::nullopt);
+
+    EXPECT_EQ(f.app.lastError(),
+              QStringLiteral("Those shapes are too complex to pack. Simplify them first, or pack fewer at a time."));
+    EXPECT_EQ(f.app.document(), before);
+    EXPECT_EQ(f.undoSteps(), steps);
 }
 
 } // namespace

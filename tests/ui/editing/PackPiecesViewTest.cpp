@@ -3,6 +3,7 @@
 #include "LaserCore/base/WorkerThreads.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/Selection.h"
+#include "app/model/editing/ShapeJobs.h"
 #include "app/ui/editing/PackPiecesButton.h"
 #include "app/ui/editing/PackPiecesView.h"
 #include "app/ui/shell/Icons.h"
@@ -245,6 +246,38 @@ TEST(PackPiecesView, OutcomeIsGreenWhenEverythingFitsAndOrangeOtherwise)
         EXPECT_EQ(outcome->text(), view.outcome()->message());
         EXPECT_TRUE(outcome->styleSheet().contains(QLatin1String(c.colour))) << c.secondX << ", " << c.secondSide;
     }
+}
+
+// The popover keeps the keys while it is open: Escape there stops the packing under way, and the
+// popover stays, its button free again; the design is as it was.
+TEST(PackPiecesView, EscapeInThePopoverStopsThePacking)
+{
+    Icons::installFallbackTheme();
+    EditingFixture f;
+    f.design({f.item(100, 100, 10, 10), f.item(200, 100, 10, 10)});
+    const Document before = f.app.document();
+    QWidget window;
+    window.resize(600, 300);
+    auto* button = new PackPiecesButton(f.app, QStringLiteral("Pack the pieces…"), false, &window);
+    button->move(450, 100);
+    window.show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    PackPiecesView* view = button->popover();
+    ASSERT_NE(view, nullptr);
+    {
+        test::PoolHold held(WorkerThreads::pool());
+        QTest::mouseClick(packButton(*view), Qt::LeftButton);
+        ASSERT_TRUE(view->working());
+        QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : view->window();
+        QTest::keyClick(keys, Qt::Key_Escape);
+        EXPECT_TRUE(ShapeJobs::of(f.app).stopping());
+        EXPECT_EQ(button->popover(), view) << "the popover stays open";
+    }
+    ASSERT_TRUE(waitForRun(*view));
+    EXPECT_EQ(view->outcome(), std::nullopt);
+    EXPECT_TRUE(packButton(*view)->isEnabled());
+    EXPECT_EQ(f.app.document(), before);
+    EXPECT_EQ(f.app.console().back().text, QStringLiteral("Stopped packing."));
 }
 
 TEST(PackPiecesButton, OpensThePopoverOnItsLeadingSideAndARunOutlivesIt)
