@@ -47,6 +47,7 @@
 #include <functional>
 #include <numbers>
 #include <optional>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -101,7 +102,16 @@ struct Outcome {
     double peakAddedMB = 0;
     bool refused = false;
     double stopTailMs = 0; // from the stop until the operation ended, its worker returned
+    double stopCpuMs = 0;  // the process's CPU time over that tail: mostly the worker's
 };
+
+// The CPU time the process has used, in milliseconds.
+double processCpuMs()
+{
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
+}
 
 // Starts the operation and runs the event loop until it ends, `stopAfter` into it (when given)
 // pressing Escape's stop.
@@ -123,10 +133,12 @@ Outcome runOperation(Model& made, const std::function<void()>& start, std::optio
     tick.start(5ms);
     // Owned here: a stop meant for this operation never fires into the next one.
     QElapsedTimer sinceStop;
+    double cpuAtStop = 0;
     QTimer stopTimer;
     stopTimer.setSingleShot(true);
     QObject::connect(&stopTimer, &QTimer::timeout, [&] {
         sinceStop.start();
+        cpuAtStop = processCpuMs();
         jobs.cancel();
     });
     if (stopAfter)
@@ -136,8 +148,10 @@ Outcome runOperation(Model& made, const std::function<void()>& start, std::optio
     if (jobs.running())
         loop.exec();
     tick.stop();
-    if (sinceStop.isValid())
+    if (sinceStop.isValid()) {
         outcome.stopTailMs = double(sinceStop.nsecsElapsed()) / 1e6;
+        outcome.stopCpuMs = processCpuMs() - cpuAtStop;
+    }
     outcome.peakAddedMB = double(kc::bench::memoryKB("VmHWM:") - before) / 1024.0;
     outcome.refused = made.model.lastError().has_value();
     return outcome;
@@ -386,6 +400,7 @@ void onImportedLattices(benchmark::State& state, const std::function<void(Model&
     report(state, outcome);
     state.counters["designPoints"] = double(points);
     state.counters["stopTailMs"] = outcome.stopTailMs;
+    state.counters["stopCpuMs"] = outcome.stopCpuMs;
 }
 
 void stencilImportedLattices(benchmark::State& state)
@@ -401,6 +416,13 @@ void cutLineImportedLattices(benchmark::State& state)
     onImportedLattices(state, cutLineOf);
 }
 BENCHMARK(cutLineImportedLattices)->Args({20, 0})->Args({20, 1000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// Simplify of the import, stopped a second in.
+void simplifyImportedLattices(benchmark::State& state)
+{
+    onImportedLattices(state, simplifyOf);
+}
+BENCHMARK(simplifyImportedLattices)->Args({20, 1000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 const kc::bench::GoalOf cutLineLatticesGoal{{"cutLineImportedLattices/20/0/iterations:1/real_time",
                                              "2 mm cut line around 20 imported lattices, ended or refused (peakAddedMB ≤ 1024)", 20000}};
 
@@ -410,6 +432,7 @@ void stencilStoppedFiveTimes(benchmark::State& state)
 {
     double peakMB = 0;
     double longestTail = 0;
+    double mostCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Model made;
@@ -420,11 +443,13 @@ void stencilStoppedFiveTimes(benchmark::State& state)
         for (int round = 0; round < 5; ++round) {
             const Outcome outcome = runOperation(made, [&] { stencilOf(made); }, 1000ms);
             longestTail = std::max(longestTail, outcome.stopTailMs);
+            mostCpu = std::max(mostCpu, outcome.stopCpuMs);
         }
         peakMB = double(kc::bench::memoryKB("VmHWM:") - before) / 1024.0;
     }
     state.counters["peakAddedMB"] = peakMB;
     state.counters["longestStopTailMs"] = longestTail;
+    state.counters["mostStopCpuMs"] = mostCpu;
 }
 BENCHMARK(stencilStoppedFiveTimes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -458,6 +483,7 @@ void simplifySpiral(benchmark::State& state)
     }
     report(state, outcome);
     state.counters["stopTailMs"] = outcome.stopTailMs;
+    state.counters["stopCpuMs"] = outcome.stopCpuMs;
 }
 BENCHMARK(simplifySpiral)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 const kc::bench::GoalOf simplifySpiralGoal{

@@ -174,10 +174,10 @@ private:
         }
         std::vector<Hull> current(levels_[0].size());
         std::vector<std::uint32_t> sorted;
-        looking.look(points_.size());
         for (std::size_t block = 0; block < current.size(); ++block) {
             const std::size_t begin = block * blockSize;
             const std::size_t end = std::min(points_.size(), begin + blockSize);
+            looking.look(end - begin); // block by block: a stop is seen within the hulls of a long run
             sorted.clear();
             for (std::size_t i = begin; i < end; ++i)
                 sorted.push_back(static_cast<std::uint32_t>(i));

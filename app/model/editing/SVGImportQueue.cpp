@@ -96,7 +96,9 @@ QCoro::Task<void> SVGImportQueue::run(QPointer<AppModel> model)
                     // The drawing is made ready to place here too, not on the window's thread.
                     return SVGImport::prepare(work(path, stop), stop);
                 } catch (...) {
-                    giveBackMemory();
+                    // A stop gives its memory back after it has ended (below), not before.
+                    if (!stop.stop_requested())
+                        giveBackMemory();
                     throw;
                 }
             });
@@ -105,12 +107,11 @@ QCoro::Task<void> SVGImportQueue::run(QPointer<AppModel> model)
             failure = std::current_exception();
         }
         done->cancel();
-        // A stopped import leaves the design as it was, even when its worker finished first.
+        // A stopped import leaves the design as it was, even when its worker finished first; the
+        // drawing it read is dropped and its memory given back off the window's thread.
         if (!model || stop.stop_requested()) {
-            if (result) {
-                result.reset();
-                giveBackMemory();
-            }
+            if (model)
+                giveBackMemoryLater(std::move(result));
             co_return;
         }
         of(*model).paths_.pop_front();

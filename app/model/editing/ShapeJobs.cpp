@@ -202,7 +202,9 @@ QCoro::Task<void> ShapeJobs::run(QPointer<AppModel> model, Job job, std::stop_to
                     giveBackMemory();
                     throw UserError(tooComplex);
                 } catch (...) {
-                    giveBackMemory();
+                    // A stop gives its memory back once it has been said (see run), not before.
+                    if (!stop.stop_requested())
+                        giveBackMemory();
                     throw;
                 }
             });
@@ -214,9 +216,11 @@ QCoro::Task<void> ShapeJobs::run(QPointer<AppModel> model, Job job, std::stop_to
     if (!model)
         co_return;
     ShapeJobs& jobs = of(*model);
-    // A stopped operation leaves the design as it was, even when its worker finished first.
+    // A stopped operation leaves the design as it was, even when its worker finished first. Its
+    // result and the memory its worker used go back off the window's thread, after the stop.
     if (stop.stop_requested()) {
         jobs.stopped();
+        giveBackMemoryLater(std::move(apply));
         co_return;
     }
     // The state is settled before the result goes in, so that everything the change sets off

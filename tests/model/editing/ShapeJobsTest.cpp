@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -362,6 +366,41 @@ TEST(ShapeJobs, EscapeEndsTheWorkerOfACostlyOperationBeforeItIsSaid)
         EXPECT_EQ(f.app.document(), before) << c.name;
         EXPECT_EQ(f.app.lastError(), std::nullopt) << c.name;
     }
+}
+
+// Escape after the worker has finished but before its result came back: the result is not
+// applied, and it is dropped on a worker thread with the memory given back, so the window's
+// thread neither frees it nor waits for the system to take the pages back.
+TEST(ShapeJobs, AResultStoppedAfterItsWorkerFinishedIsDroppedOffTheWindowsThread)
+{
+    JobsFixture f;
+    f.design({f.shape(0, "a")});
+    f.app.setSelection(f.idAt(0));
+    const Document before = f.app.document();
+    auto droppedOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+    auto finish = std::make_shared<QSemaphore>();
+    ShapeJobs::Job job{QStringLiteral("Welding"), QStringLiteral("Too complex."), f.app.document().items,
+                       [droppedOn, finish](ClipperAdapter::SweepBudget&) -> ShapeJobs::Apply {
+                           finish->acquire();
+                           std::shared_ptr<int> result(new int(0), [droppedOn](int* made) {
+                               droppedOn->store(QThread::currentThread());
+                               delete made;
+                           });
+                           return [result](AppModel& app) { app.log(QStringLiteral("applied")); };
+                       }};
+    ASSERT_TRUE(f.jobs().start(std::move(job)));
+    finish->release();
+    // The worker returns; the window's thread has not taken its result yet (no events run).
+    while (ShapeJobs::runningWorkers() != 0)
+        QThread::yieldCurrentThread();
+    f.jobs().cancel();
+    f.finishShapeWork();
+    ASSERT_TRUE(WorkerThreads::waitUntilIdle(std::chrono::minutes(1)));
+    EXPECT_TRUE(f.consoleHas(QStringLiteral("Stopped welding.")));
+    EXPECT_FALSE(f.consoleHas(QStringLiteral("applied")));
+    EXPECT_EQ(f.app.document(), before);
+    EXPECT_NE(droppedOn->load(), nullptr);
+    EXPECT_NE(droppedOn->load(), QThread::currentThread()) << "the stopped result was dropped on the window's thread";
 }
 
 // Start and Escape, again and again: a start while the stopped worker still runs is refused, so
