@@ -1,6 +1,6 @@
 // The console table of Google Benchmark, followed by one line per figure that has a goal, so that
 // `make bench` shows each figure beside its goal. A benchmark registered with UseRealTime is read
-// by its wall time, every other one by its CPU column (pinned to one core, the two agree unless
+// by its wall time (UseManualTime by the time it reports), every other one by its CPU column (pinned to one core, the two agree unless
 // the run was preempted).
 #pragma once
 
@@ -45,7 +45,8 @@ public:
             for (const Goal& goal : goals_) {
                 if (goal.benchmark != name)
                     continue;
-                const bool wall = name.find("real_time") != std::string::npos;
+                const bool wall = name.find("real_time") != std::string::npos
+                                  || name.find("manual_time") != std::string::npos;
                 const double value = wall ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
                 const char* unit = benchmark::GetTimeUnitString(run.time_unit);
                 char line[256];
