@@ -11,7 +11,8 @@
 // And saving the design of the most objects a file holds (DocumentJson::Limits, squares as a cut
 // of many small pieces is made of, a group each): the time is the longest the UI thread is held
 // from pressing Save to the design being marked saved, goal at most 100 ms; `pressMs` is the part
-// spent before Save returns.
+// spent before Save returns, `uiCpuMs` the UI thread's processor time from the press to the end
+// (the share of the hold that is the program's own when other processes compete for the core).
 #include "LaserCore/document/DocumentFile.h"
 #include "LaserCore/document/DocumentJson.h"
 #include "LaserCore/document/Shapes.h"
@@ -34,6 +35,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+
+#include <time.h>
 
 namespace {
 
@@ -184,6 +187,14 @@ kc::Document designOfObjects()
     return document;
 }
 
+// The calling thread's processor time, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void saveManyObjects(benchmark::State& state)
 {
     QTemporaryDir folder;
@@ -191,9 +202,11 @@ void saveManyObjects(benchmark::State& state)
     Model made;
     made.model.setDocument(designOfObjects());
     double longestPress = 0;
+    double mostCpu = 0;
     bool saved = false;
     for (auto _ : state) {
         QElapsedTimer press;
+        const double cpuBefore = threadCpuMs();
         const double held = runWatchingTheUiThread([&](std::function<void()> done) {
             press.start();
             kc::DesignFiles(made.model).saveProject(file, [&saved, done](bool ok) {
@@ -202,12 +215,14 @@ void saveManyObjects(benchmark::State& state)
             });
             longestPress = std::max(longestPress, double(press.nsecsElapsed()) / 1e6);
         });
+        mostCpu = std::max(mostCpu, threadCpuMs() - cpuBefore);
         state.SetIterationTime(held / 1000);
     }
     if (!saved)
         state.SkipWithError(qPrintable(made.model.lastError().value_or(QStringLiteral("not saved"))));
     state.counters["objects"] = double(made.model.document().items.size());
     state.counters["pressMs"] = longestPress;
+    state.counters["uiCpuMs"] = mostCpu;
 }
 
 const long long importBudget = static_cast<long long>(kc::SVGImporter::maxPoints);
