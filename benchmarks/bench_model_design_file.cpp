@@ -7,8 +7,15 @@
 // the start of the iteration, the design held by the model included) under 1 GB; the UI thread
 // never held more than 100 ms (`longestStallMs`: the longest it went without running a 5 ms
 // timer). `fileMB` is the size of the design file.
+//
+// And saving the design of the most objects a file holds (DocumentJson::Limits, squares as a cut
+// of many small pieces is made of, a group each): the time is the longest the UI thread is held
+// from pressing Save to the design being marked saved, goal at most 100 ms; `pressMs` is the part
+// spent before Save returns, `uiCpuMs` the UI thread's processor time from the press to the end
+// (the share of the hold that is the program's own when other processes compete for the core).
 #include "LaserCore/document/DocumentFile.h"
 #include "LaserCore/document/DocumentJson.h"
+#include "LaserCore/document/Shapes.h"
 #include "LaserCore/svg/SVGImporter.h"
 #include "app/model/core/AppModel.h"
 #include "app/model/editing/DesignFiles.h"
@@ -28,6 +35,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+
+#include <time.h>
 
 namespace {
 
@@ -155,6 +164,67 @@ void openDesign(benchmark::State& state)
     report(state, longestStall, peakKB, QFileInfo(path).size());
 }
 
+// The most objects a design file holds, each a square with points of its own (as read from a
+// file) in a group of its own, named, on one of two layers.
+kc::Document designOfObjects()
+{
+    kc::Document document;
+    document.layers = kc::Document::defaultLayers();
+    const qsizetype count = kc::DocumentJson::Limits{}.maximumItems;
+    for (qsizetype index = 0; index < count; ++index) {
+        kc::JobItem item;
+        item.id = QUuid::createUuid();
+        item.name = QStringLiteral("Piece %1").arg(index);
+        item.layerID = document.layers[std::size_t(index % 2)].id;
+        item.content = kc::ShapeContent{kc::Shapes::rectangle(1, 1)};
+        item.x = double(index % 400);
+        item.y = double(index / 400 % 400);
+        item.width = 0.8;
+        item.height = 0.8;
+        item.groupID = QUuid::createUuid();
+        document.items.push_back(std::move(item));
+    }
+    return document;
+}
+
+// The calling thread's processor time, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+void saveManyObjects(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QUrl file = QUrl::fromLocalFile(folder.filePath(QStringLiteral("objects.laserjob")));
+    Model made;
+    made.model.setDocument(designOfObjects());
+    double longestPress = 0;
+    double mostCpu = 0;
+    bool saved = false;
+    for (auto _ : state) {
+        QElapsedTimer press;
+        const double cpuBefore = threadCpuMs();
+        const double held = runWatchingTheUiThread([&](std::function<void()> done) {
+            press.start();
+            kc::DesignFiles(made.model).saveProject(file, [&saved, done](bool ok) {
+                saved = ok;
+                done();
+            });
+            longestPress = std::max(longestPress, double(press.nsecsElapsed()) / 1e6);
+        });
+        mostCpu = std::max(mostCpu, threadCpuMs() - cpuBefore);
+        state.SetIterationTime(held / 1000);
+    }
+    if (!saved)
+        state.SkipWithError(qPrintable(made.model.lastError().value_or(QStringLiteral("not saved"))));
+    state.counters["objects"] = double(made.model.document().items.size());
+    state.counters["pressMs"] = longestPress;
+    state.counters["uiCpuMs"] = mostCpu;
+}
+
 const long long importBudget = static_cast<long long>(kc::SVGImporter::maxPoints);
 const long long fileLimit = static_cast<long long>(kc::DocumentJson::Limits{}.maximumPoints);
 
@@ -162,8 +232,11 @@ const kc::bench::GoalOf saveBudget{{"saveDesign/10000000/iterations:1/real_time"
 const kc::bench::GoalOf openBudget{{"openDesign/10000000/iterations:1/real_time", "open at the import's budget", 10'000}};
 const kc::bench::GoalOf saveLimit{{"saveDesign/20000000/iterations:1/real_time", "save at the file's limit", 10'000}};
 const kc::bench::GoalOf openLimit{{"openDesign/20000000/iterations:1/real_time", "open at the file's limit", 10'000}};
+const kc::bench::GoalOf saveObjects{
+    {"saveManyObjects/iterations:5/manual_time", "the UI thread held by saving the most objects", 100}};
 
 } // namespace
 
 BENCHMARK(saveDesign)->Arg(importBudget)->Arg(fileLimit)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(openDesign)->Arg(importBudget)->Arg(fileLimit)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(saveManyObjects)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -45,11 +45,17 @@ void AppModel::sendChanges()
         emit changed(field);
 }
 
-template <AppModel::Field field, AppModel::FieldKind kind, typename T, typename Hook>
-void AppModel::assign(T& stored, T value, Hook&& hook)
+template <AppModel::Field field, AppModel::FieldKind kind, typename Stored, typename T, typename Hook>
+void AppModel::assign(Stored& stored, T value, Hook&& hook)
 {
     const Batch batch(*this);
-    T previous = std::exchange(stored, std::move(value));
+    // The design stored beside a shared one leaves that one as it was (SharedDesign).
+    auto previous = [&] {
+        if constexpr (field == Field::document)
+            return stored.replace(std::move(value));
+        else
+            return std::exchange(stored, std::move(value));
+    }();
     if constexpr (field == Field::document || field == Field::selection || field == Field::extraSelection) {
         selectedIndices_.reset();
         if constexpr (field != Field::document)
@@ -59,7 +65,7 @@ void AppModel::assign(T& stored, T value, Hook&& hook)
     // for a design that differs, and shares the items this comparison found unchanged).
     bool differs = true;
     if constexpr (field == Field::document)
-        differs = !designChanges_.compare(previous, stored);
+        differs = !designChanges_.compare(previous.design(), *stored);
     else if constexpr (kind == FieldKind::observed)
         differs = !(previous == stored);
     if (kind != FieldKind::plain && differs)
@@ -70,10 +76,9 @@ void AppModel::assign(T& stored, T value, Hook&& hook)
 #define KC_DEFINE_SETTER(name, setter, Type, initial, kind, hook) \
     void AppModel::setter(Type value) \
     { \
-        assign<Field::name, FieldKind::kind>(name##_, std::move(value), \
-                                             [this](Type&& previous, bool differs) { \
-                                                 hook(std::move(previous), differs); \
-                                             }); \
+        assign<Field::name, FieldKind::kind>(name##_, std::move(value), [this](auto&& previous, bool differs) { \
+            hook(std::move(previous), differs); \
+        }); \
     }
 KC_APP_MODEL_FIELDS(KC_DEFINE_SETTER)
 #undef KC_DEFINE_SETTER

@@ -16,6 +16,7 @@
 #include "app/model/core/JobTask.h"
 #include "app/model/core/KeepAwake.h"
 #include "app/model/core/LaserHold.h"
+#include "app/model/core/SharedDesign.h"
 #include "app/model/startup/TourStop.h"
 
 #include <QObject>
@@ -41,6 +42,16 @@ class LaserCheckState;
 class MachineControl;
 class ModelHooks;
 class ModelTasks;
+
+// How the model stores a field: as its value, except the design, which workers may share.
+template <typename T>
+struct FieldStorage {
+    using Stored = T;
+};
+template <>
+struct FieldStorage<Document> {
+    using Stored = SharedDesign;
+};
 
 // The whole state of the running application: the design and its history, the selection, the
 // chosen laser, the link and the running job, the console, the last error, every flag a view
@@ -99,6 +110,10 @@ public:
     KC_APP_MODEL_FIELDS(KC_FIELD_ACCESSORS)
 #undef KC_FIELD_ACCESSORS
 #endif
+
+    // The design as it is now, for a worker to read while the user goes on editing: it never
+    // changes (the next design is stored beside it while it is shared) and costs no copy.
+    std::shared_ptr<const Document> sharedDocument() const { return document_.share(); }
 
     // Observable itself; created with the model.
     LaserCheckState& laserCheck() const { return *laserCheck_; }
@@ -181,8 +196,8 @@ signals:
 private:
     enum class FieldKind { observed, plain, action };
 
-    template <Field field, FieldKind kind, typename T, typename Hook>
-    void assign(T& stored, T value, Hook&& hook);
+    template <Field field, FieldKind kind, typename Stored, typename T, typename Hook>
+    void assign(Stored& stored, T value, Hook&& hook);
     void noteChanged(Field field);
     void sendChanges();
 
@@ -190,7 +205,7 @@ private:
     void noHook(T&&, bool) {}
 
     // Hooks (see the field list).
-    void documentAssigned(Document previous, bool differs);
+    void documentAssigned(SharedDesign::Replaced previous, bool differs);
     void selectionAssigned(std::optional<QUuid> previous, bool differs);
     void editingPointsIDAssigned(std::optional<QUuid> previous, bool differs);
     void laserWattsAssigned(double previous, bool differs);
@@ -212,7 +227,7 @@ private:
     void rotaryScanAroundAssigned(bool previous, bool differs);
     void zAxisModeAssigned(ZAxisMode previous, bool differs);
 
-    void recordUndoSnapshot(Document&& replaced, bool differs, std::uint64_t replacedRevision);
+    void recordUndoSnapshot(SharedDesign::Replaced&& replaced, bool differs, std::uint64_t replacedRevision);
     void swapUndoStacks(DesignHistoryStack& source, DesignHistoryStack& target);
     std::optional<Document> withMaterialApplied(const Document& design) const;
 
@@ -242,7 +257,7 @@ private:
     std::bitset<fieldCount> pending_;
 
 #ifndef Q_MOC_RUN
-#define KC_FIELD_MEMBER(name, setter, Type, initial, kind, hook) Type name##_;
+#define KC_FIELD_MEMBER(name, setter, Type, initial, kind, hook) FieldStorage<Type>::Stored name##_;
     KC_APP_MODEL_FIELDS(KC_FIELD_MEMBER)
 #undef KC_FIELD_MEMBER
 #endif

@@ -4,7 +4,7 @@
 
 namespace kc {
 
-void AppModel::documentAssigned(Document previous, bool differs)
+void AppModel::documentAssigned(SharedDesign::Replaced previous, bool differs)
 {
     const std::uint64_t replacedRevision = designRevision_;
     // Undo and redo bring back the revision of the design they restore.
@@ -15,14 +15,14 @@ void AppModel::documentAssigned(Document previous, bool differs)
         return; // our own write-back below: already recorded and already laid out
     }
     recordUndoSnapshot(std::move(previous), differs, replacedRevision);
-    if (std::optional<Document> laidOut = ShapeFollowing::followShapes(document_)) {
+    if (std::optional<Document> laidOut = ShapeFollowing::followShapes(document())) {
         setFollowingShapes(true);
         setDocument(std::move(*laidOut));
         setFollowingShapes(false);
     }
 }
 
-void AppModel::recordUndoSnapshot(Document&& replaced, bool differs, std::uint64_t replacedRevision)
+void AppModel::recordUndoSnapshot(SharedDesign::Replaced&& replaced, bool differs, std::uint64_t replacedRevision)
 {
     if (applyingUndo_) {
         designChanges_.forget();
@@ -34,9 +34,11 @@ void AppModel::recordUndoSnapshot(Document&& replaced, bool differs, std::uint64
     // No record yet stands for the distant past, which is always long enough ago.
     if (!lastUndoRecord_ || now - *lastUndoRecord_ > undoMergeWindow) {
         const DesignSnapshot* neighbour = undoStack_.empty() ? nullptr : &undoStack_.back();
-        DesignSnapshot snapshot = DesignSnapshot::of(std::move(replaced), neighbour,
-                                                     neighbour ? designChanges_.since(neighbour->serial()) : nullptr)
-                                       .withRevision(replacedRevision);
+        const DesignChanges::Places* changed = neighbour ? designChanges_.since(neighbour->serial()) : nullptr;
+        // A design still shared (a save writing it) is kept whole rather than taken apart.
+        DesignSnapshot snapshot = (replaced.owned ? DesignSnapshot::of(std::move(*replaced.owned), neighbour, changed)
+                                                  : DesignSnapshot::of(std::move(replaced.shared), neighbour, changed))
+                                      .withRevision(replacedRevision);
         designChanges_.recorded(snapshot.serial());
         if (undoStack_.size() >= historyLimit)
             undoStack_.pop_front();
@@ -66,7 +68,7 @@ void AppModel::swapUndoStacks(DesignHistoryStack& source, DesignHistoryStack& ta
     const DesignSnapshot restored = std::move(source.back());
     source.pop_back();
     setApplyingUndo(true);
-    target.push_back(DesignSnapshot::of(document_, &restored).withRevision(designRevision_));
+    target.push_back(DesignSnapshot::of(document(), &restored).withRevision(designRevision_));
     setDocument(restored.document());
     setDesignRevision(restored.revision());
     setApplyingUndo(false);

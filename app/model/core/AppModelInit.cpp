@@ -66,7 +66,7 @@ AppModel::AppModel(Defaults& defaults, KeepAwake& keepAwake, ActivationGuard& ac
 
     // The starting layers take the laser's starting settings. Stored directly like the rest: a
     // fresh start has no history step to undo.
-    if (std::optional<Document> applied = withMaterialApplied(document_))
+    if (std::optional<Document> applied = withMaterialApplied(document()))
         document_ = std::move(*applied);
 
     machine_ = std::make_unique<MachineControl>(*this);

@@ -66,7 +66,7 @@ Document withStartingSettingsRefreshed(Document design, const MachineProfile& pr
 
 bool AppModel::holdsMaterialTest() const
 {
-    return isMaterialTest(document_);
+    return isMaterialTest(document());
 }
 
 std::optional<Document> AppModel::withMaterialApplied(const Document& design) const
@@ -104,13 +104,13 @@ std::optional<Document> AppModel::withMaterialApplied(const Document& design) co
 
 void AppModel::applyMaterial()
 {
-    if (std::optional<Document> applied = withMaterialApplied(document_))
+    if (std::optional<Document> applied = withMaterialApplied(document()))
         setDocument(std::move(*applied));
 }
 
 void AppModel::refreshStartingSettings()
 {
-    setDocument(withStartingSettingsRefreshed(document_, profile_));
+    setDocument(withStartingSettingsRefreshed(document(), profile_));
 }
 
 } // namespace kc

@@ -27,7 +27,7 @@ std::vector<std::size_t> AppModel::selectedIndices() const
     if (!selectedIndices_) {
         std::vector<std::size_t> indices;
         if (selection_ || !extraSelection_.isEmpty()) {
-            const std::vector<JobItem>& items = document_.items;
+            const std::vector<JobItem>& items = document().items;
             for (std::size_t index = 0; index < items.size(); ++index) {
                 const QUuid& id = items[index].id;
                 if (id == selection_ || extraSelection_.contains(id))

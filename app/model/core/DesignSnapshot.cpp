@@ -50,7 +50,8 @@ private:
 } // namespace
 
 template <typename Design>
-DesignSnapshot DesignSnapshot::make(Design&& design, const DesignSnapshot* neighbour, const ChangedPlaces* changed)
+DesignSnapshot DesignSnapshot::make(Design&& design, const DesignSnapshot* neighbour, const ChangedPlaces* changed,
+                                    const std::shared_ptr<const Document>* owner)
 {
     static std::atomic<std::uint64_t> serials{0};
     constexpr bool taking = !std::is_lvalue_reference_v<Design>;
@@ -102,6 +103,8 @@ DesignSnapshot DesignSnapshot::make(Design&& design, const DesignSnapshot* neigh
                 run->push_back(*shared);
             } else if constexpr (taking) {
                 run->push_back(std::make_shared<const JobItem>(std::move(item)));
+            } else if (owner) {
+                run->push_back(SharedItem(*owner, &item));
             } else {
                 run->push_back(std::make_shared<const JobItem>(item));
             }
@@ -130,6 +133,13 @@ DesignSnapshot DesignSnapshot::of(const Document& design, const DesignSnapshot* 
 DesignSnapshot DesignSnapshot::of(Document&& design, const DesignSnapshot* neighbour, const ChangedPlaces* changed)
 {
     return make(std::move(design), neighbour, changed);
+}
+
+DesignSnapshot DesignSnapshot::of(std::shared_ptr<const Document> design, const DesignSnapshot* neighbour,
+                                  const ChangedPlaces* changed)
+{
+    const Document& held = *design;
+    return make(held, neighbour, changed, &design);
 }
 
 Document DesignSnapshot::document() const

@@ -33,6 +33,11 @@ public:
     // The same, taking the items of a design that is no longer needed instead of copying them.
     static DesignSnapshot of(Document&& design, const DesignSnapshot* neighbour = nullptr,
                              const ChangedPlaces* changed = nullptr);
+    // The same for a design that is shared (a worker may still read it): its items are shared
+    // with it instead of being copied, and the snapshot keeps the whole design for as long as any
+    // of them is needed.
+    static DesignSnapshot of(std::shared_ptr<const Document> design, const DesignSnapshot* neighbour = nullptr,
+                             const ChangedPlaces* changed = nullptr);
 
     // Distinguishes this snapshot (and its copies) from every other made in the process.
     std::uint64_t serial() const { return serial_; }
@@ -60,8 +65,10 @@ private:
     using Run = std::vector<SharedItem>;
     static constexpr std::size_t runLength = 64;
 
+    // `owner`, when given, holds `design`: its items are shared with it rather than copied.
     template <typename Design>
-    static DesignSnapshot make(Design&& design, const DesignSnapshot* neighbour, const ChangedPlaces* changed);
+    static DesignSnapshot make(Design&& design, const DesignSnapshot* neighbour, const ChangedPlaces* changed,
+                               const std::shared_ptr<const Document>* owner = nullptr);
 
     const SharedItem& sharedItem(std::size_t index) const;
 

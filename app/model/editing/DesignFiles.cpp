@@ -191,11 +191,9 @@ FileDialogs::Question DesignFiles::exportGCodeQuestion()
 
 void DesignFiles::saveProject(const QUrl& file, std::function<void(bool saved)> done)
 {
-    // The copy is the only part on the UI thread, and it shares the outlines' points with the
-    // design: it costs the items, not their points. The design may change while it is written;
-    // the file holds it as it was now.
-    model_.tasks().startCommand(writeDesign(QPointer<AppModel>(&model_), file,
-                                            std::make_shared<const Document>(model_.document()),
+    // The design may change while it is written; the file holds it as it was now. The worker
+    // shares it with the model, which stores the next design beside it: nothing is copied.
+    model_.tasks().startCommand(writeDesign(QPointer<AppModel>(&model_), file, model_.sharedDocument(),
                                             model_.designRevision(), std::move(done)));
 }
 

@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace kc {
 namespace {
@@ -175,16 +178,17 @@ TEST(DesignSnapshot, SharesItemsFoundByIdentifierWhenTheOrderChanged)
 namespace kc {
 namespace {
 
-// Steps of edits, some joining the step before, that insert, delete and reorder items: every
-// recorded design must read back exactly as it was, however its items are shared.
-TEST(DesignHistory, RecordedDesignsReadBackExactlyAfterMixedEdits)
+using Edit = std::function<void(Document&)>;
+struct Change {
+    Clock::Duration gap;
+    Edit edit;
+};
+
+// Steps of edits of `squares(130)`, some joining the step before, that insert, delete and reorder
+// items.
+std::vector<Change> mixedEdits()
 {
-    using Edit = std::function<void(Document&)>;
-    struct Change {
-        Clock::Duration gap;
-        Edit edit;
-    };
-    const Change changes[] = {
+    return {
         {1s, [](Document& d) { d.items[3].x += 1; }},
         {100ms, [](Document& d) { d.items[70].y += 1; }},
         {100ms, [](Document& d) { d.items.insert(d.items.begin(), test::square(d, 500, 500)); }},
@@ -195,13 +199,18 @@ TEST(DesignHistory, RecordedDesignsReadBackExactlyAfterMixedEdits)
         {100ms, [](Document& d) { d.items.pop_back(); }},
         {1s, [](Document& d) { d.items[5].name = "Renamed"; }},
     };
+}
+
+// Every recorded design must read back exactly as it was, however its items are shared.
+TEST(DesignHistory, RecordedDesignsReadBackExactlyAfterMixedEdits)
+{
     ModelFixture fixture;
     AppModel& model = fixture.makeModel();
     std::vector<Document> expected{model.document()};
     Document design = squares(130);
     model.setDocument(design);
     fixture.clock.advance(1s);
-    for (const Change& change : changes) {
+    for (const Change& change : mixedEdits()) {
         fixture.clock.advance(change.gap);
         if (change.gap > AppModel::undoMergeWindow)
             expected.push_back(design);
@@ -215,6 +224,52 @@ TEST(DesignHistory, RecordedDesignsReadBackExactlyAfterMixedEdits)
     for (std::size_t step = expected.size(); step-- > 0;) {
         model.undo();
         EXPECT_EQ(model.document(), expected[step]) << "undo to step " << step;
+    }
+}
+
+// A design a worker shares (a save writing it) stays as it was while the design is edited,
+// whether the edit after it is recorded as a step or joins one; the history reads back exactly.
+// Once nothing shares it, the next design takes its place, so a reference to the design held
+// across a change sees the change.
+TEST(DesignHistory, ASharedDesignStaysAsItWasWhileTheDesignIsEdited)
+{
+    const std::vector<Change> changes = mixedEdits();
+    for (std::size_t sharedBefore = 0; sharedBefore < changes.size(); ++sharedBefore) {
+        ModelFixture fixture;
+        AppModel& model = fixture.makeModel();
+        std::vector<Document> expected{model.document()};
+        Document design = squares(130);
+        model.setDocument(design);
+        fixture.clock.advance(1s);
+        std::shared_ptr<const Document> shared;
+        Document whenShared;
+        for (std::size_t index = 0; index < changes.size(); ++index) {
+            if (index == sharedBefore) {
+                shared = model.sharedDocument();
+                whenShared = design;
+            }
+            fixture.clock.advance(changes[index].gap);
+            if (changes[index].gap > AppModel::undoMergeWindow)
+                expected.push_back(design);
+            changes[index].edit(design);
+            model.setDocument(design);
+        }
+        EXPECT_EQ(*shared, whenShared) << "shared before change " << sharedBefore;
+        EXPECT_EQ(model.document(), design) << "shared before change " << sharedBefore;
+
+        std::thread([released = std::move(shared)] {}).join();
+        const Document& held = model.document();
+        fixture.clock.advance(1s);
+        expected.push_back(design);
+        design.items[1].y += 3;
+        model.setDocument(design);
+        EXPECT_EQ(held, design) << "shared before change " << sharedBefore;
+
+        ASSERT_EQ(model.undoStack().size(), expected.size());
+        for (std::size_t step = expected.size(); step-- > 0;) {
+            model.undo();
+            EXPECT_EQ(model.document(), expected[step]) << "shared before change " << sharedBefore << ", step " << step;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "LaserCore/document/DocumentJson.h"
 #include "LaserCore/gcode/GCodeGenerator.h"
 #include "app/model/core/FormatDuration.h"
+#include "app/model/editing/Arrangement.h"
 #include "app/model/editing/ClearAndHistory.h"
 #include "app/model/editing/DesignFiles.h"
 #include "app/model/editing/Selection.h"
@@ -766,6 +767,74 @@ TEST_F(DesignFilesTest, AnEditMadeWhileTheDesignIsWrittenStaysUnsaved)
     EXPECT_EQ(app.fileURL(), plan);
     EXPECT_EQ(DocumentFile::open(plan.toLocalFile()), written) << "the file holds the design as it was asked for";
     EXPECT_TRUE(app.designModified()) << "the later edit is not in the file";
+}
+
+// However the design is edited while its save waits for a worker, the file holds the design as
+// it was when Save was pressed, byte for byte as saving it there and then writes it, and the
+// edits stay in the design and its history.
+TEST_F(DesignFilesTest, EditsMadeWhileTheDesignIsWrittenLeaveTheFileAsItWasWhenSaveWasPressed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FilesFixture&)> edit;
+    };
+    const auto moveFirst = [](FilesFixture& f) {
+        Selection(f.app).selectItems({f.idAt(0)});
+        Arrangement(f.app).moveSelection(5, 0);
+    };
+    const Case cases[] = {
+        {"a move recorded as a step", moveFirst},
+        {"moves joined into one step",
+         [&moveFirst](FilesFixture& f) {
+             moveFirst(f);
+             f.clock.advance(std::chrono::milliseconds(100));
+             moveFirst(f);
+         }},
+        {"everything deleted",
+         [](FilesFixture& f) {
+             Selection(f.app).selectAll();
+             ClearAndHistory(f.app).deleteSelection();
+         }},
+        {"undone past the press, then redone and moved",
+         [&moveFirst](FilesFixture& f) {
+             f.app.undo();
+             f.app.redo();
+             f.clock.advance(std::chrono::seconds(1));
+             moveFirst(f);
+         }},
+        {"the design replaced", [](FilesFixture& f) { f.app.setDocument(Document{}); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<JobItem> items;
+        for (int index = 0; index < 130; ++index)
+            items.push_back(item(index % 10 * 12.0, index / 10 * 12.0, 10, 10, std::nullopt, QString::number(index)));
+        design(items);
+        const Document pressed = app.document();
+        const QUrl plan = QUrl::fromLocalFile(folder.filePath("Plan.laserjob"));
+        std::optional<bool> written;
+        {
+            const test::PoolHold hold(WorkerThreads::pool()); // the save waits until the edits are made
+            files().saveProject(plan, [&written](bool ok) { written = ok; });
+            c.edit(*this);
+        }
+        const Document edited = app.document();
+        ASSERT_TRUE(test::waitUntil([&written] { return written.has_value(); })) << c.name;
+        EXPECT_TRUE(*written) << c.name;
+        EXPECT_EQ(bytesOf(plan), bytesOf(saved("Pressed.laserjob", pressed))) << c.name;
+        EXPECT_EQ(app.document(), edited) << c.name;
+        EXPECT_TRUE(app.designModified()) << c.name;
+
+        clock.advance(std::chrono::seconds(1));
+        Document next = app.document(); // once the save has let go of the design
+        next.items.push_back(item(300, 200, 5, 5));
+        app.setDocument(next);
+        app.undo();
+        EXPECT_EQ(app.document(), edited) << c.name;
+        while (!app.undoStack().empty() && app.document() != pressed)
+            app.undo();
+        EXPECT_EQ(app.document(), pressed) << c.name << ": the history still holds the design as it was saved";
+        clock.advance(std::chrono::seconds(1));
+    }
 }
 
 } // namespace
