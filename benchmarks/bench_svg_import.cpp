@@ -11,8 +11,8 @@
 // overlap each other in one fill colour, every one crossing itself: the worst case of uniting
 // same-coloured fills. Such a drawing is either imported or refused as too complex; the figure
 // says which (`refused`). And what weighing the crossings of every sweep costs there: the 20 000
-// imported with the import's budget and with one that counts no crossings, seven rounds of each
-// in turn, their medians' ratio at most 1.03.
+// imported with the import's budget and with one that counts no crossings, seven rounds of both
+// taking turns to go first after one untimed import of each, their medians' ratio at most 1.03.
 //
 // Also 140 separate even-odd lattices of 356 crossing bars in one colour (3 MB), each just under
 // the crossings one sweep may meet and making about half a million points: the import is refused
@@ -240,7 +240,9 @@ double median(std::vector<double> values)
 
 // The 20 000 scribbles imported with the import's budget, which counts or estimates the crossings
 // of every sweep before it runs, and with the same budget counting no crossings, as the import
-// did before it counted them: rounds of each in turn, and the ratio of their medians.
+// did before it counted them: the same file, once each untimed (the process's first import grows
+// its heap), then rounds of both with the one going first taking turns, and the ratio of their
+// medians.
 void scribblesAgainstUncounted(benchmark::State& state)
 {
     using kc::ClipperAdapter::SweepBudget;
@@ -251,9 +253,16 @@ void scribblesAgainstUncounted(benchmark::State& state)
                                         kc::SVGImporter::maxPoints};
     std::vector<double> withCount, withoutCount;
     for (auto _ : state) {
+        importWithin(bytes, counted);
+        importWithin(bytes, uncounted);
         for (int round = 0; round < 7; ++round) {
-            withCount.push_back(importWithin(bytes, counted));
-            withoutCount.push_back(importWithin(bytes, uncounted));
+            if (round % 2 == 0) {
+                withCount.push_back(importWithin(bytes, counted));
+                withoutCount.push_back(importWithin(bytes, uncounted));
+            } else {
+                withoutCount.push_back(importWithin(bytes, uncounted));
+                withCount.push_back(importWithin(bytes, counted));
+            }
         }
     }
     const double ratio = median(withCount) / median(withoutCount);
@@ -263,7 +272,7 @@ void scribblesAgainstUncounted(benchmark::State& state)
     char line[256];
     std::snprintf(line, sizeof line,
                   "Importing 20 000 overlapping scribbles, counted ÷ uncounted crossings (median of 7 rounds each, "
-                  "in turn): %.3f (goal at most 1.03): %s\n",
+                  "taking turns to go first): %.3f (goal at most 1.03): %s\n",
                   ratio, ratio <= 1.03 ? "met" : "NOT met");
     memoryLines() += line;
 }

@@ -640,21 +640,11 @@ std::uint64_t sampledCrossings(const std::vector<Edge>& edges, const Cross& cros
     return estimate >= static_cast<long double>(UINT64_MAX / 2) ? UINT64_MAX / 2 : static_cast<std::uint64_t>(estimate);
 }
 
-// The pairs picked at random to estimate the crossings of a sweep that cannot be refused for them.
-constexpr std::uint64_t estimateFrom = 256;
-
 // The places where edges of the closed paths cross each other properly (each meeting inside both
 // edges, not at an end), counted up to a little past `limit`. The clipper's time and memory go
 // into these: each is a point where its scan lines swap two edges, and gives the result up to two
 // points. Only edges that can cross are looked at: an area's edges only with other groups' edges,
 // and only where they meet another group's box (neighbouring unions overlap along their seams).
-//
-// Where the pairs that could cross are no more than `estimateWithin`, the sweep cannot be refused
-// for its crossings, and they only weigh its share of the whole allowance: they are estimated from
-// a few hundred pairs picked with a fixed seed, and counted only where that estimate is both
-// rough (the pairs picked a small share of all) and weighs more than `minorWork` (the sweep's
-// visits). The many small sweeps of a union of overlapping shapes each meet few crossings, and
-// counting them all cost a sixth of the union's time.
 //
 // A few edges are counted pair by pair. More are laid into a grid of square cells, about two per
 // edge and no smaller than an edge's usual reach, each edge into the cells it passes through, and
@@ -663,8 +653,7 @@ constexpr std::uint64_t estimateFrom = 256;
 // estimated from the share of the pairs compared so far, or, where long edges pass through more
 // cells than that, from a million pairs picked at random. The stop request is looked at every few
 // thousand steps.
-std::uint64_t countCrossings(Swept swept, std::uint64_t limit, std::uint64_t estimateWithin, std::uint64_t minorWork,
-                             const std::stop_token& stop)
+std::uint64_t countedCrossings(Swept swept, std::uint64_t limit, const std::stop_token& stop)
 {
     struct Edge {
         ClipperLib::IntPoint a, b;
@@ -710,20 +699,12 @@ std::uint64_t countCrossings(Swept swept, std::uint64_t limit, std::uint64_t est
         return 0;
     std::vector<Edge> edges;
     edges.reserve(points); // grown step by step, a large list is copied over and over
-    std::uint64_t pairsApart = 0; // pairs of edges of one area, which never cross
-    // Of a few areas: the edges of each that meet the box of each other one. Two areas' edges
-    // cross only where each meets the other's box.
-    std::array<std::uint64_t, boxedGroups * boxedGroups> inBoxOf{};
-    bool allBoxedAreas = swept.size() <= boxedGroups;
-    for (const SweptGroup& group : swept)
-        allBoxedAreas = allBoxedAreas && group.area;
     bool narrow = true; // every coordinate within the range where products fit 64 bits
     std::size_t sinceStopLook = 0;
     constexpr std::uint32_t noGroup = UINT32_MAX;
     for (std::size_t g = 0; g < swept.size(); ++g) {
         const bool area = swept[g].area;
         const bool boxed = area && swept.size() <= boxedGroups;
-        const std::uint64_t before = edges.size();
         for (const ClipperLib::Path& path : *swept[g].paths) {
             sinceStopLook += path.size();
             if (sinceStopLook >= 65536) {
@@ -743,21 +724,13 @@ std::uint64_t countCrossings(Swept swept, std::uint64_t limit, std::uint64_t est
                                 area ? static_cast<std::uint32_t>(g) : noGroup};
                 if (boxed) {
                     bool reached = false;
-                    for (std::size_t other = 0; other < boxes.size(); ++other) {
-                        if (other != g && boxes[other].meets(edge)) {
-                            reached = true;
-                            ++inBoxOf[g * boxedGroups + other];
-                        }
-                    }
+                    for (std::size_t other = 0; other < boxes.size() && !reached; ++other)
+                        reached = other != g && boxes[other].meets(edge);
                     if (!reached)
                         continue;
                 }
                 edges.push_back(edge);
             }
-        }
-        if (area) {
-            const std::uint64_t own = edges.size() - before;
-            pairsApart += own * (own - (own > 0 ? 1 : 0)) / 2;
         }
     }
     const std::size_t count = edges.size();
@@ -783,23 +756,6 @@ std::uint64_t countCrossings(Swept swept, std::uint64_t limit, std::uint64_t est
         return true;
     };
     double at = 0;
-
-    // Estimated where the sweep cannot be refused for its crossings (see above).
-    const std::uint64_t allPairs = static_cast<std::uint64_t>(count) * (count - 1) / 2;
-    std::uint64_t pairsThatCouldCross = allPairs - pairsApart;
-    if (allBoxedAreas) {
-        std::uint64_t boxedPairs = 0;
-        for (std::size_t i = 0; i < swept.size(); ++i)
-            for (std::size_t j = i + 1; j < swept.size(); ++j)
-                boxedPairs += inBoxOf[i * boxedGroups + j] * inBoxOf[j * boxedGroups + i];
-        pairsThatCouldCross = std::min(pairsThatCouldCross, boxedPairs);
-    }
-    if (pairsThatCouldCross <= estimateWithin && pairsThatCouldCross > estimateFrom) {
-        // No more than could cross, so that an estimate never refuses the sweep.
-        const std::uint64_t estimate = std::min(sampledCrossings(edges, cross, stop, estimateFrom), pairsThatCouldCross);
-        if (estimate <= minorWork / SweepBudget::crossingWork || allPairs <= 8 * estimateFrom)
-            return estimate;
-    }
 
     // A few edges (two small shapes) are compared pair by pair, each only with those beside it
     // from left to right.
@@ -965,6 +921,309 @@ std::uint64_t countCrossings(Swept swept, std::uint64_t limit, std::uint64_t est
     return crossings;
 }
 
+
+// The edges of one sweep's closed paths as one numbered list, without copying them: every point
+// starts an edge, a path's last point the one that closes it.
+class SweptEdgeList {
+public:
+    // The group of an edge that may cross any other edge.
+    static constexpr std::uint32_t anyGroup = UINT32_MAX;
+
+    struct Ends {
+        const ClipperLib::IntPoint* a;
+        const ClipperLib::IntPoint* b;
+        std::uint32_t group; // its group's place for an area, whose edges never cross each other
+    };
+
+    explicit SweptEdgeList(Swept swept)
+    {
+        for (std::size_t g = 0; g < swept.size(); ++g) {
+            std::uint64_t own = 0;
+            for (const ClipperLib::Path& path : *swept[g].paths) {
+                if (path.empty())
+                    continue;
+                paths_.push_back({&path, count_, swept[g].area ? static_cast<std::uint32_t>(g) : anyGroup});
+                count_ += path.size();
+                own += path.size();
+            }
+            if (swept[g].area && own > 1)
+                apart_ += own * (own - 1) / 2;
+        }
+        // Edges of more than a few paths are found through a table of their paths.
+        if (paths_.size() > fewPaths) {
+            pathOf_.reserve(count_);
+            for (std::size_t p = 0; p < paths_.size(); ++p)
+                pathOf_.insert(pathOf_.end(), paths_[p].path->size(), static_cast<std::uint32_t>(p));
+        }
+    }
+
+    std::uint64_t count() const { return count_; }
+    std::uint64_t pairs() const { return count_ > 1 ? count_ * (count_ - 1) / 2 : 0; }
+    // All pairs but those of two edges of one area.
+    std::uint64_t pairsThatCouldCross() const { return pairs() - apart_; }
+
+    Ends edge(std::uint64_t k) const
+    {
+        std::size_t p = 0;
+        if (pathOf_.empty()) {
+            while (p + 1 < paths_.size() && paths_[p + 1].first <= k)
+                ++p;
+        } else {
+            p = pathOf_[k];
+        }
+        const ClipperLib::Path& path = *paths_[p].path;
+        const std::size_t i = static_cast<std::size_t>(k - paths_[p].first);
+        return {&path[i], &path[i + 1 < path.size() ? i + 1 : 0], paths_[p].group};
+    }
+
+private:
+    static constexpr std::size_t fewPaths = 4;
+    struct PathOf {
+        const ClipperLib::Path* path;
+        std::uint64_t first; // its first edge
+        std::uint32_t group;
+    };
+    std::vector<PathOf> paths_;
+    std::vector<std::uint32_t> pathOf_; // each edge's path, where there are more than a few
+    std::uint64_t count_ = 0;
+    std::uint64_t apart_ = 0;
+};
+
+// Whether the segments a–b and c–d cross inside both.
+bool crossInside(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c,
+                 const ClipperLib::IntPoint& d)
+{
+    if (std::max(a.X, b.X) <= std::min(c.X, d.X) || std::max(c.X, d.X) <= std::min(a.X, b.X)
+        || std::max(a.Y, b.Y) <= std::min(c.Y, d.Y) || std::max(c.Y, d.Y) <= std::min(a.Y, b.Y))
+        return false;
+    // Whether a coordinate lies beyond ±loRange, where 64-bit products overflow.
+    const auto wide = [](ClipperLib::cInt v) {
+        return static_cast<std::uint64_t>(v) + static_cast<std::uint64_t>(ClipperLib::loRange) > 2 * static_cast<std::uint64_t>(ClipperLib::loRange);
+    };
+    if (!(wide(a.X) | wide(a.Y) | wide(b.X) | wide(b.Y) | wide(c.X) | wide(c.Y) | wide(d.X) | wide(d.Y)))
+        return sign(turn(a, b, c)) * sign(turn(a, b, d)) < 0 && sign(turn(c, d, a)) * sign(turn(c, d, b)) < 0;
+    return sign(wideTurn(a, b, c)) * sign(wideTurn(a, b, d)) < 0 && sign(wideTurn(c, d, a)) * sign(wideTurn(c, d, b)) < 0;
+}
+
+// The crossings among the sweep's edges estimated from pairs of edges picked with a fixed seed:
+// the share of those that cross, times all pairs. More pairs can be picked to make it finer.
+class CrossingPicks {
+public:
+    CrossingPicks(const SweptEdgeList& edges, const std::stop_token& stop) : edges_(edges), stop_(stop) {}
+
+    // Picks pairs until `picked` are.
+    void pickUpTo(std::uint64_t picked)
+    {
+        const std::uint64_t count = edges_.count();
+        if (count < 2)
+            return;
+        for (; picked_ < picked; ++picked_) {
+            if (picked_ % 4096 == 0 && stop_.stop_requested())
+                throw Cancelled();
+            // Both edges from one step: its high and its low 32 bits, each scaled to the edges.
+            state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+            const std::uint64_t i = ((state_ >> 32) * count) >> 32;
+            std::uint64_t j = ((state_ & 0xffffffffULL) * count) >> 32;
+            if (j == i)
+                j = (j + 1) % count;
+            const SweptEdgeList::Ends p = edges_.edge(i);
+            const SweptEdgeList::Ends q = edges_.edge(j);
+            if (p.group == q.group && p.group != SweptEdgeList::anyGroup)
+                continue; // two edges of one area
+            crossing_ += crossInside(*p.a, *p.b, *q.a, *q.b) ? 1 : 0;
+        }
+    }
+
+    std::uint64_t picked() const { return picked_; }
+
+    // The estimate from the pairs picked so far, never more than `most`.
+    std::uint64_t estimate(std::uint64_t most) const
+    {
+        if (picked_ == 0)
+            return 0;
+        const long double estimate = static_cast<long double>(crossing_) * static_cast<long double>(edges_.pairs()) / static_cast<long double>(picked_);
+        return estimate >= static_cast<long double>(most) ? most : static_cast<std::uint64_t>(estimate);
+    }
+
+private:
+    const SweptEdgeList& edges_;
+    const std::stop_token& stop_;
+    std::uint64_t state_ = 0x5eed5eedULL;
+    std::uint64_t picked_ = 0;
+    std::uint64_t crossing_ = 0;
+};
+
+// At least the crossings of the sweep, as cheaply as one look at each edge: the edges are laid by
+// their boxes into the square cells of a grid over the sweep (about two cells per edge, none
+// smaller than an edge's usual reach), and the pairs in each cell that could cross are added up; a
+// pair that crosses shares the cell that holds its crossing. UINT64_MAX where long edges cover
+// more cells than that is worth.
+std::uint64_t pairsSharingCells(Swept swept, const SweptEdgeList& edges, const std::stop_token& stop)
+{
+    const std::uint64_t count = edges.count();
+    if (count < 2)
+        return 0;
+    std::size_t sinceLook = 0;
+    const auto look = [&](std::size_t points) {
+        sinceLook += points + 1;
+        if (sinceLook >= 65536) {
+            sinceLook = 0;
+            if (stop.stop_requested())
+                throw Cancelled();
+        }
+    };
+    // The sweep's box, and an edge's usual reach from every fourth edge.
+    const ClipperLib::IntPoint& start = *edges.edge(0).a;
+    ClipperLib::cInt minX = start.X, maxX = start.X, minY = start.Y, maxY = start.Y;
+    double reach = 0;
+    std::uint64_t reached = 0;
+    for (const SweptGroup& group : swept)
+        for (const ClipperLib::Path& path : *group.paths) {
+            look(path.size());
+            for (std::size_t i = 0; i < path.size(); ++i) {
+                const ClipperLib::IntPoint& a = path[i];
+                minX = std::min(minX, a.X);
+                maxX = std::max(maxX, a.X);
+                minY = std::min(minY, a.Y);
+                maxY = std::max(maxY, a.Y);
+                if (i % 4 == 0) {
+                    const ClipperLib::IntPoint& b = path[i + 1 < path.size() ? i + 1 : 0];
+                    reach += static_cast<double>(std::max(a.X > b.X ? a.X - b.X : b.X - a.X, a.Y > b.Y ? a.Y - b.Y : b.Y - a.Y));
+                    ++reached;
+                }
+            }
+        }
+    reach /= static_cast<double>(std::max<std::uint64_t>(reached, 1));
+    const double width = std::max(1.0, static_cast<double>(maxX) - static_cast<double>(minX));
+    const double height = std::max(1.0, static_cast<double>(maxY) - static_cast<double>(minY));
+    const double cell = std::max({std::sqrt(width * height / static_cast<double>(2 * count)), reach, 1.0});
+    const std::size_t columns = std::min<std::uint64_t>(static_cast<std::uint64_t>(width / cell) + 1, 2 * count);
+    const std::size_t rows = std::min<std::uint64_t>(static_cast<std::uint64_t>(height / cell) + 1, 2 * count);
+    if (columns * rows > 8 * count + 64)
+        return UINT64_MAX;
+    // A few areas are told apart in each cell, as their own edges never cross; more groups share
+    // one count there. The last count of a cell is of all its edges.
+    constexpr std::size_t toldApart = 8;
+    const std::size_t kinds = swept.size() <= toldApart ? swept.size() : 1;
+    const std::size_t stride = kinds + 1;
+    std::vector<std::uint32_t> inCell(columns * rows * stride, 0);
+    const double scale = 1 / cell;
+    const double left = static_cast<double>(minX), bottom = static_cast<double>(minY);
+    // The column and row of a point.
+    const auto place = [&](const ClipperLib::IntPoint& point) {
+        return std::pair{std::min(columns - 1, static_cast<std::size_t>((static_cast<double>(point.X) - left) * scale)),
+                         std::min(rows - 1, static_cast<std::size_t>((static_cast<double>(point.Y) - bottom) * scale))};
+    };
+    const std::uint64_t mostLaid = 8 * count + 4096;
+    std::uint64_t laid = 0;
+    std::uint64_t pairs = 0;
+    for (std::size_t g = 0; g < swept.size(); ++g) {
+        const std::size_t kind = kinds > 1 ? g : 0;
+        const bool apart = kinds > 1 && swept[g].area;
+        for (const ClipperLib::Path& path : *swept[g].paths) {
+            if (path.empty())
+                continue;
+            look(path.size());
+            std::pair<std::size_t, std::size_t> from = place(path.front());
+            for (std::size_t i = 0; i < path.size(); ++i) {
+                const std::pair<std::size_t, std::size_t> to = place(path[i + 1 < path.size() ? i + 1 : 0]);
+                const std::size_t c0 = std::min(from.first, to.first), c1 = std::max(from.first, to.first);
+                const std::size_t r0 = std::min(from.second, to.second), r1 = std::max(from.second, to.second);
+                from = to;
+                laid += (c1 - c0 + 1) * (r1 - r0 + 1);
+                if (laid > mostLaid)
+                    return UINT64_MAX;
+                // Each edge already in a cell makes a pair with this one, but one of the same area.
+                const auto lay = [&](std::size_t at) {
+                    std::uint32_t* here = &inCell[at * stride];
+                    pairs += here[kinds] - (apart ? here[kind] : 0);
+                    ++here[kinds];
+                    ++here[kind];
+                };
+                if (c0 == c1 && r0 == r1) {
+                    lay(r0 * columns + c0); // most edges lie in one cell
+                    continue;
+                }
+                for (std::size_t r = r0; r <= r1; ++r)
+                    for (std::size_t c = c0; c <= c1; ++c)
+                        lay(r * columns + c);
+            }
+        }
+    }
+    return pairs;
+}
+
+// Pairs of edges up to which a sweep's crossings are counted in full: picking pairs saves
+// nothing there.
+constexpr std::uint64_t countedPairs = 256;
+// Pairs of edges up to which a sweep's crossings never matter: a couple of thousand crossings at
+// most, a few thousandths of a second of the clipper's, next to an allowance of millions. The
+// pairs picked to estimate them.
+constexpr std::uint64_t negligiblePairs = 2048;
+constexpr std::uint64_t negligiblePicks = 16;
+// The pairs first picked to estimate the crossings of a larger sweep, and the most picked, for each
+// of its edges: picking one costs about a tenth of what counting takes for each edge.
+constexpr std::uint64_t sweepPicks = 256;
+constexpr std::uint64_t mostPicksPerEdge = 4;
+
+// The crossings of the sweep, counted in full (up to a little past `limit`, see countedCrossings)
+// wherever they could refuse it or weigh much, and elsewhere estimated, as there they only weigh
+// the sweep's share of the whole allowance. A sweep whose pairs of edges that could cross (all but
+// those of two edges of one area) are
+// - a few hundred at most, is counted: picking pairs would save nothing;
+// - a couple of thousand at most (two small shapes), and no more than `estimateWithin`, has them
+//   estimated from a dozen or so pairs picked with a fixed seed: they can never matter;
+// - no more than `estimateWithin`, has them estimated from a few hundred pairs where that
+//   estimate weighs no more than `minorWork` (the sweep's visits);
+// - more, or where that estimate weighs more, has at most the pairs sharing a cell of a grid
+//   cross. Where those are an eighth of `estimateWithin` at most, the sweep has them estimated
+//   where they, or the estimate of a sweep that could have been refused, weigh no more than
+//   `minorWork`.
+// A rough estimate (the crossings few, the pairs many) is made finer while that costs less than
+// counting. The rest are counted. Counting every crossing of the many small sweeps of a union of
+// overlapping shapes cost a sixth of the union's time, and listing every edge to pick from half
+// as much again as the picking.
+std::uint64_t countCrossings(Swept swept, std::uint64_t limit, std::uint64_t estimateWithin, std::uint64_t minorWork,
+                             const std::stop_token& stop)
+{
+    if (swept.size() == 1 && swept.front().area)
+        return 0;
+    const SweptEdgeList edges(swept);
+    const std::uint64_t couldCross = edges.pairsThatCouldCross();
+    if (couldCross <= countedPairs)
+        return countedCrossings(swept, limit, stop);
+    const std::uint64_t minor = minorWork / SweepBudget::crossingWork;
+    CrossingPicks picks(edges, stop);
+    // Whether an estimate capped at `most` comes within `minor`; a rough one (the crossings few,
+    // the pairs many) is made finer while that costs less than counting.
+    const auto minorEstimate = [&](std::uint64_t most) {
+        for (std::uint64_t picked = std::max(picks.picked(), sweepPicks);; picked *= 4) {
+            picks.pickUpTo(picked);
+            if (picks.estimate(most) <= minor)
+                return true;
+            if (picked * 4 > mostPicksPerEdge * edges.count())
+                return false;
+        }
+    };
+    if (couldCross <= estimateWithin) {
+        if (couldCross <= negligiblePairs) {
+            picks.pickUpTo(negligiblePicks);
+            return picks.estimate(couldCross);
+        }
+        if (minorEstimate(couldCross))
+            return picks.estimate(couldCross);
+    }
+    const std::uint64_t most = pairsSharingCells(swept, edges, stop);
+    if (most <= estimateWithin / 8) {
+        if (most <= minor) {
+            picks.pickUpTo(sweepPicks);
+            return picks.estimate(most);
+        }
+        if (couldCross > estimateWithin && minorEstimate(most))
+            return picks.estimate(most);
+    }
+    return countedCrossings(swept, limit, stop);
+}
 
 // A sweep within a budget. The clipper has no hook inside its sweep, so a sweep runs to its end
 // once started: `spendOnSweep` keeps it short beforehand. Once it ends, a stop requested

@@ -70,9 +70,9 @@ struct FilledShape {
 // between scan lines), and above all the points it makes (each is tidied, joined and copied out
 // after the scan, which costs several times a crossing). Before each sweep its edge visits are
 // taken, and where the budget limits crossings, its crossings are counted, up to just past what
-// one more sweep may meet, and taken too (the sweep is refused when they pass that; a sweep too
-// small to pass it has them estimated from a sample of its pairs of edges where they weigh little
-// or the sample is a good share of its pairs); once it ran,
+// one more sweep may meet, and taken too (the sweep is refused when they pass that; a sweep that
+// cannot pass it has them estimated from pairs of its edges picked at random where they weigh
+// little next to its visits, or where it has too few edges for them ever to matter); once it ran,
 // the points it made are taken. All three are counted as work in the time of one edge visit, and
 // the work of every sweep comes out of one allowance, so the cost of a whole run is bounded, not
 // only the count of its sweeps' crossings: a crossing in a sweep that makes hundreds of

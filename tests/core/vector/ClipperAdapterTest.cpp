@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace kc {
@@ -389,6 +391,52 @@ TEST(ClipperAdapterUniteFilledShapes, CrossingsHiddenAmongManyEdgesAreCountedWhe
     EXPECT_NO_THROW(unite(drawing, FillRule::evenOdd, enough));
     EXPECT_GE(enough.crossingsSpent(), 110'000u) << "the lattice's crossings, as when it is swept alone";
     EXPECT_LE(enough.crossingsSpent(), 125'000u);
+}
+
+// One outline that never meets itself: `teeth` bars 1 mm wide and 210 mm long along x, 1 mm apart
+// (the first from y = 0.5), joined at x = -1 … 0; with `across`, mirrored about the line y = x.
+Polyline comb(int teeth, bool across)
+{
+    constexpr double length = 210;
+    std::vector<Point2> points{{-1, 0.5}};
+    for (int i = 0; i < teeth; ++i) {
+        points.push_back({length, 0.5 + 2 * i});
+        points.push_back({length, 1.5 + 2 * i});
+        if (i + 1 < teeth) {
+            points.push_back({0, 1.5 + 2 * i});
+            points.push_back({0, 2.5 + 2 * i});
+        }
+    }
+    points.push_back({-1, 2 * teeth - 0.5});
+    if (across)
+        for (Point2& point : points)
+            std::swap(point.x, point.y);
+    return Polyline{points, true};
+}
+
+TEST(ClipperAdapterUniteFilledShapes, TwoAreasCrossingOftenAreCountedInFull)
+{
+    // Two combs of 100 teeth laid across each other: each tooth's long sides cross each of the
+    // other's, 40 000 crossings among 160 000 pairs of edges. Where they could pass what one sweep
+    // may meet, or weigh more than the sweep's visits, they are counted, not estimated.
+    const std::vector<Polyline> along{comb(100, false)};
+    const std::vector<Polyline> across{comb(100, true)};
+    const std::vector<FilledShape> combs{{&along, FillRule::nonZero}, {&across, FillRule::nonZero}};
+    struct Case {
+        std::uint64_t perSweep;
+        bool refused;
+    };
+    for (const Case c : {Case{30'000, true}, Case{39'999, true}, Case{40'000, false}, Case{200'000, false}}) {
+        SCOPED_TRACE(c.perSweep);
+        SweepBudget budget(crossingLimits(c.perSweep));
+        if (c.refused) {
+            EXPECT_THROW(uniteFilledShapes(combs, budget), TooMuchWork);
+            EXPECT_EQ(budget.crossingsSpent(), 0u);
+            continue;
+        }
+        EXPECT_FALSE(uniteFilledShapes(combs, budget).empty());
+        EXPECT_EQ(budget.crossingsSpent(), 40'000u);
+    }
 }
 
 TEST(ClipperAdapterUniteFilledShapes, ASweepMakingMorePointsThanAllowedEnds)
