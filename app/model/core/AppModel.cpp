@@ -43,6 +43,8 @@ void AppModel::sendChanges()
     pending_.reset();
     for (const Field field : fields)
         emit changed(field);
+    if (!fields.empty())
+        emit changesSent();
 }
 
 template <AppModel::Field field, AppModel::FieldKind kind, typename T, typename Hook>
@@ -52,6 +54,7 @@ void AppModel::assign(T& stored, T value, Hook&& hook)
     T previous = std::exchange(stored, std::move(value));
     if constexpr (field == Field::document || field == Field::selection || field == Field::extraSelection) {
         selectedIndices_.reset();
+        selectionBounds_.reset();
         if constexpr (field != Field::document)
             selectedIDs_.reset();
     }

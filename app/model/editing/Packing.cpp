@@ -200,7 +200,14 @@ std::vector<Packing::Piece> Packing::packablePieces(const AppModel& model)
 
 std::optional<std::size_t> Packing::pieceCount(const AppModel& model, std::optional<std::size_t> budget)
 {
-    const auto pieces = piecesOf(packableItems(model), budget);
+    const std::vector<const JobItem*> items = packableItems(model);
+    // The members of one group move together, wherever they lie: one piece, however many.
+    const std::optional<QUuid>& firstGroup = items.empty() ? std::nullopt : items.front()->groupID;
+    if (firstGroup && std::all_of(items.begin(), items.end(), [&](const JobItem* item) { return item->groupID == firstGroup; }))
+        return 1;
+    if (budget && items.size() > countedItems)
+        return std::nullopt;
+    const auto pieces = piecesOf(items, budget);
     if (!pieces)
         return std::nullopt;
     return pieces->second;

@@ -64,12 +64,7 @@ std::vector<JobItem> Selection::selectedItems(const AppModel& model)
 
 std::optional<Rect> Selection::selectionBounds(const AppModel& model)
 {
-    Rect bounds = Rect::nullRect();
-    for (const std::size_t index : selectedIndices(model))
-        bounds = bounds.united(model.document().items[index].bounds());
-    if (bounds.isNull())
-        return std::nullopt;
-    return bounds;
+    return model.selectionBounds();
 }
 
 std::optional<JobItem> Selection::selectedItem(const AppModel& model)

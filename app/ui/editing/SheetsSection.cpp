@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace kc {
 
@@ -174,6 +175,11 @@ SheetsSection::SheetsSection(AppModel& model, QWidget* parent)
         using Field = AppModel::Field;
         if (field == Field::document || field == Field::selection || field == Field::extraSelection
             || field == Field::sheetFilter || field == Field::sheetIssues)
+            due_ = true;
+    });
+    // Once for the fields of one change: a selection changes two.
+    connect(&model, &AppModel::changesSent, this, [this] {
+        if (std::exchange(due_, false))
             rebuild();
     });
     rebuild();
