@@ -49,6 +49,13 @@ ItemIDs Selection::selectedIDs(const AppModel& model)
     return model.selectedIDs();
 }
 
+qsizetype Selection::selectedCount(const AppModel& model)
+{
+    const std::optional<QUuid>& primary = model.selection();
+    const ItemIDs& extra = model.extraSelection();
+    return extra.size() + (primary && !extra.contains(*primary) ? 1 : 0);
+}
+
 std::vector<std::size_t> Selection::selectedIndices(const AppModel& model)
 {
     return model.selectedIndices();

@@ -206,7 +206,7 @@ SheetsSection::Shown SheetsSection::shownNow() const
     }
     shown.filter = model_.sheetFilter();
     shown.issues = model_.sheetIssues();
-    shown.somethingSelected = !Selection::selectedIDs(model_).isEmpty();
+    shown.somethingSelected = Selection::selectedCount(model_) > 0;
     shown.canMakeSheets = StackedSheets::canMakeSheets(model_);
     return shown;
 }

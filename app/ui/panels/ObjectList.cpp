@@ -173,7 +173,8 @@ void ObjectList::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Document& design = model_.document();
-    const ItemIDs selected = Selection::selectedIDs(model_);
+    const std::optional<QUuid>& primary = model_.selection();
+    const ItemIDs& extra = model_.extraSelection();
     const QColor accent = palette().color(QPalette::Highlight);
     const QColor label = palette().color(QPalette::WindowText);
     const QColor secondary = PanelKit::secondaryColor(*this);
@@ -197,8 +198,10 @@ void ObjectList::paintEvent(QPaintEvent* event)
         if (row.kind == Row::Kind::item) {
             const JobItem& item = design.items[row.item];
             hidden = item.hidden;
-            if (selected.contains(item.id))
-                highlight = model_.selection() == item.id ? 0.25 : 0.15;
+            if (primary == item.id)
+                highlight = 0.25;
+            else if (extra.contains(item.id))
+                highlight = 0.15;
             name = item.name;
             size = ObjectListRows::sizeText(item.width, item.height);
         } else {
