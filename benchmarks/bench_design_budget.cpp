@@ -24,7 +24,6 @@
 
 #include "GoalReporter.h"
 #include "ModelBed.h"
-#include "WidgetPaint.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,26 +43,26 @@ const kc::DocumentJson::Limits limits;
 struct Window : kc::test::ModelServices {
     kc::AppModel model{defaults, keepAwake, guard, clock};
     QWidget window;
-    kc::CanvasView* canvas = nullptr;
 
     Window()
     {
         kc::bench::setBed(model);
         auto* row = new QHBoxLayout(&window);
         row->addWidget(new kc::SidebarView(model, &window));
-        canvas = new kc::CanvasView(model, &window);
-        row->addWidget(canvas, 1);
+        row->addWidget(new kc::CanvasView(model, &window), 1);
         row->addWidget(new kc::InspectorView(model, nullptr, &window));
         window.resize(1440, 900);
         window.show();
         settle();
     }
 
-    // The turn of the event loop that follows a change, and a paint of the whole window.
+    // The turns of the event loop that follow a change, as the window takes them: the panels'
+    // scheduled refreshes, then the paint of what they changed. A turn handles the events posted
+    // before it began, so a refresh's paint waits for the next one.
     void settle()
     {
-        QCoreApplication::processEvents();
-        kc::bench::paint(window);
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
     }
 };
 
@@ -198,14 +197,12 @@ void BM_OpenAndSelectAMiddlingText(benchmark::State& state)
 
 // Selecting the longest text, as a click in the Objects list does, and working out which of the
 // Shape and Sheets menus' commands it enables (the menus ask at every change of the selection).
+// As in the window, the canvas shows a stand-in while a worker draws the text's outlines: the
+// clock runs whether or not that drawing is done.
 void BM_SelectLongestText(benchmark::State& state)
 {
     Window window;
     window.model.setDocument(longText());
-    window.settle();
-    // The text is drawn once, on a worker, before the clock runs: pinned to one core, that
-    // drawing would take the window's time.
-    window.canvas->outlineRenders().waitForRendering();
     window.settle();
     const QUuid text = window.model.document().items.front().id;
     for (auto _ : state) {

@@ -14,7 +14,7 @@ namespace kc {
 
 std::optional<SelectionFrame> SelectionFrame::of(const AppModel& model)
 {
-    if (Selection::selectedIDs(model).size() >= 2) {
+    if (Selection::selectedCount(model) >= 2) {
         const std::optional<Rect> bounds = Selection::selectionBounds(model);
         if (!bounds)
             return std::nullopt;

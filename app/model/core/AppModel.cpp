@@ -43,6 +43,8 @@ void AppModel::sendChanges()
     pending_.reset();
     for (const Field field : fields)
         emit changed(field);
+    if (!fields.empty())
+        emit changesSent();
 }
 
 template <AppModel::Field field, AppModel::FieldKind kind, typename Stored, typename T, typename Hook>
@@ -58,6 +60,7 @@ void AppModel::assign(Stored& stored, T value, Hook&& hook)
     }();
     if constexpr (field == Field::document || field == Field::selection || field == Field::extraSelection) {
         selectedIndices_.reset();
+        selectionBounds_.reset();
         if constexpr (field != Field::document)
             selectedIDs_.reset();
     }

@@ -183,6 +183,8 @@ public:
     // each change, and a selection can hold tens of thousands of items.
     ItemIDs selectedIDs() const;
     std::vector<std::size_t> selectedIndices() const;
+    // The union of the selected items' bounds; nothing when no selected identifier names an item.
+    std::optional<Rect> selectionBounds() const;
 
     // --- Point editing ---
 
@@ -192,6 +194,9 @@ public:
 
 signals:
     void changed(kc::AppModel::Field field);
+    // After the `changed` notices of one batch: a view that reads several fields brings itself
+    // up to date once for all of them (a selection changes two fields at once).
+    void changesSent();
 
 private:
     enum class FieldKind { observed, plain, action };
@@ -250,6 +255,7 @@ private:
     // The selection's reads, until the design or the selection is next assigned.
     mutable std::optional<ItemIDs> selectedIDs_;
     mutable std::optional<std::vector<std::size_t>> selectedIndices_;
+    mutable std::optional<std::optional<Rect>> selectionBounds_;
     std::uint64_t revisionsMade_ = 0;
 
     int batchDepth_ = 0;

@@ -39,6 +39,17 @@ std::vector<std::size_t> AppModel::selectedIndices() const
     return *selectedIndices_;
 }
 
+std::optional<Rect> AppModel::selectionBounds() const
+{
+    if (!selectionBounds_) {
+        Rect bounds = Rect::nullRect();
+        for (const std::size_t index : selectedIndices())
+            bounds = bounds.united(document_.items[index].bounds());
+        selectionBounds_ = bounds.isNull() ? std::nullopt : std::optional<Rect>(bounds);
+    }
+    return *selectionBounds_;
+}
+
 void AppModel::editingPointsIDAssigned(std::optional<QUuid> previous, bool differs)
 {
     resetPointEditing(previous);

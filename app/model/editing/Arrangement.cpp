@@ -66,12 +66,14 @@ std::vector<Arrangement::ArrangeUnit> Arrangement::arrangeUnits(const AppModel& 
     return units;
 }
 
-std::size_t Arrangement::arrangeUnitCount(const AppModel& model)
+std::size_t Arrangement::arrangeUnitCount(const AppModel& model, std::size_t atMost)
 {
     const std::vector<JobItem>& items = model.document().items;
     std::size_t units = 0;
     QSet<QUuid> groups;
     for (const std::size_t index : Selection::selectedIndices(model)) {
+        if (units >= atMost)
+            break;
         const std::optional<QUuid>& group = items[index].groupID;
         if (!group) {
             ++units;

@@ -3,6 +3,7 @@
 #include "LaserCore/geometry/Rect.h"
 #include "app/model/core/AppModelTypes.h"
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -29,9 +30,10 @@ public:
 
     // The units of the selection, in the order of their first item in the design.
     static std::vector<ArrangeUnit> arrangeUnits(const AppModel& model);
-    // How many units the selection has, counted without building them (the inspector asks at
-    // every change of the selection).
-    static std::size_t arrangeUnitCount(const AppModel& model);
+    // How many units the selection has, counted without building them and no further than
+    // `atMost` (the inspector asks at every change of the selection whether there are three).
+    static std::size_t arrangeUnitCount(const AppModel& model,
+                                        std::size_t atMost = std::numeric_limits<std::size_t>::max());
 
     // Moves the selection by (dx, dy) mm, kept inside the work area on each axis (a selection
     // wider than the work area ends with its left edge on 0). A selection already partly outside

@@ -32,7 +32,7 @@ BarVariant barVariant(const AppModel& model)
         return BarVariant::pen;
     if (model.editingPointsID())
         return BarVariant::pointEditing;
-    if (Selection::selectedIDs(model).size() >= 2)
+    if (Selection::selectedCount(model) >= 2)
         return BarVariant::multiSelection;
     if (Selection::selectedItem(model))
         return BarVariant::singleItem;

@@ -26,7 +26,7 @@ void Duplication::duplicateSelection()
     const double toRight = model_.profile().workWidth - bounds.maxX();
     const double dx = toRight < step ? toRight : step;
     const double dy = -bounds.minY() > -step ? -bounds.minY() : -step;
-    const bool single = Selection::selectedIDs(model_).size() == 1;
+    const bool single = Selection::selectedCount(model_) == 1;
 
     Document design = model_.document();
     std::vector<JobItem> sources;

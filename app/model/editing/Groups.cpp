@@ -14,7 +14,7 @@ Groups::Groups(AppModel& model)
 
 bool Groups::canGroup(const AppModel& model)
 {
-    if (Selection::selectedIDs(model).size() < 2)
+    if (Selection::selectedCount(model) < 2)
         return false;
     const std::vector<JobItem>& items = model.document().items;
     const std::vector<std::size_t> selected = Selection::selectedIndices(model);

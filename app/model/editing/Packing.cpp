@@ -258,6 +258,12 @@ std::vector<Packing::Piece> Packing::packablePieces(const AppModel& model)
 std::optional<std::size_t> Packing::pieceCount(const AppModel& model, std::optional<std::size_t> budget)
 {
     const std::vector<const JobItem*> items = packableItems(model);
+    // The members of one group move together, wherever they lie: one piece, however many.
+    const std::optional<QUuid>& firstGroup = items.empty() ? std::nullopt : items.front()->groupID;
+    if (firstGroup && std::all_of(items.begin(), items.end(), [&](const JobItem* item) { return item->groupID == firstGroup; }))
+        return 1;
+    if (budget && items.size() > countedItems)
+        return std::nullopt;
     // Only how many: the sets are joined as the pairs come, in any order.
     Joins sets(items.size());
     std::size_t count = items.size();

@@ -42,8 +42,11 @@ public:
     static std::vector<Piece> packablePieces(const AppModel& model);
     // How many pieces `packablePieces` gives, counted on the items where they stand (the
     // inspector asks at every change of the selection); nothing when that takes looking at more
-    // than about `budget` pairs of item frames (items heaped on one another), when one is given.
+    // than about `budget` pairs of item frames (items heaped on one another), when one is given, or at
+    // more than `countedItems` items that are not all of one group (sorting and joining a
+    // hundred thousand frames would hold the window at each change).
     static constexpr std::size_t countingBudget = 2'000'000;
+    static constexpr std::size_t countedItems = 5'000;
     static std::optional<std::size_t> pieceCount(const AppModel& model, std::optional<std::size_t> budget = {});
     static std::vector<Piece> packablePieces(const std::vector<JobItem>& items);
 

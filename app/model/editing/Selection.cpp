@@ -49,6 +49,13 @@ ItemIDs Selection::selectedIDs(const AppModel& model)
     return model.selectedIDs();
 }
 
+qsizetype Selection::selectedCount(const AppModel& model)
+{
+    const std::optional<QUuid>& primary = model.selection();
+    const ItemIDs& extra = model.extraSelection();
+    return extra.size() + (primary && !extra.contains(*primary) ? 1 : 0);
+}
+
 std::vector<std::size_t> Selection::selectedIndices(const AppModel& model)
 {
     return model.selectedIndices();
@@ -64,12 +71,7 @@ std::vector<JobItem> Selection::selectedItems(const AppModel& model)
 
 std::optional<Rect> Selection::selectionBounds(const AppModel& model)
 {
-    Rect bounds = Rect::nullRect();
-    for (const std::size_t index : selectedIndices(model))
-        bounds = bounds.united(model.document().items[index].bounds());
-    if (bounds.isNull())
-        return std::nullopt;
-    return bounds;
+    return model.selectionBounds();
 }
 
 std::optional<JobItem> Selection::selectedItem(const AppModel& model)

@@ -28,6 +28,9 @@ public:
 
     // `extraSelection` plus `selection` when there is one.
     static ItemIDs selectedIDs(const AppModel& model);
+    // How many identifiers `selectedIDs` holds, without gathering them into one set: the views
+    // ask at each change, and a set of 100 000 takes the window some milliseconds to copy.
+    static qsizetype selectedCount(const AppModel& model);
     // Places in the design's items of the selected items, in design order.
     static std::vector<std::size_t> selectedIndices(const AppModel& model);
     // The selected items in design order.

@@ -49,6 +49,8 @@ class OutlineFacts {
 public:
     std::size_t points(const JobItem& item)
     {
+        if (const std::vector<Polyline>* own = smallOwnOutlines(item))
+            return pointsIn(*own);
         Entry& entry = entryFor(item);
         if (!entry.points)
             entry.points = pointsIn(outlinesFor(entry, item));
@@ -58,6 +60,8 @@ public:
 
     bool fallsApart(const JobItem& item)
     {
+        if (const std::vector<Polyline>* own = smallOwnOutlines(item))
+            return Shapes::fallsApart(*own);
         Entry& entry = entryFor(item);
         if (!entry.fallsApart)
             entry.fallsApart = Shapes::fallsApart(outlinesFor(entry, item));
@@ -76,6 +80,22 @@ public:
 
 private:
     static constexpr std::size_t capacity = 16;
+    // A shape of at most this many points of its own is answered for directly: that costs less
+    // than looking it up, and a selection of thousands of small pieces is asked about whole.
+    static constexpr std::size_t answeredDirectly = 64;
+
+    static const std::vector<Polyline>* smallOwnOutlines(const JobItem& item)
+    {
+        const std::vector<Polyline>* own = ownOutlines(item);
+        if (!own || own->size() > answeredDirectly)
+            return nullptr;
+        std::size_t points = 0;
+        for (const Polyline& outline : *own) {
+            if ((points += outline.points.size()) > answeredDirectly)
+                return nullptr;
+        }
+        return own;
+    }
 
     struct Entry {
         JobItem item; // its position is not part of the key
@@ -149,18 +169,15 @@ OutlineFacts& outlineFacts()
 
 // Whether `rule` holds for some operand (a selected item that is not a picture), asked in design
 // order of the items where they stand: the rules run at every change, and copying a large
-// drawing to ask about it would cost more than the answer.
+// drawing to ask about it would cost more than the answer. The selected places are worked out
+// once for each change of the selection and shared by every rule and view that asks, so a rule
+// that looks at every operand of a selection of 100 000 pieces looks up none of them.
 template <typename Rule>
 bool anyOperand(const AppModel& model, Rule rule)
 {
-    // The selection as Selection::selectedIndices reads it, walked only until the rule holds: a
-    // selection of 50 000 pieces is not listed in full to find its first two.
-    const std::optional<QUuid>& primary = model.selection();
-    const ItemIDs& extra = model.extraSelection();
-    if (!primary && extra.isEmpty())
-        return false;
-    for (const JobItem& item : model.document().items) {
-        if ((item.id == primary || extra.contains(item.id)) && !item.isImage() && rule(item))
+    const std::vector<JobItem>& items = model.document().items;
+    for (const std::size_t index : model.selectedIndices()) {
+        if (!items[index].isImage() && rule(items[index]))
             return true;
     }
     return false;

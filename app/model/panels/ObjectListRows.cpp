@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace kc::ObjectListRows {
 
 QString Row::id() const
@@ -71,13 +73,11 @@ bool allHidden(const Document& design, const Row& group)
     return true;
 }
 
-bool allSelected(const Document& design, const Row& group, const ItemIDs& selected)
+bool allSelected(const Row& group, const std::vector<std::size_t>& selectedPlaces)
 {
-    for (const std::size_t member : group.members) {
-        if (!selected.contains(design.items[member].id))
-            return false;
-    }
-    return !group.members.empty();
+    // Both in design order: one walk along the two, no look-up per member.
+    return !group.members.empty()
+        && std::includes(selectedPlaces.begin(), selectedPlaces.end(), group.members.begin(), group.members.end());
 }
 
 std::vector<QUuid> memberIDs(const Document& design, const Row& group)

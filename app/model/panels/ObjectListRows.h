@@ -43,8 +43,8 @@ QString groupSizeText(const Document& design, const Row& group);
 
 // Every member is hidden.
 bool allHidden(const Document& design, const Row& group);
-// Every member is selected.
-bool allSelected(const Document& design, const Row& group, const ItemIDs& selected);
+// Every member is selected; `selectedPlaces` are the selected items' places in design order.
+bool allSelected(const Row& group, const std::vector<std::size_t>& selectedPlaces);
 std::vector<QUuid> memberIDs(const Document& design, const Row& group);
 
 // A Shift or Ctrl click on an item: the selection with the item taken out or put in, and the

@@ -42,7 +42,7 @@ bool PhotoMask::offersMask(const AppModel& model)
 
 std::optional<JobItem> PhotoMask::selectedPicture(const AppModel& model)
 {
-    if (Selection::selectedIDs(model).size() > 1)
+    if (Selection::selectedCount(model) > 1)
         return std::nullopt;
     std::optional<JobItem> item = Selection::selectedItem(model);
     if (!item || !holdsPicture(*item))

@@ -165,7 +165,7 @@ private:
     // when the design, the selection or the mapping changes, so that a pass over the canvas (a
     // hover, a drag of the view) does not draw thousands of frames anew.
     const QImage& selectedFramesLayer(const BedMapping& map);
-    void drawSelectedFrames(QPainter& painter, const BedMapping& map, bool smooth);
+    void drawSelectedFrames(QPainter& painter, const BedMapping& map);
     // Up to this many selected items have their frames drawn on every pass, smoothed.
     static constexpr std::size_t framesDrawnEachPass = 200;
 

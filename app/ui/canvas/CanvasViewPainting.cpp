@@ -17,7 +17,9 @@
 
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kc {
 
@@ -60,6 +62,39 @@ bool showsInverted(const JobItem& item)
 {
     const auto* picture = std::get_if<ImageContent>(&item.content);
     return picture && picture->adjustments.invert;
+}
+
+// Dashed outlines of axis-aligned frames, given in device pixels, written straight into a
+// premultiplied picture: `thickness` pixels wide, dashes of 2 and gaps of 3 thicknesses from
+// each corner. The raster engine strokes each rectangle as a path of its own, which at a hundred
+// thousand selected items holds the window for tens of milliseconds.
+void writeDashedFrames(QImage& image, const std::vector<QRect>& frames, QColor colour, int thickness)
+{
+    const QRgb pixel = qPremultiply(colour.rgba());
+    const int on = 2 * thickness;
+    const int period = 5 * thickness;
+    const QRect whole = image.rect();
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const auto run = [&](int x0, int y0, int dx, int dy, int length) {
+        for (int along = 0; along < length; ++along) {
+            if (along % period >= on)
+                continue;
+            const int x = x0 + dx * along, y = y0 + dy * along;
+            for (int across = 0; across < thickness; ++across) {
+                const int px = x + dy * across, py = y + dx * across;
+                if (whole.contains(px, py))
+                    reinterpret_cast<QRgb*>(bits + py * stride)[px] = pixel;
+            }
+        }
+    };
+    for (const QRect& frame : frames) {
+        const int width = std::max(frame.width(), 1), height = std::max(frame.height(), 1);
+        run(frame.left(), frame.top(), 1, 0, width);
+        run(frame.left(), frame.top() + height - thickness, 1, 0, width);
+        run(frame.left(), frame.top(), 0, 1, height);
+        run(frame.left() + width - thickness, frame.top(), 0, 1, height);
+    }
 }
 
 // Text centred on a point, laid out once (QStaticText).
@@ -138,13 +173,25 @@ const QImage& CanvasView::selectedFramesLayer(const BedMapping& map)
         return selectedFrames_.image;
     QImage& image = selectedFrames_.renew(map, size(), ratio);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
     // The frames run along the pixels: thousands of dashes smoothed one by one would take long.
-    drawSelectedFrames(painter, map, false);
+    const QRectF seen = QRectF(rect()).adjusted(-1, -1, 1, 1);
+    const std::vector<std::size_t> selected = Selection::selectedIndices(model_);
+    std::vector<QRect> frames;
+    frames.reserve(selected.size());
+    const std::vector<JobItem>& items = model_.document().items;
+    for (const std::size_t index : selected) {
+        const QRectF frame = map.viewRect(items[index].bounds()).normalized();
+        if (frame.right() >= seen.left() && frame.left() <= seen.right() && frame.bottom() >= seen.top()
+            && frame.top() <= seen.bottom())
+            frames.push_back(QRect(QPoint(qRound(frame.left() * ratio), qRound(frame.top() * ratio)),
+                                   QPoint(qRound(frame.right() * ratio), qRound(frame.bottom() * ratio))));
+    }
+    writeDashedFrames(image, frames, CanvasStyle::faded(CanvasStyle::accent(palette()), 0.7),
+                      std::max(1, qRound(ratio)));
     return image;
 }
 
-void CanvasView::drawSelectedFrames(QPainter& painter, const BedMapping& map, bool smooth)
+void CanvasView::drawSelectedFrames(QPainter& painter, const BedMapping& map)
 {
     // Only the frames that reach into the view, in one call.
     const QRectF seen = QRectF(rect()).adjusted(-1, -1, 1, 1);
@@ -157,7 +204,6 @@ void CanvasView::drawSelectedFrames(QPainter& painter, const BedMapping& map, bo
             frames.append(frame);
     }
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, smooth);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(linePen(CanvasStyle::faded(CanvasStyle::accent(palette()), 0.7), 1, {2, 3}));
     painter.drawRects(frames.constData(), int(frames.size()));
@@ -579,7 +625,7 @@ void CanvasView::drawSelection(QPainter& painter, const BedMapping& map)
     const QColor accent = CanvasStyle::accent(palette());
     if (frame->multiple) {
         if (Selection::selectedIndices(model_).size() <= framesDrawnEachPass)
-            drawSelectedFrames(painter, map, true);
+            drawSelectedFrames(painter, map);
         else
             painter.drawImage(QPointF(0, 0), selectedFramesLayer(map));
     }

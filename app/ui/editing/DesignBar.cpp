@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include <utility>
+
 namespace kc {
 
 namespace {
@@ -118,6 +120,11 @@ DesignBar::DesignBar(AppModel& model, bool floating, QWidget* parent)
 
     connect(&model_, &AppModel::changed, this, [this](Field field) {
         if (reads(int(field)))
+            due_ = true;
+    });
+    // Once for the fields of one change: a selection changes two.
+    connect(&model_, &AppModel::changesSent, this, [this] {
+        if (std::exchange(due_, false))
             refresh();
     });
     refresh();

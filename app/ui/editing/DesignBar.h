@@ -84,6 +84,7 @@ private:
     BarRow* picture_ = nullptr;
     BarRow* hint_ = nullptr;
     BarRow* shown_ = nullptr;
+    bool due_ = false; // a field it shows changed in the batch being announced
 };
 
 } // namespace kc

@@ -275,7 +275,7 @@ QString FitToMaterialPanel::lengthText(double millimetres, bool inches)
 
 bool FitToMaterialPanel::fittingSelection() const
 {
-    const auto selectedCount = Selection::selectedIDs(model_).size();
+    const auto selectedCount = Selection::selectedCount(model_);
     const auto itemCount = model_.document().items.size();
     const bool scopeShown = selectedCount > 0 && std::size_t(selectedCount) < itemCount;
     return scopeShown && onlySelected_;
@@ -306,7 +306,7 @@ void FitToMaterialPanel::fit()
 void FitToMaterialPanel::refresh()
 {
     const bool inInches = inches();
-    const auto selectedCount = Selection::selectedIDs(model_).size();
+    const auto selectedCount = Selection::selectedCount(model_);
     const auto itemCount = model_.document().items.size();
     const bool scopeShown = selectedCount > 0 && std::size_t(selectedCount) < itemCount;
     scope_->setVisible(scopeShown);

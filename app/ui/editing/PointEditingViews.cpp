@@ -72,7 +72,7 @@ bool editPointsAvailable(const AppModel& model)
 {
     if (model.editingPointsID())
         return true;
-    if (Selection::selectedIDs(model).size() >= 2)
+    if (Selection::selectedCount(model) >= 2)
         return false;
     const std::optional<JobItem> item = Selection::selectedItem(model);
     if (!item)

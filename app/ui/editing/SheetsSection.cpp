@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace kc {
 
@@ -174,6 +175,11 @@ SheetsSection::SheetsSection(AppModel& model, QWidget* parent)
         using Field = AppModel::Field;
         if (field == Field::document || field == Field::selection || field == Field::extraSelection
             || field == Field::sheetFilter || field == Field::sheetIssues)
+            due_ = true;
+    });
+    // Once for the fields of one change: a selection changes two.
+    connect(&model, &AppModel::changesSent, this, [this] {
+        if (std::exchange(due_, false))
             rebuild();
     });
     rebuild();
@@ -200,7 +206,7 @@ SheetsSection::Shown SheetsSection::shownNow() const
     }
     shown.filter = model_.sheetFilter();
     shown.issues = model_.sheetIssues();
-    shown.somethingSelected = !Selection::selectedIDs(model_).isEmpty();
+    shown.somethingSelected = Selection::selectedCount(model_) > 0;
     shown.canMakeSheets = StackedSheets::canMakeSheets(model_);
     return shown;
 }

@@ -57,6 +57,7 @@ private:
     AppModel& model_;
     QWidget* content_ = nullptr;
     std::optional<Shown> shown_;
+    bool due_ = false; // a field it shows changed in the batch being announced
 };
 
 } // namespace kc

@@ -563,7 +563,7 @@ void SizeSection::refresh()
         keep_->setChecked(keep());
     }
     std::optional<double> radius;
-    if (Selection::selectedIDs(model_).size() == 1) {
+    if (Selection::selectedCount(model_) == 1) {
         if (const std::optional<JobItem> item = Selection::selectedItem(model_))
             radius = item->cornerRadius;
     }
@@ -727,11 +727,14 @@ CopiesSection::CopiesSection(AppModel& model, QWidget* parent)
 
 std::optional<std::size_t> CopiesSection::pieceCount()
 {
-    const ItemIDs selected = Selection::selectedIDs(model_);
-    if (!countTaken_ || countedGeneration_ != generation_ || countedSelection_ != selected) {
+    // The selection's own two parts, compared where they are shared: no set of them all is made.
+    const std::optional<QUuid>& primary = model_.selection();
+    const ItemIDs& extra = model_.extraSelection();
+    if (!countTaken_ || countedGeneration_ != generation_ || countedPrimary_ != primary || countedExtra_ != extra) {
         counted_ = Packing::pieceCount(model_, Packing::countingBudget);
         countedGeneration_ = generation_;
-        countedSelection_ = selected;
+        countedPrimary_ = primary;
+        countedExtra_ = extra;
         countTaken_ = true;
     }
     return counted_;

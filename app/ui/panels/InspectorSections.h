@@ -239,7 +239,8 @@ private:
     // The piece count for the design and selection it was counted for: a drag refreshes at
     // every move, and counting overlaps of thousands of items each time would stall it.
     quint64 countedGeneration_ = 0;
-    ItemIDs countedSelection_;
+    std::optional<QUuid> countedPrimary_;
+    ItemIDs countedExtra_;
     std::optional<std::size_t> counted_; // nothing when too costly to count
     bool countTaken_ = false;
     quint64 generation_ = 1;

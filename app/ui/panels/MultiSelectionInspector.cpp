@@ -198,7 +198,7 @@ void MultiSelectionInspector::refresh()
     copies_->refresh();
     size_->refresh();
     text_->setVisible(TextOnShape::textAndShapeInSelection(model_).has_value());
-    spacing_->setEnabled(Arrangement::arrangeUnitCount(model_) >= 3);
+    spacing_->setEnabled(Arrangement::arrangeUnitCount(model_, 3) >= 3);
     PanelKit::setTextIfChanged(lineUpCaption_, grouped ? QStringLiteral("A group lines up with the bed.")
                                                        : QStringLiteral("Lines up with the outermost object. Groups stay together."));
     box_->refresh();

@@ -52,6 +52,9 @@ ObjectList::ObjectList(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field == AppModel::Field::document)
             rowsStale_ = true;
+        if (field == AppModel::Field::document || field == AppModel::Field::selection
+            || field == AppModel::Field::extraSelection)
+            groupsSelected_.clear();
     });
     refresh();
 }
@@ -67,18 +70,24 @@ int ObjectList::rowHeight() const { return fontMetrics().height() + 2 * padY + 2
 
 void ObjectList::refresh()
 {
-    const int before = int(rows_.size());
-    if (rowsStale_) {
-        rows_ = ObjectListRows::rows(model_.document(), open_);
-        groupSizes_.clear();
-        rowsStale_ = false;
-    }
+    bringRowsUpToDate();
     if (renamingID_ && indexOfRenamed() < 0)
         cancelRename();
-    if (int(rows_.size()) != before)
-        updateGeometry();
     placeRenameField();
     update();
+}
+
+void ObjectList::bringRowsUpToDate()
+{
+    if (!rowsStale_)
+        return;
+    const std::size_t before = rows_.size();
+    rows_ = ObjectListRows::rows(model_.document(), open_);
+    groupSizes_.clear();
+    groupsSelected_.clear();
+    rowsStale_ = false;
+    if (rows_.size() != before)
+        updateGeometry();
 }
 
 void ObjectList::setOpen(const QUuid& group, bool open)
@@ -160,10 +169,12 @@ int ObjectList::rowAt(const QPoint& point) const
 
 void ObjectList::paintEvent(QPaintEvent* event)
 {
+    bringRowsUpToDate();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Document& design = model_.document();
-    const ItemIDs selected = Selection::selectedIDs(model_);
+    const std::optional<QUuid>& primary = model_.selection();
+    const ItemIDs& extra = model_.extraSelection();
     const QColor accent = palette().color(QPalette::Highlight);
     const QColor label = palette().color(QPalette::WindowText);
     const QColor secondary = PanelKit::secondaryColor(*this);
@@ -187,13 +198,20 @@ void ObjectList::paintEvent(QPaintEvent* event)
         if (row.kind == Row::Kind::item) {
             const JobItem& item = design.items[row.item];
             hidden = item.hidden;
-            if (selected.contains(item.id))
-                highlight = model_.selection() == item.id ? 0.25 : 0.15;
+            if (primary == item.id)
+                highlight = 0.25;
+            else if (extra.contains(item.id))
+                highlight = 0.15;
             name = item.name;
             size = ObjectListRows::sizeText(item.width, item.height);
         } else {
             hidden = ObjectListRows::allHidden(design, row);
-            if (ObjectListRows::allSelected(design, row, selected))
+            auto allSelected = groupsSelected_.constFind(row.key);
+            if (allSelected == groupsSelected_.constEnd()) {
+                allSelected = groupsSelected_.insert(row.key,
+                                                     ObjectListRows::allSelected(row, Selection::selectedIndices(model_)));
+            }
+            if (*allSelected)
                 highlight = 0.2;
             name = Groups::groupName(model_, row.key, row.members.size());
             size = groupSizeText(row);
@@ -263,6 +281,7 @@ void ObjectList::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
+    bringRowsUpToDate();
     const int index = rowAt(event->position().toPoint());
     if (index < 0)
         return;
@@ -353,6 +372,7 @@ QMenu* ObjectList::menuFor(int index)
 
 void ObjectList::contextMenuEvent(QContextMenuEvent* event)
 {
+    bringRowsUpToDate();
     const int index = rowAt(event->pos());
     if (index < 0)
         return;
@@ -436,6 +456,7 @@ void ObjectList::placeRenameField()
 void ObjectList::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    bringRowsUpToDate();
     placeRenameField();
 }
 
@@ -475,6 +496,7 @@ QString ObjectList::toolTipAt(const QPoint& point) const
 bool ObjectList::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
+        bringRowsUpToDate();
         auto* help = static_cast<QHelpEvent*>(event);
         const QString tip = toolTipAt(help->pos());
         if (tip.isEmpty())

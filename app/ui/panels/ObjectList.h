@@ -70,6 +70,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Works the rows out again when the design or the open groups changed since: a paint or a
+    // click can come between a change and the refresh it schedules, and the old rows may name
+    // places past the end of the design's items.
+    void bringRowsUpToDate();
     int rowAt(const QPoint& point) const;
     QRect nameRect(int index) const;
     void clickRow(int index, Qt::KeyboardModifiers modifiers);
@@ -83,6 +87,8 @@ private:
     std::vector<Row> rows_;
     bool rowsStale_ = true; // the design or the open groups changed since the rows were worked out
     mutable QHash<QUuid, QString> groupSizes_;
+    // Whether every member of a group row is selected, for the selection of the moment.
+    QHash<QUuid, bool> groupsSelected_;
     QSet<QUuid> open_;
     std::optional<QUuid> renamingID_;
     bool renamingGroup_ = false;

@@ -12,6 +12,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <utility>
 
 namespace kc {
 
@@ -64,6 +65,7 @@ struct MenuRegistry::Entry {
     QActionGroup* options = nullptr;
     std::function<int(const AppModel&)> chosen;
     QList<AppModel::Field> chosenReads;
+    bool due = false; // a field it reads changed in the batch being announced
 
     bool reads(AppModel::Field field) const
     {
@@ -216,6 +218,7 @@ void MenuRegistry::listenToModel()
         return;
     listening_ = &model_();
     connect(listening_, &AppModel::changed, this, &MenuRegistry::fieldChanged);
+    connect(listening_, &AppModel::changesSent, this, &MenuRegistry::refreshDue);
     for (const auto& entry : entries_) {
         if (entry->registered)
             refresh(*entry);
@@ -253,6 +256,14 @@ void MenuRegistry::fieldChanged(AppModel::Field field)
 {
     for (const auto& entry : entries_) {
         if (entry->registered && entry->reads(field))
+            entry->due = true;
+    }
+}
+
+void MenuRegistry::refreshDue()
+{
+    for (const auto& entry : entries_) {
+        if (std::exchange(entry->due, false))
             refresh(*entry);
     }
 }

@@ -68,7 +68,10 @@ private:
     void listenToModel();
     void refresh(Entry& entry);
     void refreshMenu(const QString& menu);
+    // The rows whose fields changed are computed again once the whole batch is announced, before
+    // the change returns: a rule that reads several of its fields runs once.
     void fieldChanged(AppModel::Field field);
+    void refreshDue();
     QMenu* buildMenu(const QString& title, QWidget* parent);
 
     std::function<AppModel&()> model_;

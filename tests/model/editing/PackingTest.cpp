@@ -158,6 +158,35 @@ TEST(Packing, PiecesJoinOverlappingAndGroupedItemsInRootOrder)
     EXPECT_EQ(heaped, slowPieces(heaps));
 }
 
+TEST(Packing, ACountWithABudgetTakesOneGroupForOnePieceAndLeavesManyItemsUncounted)
+{
+    // Separate squares in a row, more of them than a count with a budget looks at.
+    const std::size_t many = Packing::countedItems + 1;
+    const QUuid group = QUuid::createUuid();
+    struct Case {
+        const char* what;
+        bool grouped;
+        std::size_t selected; // the first ones; 0: none, so the whole design
+        std::optional<std::size_t> budgeted;
+    };
+    const Case cases[] = {
+        {"one group, however many", true, 0, 1},
+        {"too many to count", false, 0, std::nullopt},
+        {"a selection small enough", false, 3, 3},
+    };
+    for (const Case& c : cases) {
+        EditingFixture f;
+        std::vector<JobItem> items;
+        for (std::size_t i = 0; i < many; ++i)
+            items.push_back(f.item(double(i % 100) * 3, double(i / 100) * 3, 2, 2, c.grouped ? std::optional(group) : std::nullopt));
+        f.design(items);
+        if (c.selected > 0)
+            Selection(f.app).selectItems(f.ids({0, 1, 2}));
+        EXPECT_EQ(Packing::pieceCount(f.app, Packing::countingBudget), c.budgeted) << c.what;
+        EXPECT_EQ(Packing::pieceCount(f.app), c.grouped ? 1 : c.selected > 0 ? c.selected : many) << c.what;
+    }
+}
+
 TEST(Packing, AnEmptyDesignGivesNothingAndNoStep)
 {
     EditingFixture f;

@@ -191,12 +191,15 @@ TEST(ObjectListRows, HiddenSelectedSizesAndToggles)
     list.design.items[3].x = 100;
     EXPECT_EQ(ObjectListRows::groupSizeText(list.design, group), QStringLiteral("149×20 mm"));
 
-    const QUuid b = list.design.items[1].id;
-    const QUuid d = list.design.items[3].id;
-    EXPECT_FALSE(ObjectListRows::allSelected(list.design, group, {b}));
-    EXPECT_TRUE(ObjectListRows::allSelected(list.design, group, {b, d}));
+    EXPECT_FALSE(ObjectListRows::allSelected(group, {1}));
+    EXPECT_FALSE(ObjectListRows::allSelected(group, {0, 2, 3}));
+    EXPECT_TRUE(ObjectListRows::allSelected(group, {1, 3}));
+    EXPECT_TRUE(ObjectListRows::allSelected(group, {0, 1, 2, 3}));
+    EXPECT_FALSE(ObjectListRows::allSelected(ObjectListRows::Row{}, {0, 1}));
 
     const QUuid a = list.design.items[0].id;
+    const QUuid b = list.design.items[1].id;
+    const QUuid d = list.design.items[3].id;
     struct Case {
         ItemIDs selected;
         QUuid clicked;

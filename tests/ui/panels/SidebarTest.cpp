@@ -573,6 +573,23 @@ TEST(ObjectList, RowsOpenAndClose)
     EXPECT_EQ(f.list()->toolTipAt(f.list()->disclosureRect(1).center()), "Show what's in this group");
 }
 
+TEST(ObjectList, APaintOrClickBeforeTheRefreshShowsTheRowsOfTheNewDesign)
+{
+    ListFixture f;
+    const QPoint thirdRow = f.list()->rowRect(2).center() + QPoint(40, 0);
+    const QUuid first = f.id(0);
+    // One item left, in a list of its own length, before the list's refresh has run.
+    Document design = f.app.document();
+    design.items = {design.items.front()};
+    f.app.setDocument(design);
+    f.list()->grab();
+    EXPECT_EQ(f.list()->rows().size(), 1u);
+    QTest::mouseClick(f.list(), Qt::LeftButton, {}, thirdRow);
+    EXPECT_TRUE(Selection::selectedIDs(f.app).isEmpty()) << "a click below the only row selects nothing";
+    QTest::mouseClick(f.list(), Qt::LeftButton, {}, f.list()->rowRect(0).center() + QPoint(40, 0));
+    EXPECT_EQ(f.app.selection(), first);
+}
+
 TEST(ObjectList, EyesOfItemsAndOfPartlyHiddenGroups)
 {
     ListFixture f;
