@@ -44,7 +44,7 @@ std::optional<Rect> AppModel::selectionBounds() const
     if (!selectionBounds_) {
         Rect bounds = Rect::nullRect();
         for (const std::size_t index : selectedIndices())
-            bounds = bounds.united(document_.items[index].bounds());
+            bounds = bounds.united(document_->items[index].bounds());
         selectionBounds_ = bounds.isNull() ? std::nullopt : std::optional<Rect>(bounds);
     }
     return *selectionBounds_;
