@@ -24,6 +24,7 @@
 
 #include "GoalReporter.h"
 #include "ModelBed.h"
+#include "WidgetPaint.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
