@@ -7,7 +7,9 @@
 // selecting the longest text (the panels, a paint and the Shape and Sheets menus' rules), and
 // pressing Pack in its popover with every object selected (the press, and then the longest hold
 // of the window's thread, timed every 5 ms, until the packing on the workers has ended; 100,000
-// objects are more than the shape operations' budget lets it pack, so it ends refused).
+// objects are more than the shape operations' budget lets it pack, so it ends refused), and
+// dragging one object across the canvas (the press, each move and the release, each followed by
+// the turn of the event loop and a paint: the longest of them).
 #include "LaserCore/document/DocumentJson.h"
 #include "LaserCore/document/Shapes.h"
 #include "app/model/core/AppModel.h"
@@ -30,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -301,6 +304,78 @@ void packToTheEnd(benchmark::State& state, bool oneGroup)
     state.counters["runSeconds"] = runSeconds;
 }
 
+// Objects in no group: a press on one selects that one alone.
+kc::Document manyLoneItems()
+{
+    kc::Document design;
+    design.layers = kc::Document::defaultLayers();
+    for (int index = 0; index < limits.maximumItems; ++index)
+        design.items.push_back(square(design, index, std::nullopt));
+    return design;
+}
+
+// One drag of one object as the pointer does it: a press on it, a few moves and the release, the
+// window settled after each. `selectedFirst`: the object is selected before the press (its frame
+// is dragged), else the press lands on an unselected object (a drag on the bed, which selects it).
+// Its time is the longest hold of the window's thread by one of those steps.
+void dragOneItem(benchmark::State& state, bool selectedFirst)
+{
+    Window window;
+    kc::Document design = manyLoneItems();
+    // Large enough that a press at its middle lands on its frame, clear of the handles.
+    kc::JobItem& large = design.items[std::size_t(100 * 400 + 200)];
+    large.width = 30;
+    large.height = 30;
+    const kc::JobItem grabbed = large;
+    window.model.setDocument(std::move(design));
+    window.settle();
+    const auto send = [&](QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.canvas, &event);
+    };
+    double wholeDrag = 0;
+    int step = 0;
+    for (auto _ : state) {
+        if (selectedFirst)
+            kc::Selection(window.model).selectItems({grabbed.id});
+        else
+            kc::Selection(window.model).selectItems({});
+        window.settle();
+        // A second apart from the last change: the drag is a step of its own.
+        window.clock.advanceSeconds(1);
+        const QPointF start = window.canvas->mapping().viewPoint(grabbed.frame().center());
+        const std::size_t stepsBefore = window.model.undoStack().size();
+        double longest = 0;
+        QElapsedTimer whole;
+        whole.start();
+        const auto timed = [&](QEvent::Type type, QPointF at) {
+            QElapsedTimer held;
+            held.start();
+            send(type, at);
+            window.settle();
+            longest = std::max(longest, double(held.nsecsElapsed()) / 1e9);
+        };
+        ++step;
+        const double away = (step % 2) * 30; // to and fro, so that every drag moves it
+        timed(QEvent::MouseButtonPress, start);
+        for (int move = 1; move <= 5; ++move)
+            timed(QEvent::MouseMove, start + QPointF(10 + away * move / 5, 5 * move));
+        timed(QEvent::MouseButtonRelease, start + QPointF(10 + away, 25));
+        wholeDrag = double(whole.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(longest);
+        // The drag ended as one step.
+        if (window.model.undoStack().size() != stepsBefore + 1) {
+            state.SkipWithError("the drag was not one step");
+            break;
+        }
+    }
+    state.counters["wholeDragSeconds"] = wholeDrag;
+}
+
+void BM_DragOneSelectedObjectOfMostObjects(benchmark::State& state) { dragOneItem(state, true); }
+void BM_DragOneUnselectedObjectOfMostObjects(benchmark::State& state) { dragOneItem(state, false); }
+
 void BM_OpenMostLayers(benchmark::State& state) { open(state, manyLayers); }
 void BM_OpenMostItemsInOneGroup(benchmark::State& state) { open(state, [] { return manyItems(true); }); }
 void BM_OpenLongestText(benchmark::State& state) { open(state, longText); }
@@ -324,6 +399,8 @@ BENCHMARK(BM_PressPackOverMostItemsInOneGroup)->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_PressPackOverMostItemsEachInAGroup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_PackMostItemsInOneGroupToTheEnd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_PackMostItemsEachInAGroupToTheEnd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_DragOneSelectedObjectOfMostObjects)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
+BENCHMARK(BM_DragOneUnselectedObjectOfMostObjects)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
 
 const kc::bench::GoalOf openLayers{{"BM_OpenMostLayers/iterations:5/real_time", "opening the most layers", 100}};
 const kc::bench::GoalOf openItems{{"BM_OpenMostItemsInOneGroup/iterations:5/real_time", "opening the most objects", 100}};
@@ -342,5 +419,9 @@ const kc::bench::GoalOf packHoldOneGroup{{"BM_PackMostItemsInOneGroupToTheEnd/it
                                           "longest hold while packing the most objects, one group", 100}};
 const kc::bench::GoalOf packHoldEachGroup{{"BM_PackMostItemsEachInAGroupToTheEnd/iterations:1/manual_time",
                                            "longest hold while packing the most objects, a group each", 100}};
+const kc::bench::GoalOf dragSelected{{"BM_DragOneSelectedObjectOfMostObjects/iterations:4/manual_time",
+                                     "longest hold dragging one selected object of the most objects", 100}};
+const kc::bench::GoalOf dragUnselected{{"BM_DragOneUnselectedObjectOfMostObjects/iterations:4/manual_time",
+                                       "longest hold dragging one unselected object of the most objects", 100}};
 
 } // namespace

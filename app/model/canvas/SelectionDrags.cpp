@@ -51,7 +51,7 @@ void SelectionDrags::dragSelection(QPointF translation, const BedMapping& map, c
     const double dy = keptInside(snap(box.minY() + offset.y) - box.minY(), box.minY(), box.maxY(),
                                  model_.profile().workHeight);
 
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     for (JobItem& item : design.items) {
         const auto start = moveStart_->positions.constFind(item.id);
         if (start == moveStart_->positions.cend())
@@ -152,7 +152,7 @@ void SelectionDrags::store(const std::vector<JobItem>& changed)
     byID.reserve(qsizetype(changed.size()));
     for (const JobItem& item : changed)
         byID.insert(item.id, &item);
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     bool any = false;
     for (JobItem& item : design.items) {
         if (const auto found = byID.constFind(item.id); found != byID.cend()) {

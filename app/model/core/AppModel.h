@@ -114,6 +114,9 @@ public:
     // The design as it is now, for a worker to read while the user goes on editing: it never
     // changes (the next design is stored beside it while it is shared) and costs no copy.
     std::shared_ptr<const Document> sharedDocument() const { return document_.share(); }
+    // A copy of the design to change and store with `setDocument`, made as cheaply as the model
+    // can (see `SharedDesign::copy`).
+    Document documentToEdit() { return document_.copy(); }
 
     // Observable itself; created with the model.
     LaserCheckState& laserCheck() const { return *laserCheck_; }

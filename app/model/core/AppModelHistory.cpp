@@ -15,6 +15,9 @@ void AppModel::documentAssigned(SharedDesign::Replaced previous, bool differs)
         return; // our own write-back below: already recorded and already laid out
     }
     recordUndoSnapshot(std::move(previous), differs, replacedRevision);
+    // A replaced design the history did not take is kept for the next edit's copy.
+    if (previous.owned)
+        document_.recycle(std::move(*previous.owned));
     if (std::optional<Document> laidOut = ShapeFollowing::followShapes(document())) {
         setFollowingShapes(true);
         setDocument(std::move(*laidOut));

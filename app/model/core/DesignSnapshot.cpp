@@ -113,8 +113,13 @@ DesignSnapshot DesignSnapshot::make(Design&& design, const DesignSnapshot* neigh
     }
 
     if constexpr (taking) {
-        design.items = std::vector<JobItem>(); // not clear(): that would keep the list's capacity
+        // The list's memory stays with the design given (for its owner to reuse or free), not
+        // with the snapshot.
+        design.items.clear();
+        std::vector<JobItem> emptied = std::move(design.items);
         snapshot.rest_ = std::move(design);
+        snapshot.rest_.items = std::vector<JobItem>();
+        design.items = std::move(emptied);
     } else {
         snapshot.rest_.layers = design.layers;
         snapshot.rest_.sheetCount = design.sheetCount;

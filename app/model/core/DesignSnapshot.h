@@ -31,6 +31,7 @@ public:
     static DesignSnapshot of(const Document& design, const DesignSnapshot* neighbour = nullptr,
                              const ChangedPlaces* changed = nullptr);
     // The same, taking the items of a design that is no longer needed instead of copying them.
+    // The design is left with its list of items emptied, its memory kept for the caller to reuse.
     static DesignSnapshot of(Document&& design, const DesignSnapshot* neighbour = nullptr,
                              const ChangedPlaces* changed = nullptr);
     // The same for a design that is shared (a worker may still read it): its items are shared

@@ -21,4 +21,29 @@ SharedDesign::Replaced SharedDesign::replace(Document next)
     return replaced;
 }
 
+Document SharedDesign::copy()
+{
+    if (spareItems_.capacity() < design_->items.size())
+        return *design_;
+    // Every field named, so that a field the design gains stops this compiling until it is
+    // copied here too.
+    const auto& [layers, items, sheetCount, usesYourSettings, groupNames] = *design_;
+    Document copied;
+    copied.items = std::exchange(spareItems_, {});
+    copied.items.assign(items.begin(), items.end()); // within the capacity it already has
+    copied.layers = layers;
+    copied.sheetCount = sheetCount;
+    copied.usesYourSettings = usesYourSettings;
+    copied.groupNames = groupNames;
+    return copied;
+}
+
+void SharedDesign::recycle(Document&& dropped)
+{
+    if (dropped.items.capacity() <= spareItems_.capacity())
+        return;
+    dropped.items.clear();
+    spareItems_ = std::move(dropped.items);
+}
+
 } // namespace kc

@@ -47,8 +47,18 @@ public:
     // Stores `next`; gives back the design it replaced.
     Replaced replace(Document next);
 
+    // A copy of the design to edit and store again. Its items are copied into the memory the
+    // items of the last design handed to `recycle` took, when there is one: a fresh copy of a
+    // design of many items touches every page of new memory, and an edit that stores the design
+    // at each move of the pointer would otherwise do that each time.
+    Document copy();
+    // Drops a replaced design that nothing else holds, keeping the memory of its items (not the
+    // items themselves, nor anything they share) for the next `copy`.
+    void recycle(Document&& dropped);
+
 private:
     std::shared_ptr<Document> design_; // never null
+    std::vector<JobItem> spareItems_;  // empty; its capacity is what `copy` reuses
 };
 
 } // namespace kc

@@ -107,7 +107,7 @@ void Selection::setSelectedItem(const std::optional<JobItem>& item)
     const auto found = std::find_if(items.begin(), items.end(), [&](const JobItem& held) { return held.id == item->id; });
     if (found == items.end())
         return;
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     design.items[std::size_t(found - items.begin())] = *item;
     model_.setDocument(std::move(design));
 }

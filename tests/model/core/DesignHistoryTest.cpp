@@ -227,6 +227,66 @@ TEST(DesignHistory, RecordedDesignsReadBackExactlyAfterMixedEdits)
     }
 }
 
+// Edits made to the copy the model gives for editing (made in the memory of a replaced design)
+// are recorded and read back exactly as edits of a plain copy are, while the design grows and
+// shrinks.
+TEST(DesignHistory, EditsOfTheModelsCopyToEditReadBackExactly)
+{
+    ModelFixture fixture;
+    AppModel& model = fixture.makeModel();
+    std::vector<Document> expected{model.document()};
+    Document design = squares(130);
+    model.setDocument(design);
+    fixture.clock.advance(1s);
+    for (const Change& change : mixedEdits()) {
+        fixture.clock.advance(change.gap);
+        if (change.gap > AppModel::undoMergeWindow)
+            expected.push_back(design);
+        Document edited = model.documentToEdit();
+        ASSERT_EQ(edited, design);
+        change.edit(edited);
+        design = edited; // an inserted item has an identifier of its own: kept as made
+        model.setDocument(std::move(edited));
+        ASSERT_EQ(model.document(), design);
+    }
+
+    ASSERT_EQ(model.undoStack().size(), expected.size());
+    for (std::size_t step = expected.size(); step-- > 0;) {
+        model.undo();
+        EXPECT_EQ(model.document(), expected[step]) << "undo to step " << step;
+        EXPECT_EQ(model.documentToEdit(), expected[step]) << "undo to step " << step;
+    }
+}
+
+// The copy to edit equals the stored design whatever design was recycled before it, and a
+// recycled design keeps nothing its items shared (a picture's bytes are let go at once).
+TEST(SharedDesign, CopiesEqualTheDesignAndRecyclingKeepsNoItem)
+{
+    struct Case {
+        int recycled; // items of the design recycled
+        int stored;   // items of the design stored after it
+    };
+    const Case cases[] = {{0, 3}, {3, 3}, {5, 2}, {2, 5}, {3, 0}};
+    for (const Case& c : cases) {
+        const QByteArray picture(64, 'p');
+        Document first = squares(c.recycled);
+        if (!first.items.empty())
+            first.items.front().content = ImageContent{picture, {}};
+        SharedDesign stored;
+        stored = std::move(first);
+        Document next = squares(c.stored);
+        next.layers.front().powerPercent = 17;
+        next.sheetCount = 2;
+        SharedDesign::Replaced replaced = stored.replace(next);
+        ASSERT_TRUE(replaced.owned);
+        stored.recycle(std::move(*replaced.owned));
+        replaced.owned.reset();
+        EXPECT_TRUE(picture.isDetached()) << c.recycled << " recycled, " << c.stored << " stored";
+        EXPECT_EQ(stored.copy(), next) << c.recycled << " recycled, " << c.stored << " stored";
+        EXPECT_EQ(stored.copy(), next) << c.recycled << " recycled, " << c.stored << " stored, again";
+    }
+}
+
 // A design a worker shares (a save writing it) stays as it was while the design is edited,
 // whether the edit after it is recorded as a step or joins one; the history reads back exactly.
 // Once nothing shares it, the next design takes its place, so a reference to the design held
