@@ -47,13 +47,15 @@ const kc::DocumentJson::Limits limits;
 struct Window : kc::test::ModelServices {
     kc::AppModel model{defaults, keepAwake, guard, clock};
     QWidget window;
+    kc::CanvasView* canvas = nullptr;
 
     Window()
     {
         kc::bench::setBed(model);
         auto* row = new QHBoxLayout(&window);
         row->addWidget(new kc::SidebarView(model, &window));
-        row->addWidget(new kc::CanvasView(model, &window), 1);
+        canvas = new kc::CanvasView(model, &window);
+        row->addWidget(canvas, 1);
         row->addWidget(new kc::InspectorView(model, nullptr, &window));
         window.resize(1440, 900);
         window.show();
