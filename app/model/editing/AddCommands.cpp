@@ -67,7 +67,7 @@ void AddCommands::addText(const QString& text, double x, double y)
         width = measured.width * textHeight / measured.height;
     width = std::min(width, model_.profile().workWidth - x);
 
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     JobItem item = newItem(TextItems::itemName(text), LayerChoice::layerID(model_, design, LayerMode::fill));
     item.content = TextContent{text, textFont};
     item.x = x;
@@ -79,7 +79,7 @@ void AddCommands::addText(const QString& text, double x, double y)
 
 void AddCommands::addShape(const QString& kind)
 {
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     const bool circle = kind == QLatin1String("ellipse");
     JobItem item = newItem(circle ? QStringLiteral("Circle") : QStringLiteral("Rectangle"),
                            LayerChoice::layerID(model_, design, LayerMode::line));
@@ -98,7 +98,7 @@ void AddCommands::addShape(const QString& kind)
 
 void AddCommands::addArt(const QString& name, const std::vector<Polyline>& outlines)
 {
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     JobItem item = newItem(name, LayerChoice::layerID(model_, design, LayerMode::fill));
     item.content = ShapeContent{Shapes::normalised(outlines)};
     item.x = 20;
@@ -143,7 +143,7 @@ void AddCommands::addPhoto(const QByteArray& data, const QString& name)
         height = pixelsHigh * maxWidth / pixelsWide;
     }
 
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     JobItem item = newItem(name, LayerChoice::layerID(model_, design, LayerMode::image));
     ImageContent picture;
     picture.data = data;
@@ -165,7 +165,7 @@ void AddCommands::addBoxAround(double margin, double cornerRadius)
     const Rect box(bounds->x - grow, bounds->y - grow, bounds->width + 2 * grow, bounds->height + 2 * grow);
 
     const std::vector<std::size_t> selected = Selection::selectedIndices(model_);
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     JobItem item = newItem(QStringLiteral("Box"), LayerChoice::layerID(model_, design, LayerMode::line));
     if (selected.size() == 1)
         item.groupID = design.items[selected.front()].groupID;

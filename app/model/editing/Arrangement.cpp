@@ -95,7 +95,7 @@ void Arrangement::moveSelection(double dx, double dy)
     const double appliedY = keptInside(dy, bounds->minY(), bounds->maxY(), profile.workHeight);
     if (appliedX == 0 && appliedY == 0)
         return;
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     moveItems(design, Selection::selectedIDs(model_), appliedX, appliedY);
     model_.setDocument(std::move(design));
 }
@@ -113,7 +113,7 @@ void Arrangement::align(Alignment alignment)
         for (const ArrangeUnit& unit : units)
             target = target.united(unit.box);
     }
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     for (const ArrangeUnit& unit : units) {
         const Rect& box = unit.box;
         double dx = 0;
@@ -163,7 +163,7 @@ void Arrangement::spaceEvenly(bool sideToSide)
     // Negative when the units do not fit between the outer edges: they overlap evenly.
     const double gap = (end - start - total) / double(units.size() - 1);
 
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     double position = start;
     for (const ArrangeUnit& unit : units) {
         const double shift = position - low(unit.box);
@@ -189,7 +189,7 @@ void Arrangement::resizeSelection(std::optional<double> width, std::optional<dou
     // Every item's frame changes in the one assignment, so text that follows a shape is laid out
     // again on the finished design.
     const ItemIDs ids = Selection::selectedIDs(model_);
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     for (JobItem& item : design.items) {
         if (!ids.contains(item.id))
             continue;

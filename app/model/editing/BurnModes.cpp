@@ -96,7 +96,7 @@ QUuid BurnModes::layerForBurnAs(const AppModel& model, Document& design, BurnAs 
 
 QUuid BurnModes::layerForBurnAs(BurnAs choice)
 {
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     const QUuid id = layerForBurnAs(model_, design, choice);
     if (design.layers.size() != model_.document().layers.size())
         model_.setDocument(std::move(design));
@@ -105,7 +105,7 @@ QUuid BurnModes::layerForBurnAs(BurnAs choice)
 
 void BurnModes::setBurnAs(BurnAs choice)
 {
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     const QUuid layerID = layerForBurnAs(model_, design, choice);
     if (model_.selection()) {
         const auto item = std::find_if(design.items.begin(), design.items.end(),

@@ -44,7 +44,7 @@ void ClearAndHistory::deleteSelection()
     const ItemIDs ids = Selection::selectedIDs(model_);
     const AppModel::Batch batch(model_);
     if (!ids.isEmpty()) {
-        Document design = model_.document();
+        Document design = model_.documentToEdit();
         std::erase_if(design.items, [&](const JobItem& item) { return ids.contains(item.id); });
         model_.setDocument(std::move(design));
     }

@@ -57,7 +57,7 @@ void Copies::duplicateItem(const QUuid& id)
     copy.x = std::min(std::max(0.0, profile.workWidth - copy.width), std::max(0.0, copy.x + duplicateStep));
     copy.y = std::min(std::max(0.0, profile.workHeight - copy.height), std::max(0.0, copy.y - duplicateStep));
 
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     const QUuid copyID = copy.id;
     design.items.push_back(std::move(copy));
     const AppModel::Batch batch(model_);
@@ -77,7 +77,7 @@ int Copies::makeGrid(int columns, int rows, double spacing)
     const double stepY = bounds->height + spacing;
     const bool single = selected.size() == 1;
 
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     design.items.reserve(design.items.size() + selected.size() * std::size_t(columns * rows - 1));
     int cells = 0;
     for (int row = 0; row < rows; ++row) {
@@ -161,7 +161,7 @@ void Copies::rotateDesign(double degrees)
     const double cosine = std::cos(angle);
     const double sine = std::sin(angle);
 
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     Rect turnedBounds = Rect::nullRect();
     for (JobItem& item : design.items) {
         const double ix = item.x + item.width / 2 - cx;

@@ -70,7 +70,7 @@ void CutLines::place(const QString& name, std::vector<Polyline> cut)
     }
     const Rect bounds = Shapes::bounds(cut);
 
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     JobItem item; // upright, unflipped, no group, shown, default text style, no optional parts
     item.id = QUuid::createUuid();
     item.name = name + QStringLiteral(" outline");

@@ -375,7 +375,7 @@ void DesignFiles::importProject(const QUrl& file, std::function<void()> done)
 
 void DesignFiles::applyImport(AppModel& model, const QUrl& file, Document imported)
 {
-    Document design = model.document();
+    Document design = model.documentToEdit();
 
     QHash<QUuid, QUuid> layerFor;
     for (const Layer& layer : imported.layers) {

@@ -28,7 +28,7 @@ void Duplication::duplicateSelection()
     const double dy = -bounds.minY() > -step ? -bounds.minY() : -step;
     const bool single = Selection::selectedCount(model_) == 1;
 
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     std::vector<JobItem> sources;
     std::vector<JobItem> copies;
     sources.reserve(selected.size());

@@ -75,7 +75,7 @@ void Groups::groupSelection()
     if (ids.size() < 2)
         return;
     const QUuid group = QUuid::createUuid();
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     for (JobItem& item : design.items) {
         if (ids.contains(item.id))
             item.groupID = group;
@@ -86,7 +86,7 @@ void Groups::groupSelection()
 void Groups::ungroupSelection()
 {
     const ItemIDs ids = Selection::selectedIDs(model_);
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     for (JobItem& item : design.items) {
         if (ids.contains(item.id))
             item.groupID.reset();

@@ -89,7 +89,7 @@ void LaserHeadPlacement::centerDesignOnLaser()
     const double dy =
         shift(target.y, burned->minY(), burned->height, design->minY(), design->maxY(), profile.workHeight);
 
-    Document moved = model_.document();
+    Document moved = model_.documentToEdit();
     for (JobItem& item : moved.items) {
         item.x += dx;
         item.y += dy;

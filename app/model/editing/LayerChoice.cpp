@@ -85,7 +85,7 @@ QUuid LayerChoice::layerID(LayerMode mode)
 
 void LayerChoice::addLayer(LayerMode mode)
 {
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     design.layers.push_back(newLayer(model_, design, mode));
     model_.setDocument(std::move(design));
 }
@@ -99,7 +99,7 @@ void LayerChoice::adaptLayersToLaser()
         return;
     }
     const MachineProfile& profile = model_.profile();
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     for (Layer& layer : design.layers) {
         if (isNamed(layer, QLatin1String("Guide")))
             continue;

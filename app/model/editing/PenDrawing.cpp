@@ -46,7 +46,7 @@ void PenDrawing::finishPen(bool closed)
     if (bounds.isNull())
         return;
 
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     JobItem item;
     item.id = QUuid::createUuid();
     item.name = closed ? QStringLiteral("Drawn shape") : QStringLiteral("Drawn line");

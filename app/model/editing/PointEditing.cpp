@@ -139,7 +139,7 @@ void PointEditing::writeBack(const std::function<void(Paths&)>& edit)
     edit(paths);
 
     AppModel::Batch batch(model_);
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     if (!paths.empty()) {
         design.items[index].setOutline(paths);
         model_.setDocument(std::move(design));

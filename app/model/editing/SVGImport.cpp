@@ -129,7 +129,7 @@ void SVGImport::place(Prepared prepared, const QString& name)
     const std::optional<QUuid> group = parts.size() > 1 ? std::optional(QUuid::createUuid()) : std::nullopt;
     const int engraveParts = int(std::count_if(parts.begin(), parts.end(), [](const auto& part) { return part.engrave; }));
 
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     std::vector<JobItem> items;
     int engraveIndex = 0;
     int cutIndex = 0;

@@ -191,7 +191,7 @@ void Selection::selectAll()
 void Selection::setHidden(const ItemIDs& ids, bool hidden)
 {
     const AppModel::Batch batch(model_);
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     for (JobItem& item : design.items) {
         if (ids.contains(item.id))
             item.hidden = hidden;

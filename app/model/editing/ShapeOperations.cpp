@@ -294,7 +294,7 @@ void ShapeOperations::replaceWithShapes(const std::vector<JobItem>& replaced, st
     for (const JobItem& item : replaced)
         removal.insert(item.id);
 
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     const auto lowest = std::find_if(design.items.begin(), design.items.end(),
                                      [&](const JobItem& item) { return removal.contains(item.id); });
     // Items before the lowest replaced one all stay, so its index is where the results go.

@@ -157,7 +157,7 @@ std::vector<Polyline> StackedSheets::pictureOutline(const JobItem& picture)
 
 void StackedSheets::addSheet()
 {
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     // A design file holds at most DesignValues::maximumSheets sheets.
     if (design.sheetCount.value_or(0) >= DesignValues::maximumSheets)
         return;
@@ -170,7 +170,7 @@ void StackedSheets::removeSheet(int sheet)
     const std::optional<int> count = model_.document().sheetCount;
     if (sheet < 1 || !count || sheet > *count)
         return;
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     for (JobItem& item : design.items) {
         if (!item.sheet)
             continue;
@@ -199,7 +199,7 @@ void StackedSheets::putSelection(std::optional<int> onSheet)
     const ItemIDs ids = Selection::selectedIDs(model_);
     if (ids.isEmpty())
         return;
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     for (JobItem& item : design.items) {
         if (ids.contains(item.id))
             item.sheet = onSheet;
@@ -236,7 +236,7 @@ void StackedSheets::checkSheets()
 void StackedSheets::makeCutOutlines()
 {
     const std::vector<Sheets::Piece> pieces = sheetPieces(model_);
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     const QUuid cutLayer = LayerChoice::layerID(model_, design, LayerMode::line);
 
     // Sheets 1 to the count (sheet 1 alone for a design of fewer than two). Only a sheet that
@@ -288,7 +288,7 @@ void StackedSheets::makeSheets()
         return;
     }
 
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     const QUuid cutLayer = LayerChoice::layerID(model_, design, LayerMode::line);
 
     QSet<QUuid> used{picture.id};

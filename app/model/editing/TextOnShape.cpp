@@ -112,7 +112,7 @@ void TextOnShape::putTextOnShape()
     if (laid.isNull())
         return;
 
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     JobItem* placedText = findItem(design, text.id);
     if (!placedText)
         return;

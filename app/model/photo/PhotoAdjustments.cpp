@@ -62,7 +62,7 @@ void PhotoAdjustments::setLayerThreshold(double value, const QUuid& layerID)
     const std::optional<int> threshold = checkedTruncate<int>(value);
     if (!threshold)
         return;
-    Document document = model_.document();
+    Document document = model_.documentToEdit();
     for (Layer& layer : document.layers) {
         if (layer.id == layerID) {
             layer.threshold = *threshold;
@@ -77,7 +77,7 @@ void PhotoAdjustments::setSelectedPictureDither(DitherMethod method)
     const std::optional<JobItem> item = Selection::selectedItem(model_);
     if (!item)
         return;
-    Document document = model_.document();
+    Document document = model_.documentToEdit();
     for (Layer& layer : document.layers) {
         if (layer.id == item->layerID) {
             layer.dither = method;

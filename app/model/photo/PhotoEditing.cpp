@@ -37,7 +37,7 @@ void applyRecord(AppModel& model, const QUuid& id, const PhotoEdits& record)
     const std::optional<QByteArray> picture = record.shownPicture();
     if (!picture)
         return;
-    Document design = model.document();
+    Document design = model.documentToEdit();
     const auto item = std::find_if(design.items.begin(), design.items.end(),
                                    [&](const JobItem& candidate) { return candidate.id == id; });
     if (item == design.items.end())
@@ -295,7 +295,7 @@ void PhotoEditing::cropSelectedPhoto(double x, double y, double width, double he
 
 void PhotoEditing::setPicturesInverted(bool inverted, const QUuid& layer)
 {
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     bool changed = false;
     for (JobItem& item : design.items) {
         auto* image = std::get_if<ImageContent>(&item.content);

@@ -69,7 +69,7 @@ void PhotoMask::maskPictureToShape()
     }
     picture.clip = picture.unitClip(outlines);
 
-    Document document = model_.document();
+    Document document = model_.documentToEdit();
     for (JobItem& item : document.items) {
         if (item.id == picture.id) {
             item = picture;

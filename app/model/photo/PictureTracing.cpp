@@ -81,7 +81,7 @@ bool PictureTracing::placeTrace(const std::vector<Polyline>& outlines, const QBy
     if (box.isNull())
         return false;
 
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     JobItem traced = picture;
     traced.id = QUuid::createUuid();
     traced.name = picture.name + (silhouette ? QStringLiteral(" cut line") : QStringLiteral(" traced"));

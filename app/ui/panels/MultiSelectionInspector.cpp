@@ -155,7 +155,7 @@ MultiSelectionInspector::MultiSelectionInspector(AppModel& model, const MenuRegi
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (!group_ID_)
             return;
-        Document design = model_.document();
+        Document design = model_.documentToEdit();
         design.setGroupName(text, *group_ID_);
         model_.setDocument(design);
     });

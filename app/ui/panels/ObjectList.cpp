@@ -403,7 +403,7 @@ void ObjectList::commitRename()
     const bool group = renamingGroup_;
     const QString draft = renameField_->text();
     renamingID_.reset();
-    Document design = model_.document();
+    Document design = model_.documentToEdit();
     if (group) {
         design.setGroupName(draft, id);
         model_.setDocument(design);

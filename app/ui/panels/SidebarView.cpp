@@ -256,7 +256,7 @@ void SidebarView::refreshRows()
             return *copy;
         };
         inputs.write = [this, id](Layer changed) {
-            Document next = model_.document();
+            Document next = model_.documentToEdit();
             for (Layer& l : next.layers) {
                 if (l.id == id) {
                     l = std::move(changed);

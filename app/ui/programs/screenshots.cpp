@@ -139,7 +139,7 @@ void letterSheet(kc::AppModel& model, int count)
     profile.workWidth = 400;
     profile.workHeight = 400;
     model.setProfile(profile);
-    kc::Document design = model.document();
+    kc::Document design = model.documentToEdit();
     const QString letters = QStringLiteral("KESTRELCUTPACKSLETTERS");
     for (int i = 0; i < count; ++i) {
         kc::JobItem item;
@@ -501,7 +501,7 @@ void backgroundRemovedPhoto(KestrelcutApp& app, MainWindow& window)
 void textOnCircle(kc::AppModel& model)
 {
     kc::AddCommands(model).addText(QStringLiteral("KESTREL"), 20, 20);
-    kc::Document design = model.document();
+    kc::Document design = model.documentToEdit();
     kc::JobItem circle = item(design.layers[1].id, QStringLiteral("Circle"),
                               kc::ShapeContent{kc::Shapes::ellipse(1, 1, 96)}, 45, 70, 60, 60);
     design.items.push_back(circle);
@@ -599,7 +599,7 @@ void makeSheetsFromPhoto(kc::AppModel& model)
 kc::MyPresetButtons* presetRow(kc::AppModel& model, const std::optional<QString>& material, bool ownMaterial)
 {
     model.setLaserWatts(10);
-    kc::Document design = model.document();
+    kc::Document design = model.documentToEdit();
     for (kc::Layer& layer : design.layers) {
         if (layer.mode == kc::LayerMode::fill) {
             layer.powerPercent = 37.9;
@@ -766,7 +766,7 @@ void layeredSidebar(KestrelcutApp& app, MainWindow& window)
 {
     kc::AppModel& model = app.model();
     showDesign(app);
-    kc::Document design = model.document();
+    kc::Document design = model.documentToEdit();
     kc::Layer guide;
     guide.id = QUuid::createUuid();
     guide.mode = kc::LayerMode::line;
@@ -795,7 +795,7 @@ void objectListWithRename(KestrelcutApp& app, MainWindow& window)
 {
     kc::AppModel& model = app.model();
     showDesign(app);
-    kc::Document design = model.document();
+    kc::Document design = model.documentToEdit();
     const QUuid group = QUuid::createUuid();
     for (std::size_t i = 0; i < design.items.size() && i < 3; ++i)
         design.items[i].groupID = group;
@@ -981,7 +981,7 @@ void selectedPhoto(KestrelcutApp& app, const std::function<void(kc::JobItem&, kc
     kc::AppModel& model = app.model();
     model.setShowBurnPreview(false);
     detailedPhotoOnBed(model);
-    kc::Document design = model.document();
+    kc::Document design = model.documentToEdit();
     if (change)
         change(design.items.front(), design);
     model.setDocument(design);
